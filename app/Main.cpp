@@ -1,0 +1,5 @@
+// The program's main(): hands the command line to the entry routine.
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the demo data and the tests need.
+# A no-op when everything is present; refreshes the package lists only when needed.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git python3
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsdl2-dev
+  libgl1-mesa-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libfreetype-dev lib3ds-dev libmd-dev
+  libopenal-dev libopenal1
+  libcurl4-openssl-dev
+  libgtk-3-dev libcairo2-dev
+  fonts-dejavu-core
+  xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# Refresh the lists when they are missing or a package cannot be found.
+need_update=0
+if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ]; then need_update=1; fi
+if [ $need_update -eq 0 ]; then
+  for p in "${missing[@]}"; do
+    if ! apt-cache show "$p" >/dev/null 2>&1; then need_update=1; break; fi
+  done
+fi
+if [ $need_update -eq 1 ]; then $SUDO apt-get update -q; fi
+
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the program and its demo data folder, then starts the game from the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_TESTS=OFF
+cmake --build build -j "$(nproc)"
+cd build
+exec ./brannoc "$@"
