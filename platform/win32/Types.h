@@ -123,3 +123,34 @@ struct GUID
 };
 typedef const GUID& REFGUID;
 typedef const GUID& REFIID;
+
+// Three floats; the vector of Direct3D and of DirectSound's 3D parameters.
+struct D3DVECTOR
+{
+    float x;
+    float y;
+    float z;
+};
+
+// Base of the COM-style interfaces of the layer (DirectSound, Direct3D 8).
+struct IUnknown
+{
+    virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+typedef IUnknown* LPUNKNOWN;
+
+inline bool IsEqualGUID(REFGUID a, REFGUID b)
+{
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i])
+            return false;
+    return true;
+}
+#define IsEqualIID(a, b) IsEqualGUID(a, b)
