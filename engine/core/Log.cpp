@@ -1,0 +1,31 @@
+// The log writer.
+#include "engine/core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/Format.h"
+#include "platform/win32/Utf.h"
+#include "platform/win32/Win32.h"
+
+void WriteLog(const WCHAR* pszLogPath, BYTE bEnable, const WCHAR* pszFormat, ...)
+{
+    if (!bEnable)
+        return;
+    WCHAR szMessage[4096];
+    va_list args;
+    va_start(args, pszFormat);
+    FormatStringV(szMessage, 4096, pszFormat, args);
+    va_end(args);
+    OutputDebugStringW(szMessage);
+    const std::string text = Utf16ToUtf8(szMessage);
+    std::fputs(text.c_str(), stderr);
+    if (pszLogPath && pszLogPath[0])
+        if (FILE* pFile = _wfopen(pszLogPath, u"a"))
+        {
+            std::fputs(text.c_str(), pFile);
+            std::fflush(pFile);
+            std::fclose(pFile);
+        }
+}
