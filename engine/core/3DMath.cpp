@@ -93,8 +93,8 @@ float C3DMath::Vec3Dot(const vec3* pA, const vec3* pB)
 vec3* C3DMath::Vec3Normalize(vec3* pOut, const vec3* pV)
 {
     const vec3 v = *pV;
-    const double dLength = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
-                                     static_cast<double>(v.z) * v.z);
+    const double dLength =
+        std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y + static_cast<double>(v.z) * v.z);
     if (dLength == 0)
     {
         *pOut = v;
@@ -347,16 +347,17 @@ float* C3DMath::MatrixTranspose(float* pOut, const float* pM)
 
 float* C3DMath::MatrixMultiply(float* pOut, const float* pA, const float* pB)
 {
-    float copy[16];
+    // An operand that is also the output is copied first (both, when the matrix is squared in place).
+    float copyA[16], copyB[16];
     if (pOut == pA)
     {
-        CopyMatrix(copy, pA);
-        pA = copy;
+        CopyMatrix(copyA, pA);
+        pA = copyA;
     }
-    else if (pOut == pB)
+    if (pOut == pB)
     {
-        CopyMatrix(copy, pB);
-        pB = copy;
+        CopyMatrix(copyB, pB);
+        pB = copyB;
     }
     MatrixMultiplyRow0(pOut, pA, pB);
     MatrixMultiplyRow1(pOut, pA, pB);
@@ -631,8 +632,7 @@ HRESULT C3DMath::MatrixScreenProjection(float* pProjection, float* pView, DWORD 
     return 0;
 }
 
-float* C3DMath::MatrixOrtho(float* pOut, float fLeft, float fRight, float fBottom, float fTop, float fNear,
-                            float fFar)
+float* C3DMath::MatrixOrtho(float* pOut, float fLeft, float fRight, float fBottom, float fTop, float fNear, float fFar)
 {
     for (int i = 0; i < 16; ++i)
         pOut[i] = 0;

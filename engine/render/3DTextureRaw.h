@@ -33,9 +33,9 @@ public:
     void FitToDevice(const WCHAR* pszName);
 
     SSharedInfos* m_pSharedInfos;
-    BYTE m_byDepth;   // 8 grey, 16 grey-alpha, 24 RGB, 32 RGBA; 0 while empty
+    BYTE m_byDepth; // 8 grey, 16 grey-alpha, 24 RGB, 32 RGBA; 0 while empty
     WORD m_wWidth;
     WORD m_wHeight;
-    BYTE* m_pPixels;  // rows bottom-up, no padding
+    BYTE* m_pPixels; // rows bottom-up, no padding
     bool m_bOwnsPixels;
 };

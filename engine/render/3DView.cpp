@@ -38,13 +38,9 @@ void C3DView::PushViewMatrix()
         m_pSharedInfos->m_matViewInverse[i] = inverse[i];
 }
 
-void C3DView::UseProjection3D()
-{
-}
+void C3DView::UseProjection3D() {}
 
-void C3DView::UseProjectionScreen()
-{
-}
+void C3DView::UseProjectionScreen() {}
 
 HRESULT C3DView::ApplyGamma()
 {
@@ -67,8 +63,8 @@ HRESULT C3DView::SetupProjections()
     p->m_fAspect = w / h;
 
     pMath->MatrixIdentity(p->m_matProjection3D);
-    pMath->MatrixPerspectiveLH(p->m_matProjection3D, static_cast<float>(p->m_fViewDegField * DEG_TO_RAD),
-                               p->m_fAspect, p->m_fViewNear, p->m_fViewFar);
+    pMath->MatrixPerspectiveLH(p->m_matProjection3D, static_cast<float>(p->m_fViewDegField * DEG_TO_RAD), p->m_fAspect,
+                               p->m_fViewNear, p->m_fViewFar);
     pMath->MatrixRotateLocalZ(p->m_matProjection3D, m_fAngle);
 
     pMath->MatrixIdentity(p->m_matProjectionScreen);

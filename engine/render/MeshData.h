@@ -33,16 +33,16 @@ struct SMeshData
     FLOAT m_matTransform[16]; // identity at creation; not stored in ".3dx"
     WORD m_wReserved[2];
     WCHAR m_szReserved[MAX_PATH];
-    DWORD m_dwIndexType;      // 1: 16-bit indices in the file; any other value: 32-bit
-    DWORD* m_pIndices;        // index count values
-    FLOAT* m_pPositions;      // vertex count x (x, y, z)
-    DWORD* m_pDiffuse;        // vertex count ARGB
-    DWORD* m_pSpecular;       // vertex count ARGB
-    FLOAT* m_pTexCoords;      // vertex count x (u, v), v growing downwards
-    FLOAT* m_pNormals;        // vertex count x (x, y, z)
-    SDrawPart* m_pParts;      // part count records
-    SMaterial* m_pMaterials;  // part count materials
-    char* m_pTextureNames;    // part count x MESH_NAME_SIZE bytes
-    DWORD* m_pTextureFlags;   // part count, first word of C3DEngine::CreateTexture
-    DWORD* m_pFilterFlags;    // part count, second word
+    DWORD m_dwIndexType;     // 1: 16-bit indices in the file; any other value: 32-bit
+    DWORD* m_pIndices;       // index count values
+    FLOAT* m_pPositions;     // vertex count x (x, y, z)
+    DWORD* m_pDiffuse;       // vertex count ARGB
+    DWORD* m_pSpecular;      // vertex count ARGB
+    FLOAT* m_pTexCoords;     // vertex count x (u, v), v growing downwards
+    FLOAT* m_pNormals;       // vertex count x (x, y, z)
+    SDrawPart* m_pParts;     // part count records
+    SMaterial* m_pMaterials; // part count materials
+    char* m_pTextureNames;   // part count x MESH_NAME_SIZE bytes
+    DWORD* m_pTextureFlags;  // part count, first word of C3DEngine::CreateTexture
+    DWORD* m_pFilterFlags;   // part count, second word
 };
