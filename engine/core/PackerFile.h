@@ -1,6 +1,7 @@
 // Pack handle, in-memory resource record and the pack-entry finder.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/win32/Types.h"
@@ -13,6 +14,7 @@ struct SPackerFile
     WCHAR szPath[MAX_PATH];      // path the pack was opened from
     DWORD dwEntrySize;           // data size of the entry found last
     WCHAR szEntryName[MAX_PATH]; // name asked for when that entry was found
+    int64_t iEntryOffset;        // file offset of that entry's data: pack streams stop at its end
 };
 
 // Result of an in-memory resource look-up.
@@ -24,5 +26,14 @@ struct SStaticResource
 };
 
 // Positions the pack's file at the data of the first entry whose name begins with pszName (ASCII case
-// ignored). Returns 0 and sets the entry size and name, or RESULT_FAILED when there is none.
+// ignored). Returns 0 and sets the entry size, name and offset, or RESULT_FAILED when there is none.
+// A record whose name is longer than PACK_MAX_NAME, or that is cut short, ends the search.
 HRESULT FindPackerEntry(const WCHAR* pszName, SPackerFile* pPacker);
+
+// Opens the pack at pszPath ("rb") into the handle and stores the path and base offset; the handle's
+// file stays null when the file cannot be opened (RESULT_FAILED).
+HRESULT OpenPackerFile(SPackerFile* pPacker, const WCHAR* pszPath, DWORD dwBaseOffset);
+// Closes the handle's file when it is open and nulls it.
+void ClosePackerFile(SPackerFile* pPacker);
+// Bytes of the found entry from the file's current position to the entry's end (0 outside it).
+DWORD GetPackerBytesLeft(const SPackerFile* pPacker);

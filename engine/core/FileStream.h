@@ -1,0 +1,26 @@
+// CFileStream: a stream over a disk file.
+#pragma once
+
+#include <cstdio>
+
+#include "engine/core/Stream.h"
+
+class CFileStream : public CStream
+{
+public:
+    CFileStream(DWORD dwFlags, const WCHAR* pszPath);
+    ~CFileStream() override;
+
+    // Opens the path with "r+b" (read and write), "rb" (read) or "wb" (write).
+    HRESULT Open() override;
+    HRESULT Close() override;
+    bool Read(void* pBuffer, DWORD nElementSize, DWORD nCount) override;
+    bool Write(const void* pBuffer, DWORD nElementSize, DWORD nCount) override;
+    bool Seek(LONG iOffset, int iOrigin) override;
+    LONG Tell() override;
+
+private:
+    WCHAR m_szPath[MAX_PATH];
+    LONG m_iPresetPosition = 0; // not 0: Open reuses an already open file at that position (-1: as it is)
+    FILE* m_pFile = nullptr;
+};
