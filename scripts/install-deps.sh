@@ -13,7 +13,7 @@ PACKAGES=(
   libopenal-dev libopenal1
   libcurl4-openssl-dev
   libgtk-3-dev libcairo2-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
 )
 

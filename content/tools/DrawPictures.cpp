@@ -1,0 +1,1311 @@
+// Draws every picture of the demo game's pack with Cairo, writes them as PNG or JPEG, and a contact sheet.
+#include "content/PictureList.h"
+#include "content/tools/Art.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+using namespace Palette;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Nine-part frames
+
+struct SFrameStyle
+{
+    double rim;    // rim width in picture pixels
+    double shadow; // width of the soft shadow inside the rim
+    SColor fill;   // body colour
+    SColor shade;  // colour at the rim's inner side
+    SColor rimOuter, rimMid, rimLight, rimInner;
+};
+
+// Colour stops as a function of the distance from the frame's inside, so that corners (radial) and edges
+// (linear) meet without a seam: offset = radius / size, 1 at the outer boundary.
+static void AddFrameStops(cairo_pattern_t* p, double size, const SFrameStyle& st)
+{
+    double t = st.rim / size, sh = st.shadow / size;
+    AddStop(p, 0, st.fill);
+    AddStop(p, 1 - t - sh, st.fill);
+    AddStop(p, 1 - t, st.shade);
+    AddStop(p, 1 - t, st.rimInner);
+    AddStop(p, 1 - t * 0.6, st.rimLight);
+    AddStop(p, 1 - t * 0.25, st.rimMid);
+    AddStop(p, 1, st.rimOuter);
+}
+
+static void DrawFramePart(cairo_t* cr, int w, int h, int part, const SFrameStyle& st)
+{
+    int col = part % 3, row = part / 3;
+    double S = w;
+    cairo_save(cr);
+    if (col == 2)
+    {
+        cairo_translate(cr, w, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    if (row == 2)
+    {
+        cairo_translate(cr, 0, h);
+        cairo_scale(cr, 1, -1);
+    }
+    cairo_pattern_t* p = nullptr;
+    if (col == 1 && row == 1)
+    {
+        SetColor(cr, st.fill);
+        cairo_paint(cr);
+    }
+    else if (col == 1)
+    {
+        p = cairo_pattern_create_linear(0, S, 0, 0);
+        AddFrameStops(p, S, st);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+    }
+    else if (row == 1)
+    {
+        p = cairo_pattern_create_linear(S, 0, 0, 0);
+        AddFrameStops(p, S, st);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+    }
+    else
+    {
+        p = cairo_pattern_create_radial(S, S, 0, S, S, S);
+        AddFrameStops(p, S, st);
+        cairo_set_source(cr, p);
+        cairo_move_to(cr, S, S);
+        cairo_arc(cr, S, S, S, M_PI, 1.5 * M_PI);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    if (p)
+        cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
+static void DrawToolbarPart(cairo_t* cr, int w, int h, int part)
+{
+    // The frame lies over the object list, so its body stays clear: only the gold rim and a soft shade.
+    SFrameStyle st{9, 7, {0, 0, 0, 0}, {0, 0, 0, 0.55}, GoldDark, Gold, GoldLight, Darken(GoldDark, 0.3)};
+    DrawFramePart(cr, w, h, part, st);
+}
+
+static void DrawDialogPart(cairo_t* cr, int w, int h, int part)
+{
+    SColor fill = Rgb(0x3A2150, 0.94);
+    SFrameStyle st{16, 12, fill, Darken(fill, 0.55), GoldDark, Gold, GoldLight, Darken(GoldDark, 0.35)};
+    DrawFramePart(cr, w, h, part, st);
+    if (part == 4)
+    {
+        // A faint lattice that repeats on the picture's own period.
+        cairo_set_line_width(cr, 1.0);
+        SetColor(cr, Rgb(0xFFFFFF, 0.035));
+        for (int i = -1; i <= 1; i++)
+        {
+            cairo_move_to(cr, i * w, 0);
+            cairo_line_to(cr, i * w + w, h);
+            cairo_move_to(cr, i * w + w, 0);
+            cairo_line_to(cr, i * w, h);
+        }
+        cairo_stroke(cr);
+    }
+}
+
+static const SColor kBubbleFill = Rgb(0xFFF8E7, 0.97);
+
+static void DrawBubblePart(cairo_t* cr, int w, int h, int part)
+{
+    int col = part % 3, row = part / 3;
+    SetColor(cr, kBubbleFill);
+    if (col == 1 || row == 1)
+    {
+        cairo_paint(cr);
+        return;
+    }
+    double cx = col == 0 ? w : 0, cy = row == 0 ? h : 0;
+    cairo_move_to(cr, cx, cy);
+    cairo_arc(cr, cx, cy, w, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+static void DrawBubbleArrow(cairo_t* cr, int w, int h, int)
+{
+    // Texture u 0 lies toward the speaker, u 1 at the bubble's centre; v 0 against the bubble.
+    SetColor(cr, kBubbleFill);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, w, 0);
+    cairo_curve_to(cr, w * 0.7, h * 0.35, w * 0.35, h * 0.7, w * 0.06, h * 0.98);
+    cairo_curve_to(cr, w * 0.2, h * 0.6, w * 0.15, h * 0.3, 0, 0);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// In-game interface
+
+static void GoldDiamond(cairo_t* cr, double cx, double cy, double r)
+{
+    cairo_move_to(cr, cx, cy - r);
+    cairo_line_to(cr, cx + r * 0.6, cy);
+    cairo_line_to(cr, cx, cy + r);
+    cairo_line_to(cr, cx - r * 0.6, cy);
+    cairo_close_path(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(cx, cy - r, cx, cy + r);
+    AddStop(p, 0, GoldLight);
+    AddStop(p, 1, GoldDark);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+static void Socket(cairo_t* cr, double cx, double cy, double r)
+{
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy - r * 0.3, r * 0.2, cx, cy, r);
+    AddStop(p, 0, Darken(PlumDark, 0.4));
+    AddStop(p, 0.85, PlumDark);
+    AddStop(p, 1, Rgb(0x000000, 0.9));
+    cairo_set_source(cr, p);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    SetColor(cr, Rgb(0xE9B443, 0.55));
+    cairo_set_line_width(cr, 1.5);
+    cairo_arc(cr, cx, cy, r + 1, M_PI * 0.1, M_PI * 0.9);
+    cairo_stroke(cr);
+}
+
+static void DrawMenubar(cairo_t* cr, int w, int h, int)
+{
+    // Laid out in display units: the bar is 60 x 768 on screen.
+    const double W = 60, H = 768;
+    cairo_scale(cr, w / W, h / H);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, W, 0);
+    AddStop(p, 0, PlumDark);
+    AddStop(p, 0.45, Plum);
+    AddStop(p, 0.85, Darken(Plum, 0.25));
+    AddStop(p, 1, PlumDark);
+    cairo_set_source(cr, p);
+    cairo_rectangle(cr, 0, 0, W, H);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    // Gold rim along the right side.
+    p = cairo_pattern_create_linear(W - 7, 0, W, 0);
+    AddStop(p, 0, Darken(GoldDark, 0.3));
+    AddStop(p, 0.4, GoldLight);
+    AddStop(p, 0.75, Gold);
+    AddStop(p, 1, GoldDark);
+    cairo_set_source(cr, p);
+    cairo_rectangle(cr, W - 7, 0, 7, H);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    // Crest at the top.
+    GlossyDisc(cr, 29, 40, 26, Teal);
+    PaintIcon(cr, ICON_MAGNIFIER, 29, 40, 12, White);
+    // Title down the bar.
+    cairo_save(cr);
+    cairo_translate(cr, 29, 235);
+    cairo_rotate(cr, -M_PI / 2);
+    FancyText(cr, "BRANNOC", 0, 0, FONT_SERIF_BOLD, 30, Gold, Darken(PlumDark, 0.3), 2.0);
+    cairo_restore(cr);
+    // A chain of diamonds between the title and the buttons.
+    for (int i = 0; i < 4; i++)
+        GoldDiamond(cr, 29, 92 + i * 14, 4);
+    for (int i = 0; i < 4; i++)
+        GoldDiamond(cr, 29, 378 + i * 14, 4);
+    // Sockets under the three buttons and the hint timer.
+    const double ys[4] = {467, 554, 645, 738};
+    for (double y : ys)
+        Socket(cr, 29, y, 26);
+    for (int i = 0; i < 3; i++)
+        GoldDiamond(cr, 29, (ys[i] + ys[i + 1]) / 2, 5);
+}
+
+static void Cell(int cellSize, int col, int row, double* pcx, double* pcy)
+{
+    *pcx = col * cellSize + cellSize / 2.0;
+    *pcy = row * cellSize + cellSize / 2.0;
+}
+
+static void IconButton(cairo_t* cr, double cx, double cy, double r, const SColor& face, EIcon eIcon, bool bDimmed,
+                       double iconScale = 0.42)
+{
+    double rf = GlossyDisc(cr, cx, cy, r, face, bDimmed);
+    PaintIcon(cr, eIcon, cx, cy, rf * iconScale / 0.8, bDimmed ? Rgb(0xD8D4DC) : White,
+              bDimmed ? Rgb(0x4A4650) : Palette::Ink);
+}
+
+static void DrawButtonsIngame(cairo_t* cr, int w, int, int)
+{
+    int c = w / 2;
+    double r = c * 0.46, x, y;
+    Cell(c, 0, 0, &x, &y);
+    IconButton(cr, x, y, r, Teal, ICON_SCROLL, false);
+    Cell(c, 0, 1, &x, &y);
+    IconButton(cr, x, y, r, Teal, ICON_SCROLL, true);
+    Cell(c, 1, 0, &x, &y);
+    IconButton(cr, x, y, r, Blue, ICON_ZOOM_IN, false);
+    Cell(c, 1, 1, &x, &y);
+    IconButton(cr, x, y, r, Blue, ICON_ZOOM_LOCKED, true);
+}
+
+static void GoldStar(cairo_t* cr, double cx, double cy, double r)
+{
+    SoftDisc(cr, cx, cy, r * 1.0, Rgb(0xFFE680, 0.55), Rgb(0xFFE680, 0));
+    StarPath(cr, cx, cy + r * 0.05, 5, r * 0.82, r * 0.38);
+    SetColor(cr, Darken(GoldDark, 0.3));
+    cairo_set_line_width(cr, r * 0.08);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(cx, cy - r, cx, cy + r);
+    AddStop(p, 0, Rgb(0xFFF6C8));
+    AddStop(p, 0.5, Rgb(0xFFCC33));
+    AddStop(p, 1, Rgb(0xD88A0A));
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    // Facets.
+    StarPath(cr, cx - r * 0.06, cy - r * 0.02, 5, r * 0.45, r * 0.2);
+    SetColor(cr, Rgb(0xFFFFFF, 0.35));
+    cairo_fill(cr);
+}
+
+static void DrawButtonsModes(cairo_t* cr, int w, int, int)
+{
+    int c = w / 2;
+    double r = c * 0.46, x, y;
+    Cell(c, 0, 0, &x, &y);
+    IconButton(cr, x, y, r, Orange, ICON_HOURGLASS, false);
+    Cell(c, 1, 0, &x, &y);
+    IconButton(cr, x, y, r, Teal, ICON_MAGNIFIER, false);
+    Cell(c, 0, 1, &x, &y);
+    GoldStar(cr, x, y, c * 0.48);
+    Cell(c, 1, 1, &x, &y);
+    IconButton(cr, x, y, r, Violet, ICON_PAUSE, false);
+}
+
+static void DrawTimer(cairo_t* cr, int w, int, int)
+{
+    // Sixteen cells read row by row: 0 to 14 the charge (14 full), 15 the disabled dial.
+    int c = w / 4;
+    for (int k = 0; k < 16; k++)
+    {
+        double cx, cy;
+        Cell(c, k % 4, k / 4, &cx, &cy);
+        bool bDisabled = k == 15;
+        double r = c * 0.47;
+        double fill = bDisabled ? 0 : k / 14.0;
+        if (k == 14)
+            SoftDisc(cr, cx, cy, r * 1.06, Rgb(0xFFE680, 0.9), Rgb(0xFFE680, 0));
+        double rf = GlossyDisc(cr, cx, cy, r * 0.96, bDisabled ? Slate : PlumDark, bDisabled);
+        // The charge is a ring that grows clockwise from the top.
+        double r0 = rf * 0.62, r1 = rf * 0.95;
+        if (fill > 0)
+        {
+            double a0 = -M_PI / 2, a1 = a0 + fill * 2 * M_PI;
+            cairo_new_path(cr);
+            cairo_arc(cr, cx, cy, r1, a0, a1);
+            cairo_arc_negative(cr, cx, cy, r0, a1, a0);
+            cairo_close_path(cr);
+            cairo_pattern_t* p = cairo_pattern_create_linear(cx, cy - r1, cx, cy + r1);
+            SColor a = k == 14 ? Rgb(0xFFF2A0) : Rgb(0x7FE6D9);
+            SColor b = k == 14 ? Rgb(0xF0A81E) : Rgb(0x1E8F95);
+            AddStop(p, 0, a);
+            AddStop(p, 1, b);
+            cairo_set_source(cr, p);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+        }
+        // Ticks.
+        cairo_set_line_width(cr, 1.2);
+        SetColor(cr, Rgb(0xFFFFFF, bDisabled ? 0.25 : 0.45));
+        for (int t = 0; t < 14; t++)
+        {
+            double a = -M_PI / 2 + t * 2 * M_PI / 14;
+            cairo_move_to(cr, cx + cos(a) * r0, cy + sin(a) * r0);
+            cairo_line_to(cr, cx + cos(a) * (r0 - 3), cy + sin(a) * (r0 - 3));
+        }
+        cairo_stroke(cr);
+        // Dark plate in the middle for the count.
+        SoftDisc(cr, cx, cy, r0 * 0.98, Rgb(0x1A0E22, 0.95), Rgb(0x2A1838, 0.95));
+        if (k == 14)
+        {
+            StarPath(cr, cx + rf * 0.62, cy - rf * 0.62, 4, rf * 0.32, rf * 0.08);
+            SetColor(cr, Rgb(0xFFFFFF, 0.95));
+            cairo_fill(cr);
+        }
+    }
+}
+
+static void DrawHint(cairo_t* cr, int w, int h, int)
+{
+    double cx = w / 2.0, cy = h / 2.0, R = w / 2.0;
+    // Glow ring.
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, R * 0.45, cx, cy, R);
+    AddStop(p, 0, Rgb(0xFFE680, 0));
+    AddStop(p, 0.35, Rgb(0xFFE680, 0.55));
+    AddStop(p, 0.55, Rgb(0xFFFFFF, 0.9));
+    AddStop(p, 0.75, Rgb(0xFFC533, 0.45));
+    AddStop(p, 1, Rgb(0xFFC533, 0));
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    // Swirl arcs, so that the turning is visible.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < 3; i++)
+    {
+        double a = i * 2 * M_PI / 3;
+        cairo_set_line_width(cr, R * 0.07);
+        SetColor(cr, Rgb(0xFFF6D0, 0.9));
+        cairo_arc(cr, cx, cy, R * 0.66, a, a + 1.3);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, R * 0.035);
+        SetColor(cr, Rgb(0xFFB020, 0.8));
+        cairo_arc(cr, cx, cy, R * 0.80, a + 0.5, a + 1.6);
+        cairo_stroke(cr);
+    }
+    // Sparkles on the ring.
+    for (int i = 0; i < 6; i++)
+    {
+        double a = i * M_PI / 3 + 0.3;
+        double x = cx + cos(a) * R * 0.72, y = cy + sin(a) * R * 0.72;
+        SoftDisc(cr, x, y, R * 0.1, Rgb(0xFFFFFF, 0.9), Rgb(0xFFFFFF, 0));
+        StarPath(cr, x, y, 4, R * 0.11, R * 0.025, a);
+        SetColor(cr, Rgb(0xFFFFFF));
+        cairo_fill(cr);
+    }
+}
+
+static void Sparkle(cairo_t* cr, double cx, double cy, double r, int nRays, double inner, const SColor& glow)
+{
+    SoftDisc(cr, cx, cy, r, glow, {glow.r, glow.g, glow.b, 0});
+    StarPath(cr, cx, cy, nRays, r * 0.95, r * inner);
+    SetColor(cr, Rgb(0xFFFFFF, 0.95));
+    cairo_fill(cr);
+    SoftDisc(cr, cx, cy, r * 0.3, Rgb(0xFFFFFF, 1), Rgb(0xFFFFFF, 0));
+}
+
+static void DrawParticleStars(cairo_t* cr, int w, int, int)
+{
+    // Quarters: four kinds of spark, white so that a colour can tint them.
+    int q = w / 2;
+    double r = q * 0.47;
+    Sparkle(cr, q * 0.5, q * 0.5, r, 4, 0.12, Rgb(0xFFF2B0, 0.8));
+    SoftDisc(cr, q * 1.5, q * 0.5, r, Rgb(0xFFFFFF, 1), Rgb(0xFFE9A0, 0));
+    Sparkle(cr, q * 0.5, q * 1.5, r, 8, 0.3, Rgb(0xFFFFFF, 0.6));
+    cairo_save(cr);
+    GoldStar(cr, q * 1.5, q * 1.5, r * 0.95);
+    cairo_restore(cr);
+}
+
+static void Ring(cairo_t* cr, double cx, double cy, double r, double width, const SColor& c)
+{
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, r - width, cx, cy, r + width);
+    AddStop(p, 0, {c.r, c.g, c.b, 0});
+    AddStop(p, 0.5, c);
+    AddStop(p, 1, {c.r, c.g, c.b, 0});
+    cairo_set_source(cr, p);
+    cairo_arc(cr, cx, cy, r + width, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+static void DrawParticlePulses(cairo_t* cr, int w, int h, int)
+{
+    int q = w / 2;
+    double r = q * 0.36;
+    // The whole picture: one large pulse ring made of the four quarters' halves.
+    Ring(cr, q * 0.5, q * 0.5, r, q * 0.1, Rgb(0xFFFFFF, 0.95));
+    Ring(cr, q * 1.5, q * 0.5, r, q * 0.06, Rgb(0xFFF0A0, 0.95));
+    Ring(cr, q * 1.5, q * 0.5, r * 0.6, q * 0.05, Rgb(0xFFF0A0, 0.7));
+    SoftDisc(cr, q * 0.5, q * 1.5, r * 1.3, Rgb(0xFFFFFF, 0.9), Rgb(0xFFFFFF, 0));
+    Ring(cr, q * 1.5, q * 1.5, r, q * 0.08, Rgb(0xBFF6FF, 0.9));
+    for (int i = 0; i < 8; i++)
+    {
+        double a = i * M_PI / 4;
+        SoftDisc(cr, q * 1.5 + cos(a) * r, q * 1.5 + sin(a) * r, q * 0.06, Rgb(0xFFFFFF, 1), Rgb(0xFFFFFF, 0));
+    }
+    (void)h;
+}
+
+static void DrawFlashlight(cairo_t* cr, int w, int h, int)
+{
+    // Black around a clear disc with a soft edge: the frame around it is black too.
+    double cx = w / 2.0, cy = h / 2.0, R = w / 2.0;
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, R);
+    AddStop(p, 0, Rgb(0x000000, 0));
+    AddStop(p, 0.55, Rgb(0x000000, 0));
+    AddStop(p, 0.8, Rgb(0x000000, 0.55));
+    AddStop(p, 0.97, Rgb(0x000000, 1));
+    AddStop(p, 1, Rgb(0x000000, 1));
+    cairo_set_source(cr, p);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    // A warm tint at the rim of the light.
+    Ring(cr, cx, cy, R * 0.6, R * 0.06, Rgb(0xFFD070, 0.12));
+}
+
+static void DrawTouch(cairo_t* cr, int w, int, int)
+{
+    double c = w / 2.0;
+    Ring(cr, c, c, c * 0.66, c * 0.3, Rgb(0xFFFFFF, 0.45));
+    Ring(cr, c, c, c * 0.66, c * 0.1, Rgb(0xFFFFFF, 1));
+    SoftDisc(cr, c, c, c * 0.3, Rgb(0xFFFFFF, 0.7), Rgb(0xFFFFFF, 0));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Menus
+
+static void DrawSlider(cairo_t* cr, int w, int h, int)
+{
+    // One step of the 10-step slider, drawn 10 x 26.
+    RoundedRect(cr, 1, 1, w - 2, h - 2, (w - 2) / 2.0);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+    AddStop(p, 0, GoldDark);
+    AddStop(p, 0.35, GoldLight);
+    AddStop(p, 0.7, Gold);
+    AddStop(p, 1, GoldDark);
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    SetColor(cr, Darken(GoldDark, 0.4));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+static void KCrest(cairo_t* cr, double cx, double cy, double r)
+{
+    // The collection's crest: a shield with a K and a ribbon.
+    double rf = GlossyDisc(cr, cx, cy, r, Rgb(0x2E5E9E));
+    StarPath(cr, cx, cy, 12, rf * 0.92, rf * 0.8);
+    SetColor(cr, Rgb(0xFFFFFF, 0.12));
+    cairo_fill(cr);
+    FancyText(cr, "K", cx, cy - rf * 0.08, FONT_SERIF_BOLD, rf * 1.15, Gold, Darken(GoldDark, 0.5), rf * 0.05);
+    // Ribbon.
+    double rw = r * 1.05, ry = cy + r * 0.62, rh = r * 0.26;
+    cairo_move_to(cr, cx - rw, ry - rh / 2);
+    cairo_curve_to(cr, cx - rw / 2, ry - rh, cx + rw / 2, ry - rh, cx + rw, ry - rh / 2);
+    cairo_line_to(cr, cx + rw * 0.9, ry + rh * 0.1);
+    cairo_line_to(cr, cx + rw, ry + rh * 0.6);
+    cairo_curve_to(cr, cx + rw / 2, ry + rh * 0.1, cx - rw / 2, ry + rh * 0.1, cx - rw, ry + rh * 0.6);
+    cairo_line_to(cr, cx - rw * 0.9, ry + rh * 0.1);
+    cairo_close_path(cr);
+    SetColor(cr, Rgb(0xC23B3B));
+    cairo_fill_preserve(cr);
+    SetColor(cr, Darken(Rgb(0xC23B3B), 0.5));
+    cairo_set_line_width(cr, r * 0.03);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    FancyText(cr, "KIVLANDER", cx, ry - rh * 0.2, FONT_SANS_BOLD, rh * 0.62, White, Darken(Rgb(0xC23B3B), 0.5),
+              rh * 0.04);
+    cairo_restore(cr);
+}
+
+static void DrawCollectionButton(cairo_t* cr, int w, int, int)
+{
+    KCrest(cr, w / 2.0, w * 0.44, w * 0.4);
+}
+
+static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
+{
+    double c = w / 2.0;
+    // Sunburst seal.
+    StarPath(cr, c, c, 24, c * 0.92, c * 0.8);
+    cairo_pattern_t* p = cairo_pattern_create_radial(c, c * 0.8, c * 0.1, c, c, c);
+    AddStop(p, 0, GoldLight);
+    AddStop(p, 0.7, Gold);
+    AddStop(p, 1, GoldDark);
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    SetColor(cr, Darken(GoldDark, 0.4));
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    GlossyDisc(cr, c, c, c * 0.72, Rgb(0x7A1F3D));
+    FancyText(cr, "EXTENDED", c, c - c * 0.16, FONT_SERIF_BOLD, c * 0.2, GoldLight, Darken(GoldDark, 0.5), 2);
+    FancyText(cr, "EDITION", c, c + c * 0.1, FONT_SERIF_BOLD, c * 0.2, GoldLight, Darken(GoldDark, 0.5), 2);
+    for (int i = 0; i < 3; i++)
+    {
+        StarPath(cr, c + (i - 1) * c * 0.2, c + c * 0.36, 5, c * 0.07, c * 0.03);
+        SetColor(cr, GoldLight);
+        cairo_fill(cr);
+    }
+}
+
+static void DrawButtonsProfiles(cairo_t* cr, int w, int, int)
+{
+    int c = w / 2;
+    double r = c * 0.46;
+    const SColor faces[3] = {Teal, Orange, Violet};
+    const char* numbers[3] = {"1", "2", "3"};
+    for (int i = 0; i < 3; i++)
+    {
+        double x, y;
+        Cell(c, i % 2, i / 2, &x, &y);
+        double rf = GlossyDisc(cr, x, y, r, faces[i]);
+        PaintIcon(cr, ICON_PERSON, x, y + rf * 0.05, rf * 0.6, White);
+        // Number badge.
+        double bx = x + rf * 0.72, by = y + rf * 0.62;
+        double br = GlossyDisc(cr, bx, by, r * 0.34, Red);
+        PlainText(cr, numbers[i], bx, by, FONT_SANS_BOLD, br * 1.3, White);
+    }
+    double x, y;
+    Cell(c, 1, 1, &x, &y);
+    IconButton(cr, x, y, r, Green, ICON_PENCIL, false);
+}
+
+static void DrawButtonsNav(cairo_t* cr, int w, int, int)
+{
+    int c = w / 2;
+    double r = c * 0.46, x, y;
+    Cell(c, 0, 0, &x, &y);
+    IconButton(cr, x, y, r, Red, ICON_CROSS, false);
+    Cell(c, 1, 0, &x, &y);
+    IconButton(cr, x, y, r, Green, ICON_ARROW_RIGHT, false);
+    Cell(c, 0, 1, &x, &y);
+    IconButton(cr, x, y, r, Blue, ICON_ARROW_LEFT, false);
+    // The lower right quarter holds small icons on a 4 x 4 grid: (2, 2) the done sign, (3, 3) erase.
+    int s = w / 4;
+    Cell(s, 2, 2, &x, &y);
+    IconButton(cr, x, y, s * 0.46, Green, ICON_CHECK, false, 0.5);
+    Cell(s, 3, 3, &x, &y);
+    IconButton(cr, x, y, s * 0.46, Red, ICON_CROSS, false, 0.46);
+}
+
+// Flags of the twelve languages, in the order of the language table.
+static void Flag(cairo_t* cr, int lang, double x, double y, double w, double h)
+{
+    auto band = [&](double x0, double y0, double bw, double bh, uint32_t rgb)
+    {
+        SetColor(cr, Rgb(rgb));
+        cairo_rectangle(cr, x + x0 * w, y + y0 * h, bw * w, bh * h);
+        cairo_fill(cr);
+    };
+    switch (lang)
+    {
+    case 0: // en
+        band(0, 0, 1, 1, 0x1F3F8C);
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_clip(cr);
+        cairo_set_line_width(cr, h * 0.2);
+        SetColor(cr, Rgb(0xFFFFFF));
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + w, y + h);
+        cairo_move_to(cr, x + w, y);
+        cairo_line_to(cr, x, y + h);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, h * 0.07);
+        SetColor(cr, Rgb(0xC8102E));
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + w, y + h);
+        cairo_move_to(cr, x + w, y);
+        cairo_line_to(cr, x, y + h);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        band(0, 0.36, 1, 0.28, 0xFFFFFF);
+        band(0.4, 0, 0.2, 1, 0xFFFFFF);
+        band(0, 0.41, 1, 0.18, 0xC8102E);
+        band(0.44, 0, 0.12, 1, 0xC8102E);
+        break;
+    case 1: // fr
+        band(0, 0, 0.34, 1, 0x1F4FA8);
+        band(0.33, 0, 0.34, 1, 0xFFFFFF);
+        band(0.66, 0, 0.34, 1, 0xE03A3E);
+        break;
+    case 2: // es
+        band(0, 0, 1, 1, 0xC8202E);
+        band(0, 0.25, 1, 0.5, 0xF6C100);
+        break;
+    case 3: // de
+        band(0, 0, 1, 0.34, 0x1A1A1A);
+        band(0, 0.33, 1, 0.34, 0xD8232A);
+        band(0, 0.66, 1, 0.34, 0xF5C518);
+        break;
+    case 4: // it
+        band(0, 0, 0.34, 1, 0x119247);
+        band(0.33, 0, 0.34, 1, 0xFFFFFF);
+        band(0.66, 0, 0.34, 1, 0xCE2B37);
+        break;
+    case 5: // jp
+        band(0, 0, 1, 1, 0xFFFFFF);
+        SetColor(cr, Rgb(0xC8102E));
+        cairo_arc(cr, x + w / 2, y + h / 2, h * 0.3, 0, 2 * M_PI);
+        cairo_fill(cr);
+        break;
+    case 6: // ch
+        band(0, 0, 1, 1, 0xDE2910);
+        StarPath(cr, x + w * 0.2, y + h * 0.3, 5, h * 0.2, h * 0.08);
+        SetColor(cr, Rgb(0xFFDE00));
+        cairo_fill(cr);
+        for (int i = 0; i < 4; i++)
+        {
+            double a = -0.9 + i * 0.55;
+            StarPath(cr, x + w * 0.2 + cos(a) * h * 0.42, y + h * 0.3 + sin(a) * h * 0.42, 5, h * 0.06, h * 0.025);
+            cairo_fill(cr);
+        }
+        break;
+    case 7: // ko
+    {
+        band(0, 0, 1, 1, 0xFFFFFF);
+        double cx = x + w / 2, cy = y + h / 2, r = h * 0.26;
+        SetColor(cr, Rgb(0xCD2E3A));
+        cairo_arc(cr, cx, cy, r, M_PI, 2 * M_PI);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(0x0047A0));
+        cairo_arc(cr, cx, cy, r, 0, M_PI);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(0xCD2E3A));
+        cairo_arc(cr, cx - r / 2, cy, r / 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(0x0047A0));
+        cairo_arc(cr, cx + r / 2, cy, r / 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        SetColor(cr, Rgb(0x1A1A1A));
+        cairo_set_line_width(cr, h * 0.04);
+        for (int i = 0; i < 4; i++)
+        {
+            double a = M_PI / 4 + i * M_PI / 2;
+            double bx = cx + cos(a) * h * 0.4, by = cy + sin(a) * h * 0.4;
+            for (int k = -1; k <= 1; k++)
+            {
+                double ox = cos(a) * k * h * 0.06, oy = sin(a) * k * h * 0.06;
+                cairo_move_to(cr, bx + ox - sin(a) * h * 0.09, by + oy + cos(a) * h * 0.09);
+                cairo_line_to(cr, bx + ox + sin(a) * h * 0.09, by + oy - cos(a) * h * 0.09);
+            }
+        }
+        cairo_stroke(cr);
+        break;
+    }
+    case 8: // ru
+        band(0, 0, 1, 0.34, 0xFFFFFF);
+        band(0, 0.33, 1, 0.34, 0x0039A6);
+        band(0, 0.66, 1, 0.34, 0xD52B1E);
+        break;
+    case 9: // nl
+        band(0, 0, 1, 0.34, 0xAE1C28);
+        band(0, 0.33, 1, 0.34, 0xFFFFFF);
+        band(0, 0.66, 1, 0.34, 0x21468B);
+        break;
+    case 10: // pt
+        band(0, 0, 0.4, 1, 0x046A38);
+        band(0.4, 0, 0.6, 1, 0xDA291C);
+        SetColor(cr, Rgb(0xFFE900));
+        cairo_set_line_width(cr, h * 0.06);
+        cairo_arc(cr, x + w * 0.4, y + h / 2, h * 0.22, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        break;
+    case 11: // sv
+        band(0, 0, 1, 1, 0x006AA7);
+        band(0, 0.4, 1, 0.2, 0xFECC00);
+        band(0.3, 0, 0.14, 1, 0xFECC00);
+        break;
+    }
+}
+
+static void DrawButtonsLangs(cairo_t* cr, int w, int, int)
+{
+    int c = w / 4;
+    for (int i = 0; i < 12; i++)
+    {
+        double cx, cy;
+        Cell(c, i % 4, i / 4, &cx, &cy);
+        double bw = c * 0.86, bh = c * 0.62;
+        double x = cx - bw / 2, y = cy - bh / 2;
+        GlossyBadge(cr, x, y, bw, bh, c * 0.12);
+        double in = c * 0.06;
+        cairo_save(cr);
+        RoundedRect(cr, x + in, y + in, bw - 2 * in, bh - 2 * in, c * 0.08);
+        cairo_clip(cr);
+        Flag(cr, i, x + in, y + in, bw - 2 * in, bh - 2 * in);
+        // Gloss.
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + bh);
+        AddStop(p, 0, Rgb(0xFFFFFF, 0.45));
+        AddStop(p, 0.45, Rgb(0xFFFFFF, 0.08));
+        AddStop(p, 0.5, Rgb(0x000000, 0.0));
+        AddStop(p, 1, Rgb(0x000000, 0.18));
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+        cairo_restore(cr);
+    }
+}
+
+static void DrawButtonsSocial(cairo_t* cr, int w, int, int)
+{
+    int c = w / 2;
+    double r = c * 0.46, x, y;
+    Cell(c, 0, 0, &x, &y);
+    IconButton(cr, x, y, r, Rgb(0xE0507A), ICON_HEART, false);
+    Cell(c, 1, 0, &x, &y);
+    IconButton(cr, x, y, r, Rgb(0x2E9BD6), ICON_CHAT, false);
+    Cell(c, 0, 1, &x, &y);
+    IconButton(cr, x, y, r, Teal, ICON_MONITOR, false);
+    Cell(c, 1, 1, &x, &y);
+    IconButton(cr, x, y, r, Orange, ICON_GIFT, false);
+}
+
+static void DrawButtonsGames(cairo_t* cr, int w, int, int)
+{
+    // Row 0 the tools when active, row 1 the same when inactive; rows 2 and 3: restart, skip, show, solve,
+    // charged above and charging below.
+    int c = w / 4;
+    double r = c * 0.46;
+    const EIcon tools[4] = {ICON_SWAP, ICON_SLIDE, ICON_ROTATE, ICON_FLIP};
+    const SColor toolFaces[4] = {Teal, Green, Blue, Violet};
+    const EIcon actions[4] = {ICON_SHUFFLE, ICON_SKIP, ICON_EYE, ICON_BULB};
+    const SColor actionFaces[4] = {Orange, Blue, Teal, Rgb(0xE0A020)};
+    for (int col = 0; col < 4; col++)
+    {
+        for (int row = 0; row < 4; row++)
+        {
+            double x, y;
+            Cell(c, col, row, &x, &y);
+            bool bDimmed = row == 1 || row == 3;
+            if (row < 2)
+                IconButton(cr, x, y, r, toolFaces[col], tools[col], bDimmed);
+            else
+                IconButton(cr, x, y, r, actionFaces[col], actions[col], bDimmed);
+            if (row == 3 && (col == 1 || col == 3))
+            {
+                // A charging button shows an open ring.
+                cairo_set_line_width(cr, c * 0.04);
+                SetColor(cr, Rgb(0xFFFFFF, 0.55));
+                cairo_arc(cr, x, y, r * 0.86, -M_PI / 2, M_PI * 0.9);
+                cairo_stroke(cr);
+            }
+        }
+    }
+}
+
+static void DrawPlatformLogo(cairo_t* cr, int w, int, int)
+{
+    double c = w / 2.0;
+    double rf = GlossyDisc(cr, c, c, c * 0.92, Rgb(0x3667B8));
+    PaintIcon(cr, ICON_MONITOR, c, c - rf * 0.05, rf * 0.62, White);
+}
+
+// Names of the companies shown by the credits and intro logos.
+static void CreditsEmblem(cairo_t* cr, int kind, double cx, double cy, double r)
+{
+    const SColor faces[3] = {Rgb(0x7A1F3D), Rgb(0x1F6E5A), Rgb(0x2E4E8E)};
+    double rf = GlossyDisc(cr, cx, cy, r, faces[kind]);
+    if (kind == 0)
+    {
+        // A quill.
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, -0.6);
+        cairo_move_to(cr, 0, rf * 0.75);
+        cairo_curve_to(cr, -rf * 0.45, rf * 0.2, -rf * 0.3, -rf * 0.5, 0, -rf * 0.8);
+        cairo_curve_to(cr, rf * 0.3, -rf * 0.5, rf * 0.45, rf * 0.2, 0, rf * 0.75);
+        cairo_close_path(cr);
+        cairo_pattern_t* p = cairo_pattern_create_linear(-rf * 0.4, 0, rf * 0.4, 0);
+        AddStop(p, 0, GoldLight);
+        AddStop(p, 1, Gold);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        SetColor(cr, Darken(GoldDark, 0.3));
+        cairo_set_line_width(cr, rf * 0.04);
+        cairo_move_to(cr, 0, rf * 0.9);
+        cairo_line_to(cr, 0, -rf * 0.6);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+    else if (kind == 1)
+    {
+        // A painter's palette.
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rf * 0.7, rf * 0.55);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
+        cairo_arc_negative(cr, 0.35, 0.35, 0.2, 2 * M_PI, 0);
+        cairo_restore(cr);
+        SetColor(cr, Parchment);
+        cairo_fill(cr);
+        const uint32_t dabs[5] = {0xD8483F, 0xF0C020, 0x3A78D6, 0x55B04F, 0x8E52C8};
+        for (int i = 0; i < 5; i++)
+        {
+            double a = M_PI * (0.95 + i * 0.3);
+            SetColor(cr, Rgb(dabs[i]));
+            cairo_arc(cr, cx + cos(a) * rf * 0.42, cy + sin(a) * rf * 0.3, rf * 0.12, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    }
+    else
+    {
+        // A lantern.
+        SoftDisc(cr, cx, cy + rf * 0.05, rf * 0.7, Rgb(0xFFE080, 0.8), Rgb(0xFFE080, 0));
+        RoundedRect(cr, cx - rf * 0.3, cy - rf * 0.35, rf * 0.6, rf * 0.8, rf * 0.12);
+        SetColor(cr, Rgb(0xFFE9A0, 0.9));
+        cairo_fill_preserve(cr);
+        SetColor(cr, Darken(GoldDark, 0.3));
+        cairo_set_line_width(cr, rf * 0.07);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, cx - rf * 0.38, cy - rf * 0.5, rf * 0.76, rf * 0.15);
+        cairo_rectangle(cr, cx - rf * 0.38, cy + rf * 0.45, rf * 0.76, rf * 0.15);
+        SetColor(cr, Gold);
+        cairo_fill(cr);
+        cairo_arc(cr, cx, cy - rf * 0.6, rf * 0.15, M_PI, 2 * M_PI);
+        SetColor(cr, Gold);
+        cairo_stroke(cr);
+    }
+}
+
+static const char* const kCreditNames[3][2] = {
+    {"PELLORY", "publishing"},
+    {"INKWELL", "atelier"},
+    {"DRISKET & FARROWEL", "game studio"},
+};
+
+// The largest font size up to the given one at which the text fits the width.
+static double FitSize(cairo_t* cr, const char* pszText, EFont eFont, double size, double maxWidth)
+{
+    SetFont(cr, eFont, size);
+    double tw = TextWidth(cr, pszText);
+    return tw > maxWidth ? size * maxWidth / tw : size;
+}
+
+static void DrawCreditsLogo(cairo_t* cr, int w, int, int kind)
+{
+    double c = w / 2.0;
+    CreditsEmblem(cr, kind, c, c * 0.82, c * 0.62);
+    double size = FitSize(cr, kCreditNames[kind][0], FONT_SERIF_BOLD, w * 0.13, w * 0.9);
+    FancyText(cr, kCreditNames[kind][0], c, w * 0.83, FONT_SERIF_BOLD, size, GoldLight, Darken(PlumDark, 0.4), 2.5);
+    FancyText(cr, kCreditNames[kind][1], c, w * 0.94, FONT_SERIF_ITALIC, w * 0.07, White, Darken(PlumDark, 0.4), 1.5);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Backdrop, loading sprites and panels
+
+static void Damask(cairo_t* cr, double w, double h, double step, const SColor& c)
+{
+    SetColor(cr, c);
+    for (double y = 0; y <= h + step; y += step)
+    {
+        for (double x = 0; x <= w + step; x += step)
+        {
+            double ox = (static_cast<int>(y / step) % 2) ? step / 2 : 0;
+            StarPath(cr, x + ox, y, 4, step * 0.22, step * 0.07);
+            cairo_fill(cr);
+        }
+    }
+}
+
+static void DrawBackground(cairo_t* cr, int w, int h, int)
+{
+    // Opaque everywhere: the fades and the loading screen draw it in black at full alpha.
+    cairo_pattern_t* p = cairo_pattern_create_radial(w / 2.0, h * 0.42, w * 0.05, w / 2.0, h / 2.0, w * 0.75);
+    AddStop(p, 0, Rgb(0x5C3A78));
+    AddStop(p, 0.6, Rgb(0x35204A));
+    AddStop(p, 1, Rgb(0x140A1C));
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    Damask(cr, w, h, w / 8.0, Rgb(0xFFFFFF, 0.04));
+}
+
+static void DrawLoadingSmall(cairo_t* cr, int w, int, int)
+{
+    double c = w / 2.0;
+    for (int i = 0; i < 10; i++)
+    {
+        double a = -M_PI / 2 + i * 2 * M_PI / 10;
+        double alpha = 0.25 + 0.75 * i / 9.0;
+        double r = c * (0.07 + 0.05 * i / 9.0);
+        SoftDisc(cr, c + cos(a) * c * 0.7, c + sin(a) * c * 0.7, r * 1.8, Rgb(0xFFE080, alpha * 0.5), Rgb(0xFFE080, 0));
+        SetColor(cr, Mix(GoldDark, GoldLight, alpha));
+        cairo_arc(cr, c + cos(a) * c * 0.7, c + sin(a) * c * 0.7, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+    PaintIcon(cr, ICON_MAGNIFIER, c, c, c * 0.3, Gold, PlumDark);
+}
+
+static void DrawLoadingBig(cairo_t* cr, int w, int, int)
+{
+    double c = w / 2.0;
+    SoftDisc(cr, c, c, c, Rgb(0x8050B0, 0.45), Rgb(0x8050B0, 0));
+    // Compass rose behind the glass.
+    StarPath(cr, c, c, 8, c * 0.86, c * 0.3);
+    SetColor(cr, Rgb(0xE9B443, 0.35));
+    cairo_fill(cr);
+    StarPath(cr, c, c, 4, c * 0.8, c * 0.16);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, w);
+    AddStop(p, 0, GoldLight);
+    AddStop(p, 1, GoldDark);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    Ring(cr, c, c, c * 0.74, c * 0.02, Rgb(0xFFF0B3, 0.9));
+    // Magnifying glass.
+    cairo_save(cr);
+    cairo_translate(cr, c * 0.92, c * 0.92);
+    SoftDisc(cr, 0, 0, c * 0.42, Rgb(0xD8F4FF, 0.55), Rgb(0x90C8E8, 0.35));
+    cairo_restore(cr);
+    PaintIcon(cr, ICON_MAGNIFIER, c * 1.0, c * 1.0, c * 0.58, Gold, PlumDark);
+}
+
+// A small landscape for a thumbnail: sky, hills, a building or a moon, by seed.
+static void Thumbnail(cairo_t* cr, double x, double y, double w, double h, int seed)
+{
+    CArtRandom rnd(0x9E3779B9u * (seed + 1));
+    static const uint32_t skies[8][2] = {{0x1B2A5A, 0xE07A4F}, {0x0E3B43, 0x9AD1B8}, {0x2A1640, 0xC65C8A},
+                                         {0x14213D, 0x5C8FD6}, {0x3B1F0E, 0xF2B35B}, {0x102A1C, 0x7FBF6A},
+                                         {0x261A3A, 0x8F7BD9}, {0x3A0E18, 0xE86A5A}};
+    const uint32_t* sky = skies[seed % 8];
+    cairo_save(cr);
+    RoundedRect(cr, x, y, w, h, h * 0.08);
+    cairo_clip(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
+    AddStop(p, 0, Rgb(sky[0]));
+    AddStop(p, 1, Rgb(sky[1]));
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    // Moon or sun.
+    double mx = x + w * rnd.Range(0.15, 0.85), my = y + h * rnd.Range(0.15, 0.35);
+    SoftDisc(cr, mx, my, h * 0.3, Rgb(0xFFF4D0, 0.5), Rgb(0xFFF4D0, 0));
+    SetColor(cr, Rgb(0xFFF4D0));
+    cairo_arc(cr, mx, my, h * 0.09, 0, 2 * M_PI);
+    cairo_fill(cr);
+    // Stars.
+    for (int i = 0; i < 12; i++)
+    {
+        SetColor(cr, Rgb(0xFFFFFF, rnd.Range(0.3, 0.8)));
+        cairo_arc(cr, x + rnd.Next() * w, y + rnd.Next() * h * 0.45, h * 0.01, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+    // Hills, back to front.
+    for (int layer = 0; layer < 3; layer++)
+    {
+        double base = y + h * (0.55 + layer * 0.13);
+        SColor c = Mix(Rgb(sky[1]), Rgb(0x0A0610), 0.45 + layer * 0.22);
+        cairo_move_to(cr, x, y + h);
+        cairo_line_to(cr, x, base);
+        int n = 5;
+        for (int i = 1; i <= n; i++)
+        {
+            double px = x + w * i / n;
+            double py = base - h * rnd.Range(0.0, 0.14);
+            cairo_curve_to(cr, px - w / n * 0.6, base - h * rnd.Range(0.05, 0.2), px - w / n * 0.3, py, px, py);
+        }
+        cairo_line_to(cr, x + w, y + h);
+        cairo_close_path(cr);
+        SetColor(cr, c);
+        cairo_fill(cr);
+        if (layer == 1)
+        {
+            // A tower or a house with lit windows.
+            double tx = x + w * rnd.Range(0.2, 0.8), tw = w * rnd.Range(0.06, 0.1), th = h * rnd.Range(0.3, 0.5);
+            SetColor(cr, Darken(c, 0.2));
+            cairo_rectangle(cr, tx - tw / 2, base - th, tw, th + h * 0.1);
+            cairo_fill(cr);
+            cairo_move_to(cr, tx - tw * 0.8, base - th);
+            cairo_line_to(cr, tx, base - th - h * 0.15);
+            cairo_line_to(cr, tx + tw * 0.8, base - th);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            SetColor(cr, Rgb(0xFFD36B));
+            cairo_rectangle(cr, tx - tw * 0.18, base - th * 0.8, tw * 0.36, th * 0.14);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+    // Frame.
+    RoundedRect(cr, x + 1.5, y + 1.5, w - 3, h - 3, h * 0.08);
+    SetColor(cr, Gold);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+}
+
+static void DrawMoreGames(cairo_t* cr, int w, int h, int)
+{
+    // Four columns and eight rows of cover thumbnails.
+    double cw = w / 4.0, ch = h / 8.0;
+    for (int row = 0; row < 8; row++)
+    {
+        for (int col = 0; col < 4; col++)
+        {
+            int i = row * 4 + col;
+            double x = col * cw + 6, y = row * ch + 6;
+            Thumbnail(cr, x, y, cw - 12, ch - 12, i);
+            // A small emblem in the corner, varied by cover.
+            const EIcon icons[6] = {ICON_MAGNIFIER, ICON_KEY, ICON_STAR, ICON_EYE, ICON_HOURGLASS, ICON_SCROLL};
+            PaintIcon(cr, icons[i % 6], x + cw - 38, y + 26, 14, GoldLight, PlumDark);
+        }
+    }
+    (void)h;
+}
+
+static void BonusPicture(cairo_t* cr, int kind, double x, double y, double s, int seed)
+{
+    Thumbnail(cr, x, y, s, s, seed + 40);
+    double cx = x + s / 2, cy = y + s / 2;
+    switch (kind)
+    {
+    case 0: // jigsaw: a grid of pieces over the picture
+    {
+        cairo_save(cr);
+        SetColor(cr, Rgb(0xFFFFFF, 0.7));
+        cairo_set_line_width(cr, 2);
+        for (int i = 1; i < 3; i++)
+        {
+            double t = x + s * i / 3;
+            cairo_move_to(cr, t, y + 4);
+            cairo_line_to(cr, t, y + s - 4);
+            double u = y + s * i / 3;
+            cairo_move_to(cr, x + 4, u);
+            cairo_line_to(cr, x + s - 4, u);
+        }
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        PaintIcon(cr, ICON_SWAP, cx, cy, s * 0.2, White);
+        break;
+    }
+    case 1: // shoot: a target
+        for (int i = 3; i >= 1; i--)
+        {
+            SetColor(cr, (i % 2) ? Rgb(0xD8483F) : Rgb(0xFFFFFF));
+            cairo_arc(cr, cx, cy, s * 0.1 * i, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+        break;
+    case 2: // sliding: tiles
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++)
+            {
+                if (r == 2 && c == 2)
+                    continue;
+                RoundedRect(cr, x + s * (0.2 + c * 0.2), y + s * (0.2 + r * 0.2), s * 0.18, s * 0.18, 4);
+                SetColor(cr, Rgb(0xF1DDAE, 0.9));
+                cairo_fill(cr);
+            }
+        break;
+    case 3: // match three: gems
+    {
+        const uint32_t gems[3] = {0xD8483F, 0x55B04F, 0x3A78D6};
+        for (int i = 0; i < 3; i++)
+        {
+            double gx = x + s * (0.28 + i * 0.22);
+            StarPath(cr, gx, cy, 4, s * 0.11, s * 0.07, M_PI / 4);
+            SetColor(cr, Rgb(gems[i]));
+            cairo_fill_preserve(cr);
+            SetColor(cr, Rgb(0xFFFFFF, 0.7));
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+        }
+        break;
+    }
+    }
+}
+
+static void DrawMoreBonus(cairo_t* cr, int w, int, int)
+{
+    double c = w / 4.0;
+    for (int i = 0; i < 16; i++)
+        BonusPicture(cr, i % 4, (i % 4) * c + 5, (i / 4) * c + 5, c - 10, i);
+}
+
+static void DrawIntroLogo(cairo_t* cr, int w, int h, int kind)
+{
+    // Laid out for the 1024 x 768 screen the picture is stretched over.
+    const double W = 1024, H = 768;
+    cairo_scale(cr, w / W, h / H);
+    const uint32_t backs[3][2] = {{0x3A0E22, 0x0C0308}, {0x0E2A24, 0x030A08}, {0x12204A, 0x04070F}};
+    cairo_pattern_t* p = cairo_pattern_create_radial(W / 2, H * 0.45, 20, W / 2, H / 2, W * 0.65);
+    AddStop(p, 0, Rgb(backs[kind][0]));
+    AddStop(p, 1, Rgb(backs[kind][1]));
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+    Damask(cr, W, H, 64, Rgb(0xFFFFFF, 0.03));
+    if (kind == 2)
+    {
+        KCrest(cr, W / 2, H * 0.4, 170);
+        FancyText(cr, "the Kivlander collection", W / 2, H * 0.78, FONT_SERIF_ITALIC, 44, GoldLight, PlumDark, 2);
+        FancyText(cr, "hidden-object adventures", W / 2, H * 0.86, FONT_SANS_BOLD, 22, White, PlumDark, 1.5);
+        return;
+    }
+    CreditsEmblem(cr, kind == 0 ? 0 : 2, W / 2, H * 0.36, 150);
+    const char* pszName = kind == 0 ? "PELLORY" : "DRISKET & FARROWEL";
+    const char* pszLine = kind == 0 ? "publishing presents" : "game studio";
+    FancyText(cr, pszName, W / 2, H * 0.68, FONT_SERIF_BOLD, kind == 0 ? 96 : 64, Gold, Darken(PlumDark, 0.4), 4);
+    FancyText(cr, pszLine, W / 2, H * 0.79, FONT_SERIF_ITALIC, 36, White, Darken(PlumDark, 0.4), 2);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Output
+
+struct SPicture
+{
+    const char* pszName;
+    int w, h;
+    void (*pfDraw)(cairo_t*, int, int, int);
+    int arg;
+};
+
+static const SPicture s_aPictures[] = {
+#define BRANNOC_PICTURE_ENTRY(name, w, h, routine, arg) {name, w, h, routine, arg},
+    BRANNOC_PICTURES(BRANNOC_PICTURE_ENTRY)
+#undef BRANNOC_PICTURE_ENTRY
+};
+
+static bool EndsWith(const std::string& s, const char* pszEnd)
+{
+    size_t n = strlen(pszEnd);
+    return s.size() >= n && s.compare(s.size() - n, n, pszEnd) == 0;
+}
+
+static bool WriteJpeg(cairo_surface_t* pSurface, const std::string& path)
+{
+    FILE* pFile = fopen(path.c_str(), "wb");
+    if (!pFile)
+        return false;
+    cairo_surface_flush(pSurface);
+    int w = cairo_image_surface_get_width(pSurface), h = cairo_image_surface_get_height(pSurface);
+    int stride = cairo_image_surface_get_stride(pSurface);
+    const unsigned char* pData = cairo_image_surface_get_data(pSurface);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, pFile);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        // Cairo keeps native-endian 32-bit pixels: read each as a word, not as bytes.
+        const unsigned char* pSrc = pData + static_cast<size_t>(cinfo.next_scanline) * stride;
+        for (int x = 0; x < w; x++)
+        {
+            uint32_t px;
+            memcpy(&px, pSrc + x * 4, 4);
+            row[x * 3 + 0] = (px >> 16) & 0xFF;
+            row[x * 3 + 1] = (px >> 8) & 0xFF;
+            row[x * 3 + 2] = px & 0xFF;
+        }
+        JSAMPROW pRow = row.data();
+        jpeg_write_scanlines(&cinfo, &pRow, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return fclose(pFile) == 0;
+}
+
+static void Checkerboard(cairo_t* cr, double x, double y, double w, double h)
+{
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    for (int j = 0; j * 8 < h; j++)
+        for (int i = 0; i * 8 < w; i++)
+        {
+            SetColor(cr, ((i + j) % 2) ? Rgb(0x9A9AA0) : Rgb(0x6A6A72));
+            cairo_rectangle(cr, x + i * 8, y + j * 8, 8, 8);
+            cairo_fill(cr);
+        }
+    cairo_restore(cr);
+}
+
+// Every picture on one sheet, on a checkerboard so that transparency shows, with its name.
+static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, const std::string& path)
+{
+    const int cols = 6, cellW = 256, cellH = 300, pad = 12;
+    int n = static_cast<int>(surfaces.size());
+    int rows = (n + cols - 1) / cols;
+    int W = cols * cellW + pad, H = rows * cellH + pad + 60;
+    cairo_surface_t* pSheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+    cairo_t* cr = cairo_create(pSheet);
+    SetColor(cr, Rgb(0x202024));
+    cairo_paint(cr);
+    PlainText(cr, "Brannoc demo pictures", W / 2.0, 30, FONT_SANS_BOLD, 26, White);
+    for (int i = 0; i < n; i++)
+    {
+        const SPicture& pic = s_aPictures[i];
+        double x = pad + (i % cols) * cellW, y = 60 + pad + (i / cols) * cellH;
+        double box = cellW - pad * 2;
+        double s = std::min(box / pic.w, box / pic.h);
+        double dw = pic.w * s, dh = pic.h * s;
+        double dx = x + (box - dw) / 2, dy = y + (box - dh) / 2;
+        Checkerboard(cr, dx, dy, dw, dh);
+        cairo_save(cr);
+        cairo_translate(cr, dx, dy);
+        cairo_scale(cr, s, s);
+        cairo_set_source_surface(cr, surfaces[i], 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        std::string name = pic.pszName;
+        size_t slash = name.find('/');
+        std::string folder = name.substr(0, slash + 1), file = name.substr(slash + 1);
+        char szSize[32];
+        snprintf(szSize, sizeof(szSize), "%d x %d", pic.w, pic.h);
+        PlainText(cr, file.c_str(), x + box / 2, y + box + 14, FONT_SANS_BOLD, file.size() > 30 ? 9 : 11, White);
+        PlainText(cr, (folder + "  " + szSize).c_str(), x + box / 2, y + box + 30, FONT_SANS_BOLD, 9, Rgb(0xB0B0B8));
+    }
+    cairo_destroy(cr);
+    bool bOk = cairo_surface_write_to_png(pSheet, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(pSheet);
+    return bOk;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: DrawPictures OUTPUT_FOLDER CONTACT_SHEET.png\n");
+        return 2;
+    }
+    std::string out = argv[1];
+    if (!LoadFonts())
+        return 1;
+    std::vector<cairo_surface_t*> surfaces;
+    int result = 0;
+    for (const SPicture& pic : s_aPictures)
+    {
+        cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
+        cairo_t* cr = cairo_create(pSurface);
+        pic.pfDraw(cr, pic.w, pic.h, pic.arg);
+        cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        std::string path = out + "/" + pic.pszName;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        bool bOk = status == CAIRO_STATUS_SUCCESS;
+        if (bOk && EndsWith(path, ".jpg"))
+            bOk = WriteJpeg(pSurface, path);
+        else if (bOk)
+            bOk = cairo_surface_write_to_png(pSurface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        if (!bOk)
+        {
+            fprintf(stderr, "cannot draw or write \"%s\"\n", path.c_str());
+            result = 1;
+        }
+        surfaces.push_back(pSurface);
+    }
+    if (result == 0 && !WriteContactSheet(surfaces, argv[2]))
+    {
+        fprintf(stderr, "cannot write the contact sheet \"%s\"\n", argv[2]);
+        result = 1;
+    }
+    for (cairo_surface_t* pSurface : surfaces)
+        cairo_surface_destroy(pSurface);
+    FreeFonts();
+    return result;
+}

@@ -1,0 +1,526 @@
+// Checks the demo data the build makes: pictures named by the game text, sounds, settings file, string sources.
+#include "content/PictureList.h"
+#include "content/SoundNames.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace
+{
+
+const std::string kStage = std::string(BRANNOC_BINARY_DIR) + "/content/pack/";
+const std::string kData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32/";
+const std::string kSources = std::string(BRANNOC_SOURCE_DIR) + "/content/";
+
+struct SPictureInfo
+{
+    const char* pszName;
+    int w, h;
+};
+
+const SPictureInfo kPictures[] = {
+#define BRANNOC_TEST_PICTURE(name, w, h, routine, arg) {name, w, h},
+    BRANNOC_PICTURES(BRANNOC_TEST_PICTURE)
+#undef BRANNOC_TEST_PICTURE
+};
+
+// Every picture key of the built-in game text that the game reads on the desktop, with its value there.
+struct SPictureKey
+{
+    const char* pszSection;
+    const char* pszKey;
+    const char* pszValue;
+};
+
+const SPictureKey kPictureKeys[] = {
+    {"TOOLBAR", "DLG_UPPER_LEFT_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_up_left.png"},
+    {"TOOLBAR", "DLG_UPPER_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_up.png"},
+    {"TOOLBAR", "DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_up_right.png"},
+    {"TOOLBAR", "DLG_LEFT_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_left.png"},
+    {"TOOLBAR", "DLG_BODY_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_body.png"},
+    {"TOOLBAR", "DLG_RIGHT_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_right.png"},
+    {"TOOLBAR", "DLG_LOWER_LEFT_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_bottom_left.png"},
+    {"TOOLBAR", "DLG_LOWER_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_bottom.png"},
+    {"TOOLBAR", "DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", "textures.Desktop/toolbar_bottom_right.png"},
+    {"MENUBAR", "MENUBAR_TEXTURE_FILE_NAME", "textures.Desktop/menubar.60x768.png"},
+    {"MENUBAR", "BUTTONS_MENU_TEXTURE_1_FILE_NAME", "textures/buttons.ingame.png"},
+    {"MENUBAR", "BUTTONS_MENU_TEXTURE_2_FILE_NAME", "textures/buttons.modes.png"},
+    {"HINT", "TIMER_TEXTURE_FILE_NAME", "textures/timer.png"},
+    {"HINT", "HINT_TEXTURE_FILE_NAME", "textures/hint.png"},
+    {"STARS", "STARS_TEXTURE_FILE_NAME", "textures/buttons.modes.png"},
+    {"PARTICULES", "STAR_TEXTURE_FILE_NAME", "textures/particule.4x4.png"},
+    {"PARTICULES", "PULSE_TEXTURE_FILE_NAME", "textures/pulse.4x4.png"},
+    {"FLASHLIGHT", "FLASHLIGHT_TEXTURE_FILE_NAME", "textures/flashlight.png"},
+    {"BUBBLE_TEXT", "DLG_UPPER_LEFT_TEXTURE_FILE_NAME", "textures/bubble_up_left.png"},
+    {"BUBBLE_TEXT", "DLG_UPPER_TEXTURE_FILE_NAME", "textures/bubble_body.png"},
+    {"BUBBLE_TEXT", "DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", "textures/bubble_up_right.png"},
+    {"BUBBLE_TEXT", "DLG_LEFT_TEXTURE_FILE_NAME", "textures/bubble_body.png"},
+    {"BUBBLE_TEXT", "DLG_BODY_TEXTURE_FILE_NAME", "textures/bubble_body.png"},
+    {"BUBBLE_TEXT", "DLG_RIGHT_TEXTURE_FILE_NAME", "textures/bubble_body.png"},
+    {"BUBBLE_TEXT", "DLG_LOWER_LEFT_TEXTURE_FILE_NAME", "textures/bubble_bottom_left.png"},
+    {"BUBBLE_TEXT", "DLG_LOWER_TEXTURE_FILE_NAME", "textures/bubble_body.png"},
+    {"BUBBLE_TEXT", "DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", "textures/bubble_bottom_right.png"},
+    {"BUBBLE_TEXT", "BUBBLE_ARROW_TEXTURE_FILE_NAME", "textures/bubble_arrow.png"},
+    {"MENU_DIALOG", "DLG_UPPER_LEFT_TEXTURE_FILE_NAME", "textures.Desktop/dlg_up_left.png"},
+    {"MENU_DIALOG", "DLG_UPPER_TEXTURE_FILE_NAME", "textures.Desktop/dlg_up.png"},
+    {"MENU_DIALOG", "DLG_UPPER_RIGHT_TEXTURE_FILE_NAME", "textures.Desktop/dlg_up_right.png"},
+    {"MENU_DIALOG", "DLG_LEFT_TEXTURE_FILE_NAME", "textures.Desktop/dlg_left.png"},
+    {"MENU_DIALOG", "DLG_BODY_TEXTURE_FILE_NAME", "textures.Desktop/dlg_body.png"},
+    {"MENU_DIALOG", "DLG_RIGHT_TEXTURE_FILE_NAME", "textures.Desktop/dlg_right.png"},
+    {"MENU_DIALOG", "DLG_LOWER_LEFT_TEXTURE_FILE_NAME", "textures.Desktop/dlg_bottom_left.png"},
+    {"MENU_DIALOG", "DLG_LOWER_TEXTURE_FILE_NAME", "textures.Desktop/dlg_bottom.png"},
+    {"MENU_DIALOG", "DLG_LOWER_RIGHT_TEXTURE_FILE_NAME", "textures.Desktop/dlg_bottom_right.png"},
+    {"MENU_DIALOG", "BUTTONS_SLIDER_TEXTURE_FILE_NAME", "textures/buttons.slider.png"},
+    {"MENU_DIALOG", "COLLECTION_BUTTON_TEXTURE_FILE_NAME", "textures/buttons.kiv.png"},
+    {"MENU_DIALOG", "EXTENDED_EDITION_BUTTON_TEXTURE_FILE_NAME", "textures/extended.edition.png"},
+    {"MENU_DIALOG", "BUTTONS_PROFILES_TEXTURE_FILE_NAME", "textures/buttons.profiles.png"},
+    {"MENU_DIALOG", "BUTTONS_NAV_TEXTURE_FILE_NAME", "textures/buttons.nav.png"},
+    {"MENU_DIALOG", "BUTTONS_MODES_TEXTURE_FILE_NAME", "textures/buttons.modes.png"},
+    {"MENU_DIALOG", "BUTTONS_LANGS_TEXTURE_FILE_NAME", "textures/buttons.langs.png"},
+    {"MENU_DIALOG", "BUTTONS_SOCIAL_TEXTURE_FILE_NAME", "textures/buttons.social.png"},
+    {"MENU_DIALOG", "BUTTONS_GAMES_TEXTURE_FILE_NAME", "textures.Desktop/buttons.games.png"},
+    {"MORE_BONUS", "MORE_BONUS_TEXTURE_FILE_NAME_WIN32", "textures.Desktop/more_bonus.png"},
+    {"MORE_GAMES", "MORE_GAMES_TEXTURE_FILE_NAME_WIN32", "textures.Desktop/more_games.png"},
+    {"MORE_GAMES", "PLATFORM_TEXTURE_FILE_NAME_WIN32", "textures.Desktop/logo.windows.128x128.png"},
+    {"LOGOS_INTRO", "LOGO_TEXTURE_PELLORY", "textures.Desktop/logo_editeur.pellory.1024x768.jpg"},
+    {"LOGOS_INTRO", "LOGO_TEXTURE_DRISKET_FARROWEL",
+     "textures.Desktop/logo_developpeurs.drisket_farrowel.1024x768.jpg"},
+    {"LOGOS_INTRO", "LOGO_TEXTURE_KIVLANDER", "textures.Desktop/logo_collection.kivlander.1024x768.jpg"},
+    {"LOGOS_CREDITS", "LOGO_DEV_TEXTURE_FILE_NAME", "textures/logo_dev.png"},
+    {"LOGOS_CREDITS", "LOGO_GRAPH_TEXTURE_FILE_NAME", "textures/logo_graph.png"},
+    {"LOGOS_CREDITS", "LOGO_EDITOR_TEXTURE_FILE_NAME", "textures/logo_editor.png"},
+    {"LOADING", "BACKGROUND_TEXTURE_FILE_NAME", "textures/background.png"},
+    {"LOADING", "LOADING_SMALL_TEXTURE_FILE_NAME", "textures/loading_small.png"},
+    {"LOADING", "LOADING_BIG_TEXTURE_FILE_NAME", "textures/loading_big.png"},
+    {"TOUCH_SCREEN", "TOUCH_TEXTURE_FILE_NAME", "textures/touch.png"},
+};
+
+bool IsPowerOfTwo(unsigned v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Decodes a picture completely; gives its size, or false when it does not decode.
+bool DecodePng(const std::string& path, unsigned* pw, unsigned* ph)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return false;
+    *pw = image.width;
+    *ph = image.height;
+    return true;
+}
+
+struct SJpegError
+{
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+bool DecodeJpeg(const std::string& path, unsigned* pw, unsigned* ph)
+{
+    std::string bytes = ReadFile(path);
+    if (bytes.empty())
+        return false;
+    std::vector<unsigned char> row;
+    jpeg_decompress_struct cinfo;
+    SJpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    // A bad file fails the test instead of ending the run; warnings count as failures too.
+    err.mgr.error_exit = [](j_common_ptr p) { longjmp(reinterpret_cast<SJpegError*>(p->err)->jump, 1); };
+    err.mgr.emit_message = [](j_common_ptr p, int level)
+    {
+        if (level < 0)
+            longjmp(reinterpret_cast<SJpegError*>(p->err)->jump, 1);
+    };
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    row.resize(cinfo.output_width * cinfo.output_components);
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW pRow = row.data();
+        jpeg_read_scanlines(&cinfo, &pRow, 1);
+    }
+    *pw = cinfo.output_width;
+    *ph = cinfo.output_height;
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// The built-in game text, when it is in the sources: the data/ file that holds the game's sections.
+std::string FindGameText()
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(BRANNOC_SOURCE_DIR) + "/data", ec))
+    {
+        std::string text = ReadFile(entry.path().string());
+        if (text.find("[MORE_GAMES]") != std::string::npos && text.find("[TOOLBAR]") != std::string::npos)
+            return text;
+    }
+    return {};
+}
+
+// The value of a key in a section of a parameter text (the first key line of the first such section).
+bool FindValue(const std::string& text, const std::string& section, const std::string& key, std::string* pValue)
+{
+    std::istringstream in(text);
+    std::string line;
+    bool bOpen = false;
+    auto strip = [](std::string s)
+    {
+        std::string out;
+        for (char c : s)
+            if (c != ' ' && c != '\t' && c != '\r')
+                out += c;
+        return out;
+    };
+    while (std::getline(in, line))
+    {
+        std::string compact = strip(line);
+        if (compact.empty())
+            continue;
+        if (!bOpen)
+        {
+            bOpen = compact == "[" + section + "]";
+            continue;
+        }
+        if (line[0] == '[')
+            return false;
+        size_t eq = line.find('=');
+        size_t comment = line.find_first_of("/;");
+        if (eq == std::string::npos || (comment != std::string::npos && comment < eq))
+            continue;
+        if (strip(line.substr(0, eq)) != key)
+            continue;
+        std::string value = line.substr(eq + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+            value.pop_back();
+        *pValue = value;
+        return true;
+    }
+    return false;
+}
+
+const SPictureInfo* FindPicture(const std::string& name)
+{
+    for (const SPictureInfo& pic : kPictures)
+        if (name == pic.pszName)
+            return &pic;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ContentPictures, EveryPictureKeyNamesADrawnPictureThatDecodesWithPowerOfTwoSides)
+{
+    for (const SPictureKey& key : kPictureKeys)
+    {
+        SCOPED_TRACE(std::string(key.pszSection) + "/" + key.pszKey);
+        const SPictureInfo* pPic = FindPicture(key.pszValue);
+        ASSERT_NE(pPic, nullptr) << key.pszValue << " is not in the picture list";
+        std::string path = kStage + key.pszValue;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        unsigned w = 0, h = 0;
+        std::string name = key.pszValue;
+        bool bJpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
+        ASSERT_TRUE(bJpeg ? DecodeJpeg(path, &w, &h) : DecodePng(path, &w, &h)) << path;
+        EXPECT_TRUE(IsPowerOfTwo(w) && IsPowerOfTwo(h)) << w << " x " << h;
+        EXPECT_EQ(w, static_cast<unsigned>(pPic->w));
+        EXPECT_EQ(h, static_cast<unsigned>(pPic->h));
+    }
+}
+
+TEST(ContentPictures, EveryListedPictureIsReadThroughSomeKey)
+{
+    std::set<std::string> named;
+    for (const SPictureKey& key : kPictureKeys)
+        named.insert(key.pszValue);
+    for (const SPictureInfo& pic : kPictures)
+        EXPECT_TRUE(named.count(pic.pszName)) << pic.pszName << " is drawn but no key reads it";
+}
+
+TEST(ContentPictures, KeysMatchTheBuiltInGameText)
+{
+    std::string text = FindGameText();
+    if (text.empty())
+        GTEST_SKIP() << "the built-in game text is not in data/ yet";
+    for (const SPictureKey& key : kPictureKeys)
+    {
+        std::string value;
+        EXPECT_TRUE(FindValue(text, key.pszSection, key.pszKey, &value)) << key.pszSection << "/" << key.pszKey;
+        EXPECT_EQ(value, key.pszValue) << key.pszSection << "/" << key.pszKey;
+    }
+}
+
+TEST(ContentPictures, ContactSheetIsWritten)
+{
+    unsigned w = 0, h = 0;
+    EXPECT_TRUE(DecodePng(std::string(BRANNOC_BINARY_DIR) + "/content/contact_sheet.png", &w, &h));
+}
+
+namespace
+{
+
+struct SWave
+{
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t U32(const std::string& b, size_t at)
+{
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+uint16_t U16(const std::string& b, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+// Reads a RIFF WAVE file chunk by chunk; false when its structure is broken or a chunk is missing.
+bool ParseWave(const std::string& b, SWave* pWave)
+{
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return false;
+    if (U32(b, 4) != b.size() - 8)
+        return false;
+    bool bFmt = false, bData = false;
+    size_t at = 12;
+    while (at + 8 <= b.size())
+    {
+        std::string id = b.substr(at, 4);
+        uint32_t size = U32(b, at + 4);
+        if (size > b.size() - at - 8)
+            return false;
+        if (id == "fmt " && size >= 16)
+        {
+            pWave->format = U16(b, at + 8);
+            pWave->channels = U16(b, at + 10);
+            pWave->rate = U32(b, at + 12);
+            pWave->bits = U16(b, at + 22);
+            if (U32(b, at + 16) != pWave->rate * pWave->channels * pWave->bits / 8 ||
+                U16(b, at + 20) != pWave->channels * pWave->bits / 8)
+                return false;
+            bFmt = true;
+        }
+        else if (id == "data" && bFmt && size > 0)
+        {
+            pWave->samples.resize(size / 2);
+            for (size_t i = 0; i < pWave->samples.size(); i++)
+                pWave->samples[i] = static_cast<int16_t>(U16(b, at + 8 + 2 * i));
+            bData = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return bFmt && bData;
+}
+
+} // namespace
+
+TEST(ContentSounds, EveryLooseSoundIsPcm44100Hz16Bit)
+{
+    std::vector<std::string> files(g_apszSoundFiles, g_apszSoundFiles + SOUND_COUNT);
+    files.push_back(g_pszMusicFile);
+    for (const std::string& file : files)
+    {
+        SCOPED_TRACE(file);
+        SWave wave;
+        ASSERT_TRUE(ParseWave(ReadFile(kData + file), &wave));
+        EXPECT_EQ(wave.format, 1);
+        EXPECT_EQ(wave.rate, 44100u);
+        EXPECT_EQ(wave.bits, 16);
+        EXPECT_GE(wave.channels, 1);
+        int peak = 0;
+        for (int16_t s : wave.samples)
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_GT(peak, 3000) << "the sound is silent";
+        EXPECT_LT(peak, 32767) << "the sound clips";
+    }
+}
+
+TEST(ContentSounds, MusicLoopHasNoSeam)
+{
+    SWave wave;
+    ASSERT_TRUE(ParseWave(ReadFile(kData + g_pszMusicFile), &wave));
+    ASSERT_EQ(wave.channels, 1);
+    ASSERT_GT(wave.samples.size(), 44100u);
+    // The step from the last sample to the first is no larger than the steps inside the loop.
+    int maxStep = 0;
+    for (size_t i = 1; i < wave.samples.size(); i++)
+        maxStep = std::max(maxStep, std::abs(wave.samples[i] - wave.samples[i - 1]));
+    int wrapStep = std::abs(wave.samples.front() - wave.samples.back());
+    EXPECT_LE(wrapStep, maxStep);
+    EXPECT_NE(wave.samples.front(), 0) << "the loop should start inside ringing tones, not on silence";
+}
+
+TEST(ContentSounds, SoundListWrittenInTableOrder)
+{
+    std::istringstream in(ReadFile(std::string(BRANNOC_BINARY_DIR) + "/content/sounds.txt"));
+    std::string line;
+    int i = 0;
+    while (std::getline(in, line))
+    {
+        ASSERT_LT(i, SOUND_COUNT);
+        EXPECT_EQ(line, g_apszSoundFiles[i]);
+        i++;
+    }
+    EXPECT_EQ(i, SOUND_COUNT);
+}
+
+TEST(ContentSettings, SettingsFileFollowsTheParameterTextRules)
+{
+    const std::string name = "HiddenObjects.External.Desktop.ini";
+    std::string text = ReadFile(kStage + name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.compare(0, 2, "//"), 0) << "the first line is a comment";
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.compare(text.size() - 2, 2, "\r\n"), 0) << "the last line is terminated";
+    for (size_t i = 0; i < text.size(); i++)
+    {
+        if (text[i] == '\n')
+        {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
+        }
+        if (text[i] == '\r')
+        {
+            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a bare CR at byte " << i;
+        }
+    }
+    // The keys the game reads from it.
+    const char* keys[][2] = {
+        {"HINT", "HINT_MAX_COUNT"},
+        {"HINT", "HINT_MIN_STAR"},
+        {"HINT", "HINT_START_COUNT"},
+        {"HINT", "TIMER_CHARGE_SECONDS"},
+        {"HINT", "STARS_WIDTH"},
+        {"BRIGHTNESS", "DEFAULT_BRIGHTNESS"},
+        {"WEB_SCORING", "NORMAL_MODE_VERSION"},
+        {"WEB_SCORING", "TIMED_MODE_VERSION"},
+        {"WEB_SCORING", "MAIN_WEB_SITE_URL"},
+        {"WEB_SCORING", "WEB_SCORING_SERVER_URL"},
+        {"FACEBOOK", "ENABLE_FACEBOOK"},
+        {"FACEBOOK", "FACEBOOK_URL"},
+        {"TWITTER", "ENABLE_TWITTER"},
+        {"TWITTER", "TWITTER_URL"},
+        {"TIME_ATTACK", "ENABLE_TIME_ATTACK"},
+    };
+    for (const auto& key : keys)
+    {
+        std::string value;
+        EXPECT_TRUE(FindValue(text, key[0], key[1], &value)) << key[0] << "/" << key[1];
+        if (std::string(key[1]).find("URL") != std::string::npos)
+        {
+            EXPECT_EQ(value.rfind("http://127.0.0.1", 0), 0u) << key[1] << " = " << value;
+        }
+    }
+}
+
+namespace
+{
+
+// Entries of a string source: (key, text) in file order.
+std::vector<std::pair<std::string, std::string>> ReadStringSource(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t eq = line.find(" = ");
+        EXPECT_NE(eq, std::string::npos) << path << ": " << line;
+        if (eq == std::string::npos)
+            continue;
+        entries.emplace_back(line.substr(0, eq), line.substr(eq + 3));
+    }
+    return entries;
+}
+
+// True when the UTF-8 text holds only characters of the Latin-1 page.
+bool IsLatin1(const std::string& s)
+{
+    for (size_t i = 0; i < s.size(); i++)
+    {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80)
+            continue;
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size())
+        {
+            i++;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ContentStrings, LanguageSourcesShareTheirKeys)
+{
+    for (const char* table : {"", ".commons"})
+    {
+        auto en = ReadStringSource(kSources + "strings/strings.en" + table + ".txt");
+        auto fr = ReadStringSource(kSources + "strings/strings.fr" + table + ".txt");
+        ASSERT_FALSE(en.empty());
+        ASSERT_EQ(en.size(), fr.size()) << table;
+        std::set<std::string> keys;
+        for (size_t i = 0; i < en.size(); i++)
+        {
+            EXPECT_EQ(en[i].first, fr[i].first) << "entry " << i << table;
+            EXPECT_TRUE(keys.insert(en[i].first).second) << "duplicate key " << en[i].first;
+            EXPECT_FALSE(en[i].second.empty() || fr[i].second.empty()) << en[i].first;
+            EXPECT_TRUE(IsLatin1(en[i].second) && IsLatin1(fr[i].second)) << en[i].first;
+        }
+    }
+}
+
+TEST(ContentFonts, CharsetFontIsStaged)
+{
+    if (!std::filesystem::exists(kStage + "fonts/EFFLB.desktop.charset"))
+        GTEST_SKIP() << "the charset font is built once datatool has its font verbs";
+    unsigned w = 0, h = 0;
+    EXPECT_TRUE(DecodePng(kStage + "fonts/EFFLB.desktop.0.png", &w, &h));
+    EXPECT_TRUE(IsPowerOfTwo(w) && IsPowerOfTwo(h));
+}
