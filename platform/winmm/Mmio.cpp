@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
-#include "platform/win32/Utf.h"
+#include "platform/win32/Win32.h"
 
 struct SLayerMmio
 {
@@ -77,11 +76,7 @@ HMMIO mmioOpenW(LPCWSTR pszFileName, MMIOINFO* pmmioinfo, DWORD fdwOpen)
     };
     if (!pszFileName || (fdwOpen & (MMIO_WRITE | MMIO_READWRITE)))
         return fail(MMIOERR_CANNOTOPEN);
-    std::string path = Utf16ToUtf8(pszFileName);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    FILE* pFile = fopen(path.c_str(), "rb");
+    FILE* pFile = _wfopen(pszFileName, u"rb");
     if (!pFile)
         return fail(MMIOERR_FILENOTFOUND);
     SLayerMmio* p = new (std::nothrow) SLayerMmio;
