@@ -5,6 +5,12 @@
 
 #include "platform/dsound/DSoundImpl.h"
 
+namespace
+{
+// Restore failures the next buffer made starts lost with, or -1 (test seam).
+int64_t s_iNextBufferLoss = -1;
+} // namespace
+
 // A buffer without 3D control plays through two sources fed straight to the output channels (no HRTF): one with
 // the left samples, one with the right, so that pan attenuates only the far channel. A 3D buffer is one mono
 // source placed by OpenAL.
@@ -602,6 +608,11 @@ HRESULT CreateSecondaryBuffer(const PDSoundContext& ctx, const DSBUFFERDESC* pDe
         pBuffer->Release();
         return DSERR_OUTOFMEMORY;
     }
+    if (s_iNextBufferLoss >= 0)
+    {
+        pBuffer->SimulateLoss(static_cast<DWORD>(s_iNextBufferLoss));
+        s_iNextBufferLoss = -1;
+    }
     *ppBuffer = static_cast<IDirectSoundBuffer8*>(pBuffer);
     return DS_OK;
 }
@@ -614,6 +625,8 @@ void Apply3DBuffers(const SDSoundContext& ctx, bool bCommitDeferred)
 
 void DSoundSimulateBufferLoss(IDirectSoundBuffer* pBuffer, DWORD dwFailedRestores)
 {
-    if (CDSoundBuffer* p = dynamic_cast<CDSoundBuffer*>(pBuffer))
+    if (!pBuffer)
+        s_iNextBufferLoss = dwFailedRestores;
+    else if (CDSoundBuffer* p = dynamic_cast<CDSoundBuffer*>(pBuffer))
         p->SimulateLoss(dwFailedRestores);
 }

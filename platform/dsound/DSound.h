@@ -214,6 +214,6 @@ typedef IDirectSound8* LPDIRECTSOUND8;
 // Opens the default playback device (pcGuidDevice null or DSDEVID_DefaultPlayback).
 HRESULT DirectSoundCreate8(const GUID* pcGuidDevice, IDirectSound8** ppDS8, IUnknown* pUnkOuter);
 
-// Test seam: marks a secondary buffer lost (it stops); its next dwFailedRestores calls of Restore report
-// DSERR_BUFFERLOST, the one after succeeds.
+// Test seam: marks a secondary buffer lost (it stops), or with pBuffer null the next secondary buffer made;
+// its next dwFailedRestores calls of Restore report DSERR_BUFFERLOST, the one after succeeds.
 void DSoundSimulateBufferLoss(IDirectSoundBuffer* pBuffer, DWORD dwFailedRestores);

@@ -160,10 +160,12 @@ public:
 
     HRESULT SetOrientation(FLOAT xf, FLOAT yf, FLOAT zf, FLOAT xt, FLOAT yt, FLOAT zt, DWORD dwApply) override
     {
-        return Set(dwApply, [&](DS3DLISTENER& l) {
-            l.vOrientFront = {xf, yf, zf};
-            l.vOrientTop = {xt, yt, zt};
-        });
+        return Set(dwApply,
+                   [&](DS3DLISTENER& l)
+                   {
+                       l.vOrientFront = {xf, yf, zf};
+                       l.vOrientTop = {xt, yt, zt};
+                   });
     }
 
     HRESULT SetDistanceFactor(FLOAT f, DWORD dwApply) override

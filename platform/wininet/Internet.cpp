@@ -45,7 +45,7 @@ struct SLayerInternet
     bool bDone = false;
     CURLcode result = CURLE_OK;
     bool bHeadersDone = false;
-    long lBlockStatus = 0;   // status of the header block being received
+    long lBlockStatus = 0; // status of the header block being received
     bool bBlockRedirect = false;
     char szError[CURL_ERROR_SIZE] = {};
 };

@@ -69,7 +69,8 @@ uint32_t Le32(const unsigned char* b)
 
 HMMIO mmioOpenW(LPCWSTR pszFileName, MMIOINFO* pmmioinfo, DWORD fdwOpen)
 {
-    auto fail = [&](UINT err) -> HMMIO {
+    auto fail = [&](UINT err) -> HMMIO
+    {
         if (pmmioinfo)
             pmmioinfo->wErrorRet = err;
         return nullptr;

@@ -1,0 +1,109 @@
+// WinINet on libcurl against the loopback test server: gathering, escaping, redirects, status, headers, failures.
+#include "platform/wininet/WinINet.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/win32/Utf.h"
+#include "support/HttpStub.h"
+
+namespace
+{
+struct SReply
+{
+    bool bOpened = false;
+    std::string body;
+};
+
+// Opens the URL and reads the body in reads of nChunk bytes.
+SReply Fetch(const std::string& url, DWORD nChunk = 100000, DWORD dwFlags = INTERNET_FLAG_RELOAD)
+{
+    SReply reply;
+    HINTERNET hNet = InternetOpenW(u"WebForm 1", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    EXPECT_NE(hNet, nullptr);
+    HINTERNET hUrl = InternetOpenUrlW(hNet, Utf8ToUtf16(url).c_str(), nullptr, 0, dwFlags, 0);
+    reply.bOpened = hUrl != nullptr;
+    if (hUrl)
+    {
+        std::string buffer(nChunk, '\0');
+        DWORD n = 0;
+        while (InternetReadFile(hUrl, buffer.data(), nChunk, &n) && n > 0)
+            reply.body.append(buffer.data(), n);
+        InternetCloseHandle(hUrl);
+    }
+    InternetCloseHandle(hNet);
+    return reply;
+}
+
+std::string Pattern(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += static_cast<char>('a' + i % 26);
+    return s;
+}
+} // namespace
+
+TEST(WinINet, ReadsGatherTheBodyAcrossArrivals)
+{
+    CHttpStub stub;
+    ASSERT_TRUE(stub.IsRunning());
+    HINTERNET hNet = InternetOpenW(u"WebForm 1", 0, nullptr, nullptr, 0);
+    HINTERNET hUrl =
+        InternetOpenUrlW(hNet, Utf8ToUtf16(stub.Url("/chunked/50000")).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+    ASSERT_NE(hUrl, nullptr);
+    std::string buffer(40000, '\0');
+    DWORD n = 0;
+    // The body arrives in pieces of 1,000 bytes; one read waits for all it asks.
+    ASSERT_TRUE(InternetReadFile(hUrl, buffer.data(), 40000, &n));
+    EXPECT_EQ(n, 40000u);
+    EXPECT_EQ(buffer, Pattern(40000));
+    ASSERT_TRUE(InternetReadFile(hUrl, buffer.data(), 40000, &n));
+    EXPECT_EQ(n, 10000u);
+    ASSERT_TRUE(InternetReadFile(hUrl, buffer.data(), 40000, &n));
+    EXPECT_EQ(n, 0u);
+    EXPECT_TRUE(InternetCloseHandle(hUrl));
+    EXPECT_TRUE(InternetCloseHandle(hNet));
+}
+
+TEST(WinINet, RequestShapes)
+{
+    CHttpStub stub;
+    ASSERT_TRUE(stub.IsRunning());
+    // A blank is escaped, not refused.
+    EXPECT_EQ(Fetch(stub.Url("/echo/a b")).body, "/echo/a%20b");
+    EXPECT_EQ(Fetch(stub.Url("/echo/x%41")).body, "/echo/x%41");
+    // Redirects are followed.
+    EXPECT_EQ(Fetch(stub.Url("/redirect")).body, Pattern(10));
+    // An error status is an answer like any other.
+    SReply missing = Fetch(stub.Url("/missing"));
+    EXPECT_TRUE(missing.bOpened);
+    EXPECT_EQ(missing.body, "not here");
+    EXPECT_EQ(Fetch(stub.Url("/agent")).body, "WebForm 1");
+    // The reload flag asks every cache on the way to pass the request on.
+    EXPECT_NE(Fetch(stub.Url("/headers")).body.find("Cache-Control: no-cache"), std::string::npos);
+    // Large bodies read in small pieces arrive whole.
+    EXPECT_EQ(Fetch(stub.Url("/size/200000"), 7000).body, Pattern(200000));
+}
+
+TEST(WinINet, UnreachableAndSilentServersFail)
+{
+    HINTERNET hNet = InternetOpenW(u"WebForm 1", 0, nullptr, nullptr, 0);
+    ASSERT_NE(hNet, nullptr);
+    std::string refused = "http://127.0.0.1:" + std::to_string(CHttpStub::ClosedPort()) + "/";
+    EXPECT_EQ(InternetOpenUrlW(hNet, Utf8ToUtf16(refused).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0), nullptr);
+    EXPECT_EQ(InternetOpenUrlW(hNet, u"ftp://127.0.0.1/", nullptr, 0, INTERNET_FLAG_RELOAD, 0), nullptr);
+
+    CHttpStub stub;
+    ASSERT_TRUE(stub.IsRunning());
+    setenv("BRANNOC_HTTP_TIMEOUT_MS", "1500", 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(InternetOpenUrlW(hNet, Utf8ToUtf16(stub.Url("/hang")).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0),
+              nullptr);
+    unsetenv("BRANNOC_HTTP_TIMEOUT_MS");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    InternetCloseHandle(hNet);
+}
