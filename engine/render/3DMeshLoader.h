@@ -26,8 +26,9 @@ public:
     // Writes version 16 with the components named in the flags.
     virtual HRESULT SaveToFile(const WCHAR* pszPath, DWORD dwComponentFlags);
 
-    // Reads a ".3dx" body from an open stream (header first).
-    HRESULT Read3dx(CStream* pStream);
+    // Reads a ".3dx" model (header first) from an open stream holding dwSize bytes.
+    HRESULT Read3dx(CStream* pStream, DWORD dwSize);
+    // Writes the record as version 16 with the flagged components.
     HRESULT Write3dx(CStream* pStream, DWORD dwComponentFlags);
 
     SSharedInfos* m_pSharedInfos;
