@@ -50,9 +50,13 @@ size_t NextLine(const BYTE* pText, DWORD nSize, DWORD* pPos, WCHAR* pszLine)
     return 0;
 }
 
-// Length without the terminator units at the end.
+// Length without the terminator units at the end. A cut line stores fewer units than it had, so the
+// scan is bounded by what the buffer holds.
 size_t CutTerminators(const WCHAR* pszLine, size_t nLen)
 {
+    const size_t nStored = Length(pszLine);
+    if (nLen > nStored)
+        nLen = nStored;
     while (nLen > 0 && IsLineEnd(pszLine[nLen - 1]))
         --nLen;
     return nLen;
