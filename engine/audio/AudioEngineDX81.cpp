@@ -121,3 +121,8 @@ HRESULT CAudioEngineDX81::DestroySound(CAudioSound* pSound)
     delete pSound;
     return hr;
 }
+
+CBaseObject* CreateAudioDX81(SSharedInfos* pSharedInfos)
+{
+    return new (std::nothrow) CAudioEngineDX81(pSharedInfos);
+}

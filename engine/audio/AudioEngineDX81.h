@@ -26,3 +26,6 @@ public:
 
     SAudioDataDX81 m_data;
 };
+
+// Factory of the module registry: a new CAudioEngineDX81 over the block, or null when memory is exhausted.
+CBaseObject* CreateAudioDX81(SSharedInfos* pSharedInfos);

@@ -145,3 +145,8 @@ HRESULT CNetworkEngineWin32::DestroyServerUDP(CNetworkServerUDP* pServer)
 {
     return DestroyObject(m_listNertworkServerUDP, pServer);
 }
+
+CBaseObject* CreateNetworkWin32(SSharedInfos* pSharedInfos)
+{
+    return new (std::nothrow) CNetworkEngineWin32(pSharedInfos);
+}

@@ -60,3 +60,6 @@ public:
 
     DWORD m_dwPrivate = 0; // the back end's private block (m_pNetworkData); nothing reads it
 };
+
+// Factory of the module registry: a new CNetworkEngineWin32 over the block, or null when memory is exhausted.
+CBaseObject* CreateNetworkWin32(SSharedInfos* pSharedInfos);
