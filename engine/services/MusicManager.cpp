@@ -25,11 +25,12 @@ HRESULT CMusicManager::Load()
     const WCHAR* pszDataPath = m_pSharedInfos ? m_pSharedInfos->m_szDataPath : u"";
     WCHAR szPath[MAX_PATH];
     CParam* pParam = m_pSharedInfos ? m_pSharedInfos->m_pGameParam : nullptr;
+    bool bFits = true;
     if (pParam)
         pParam->ReadPath(u"MUSIC", u"MUSIC_FILE_NAME", u"music.wav", szPath, MAX_PATH, pszDataPath);
     else
-        FormatString(szPath, MAX_PATH, u"%s%s", pszDataPath, u"music.wav");
-    if (m_pMusic->LoadFromFile(szPath, 0) < 0)
+        bFits = FormatString(szPath, MAX_PATH, u"%s%s", pszDataPath, u"music.wav") >= 0;
+    if (!bFits || m_pMusic->LoadFromFile(szPath, 0) < 0)
     {
         WriteLog(m_pSharedInfos ? m_pSharedInfos->m_szLogPath : nullptr, 0, u"# CMusicManager::Load failed! (\"%s\")\n",
                  szPath);

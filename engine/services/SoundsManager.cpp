@@ -189,10 +189,11 @@ HRESULT CSoundsManager::AddSound(WORD wIndex, BYTE bLoop)
     if (e.dwState == SOUND_STATE_NOT_LOADED)
     {
         WCHAR szPath[MAX_PATH];
-        FormatString(szPath, MAX_PATH, u"%s%s", m_pSharedInfos ? m_pSharedInfos->m_szDataPath : u"",
-                     GetSoundName(wIndex));
+        // A path cut at the buffer's end names no file: it is missing.
+        bool bFits = FormatString(szPath, MAX_PATH, u"%s%s", m_pSharedInfos ? m_pSharedInfos->m_szDataPath : u"",
+                                  GetSoundName(wIndex)) >= 0;
         pSound->SetLoop(bLoop);
-        if (pSound->LoadFromFile(szPath, 0) < 0)
+        if (!bFits || pSound->LoadFromFile(szPath, 0) < 0)
         {
             WriteLog(pszLog, 1, u"# CSoundsManager::AddSound failed! \"%s\" is missing !!!\n", szPath);
             e.dwState = SOUND_STATE_NOT_LOADED;
