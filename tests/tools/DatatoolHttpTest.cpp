@@ -1,0 +1,82 @@
+// datatool http get, run as a process against the loopback test server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/HttpStub.h"
+#include "support/WavFixture.h"
+
+namespace
+{
+std::string Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int HttpGet(const std::string& folder, const std::string& url, std::string* pOut, const std::string& env = "")
+{
+    std::string cmd = env + " " + Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool") + " http get " +
+                      Quote(url) + " >" + Quote(folder + "out.txt") + " 2>/dev/null";
+    int raw = std::system(cmd.c_str());
+    *pOut = ReadAll(folder + "out.txt");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string Pattern(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += static_cast<char>('a' + i % 26);
+    return s;
+}
+} // namespace
+
+TEST(DatatoolHttp, RepliesAreCutAtTheBufferSize)
+{
+    CHttpStub stub;
+    ASSERT_TRUE(stub.IsRunning());
+    std::string folder = wavfixture::TempFolder();
+    struct SCase
+    {
+        const char* pszPath;
+        size_t nBytes;
+    } cases[] = {
+        {"/size/16535", 16535}, {"/size/16536", 16535}, {"/size/50000", 16535}, {"/size/300", 300}, {"/empty", 0}};
+    for (const SCase& c : cases)
+    {
+        std::string out;
+        ASSERT_EQ(HttpGet(folder, stub.Url(c.pszPath), &out), 0) << c.pszPath;
+        EXPECT_EQ(out, std::to_string(c.nBytes) + "\n" + Pattern(c.nBytes)) << c.pszPath;
+    }
+    std::string out;
+    ASSERT_EQ(HttpGet(folder, stub.Url("/agent"), &out), 0);
+    EXPECT_EQ(out, "9\nWebForm 1");
+}
+
+TEST(DatatoolHttp, RefusedAndSilentServersFail)
+{
+    std::string folder = wavfixture::TempFolder();
+    std::string out;
+    EXPECT_EQ(HttpGet(folder, "http://127.0.0.1:" + std::to_string(CHttpStub::ClosedPort()) + "/", &out), 1);
+    EXPECT_EQ(out, "");
+
+    CHttpStub stub;
+    ASSERT_TRUE(stub.IsRunning());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpGet(folder, stub.Url("/hang"), &out, "BRANNOC_HTTP_TIMEOUT_MS=1500"), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}

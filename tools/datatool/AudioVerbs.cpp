@@ -1,0 +1,103 @@
+// datatool verbs on sounds: wav info, play (through the audio engine and its sound objects).
+#include "tools/datatool/Verbs.h"
+
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/audio/AudioEngineDX81.h"
+#include "engine/audio/AudioSound.h"
+#include "engine/audio/WavReader.h"
+#include "engine/core/SharedInfos.h"
+#include "platform/win32/Utf.h"
+
+namespace
+{
+int WavInfo(int argc, char** argv)
+{
+    if (!DatatoolArgs(argc, 1, 1, "wav info", "FILE"))
+        return 2;
+    CWavReader reader(nullptr);
+    if (reader.OpenFile(Utf8ToUtf16(argv[0]).c_str()) < 0)
+        return DatatoolFail(std::string("not a readable RIFF WAVE file with \"fmt \" and \"data\": ") + argv[0]);
+    const WAVEFORMATEX* f = reader.GetFormat();
+    std::printf("%u %u %u %u\n", unsigned(f->nChannels), unsigned(f->nSamplesPerSec), unsigned(f->wBitsPerSample),
+                unsigned(reader.GetSize()));
+    return 0;
+}
+
+// A number in the C locale; false unless the whole text is one.
+bool ParseNumber(const char* psz, double* pd)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    char* pEnd = nullptr;
+    *pd = std::strtod(psz, &pEnd);
+    return pEnd != psz && *pEnd == 0 && std::isfinite(*pd);
+}
+
+constexpr const char* PLAY_USAGE = "FILE [--volume V] [--pan P] [--speed S] [--seconds T]";
+
+int Play(int argc, char** argv)
+{
+    if (argc < 1)
+    {
+        DatatoolArgs(argc, 1, 1, "play", PLAY_USAGE);
+        return 2;
+    }
+    double dVolume = 1.0, dPan = 0.0, dSpeed = 1.0, dSeconds = -1.0;
+    for (int i = 1; i < argc; i += 2)
+    {
+        double* pd = nullptr;
+        if (std::strcmp(argv[i], "--volume") == 0)
+            pd = &dVolume;
+        else if (std::strcmp(argv[i], "--pan") == 0)
+            pd = &dPan;
+        else if (std::strcmp(argv[i], "--speed") == 0)
+            pd = &dSpeed;
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            pd = &dSeconds;
+        if (!pd || i + 1 >= argc)
+        {
+            DatatoolArgs(0, 1, 1, "play", PLAY_USAGE);
+            return 2;
+        }
+        if (!ParseNumber(argv[i + 1], pd))
+            return DatatoolFail(std::string("not a number: ") + argv[i + 1]);
+    }
+    if (dSeconds > 3600.0)
+        return DatatoolFail("at most 3600 seconds");
+
+    auto pInfos = std::make_unique<SSharedInfos>();
+    pInfos->m_iResNameOffset = -1;
+    CAudioEngineDX81 engine(pInfos.get());
+    if (engine.Load(nullptr) < 0)
+        return DatatoolFail("the audio device cannot be opened");
+    CAudioSound* pSound = engine.CreateSound(0, 0);
+    if (!pSound || pSound->LoadFromFile(Utf8ToUtf16(argv[0]).c_str(), 0) < 0)
+    {
+        engine.Unload();
+        return DatatoolFail(std::string("cannot load ") + argv[0]);
+    }
+    pSound->SetVolume(static_cast<float>(dVolume));
+    pSound->SetPan(static_cast<float>(dPan));
+    pSound->SetSpeed(static_cast<float>(dSpeed));
+    pSound->Play();
+    // Without --seconds, until the sound ends.
+    auto start = std::chrono::steady_clock::now();
+    while (dSeconds < 0 ? pSound->IsPlaying() != 0
+                        : std::chrono::steady_clock::now() - start < std::chrono::duration<double>(dSeconds))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pSound->Stop();
+    engine.DestroySound(pSound);
+    engine.Unload();
+    return 0;
+}
+
+DATATOOL_VERB("wav", "info", "FILE", WavInfo);
+DATATOOL_VERB("play", nullptr, PLAY_USAGE, Play);
+} // namespace
