@@ -1,31 +1,79 @@
-// Opening files by UTF-16 paths in Windows form.
-#include "platform/win32/Utf.h"
-#include "platform/win32/Win32.h"
-
+// Files, folders, errors, environment and the program's module, with the layer's path rules.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
-#include <strings.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <string>
-#include <vector>
+#include "platform/win32/Internal.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Utf.h"
 
 namespace
 {
-// "\\" becomes "/", and "folder/.." is collapsed in the text as Windows does.
-std::string ToLayerPath(const WCHAR* pszPath)
+thread_local DWORD g_dwLastError = ERROR_SUCCESS;
+
+DWORD ErrorFromErrno(int iErrno)
 {
-    std::string path = Utf16ToUtf8(pszPath);
-    for (char& c : path)
+    switch (iErrno)
+    {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+    case ENOTEMPTY:
+        return ERROR_ALREADY_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+}
+
+bool Exists(const std::string& strPath)
+{
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0;
+}
+} // namespace
+
+std::u16string LayerFoldCase(const std::u16string& s)
+{
+    std::u16string out(s);
+    for (char16_t& c : out)
+    {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c = static_cast<char16_t>(c + 0x20);
+    }
+    return out;
+}
+
+std::string LayerNormalizePath(const WCHAR* pszPath)
+{
+    std::string strIn = Utf16ToUtf8(pszPath);
+    for (char& c : strIn)
+    {
         if (c == '\\')
             c = '/';
-    const bool bAbsolute = !path.empty() && path[0] == '/';
+    }
+    const bool bAbsolute = !strIn.empty() && strIn[0] == '/';
+    const bool bTrailing = strIn.size() > 1 && strIn.back() == '/';
+    // Split into parts; "." and empty parts vanish, ".." removes the part before it when there is one.
     std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size())
+    size_t i = 0;
+    while (i <= strIn.size())
     {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
+        size_t j = strIn.find('/', i);
+        if (j == std::string::npos)
+            j = strIn.size();
+        std::string part = strIn.substr(i, j - i);
         if (part == "..")
         {
             if (!parts.empty() && parts.back() != "..")
@@ -35,51 +83,225 @@ std::string ToLayerPath(const WCHAR* pszPath)
         }
         else if (!part.empty() && part != ".")
             parts.push_back(part);
-        start = end + 1;
+        i = j + 1;
     }
     std::string out = bAbsolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i)
+    for (size_t k = 0; k < parts.size(); ++k)
     {
-        if (i)
+        if (k)
             out += '/';
-        out += parts[i];
+        out += parts[k];
     }
-    return out.empty() ? std::string(".") : out;
+    if (bTrailing && !parts.empty())
+        out += '/';
+    if (out.empty())
+        out = bAbsolute ? "/" : ".";
+    return out;
 }
 
-// Finds name in folder ignoring ASCII case; empty when absent.
-std::string FindCaseInsensitive(const std::string& folder, const std::string& name)
+std::string LayerResolvePath(const WCHAR* pszPath)
 {
-    DIR* pDir = opendir(folder.empty() ? "." : folder.c_str());
+    std::string strPath = LayerNormalizePath(pszPath);
+    if (Exists(strPath))
+        return strPath;
+    std::string strFolder, strName;
+    const size_t iSlash = strPath.rfind('/');
+    if (iSlash == std::string::npos)
+        strName = strPath;
+    else
+    {
+        strFolder = strPath.substr(0, iSlash + 1);
+        strName = strPath.substr(iSlash + 1);
+    }
+    if (strName.empty())
+        return strPath;
+    DIR* pDir = opendir(strFolder.empty() ? "." : strFolder.c_str());
     if (!pDir)
-        return std::string();
-    std::string found;
+        return strPath;
+    const std::u16string strWanted = LayerFoldCase(Utf8ToUtf16(strName));
+    std::string strFound;
     while (dirent* pEntry = readdir(pDir))
-        if (strcasecmp(pEntry->d_name, name.c_str()) == 0)
+    {
+        if (LayerFoldCase(Utf8ToUtf16(pEntry->d_name)) == strWanted)
         {
-            found = pEntry->d_name;
+            strFound = pEntry->d_name;
             break;
         }
+    }
     closedir(pDir);
-    return found;
+    return strFound.empty() ? strPath : strFolder + strFound;
 }
-} // namespace
 
 FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode)
 {
-    if (!pszPath || !pszMode || !pszPath[0])
+    if (!pszPath || !pszMode)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
         return nullptr;
-    const std::string path = ToLayerPath(pszPath);
-    const std::string mode = Utf16ToUtf8(pszMode);
-    if (FILE* pFile = std::fopen(path.c_str(), mode.c_str()))
-        return pFile;
-    // A loose file is found by its exact name first, then case-insensitively in its folder.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string match = FindCaseInsensitive(folder, name);
-    if (match.empty())
+    }
+    const std::string strMode = Utf16ToUtf8(pszMode);
+    FILE* pFile = std::fopen(LayerResolvePath(pszPath).c_str(), strMode.c_str());
+    if (!pFile)
+        g_dwLastError = ErrorFromErrno(errno);
+    return pFile;
+}
+
+BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES*)
+{
+    if (!pszPath)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    const std::string strPath = LayerResolvePath(pszPath);
+    if (mkdir(strPath.c_str(), 0777) != 0)
+    {
+        g_dwLastError = (errno == ENOENT) ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
+{
+    if (!pszExisting || !pszNew)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    const std::string strFrom = LayerResolvePath(pszExisting);
+    const std::string strTo = LayerResolvePath(pszNew);
+    if (!Exists(strFrom))
+    {
+        g_dwLastError = ERROR_FILE_NOT_FOUND;
+        return FALSE;
+    }
+    if (Exists(strTo))
+    {
+        g_dwLastError = ERROR_ALREADY_EXISTS;
+        return FALSE;
+    }
+    // A hard link fails when the target appeared meanwhile, so nothing is ever replaced.
+    if (link(strFrom.c_str(), strTo.c_str()) == 0)
+    {
+        unlink(strFrom.c_str());
+        return TRUE;
+    }
+    if (errno == EEXIST)
+    {
+        g_dwLastError = ERROR_ALREADY_EXISTS;
+        return FALSE;
+    }
+    // Folders and file systems without hard links: a plain rename after the check above.
+    if (rename(strFrom.c_str(), strTo.c_str()) != 0)
+    {
+        g_dwLastError = ErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR pszPath)
+{
+    if (!pszPath)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    if (unlink(LayerResolvePath(pszPath).c_str()) != 0)
+    {
+        g_dwLastError = ErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetLastError()
+{
+    return g_dwLastError;
+}
+
+void SetLastError(DWORD dwError)
+{
+    g_dwLastError = dwError;
+}
+
+DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize)
+{
+    if (!pszName)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return 0;
+    }
+    const std::string strName = Utf16ToUtf8(pszName);
+    std::string strValue;
+    const char* psz = std::getenv(strName.c_str());
+    if (psz)
+        strValue = psz;
+    else if (strName == "APPDATA")
+    {
+        // The user data folder: $XDG_DATA_HOME, else ~/.local/share.
+        const char* pszXdg = std::getenv("XDG_DATA_HOME");
+        if (pszXdg && *pszXdg)
+            strValue = pszXdg;
+        else
+        {
+            const char* pszHome = std::getenv("HOME");
+            if (!pszHome || !*pszHome)
+            {
+                const passwd* pw = getpwuid(getuid());
+                pszHome = pw ? pw->pw_dir : nullptr;
+            }
+            if (!pszHome)
+            {
+                g_dwLastError = ERROR_ENVVAR_NOT_FOUND;
+                return 0;
+            }
+            strValue = std::string(pszHome) + "/.local/share";
+        }
+    }
+    else
+    {
+        g_dwLastError = ERROR_ENVVAR_NOT_FOUND;
+        return 0;
+    }
+    const std::u16string strWide = Utf8ToUtf16(strValue);
+    const DWORD dwNeeded = static_cast<DWORD>(strWide.size());
+    if (!pszBuffer || nSize <= dwNeeded)
+        return dwNeeded + 1; // size needed, terminator included
+    strWide.copy(pszBuffer, strWide.size());
+    pszBuffer[strWide.size()] = 0;
+    return dwNeeded;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR pszModuleName)
+{
+    // Only the program's own module is known; its handle is an address inside it.
+    static char s_cModule;
+    if (pszModuleName)
+    {
+        g_dwLastError = ERROR_FILE_NOT_FOUND;
         return nullptr;
-    const std::string other = folder.empty() ? match : folder + "/" + match;
-    return std::fopen(other.c_str(), mode.c_str());
+    }
+    return reinterpret_cast<HMODULE>(&s_cModule);
+}
+
+DWORD GetModuleFileNameW(HMODULE, LPWSTR pszFileName, DWORD nSize)
+{
+    if (!pszFileName || nSize == 0)
+        return 0;
+    char szPath[4096];
+    const ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    if (n <= 0)
+    {
+        g_dwLastError = ErrorFromErrno(errno);
+        return 0;
+    }
+    szPath[n] = 0;
+    const std::u16string strWide = Utf8ToUtf16(szPath);
+    // Like Windows: a short buffer receives a truncated, terminated path and the result is its size.
+    const size_t nCopy = strWide.size() < nSize ? strWide.size() : nSize - 1;
+    strWide.copy(pszFileName, nCopy);
+    pszFileName[nCopy] = 0;
+    return strWide.size() < nSize ? static_cast<DWORD>(nCopy) : nSize;
 }

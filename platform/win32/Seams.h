@@ -1,9 +1,27 @@
-// Test seams of the Win32 core: the virtual clock.
+// Test seams of the layer: the virtual clock, the scripted event source and the non-interactive mode.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// True when BRANNOC_VIRTUAL_CLOCK=1 (read once).
+#include "platform/win32/Types.h"
+
+// BRANNOC_VIRTUAL_CLOCK=1: the counter, the tick count, Sleep and local time run on a virtual clock.
 bool LayerUsesVirtualClock();
-// Moves the virtual clock forward (no effect on the real clock).
+// Moves the virtual clock forward (nothing happens on the real clock).
 void LayerAdvanceVirtualClock(uint64_t qwMicroseconds);
+// Switches the virtual clock on or off from a test, resetting it to its start.
+void LayerSetVirtualClock(bool bOn);
+
+// BRANNOC_NONINTERACTIVE=1, or no display: boxes and dialogs print their text and take the default answer.
+bool LayerIsNonInteractive();
+
+// Frames as the layer counts them: every PeekMessageW call that finds the queue empty ends one.
+DWORD LayerFrameCount();
+
+// BRANNOC_EVENT_SCRIPT=FILE: loads a script of input events (see the README for the format). A test may
+// load one itself (frames then count from the load); the result is false, with a message in pstrError, when a line is
+// malformed.
+bool LayerLoadEventScript(const std::string& strPath, std::string* pstrError);
+// Forgets the loaded script and resets the frame count.
+void LayerResetEventScript();

@@ -1,0 +1,55 @@
+// Private links between the Win32 core's implementation files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/WindowRecord.h"
+
+// Messages.cpp: the queue of posted and input messages.
+void LayerQueueMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void LayerDropWindowMessages(HWND hWnd);
+void LayerSetFrameCount(DWORD dwFrames);
+
+// Windows.cpp: the live windows and the focus, foreground and capture windows.
+std::vector<HWND> LayerAllWindows();
+void LayerForgetWindowState(HWND hWnd);
+void LayerFocusChanged(HWND hWnd, bool bGained);
+void LayerSetIconic(HWND hWnd, bool bIconic);
+void LayerSizeChanged(HWND hWnd, int iWidth, int iHeight);
+void LayerAddRemoteWindow(SLayerWindow* pRemote);
+
+// Timers.cpp.
+bool LayerTakeDueTimer(HWND hFilter, UINT uMin, UINT uMax, bool bRemove, MSG* pMsg);
+bool LayerNextTimerDue(DWORD* pdwDue);
+void LayerKillWindowTimers(HWND hWnd);
+
+// Events.cpp: SDL events and script events become Win32 input messages.
+void LayerPumpEvents();
+void LayerInjectScriptEvents(DWORD dwFrame);
+DWORD LayerScriptFrameStep();
+void LayerClearScript();
+void LayerQueueKey(HWND hWnd, UINT uVirtualKey, bool bDown, bool bExtended);
+void LayerQueueMouseMove(HWND hWnd, int x, int y);
+void LayerQueueMouseButton(HWND hWnd, int iButton, bool bDown, int x, int y);
+void LayerQueueWheel(HWND hWnd, int iDelta, int x, int y);
+void LayerQueueText(HWND hWnd, const std::u16string& strText);
+void LayerRetrieveKeyMessage(const MSG& msg);
+void LayerResetInput();
+
+// SingleInstance.cpp: the socket named after a window class, through which other processes find it.
+int LayerBindClassSocket(const std::u16string& strClass);
+void LayerCloseClassSocket(int iSocket);
+void LayerPollClassSockets();
+HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle);
+bool LayerSendRemote(SLayerWindow* pRemote, const std::string& strCommand, std::string* pstrReply);
+
+// Clock.cpp.
+DWORD LayerTickCount();
+
+// Files.cpp: the path rules. Normalizing turns "\\" into "/" and collapses ".", ".." and repeated
+// separators in the text; resolving then finds an existing file by its exact name, else case-insensitively
+// in its folder.
+std::u16string LayerFoldCase(const std::u16string& s);
+std::string LayerNormalizePath(const WCHAR* pszPath);
+std::string LayerResolvePath(const WCHAR* pszPath);

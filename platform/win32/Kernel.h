@@ -1,0 +1,59 @@
+// Kernel services: clocks, sleeping, debugger output, files and folders with UTF-16 paths, errors, environment.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/win32/Types.h"
+
+struct SYSTEMTIME
+{
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+typedef SYSTEMTIME* LPSYSTEMTIME;
+
+struct SECURITY_ATTRIBUTES;
+
+// Error codes of GetLastError.
+#define ERROR_SUCCESS 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_ALREADY_EXISTS 183
+#define ERROR_ENVVAR_NOT_FOUND 203
+
+// Clocks. With BRANNOC_VIRTUAL_CLOCK=1 they read a virtual clock that only Sleep and the test seams move.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* pCount);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* pFrequency);
+DWORD GetTickCount();
+void Sleep(DWORD dwMilliseconds);
+void GetLocalTime(LPSYSTEMTIME pTime);
+
+// Debugger output: no debugger is ever attached, so the text is dropped.
+void OutputDebugStringW(LPCWSTR pszText);
+
+// The program's own module.
+HMODULE GetModuleHandleW(LPCWSTR pszModuleName);
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR pszFileName, DWORD nSize);
+
+// Last error of the calling thread.
+DWORD GetLastError();
+void SetLastError(DWORD dwError);
+
+// Files and folders. Paths follow the layer's rules: "\\" becomes "/", "folder/.." collapses in the text,
+// and an existing file is found by its exact name first, then case-insensitively in its folder.
+FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode);
+BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES* pAttributes);
+// Never replaces an existing target.
+BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
+BOOL DeleteFileW(LPCWSTR pszPath);
+
+// Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME, then to ~/.local/share.
+DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize);

@@ -1,0 +1,54 @@
+// Private records of the layer's windows and classes, shared by the Win32 core and the other families.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/win32/User.h"
+
+struct SDL_Window;
+
+// A registered window class.
+struct SLayerClass
+{
+    std::u16string strName;   // as registered
+    std::u16string strFolded; // lower-case form used for look-ups
+    UINT uStyle = 0;
+    WNDPROC pfnWndProc = nullptr;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+};
+
+// A window of this process, or a stand-in for a top-level window that another process owns.
+struct SLayerWindow
+{
+    std::u16string strClass; // class name as registered (remote: as asked)
+    std::u16string strTitle;
+    WNDPROC pfnWndProc = nullptr;
+    HINSTANCE hInstance = nullptr;
+    HWND hParent = nullptr;
+    HMENU hMenu = nullptr;
+    DWORD dwStyle = 0;
+    DWORD dwExStyle = 0;
+    SDL_Window* pSDLWindow = nullptr; // null for remote stand-ins and when no display exists
+    unsigned int uSDLId = 0;
+    int iWidth = 0; // client size
+    int iHeight = 0;
+    bool bVisible = false;
+    bool bIconic = false;
+    bool bDestroying = false;
+    std::map<std::u16string, HANDLE> mapProps; // keys folded to lower case
+    int iInstanceSocket = -1;                  // listening socket named after the class, when this window holds it
+    bool bRemote = false;                      // a window of another process, reached through its class socket
+};
+
+// The SDL window behind a window of this process (null for other handles).
+SDL_Window* LayerGetSDLWindow(HWND hWnd);
+// The record behind a live handle, or null.
+SLayerWindow* LayerFindWindow(HWND hWnd);
+// The window of this process made from an SDL window id, or null.
+HWND LayerWindowFromSDLId(unsigned int uId);
+// Makes SDL's video subsystem ready; false when no display can be opened.
+bool LayerInitVideo();

@@ -1,0 +1,559 @@
+// Window classes and windows on SDL2, properties, visibility, focus, foreground and mouse capture.
+#include <SDL.h>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/Internal.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Utf.h"
+
+#define ERROR_CLASS_ALREADY_EXISTS 1410
+#define ERROR_CLASS_DOES_NOT_EXIST 1411
+#define ERROR_CANNOT_FIND_WND_CLASS 1407
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+
+namespace
+{
+std::vector<std::unique_ptr<SLayerClass>> g_classes;
+std::vector<SLayerWindow*> g_windows; // live windows of this process and remote stand-ins
+HWND g_hFocus = nullptr;
+HWND g_hForeground = nullptr;
+HWND g_hCapture = nullptr;
+int g_iVideo = -1; // -1 untried, 0 no display, 1 ready
+
+SLayerClass* FindClass(const WCHAR* pszName)
+{
+    if (!pszName)
+        return nullptr;
+    const std::u16string strFolded = LayerFoldCase(pszName);
+    for (auto& p : g_classes)
+    {
+        if (p->strFolded == strFolded)
+            return p.get();
+    }
+    return nullptr;
+}
+
+std::u16string PropKey(LPCWSTR pszName)
+{
+    if (IS_INTRESOURCE(pszName))
+    {
+        const std::string strAtom = "#" + std::to_string(reinterpret_cast<ULONG_PTR>(pszName));
+        return Utf8ToUtf16(strAtom);
+    }
+    return LayerFoldCase(pszName);
+}
+
+SLayerWindow* Local(HWND hWnd)
+{
+    SLayerWindow* p = LayerFindWindow(hWnd);
+    if (!p || p->bRemote)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return p;
+}
+
+// Makes hWnd the active window holding the focus, telling the old and the new one as Windows does.
+void Activate(HWND hWnd)
+{
+    if (g_hFocus == hWnd)
+        return;
+    const HWND hOld = g_hFocus;
+    g_hFocus = hWnd;
+    if (hOld && LayerFindWindow(hOld))
+    {
+        SendMessageW(hOld, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hWnd));
+        SendMessageW(hOld, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    }
+    if (hWnd)
+    {
+        SendMessageW(hWnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(hOld));
+        SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(hOld), 0);
+    }
+}
+} // namespace
+
+bool LayerInitVideo()
+{
+    if (g_iVideo < 0)
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        g_iVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+        if (g_iVideo)
+            SDL_StartTextInput();
+    }
+    return g_iVideo == 1;
+}
+
+SLayerWindow* LayerFindWindow(HWND hWnd)
+{
+    if (!hWnd)
+        return nullptr;
+    SLayerWindow* p = reinterpret_cast<SLayerWindow*>(hWnd);
+    return std::find(g_windows.begin(), g_windows.end(), p) != g_windows.end() ? p : nullptr;
+}
+
+SDL_Window* LayerGetSDLWindow(HWND hWnd)
+{
+    SLayerWindow* p = LayerFindWindow(hWnd);
+    return p ? p->pSDLWindow : nullptr;
+}
+
+HWND LayerWindowFromSDLId(unsigned int uId)
+{
+    for (SLayerWindow* p : g_windows)
+    {
+        if (!p->bRemote && p->pSDLWindow && p->uSDLId == uId)
+            return reinterpret_cast<HWND>(p);
+    }
+    return nullptr;
+}
+
+std::vector<HWND> LayerAllWindows()
+{
+    std::vector<HWND> out;
+    for (SLayerWindow* p : g_windows)
+    {
+        if (!p->bRemote)
+            out.push_back(reinterpret_cast<HWND>(p));
+    }
+    return out;
+}
+
+void LayerAddRemoteWindow(SLayerWindow* pRemote)
+{
+    g_windows.push_back(pRemote);
+}
+
+void LayerFocusChanged(HWND hWnd, bool bGained)
+{
+    if (bGained)
+    {
+        g_hForeground = hWnd;
+        Activate(hWnd);
+    }
+    else if (g_hFocus == hWnd)
+    {
+        if (g_hForeground == hWnd)
+            g_hForeground = nullptr;
+        Activate(nullptr);
+    }
+}
+
+void LayerSetIconic(HWND hWnd, bool bIconic)
+{
+    if (SLayerWindow* p = Local(hWnd))
+        p->bIconic = bIconic;
+}
+
+void LayerSizeChanged(HWND hWnd, int iWidth, int iHeight)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || (p->iWidth == iWidth && p->iHeight == iHeight))
+        return;
+    p->iWidth = iWidth;
+    p->iHeight = iHeight;
+    SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(iWidth, iHeight));
+}
+
+void LayerForgetWindowState(HWND hWnd)
+{
+    if (g_hFocus == hWnd)
+        g_hFocus = nullptr;
+    if (g_hForeground == hWnd)
+        g_hForeground = nullptr;
+    if (g_hCapture == hWnd)
+    {
+        g_hCapture = nullptr;
+        if (g_iVideo == 1)
+            SDL_CaptureMouse(SDL_FALSE);
+    }
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* pClass)
+{
+    if (!pClass || !pClass->lpszClassName || IS_INTRESOURCE(pClass->lpszClassName) || !pClass->lpfnWndProc)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (FindClass(pClass->lpszClassName))
+    {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto p = std::make_unique<SLayerClass>();
+    p->strName = pClass->lpszClassName;
+    p->strFolded = LayerFoldCase(p->strName);
+    p->uStyle = pClass->style;
+    p->pfnWndProc = pClass->lpfnWndProc;
+    p->hInstance = pClass->hInstance;
+    p->hIcon = pClass->hIcon;
+    p->hCursor = pClass->hCursor;
+    p->hbrBackground = pClass->hbrBackground;
+    g_classes.push_back(std::move(p));
+    // Atoms of registered classes lie in 0xC000..0xFFFF.
+    return static_cast<ATOM>(0xC000 + g_classes.size());
+}
+
+BOOL UnregisterClassW(LPCWSTR pszClassName, HINSTANCE)
+{
+    SLayerClass* pClass = FindClass(pszClassName);
+    if (!pClass)
+    {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    for (SLayerWindow* p : g_windows)
+    {
+        if (!p->bRemote && LayerFoldCase(p->strClass) == pClass->strFolded)
+        {
+            SetLastError(ERROR_INVALID_PARAMETER); // a window of the class still exists
+            return FALSE;
+        }
+    }
+    g_classes.erase(std::find_if(g_classes.begin(), g_classes.end(), [&](auto& q) { return q.get() == pClass; }));
+    return TRUE;
+}
+
+HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowName, DWORD dwStyle, int x, int y,
+                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID pParam)
+{
+    SLayerClass* pClass = FindClass(pszClassName);
+    if (!pClass)
+    {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (!LayerInitVideo())
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (nWidth == CW_USEDEFAULT)
+        nWidth = 640;
+    if (nHeight == CW_USEDEFAULT)
+        nHeight = 480;
+    nWidth = std::max(nWidth, 1);
+    nHeight = std::max(nHeight, 1);
+
+    auto* p = new SLayerWindow;
+    p->strClass = pClass->strName;
+    p->strTitle = pszWindowName ? pszWindowName : u"";
+    p->pfnWndProc = pClass->pfnWndProc;
+    p->hInstance = hInstance;
+    p->hParent = hWndParent == GetDesktopWindow() ? nullptr : hWndParent;
+    p->hMenu = hMenu;
+    p->dwStyle = dwStyle;
+    p->dwExStyle = dwExStyle;
+    p->iWidth = nWidth;
+    p->iHeight = nHeight;
+    p->bVisible = (dwStyle & WS_VISIBLE) != 0;
+
+    // Every window gets the same framebuffer, since a fullscreen switch moves the GL context to a new window.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 uFlags = SDL_WINDOW_OPENGL | (p->bVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (dwStyle & WS_THICKFRAME)
+        uFlags |= SDL_WINDOW_RESIZABLE;
+    if ((dwStyle & WS_POPUP) && !(dwStyle & WS_CAPTION))
+        uFlags |= SDL_WINDOW_BORDERLESS;
+    const int iX = (x == CW_USEDEFAULT) ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+    const int iY = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
+    p->pSDLWindow = SDL_CreateWindow(Utf16ToUtf8(p->strTitle).c_str(), iX, iY, nWidth, nHeight, uFlags);
+    if (!p->pSDLWindow)
+    {
+        delete p;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    p->uSDLId = SDL_GetWindowID(p->pSDLWindow);
+    // The class socket lets a later process find this window; a class whose socket another window
+    // (here or in another process) holds simply goes without.
+    if (!p->hParent)
+        p->iInstanceSocket = LayerBindClassSocket(p->strClass);
+    g_windows.push_back(p);
+
+    const HWND hWnd = reinterpret_cast<HWND>(p);
+    CREATESTRUCTW cs = {
+        pParam,        hInstance,    hMenu,    hWndParent, nHeight, nWidth, y, x, static_cast<LONG>(dwStyle),
+        pszWindowName, pszClassName, dwExStyle};
+    if (SendMessageW(hWnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
+    {
+        DestroyWindow(hWnd);
+        return nullptr;
+    }
+    return LayerFindWindow(hWnd) ? hWnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hWnd)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || p->bDestroying)
+        return FALSE;
+    p->bDestroying = true;
+    SendMessageW(hWnd, WM_DESTROY, 0, 0);
+    SendMessageW(hWnd, WM_NCDESTROY, 0, 0);
+    LayerKillWindowTimers(hWnd);
+    LayerDropWindowMessages(hWnd);
+    LayerForgetWindowState(hWnd);
+    if (p->iInstanceSocket >= 0)
+        LayerCloseClassSocket(p->iInstanceSocket);
+    if (p->pSDLWindow)
+        SDL_DestroyWindow(p->pSDLWindow);
+    g_windows.erase(std::find(g_windows.begin(), g_windows.end(), p));
+    delete p;
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hWnd)
+{
+    return LayerFindWindow(hWnd) ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow)
+{
+    SLayerWindow* p = LayerFindWindow(hWnd);
+    if (!p)
+        return FALSE;
+    if (p->bRemote)
+    {
+        LayerSendRemote(p, "SHOW " + std::to_string(nCmdShow), nullptr);
+        return FALSE;
+    }
+    const BOOL bWasVisible = p->bVisible ? TRUE : FALSE;
+    switch (nCmdShow)
+    {
+    case SW_HIDE:
+        SDL_HideWindow(p->pSDLWindow);
+        p->bVisible = false;
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        SDL_ShowWindow(p->pSDLWindow);
+        SDL_MinimizeWindow(p->pSDLWindow);
+        p->bVisible = true;
+        p->bIconic = true;
+        break;
+    case SW_SHOWMAXIMIZED:
+        SDL_ShowWindow(p->pSDLWindow);
+        SDL_MaximizeWindow(p->pSDLWindow);
+        p->bVisible = true;
+        p->bIconic = false;
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        SDL_ShowWindow(p->pSDLWindow);
+        if (p->bIconic)
+            SDL_RestoreWindow(p->pSDLWindow);
+        p->bVisible = true;
+        p->bIconic = false;
+        break;
+    default: // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE and the rest
+        SDL_ShowWindow(p->pSDLWindow);
+        p->bVisible = true;
+        break;
+    }
+    return bWasVisible;
+}
+
+BOOL UpdateWindow(HWND hWnd)
+{
+    return Local(hWnd) ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hWnd)
+{
+    SLayerWindow* p = Local(hWnd);
+    return (p && p->bIconic) ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hWnd)
+{
+    SLayerWindow* p = Local(hWnd);
+    return (p && p->bVisible) ? TRUE : FALSE;
+}
+
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszText)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p)
+        return FALSE;
+    p->strTitle = pszText ? pszText : u"";
+    if (p->pSDLWindow)
+        SDL_SetWindowTitle(p->pSDLWindow, Utf16ToUtf8(p->strTitle).c_str());
+    return TRUE;
+}
+
+int GetWindowTextW(HWND hWnd, LPWSTR pszText, int nMaxCount)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || !pszText || nMaxCount <= 0)
+        return 0;
+    const size_t n = std::min(p->strTitle.size(), static_cast<size_t>(nMaxCount - 1));
+    p->strTitle.copy(pszText, n);
+    pszText[n] = 0;
+    return static_cast<int>(n);
+}
+
+BOOL GetClientRect(HWND hWnd, LPRECT pRect)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || !pRect)
+        return FALSE;
+    *pRect = {0, 0, p->iWidth, p->iHeight};
+    return TRUE;
+}
+
+HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszWindowName)
+{
+    const std::u16string strClass = pszClassName ? LayerFoldCase(pszClassName) : u"";
+    for (SLayerWindow* p : g_windows)
+    {
+        if (p->bRemote || p->hParent || p->bDestroying)
+            continue;
+        if (pszClassName && LayerFoldCase(p->strClass) != strClass)
+            continue;
+        if (pszWindowName && p->strTitle != pszWindowName)
+            continue;
+        return reinterpret_cast<HWND>(p);
+    }
+    if (!pszClassName)
+        return nullptr;
+    return LayerFindRemoteWindow(pszClassName, pszWindowName);
+}
+
+BOOL SetForegroundWindow(HWND hWnd)
+{
+    SLayerWindow* p = LayerFindWindow(hWnd);
+    if (!p)
+        return FALSE;
+    if (p->bRemote)
+        return LayerSendRemote(p, "FOREGROUND", nullptr) ? TRUE : FALSE;
+    if (p->pSDLWindow)
+    {
+        SDL_RaiseWindow(p->pSDLWindow);
+        if (p->bVisible)
+            SDL_SetWindowInputFocus(p->pSDLWindow);
+    }
+    g_hForeground = hWnd;
+    Activate(hWnd);
+    return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+    return g_hForeground;
+}
+
+HWND SetFocus(HWND hWnd)
+{
+    const HWND hOld = g_hFocus;
+    if (hWnd)
+    {
+        SLayerWindow* p = Local(hWnd);
+        if (!p)
+            return nullptr;
+        // Without a window manager (Xvfb) nobody else hands out the focus: the layer takes it itself.
+        if (p->pSDLWindow && p->bVisible)
+            SDL_SetWindowInputFocus(p->pSDLWindow);
+        g_hForeground = hWnd;
+    }
+    Activate(hWnd);
+    return hOld;
+}
+
+HWND GetFocus()
+{
+    return g_hFocus;
+}
+
+HWND GetDesktopWindow()
+{
+    static char s_cDesktop;
+    return reinterpret_cast<HWND>(&s_cDesktop);
+}
+
+BOOL SetPropW(HWND hWnd, LPCWSTR pszName, HANDLE hData)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || !pszName)
+        return FALSE;
+    p->mapProps[PropKey(pszName)] = hData;
+    return TRUE;
+}
+
+HANDLE GetPropW(HWND hWnd, LPCWSTR pszName)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || !pszName)
+        return nullptr;
+    auto it = p->mapProps.find(PropKey(pszName));
+    return it == p->mapProps.end() ? nullptr : it->second;
+}
+
+HANDLE RemovePropW(HWND hWnd, LPCWSTR pszName)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || !pszName)
+        return nullptr;
+    auto it = p->mapProps.find(PropKey(pszName));
+    if (it == p->mapProps.end())
+        return nullptr;
+    HANDLE h = it->second;
+    p->mapProps.erase(it);
+    return h;
+}
+
+HWND SetCapture(HWND hWnd)
+{
+    const HWND hOld = g_hCapture;
+    if (!Local(hWnd))
+        return hOld;
+    g_hCapture = hWnd;
+    if (g_iVideo == 1)
+        SDL_CaptureMouse(SDL_TRUE);
+    return hOld;
+}
+
+BOOL ReleaseCapture()
+{
+    g_hCapture = nullptr;
+    if (g_iVideo == 1)
+        SDL_CaptureMouse(SDL_FALSE);
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    return g_hCapture;
+}
+
+HICON LoadIconW(HINSTANCE, LPCWSTR)
+{
+    // The program carries no icon resources.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+}
+
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR pszCursorName)
+{
+    // Only the system's arrow exists; it is SDL's default cursor.
+    static char s_cArrow;
+    if (hInstance || pszCursorName != IDC_ARROW)
+    {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HCURSOR>(&s_cArrow);
+}

@@ -1,0 +1,191 @@
+// SDL events become Win32 messages with Win32 packing.
+#include "platform/win32/Win32.h"
+#include "platform/win32/Internal.h"
+#include "platform/win32/Seams.h"
+
+#include <SDL.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+LRESULT CALLBACK PlainProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+class EventsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LayerSetVirtualClock(true);
+        LayerResetEventScript();
+        LayerResetInput();
+        if (!LayerInitVideo())
+            GTEST_SKIP() << "no display";
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = u"EventsTestClass";
+        RegisterClassExW(&wc);
+        m_hWnd =
+            CreateWindowExW(0, u"EventsTestClass", u"Events", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_hWnd, nullptr);
+        m_uId = SDL_GetWindowID(LayerGetSDLWindow(m_hWnd));
+        Take();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override
+    {
+        if (IsWindow(m_hWnd))
+            DestroyWindow(m_hWnd);
+        UnregisterClassW(u"EventsTestClass", nullptr);
+    }
+    std::vector<MSG> Take()
+    {
+        std::vector<MSG> out;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            out.push_back(msg);
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return out;
+    }
+    void Key(bool bDown, SDL_Scancode sc, SDL_Keycode sym = SDLK_UNKNOWN)
+    {
+        SDL_Event e = {};
+        e.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = m_uId;
+        e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    }
+    void Text(const char* psz)
+    {
+        SDL_Event e = {};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = m_uId;
+        SDL_strlcpy(e.text.text, psz, sizeof(e.text.text));
+        SDL_PushEvent(&e);
+    }
+    void Button(bool bDown, Uint8 button, int x, int y)
+    {
+        SDL_Event e = {};
+        e.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = m_uId;
+        e.button.button = button;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    HWND m_hWnd = nullptr;
+    Uint32 m_uId = 0;
+};
+
+struct SExpected
+{
+    UINT uMsg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+void ExpectMessages(const std::vector<MSG>& got, const std::vector<SExpected>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+    {
+        EXPECT_EQ(got[i].message, want[i].uMsg) << "message " << i;
+        EXPECT_EQ(got[i].wParam, want[i].wParam) << "message " << i;
+        EXPECT_EQ(static_cast<DWORD>(got[i].lParam), static_cast<DWORD>(want[i].lParam)) << "message " << i;
+    }
+}
+} // namespace
+
+TEST_F(EventsTest, KeysCarryVirtualKeysRepeatAndPreviousState)
+{
+    Key(true, SDL_SCANCODE_A, SDLK_a);
+    Key(true, SDL_SCANCODE_A, SDLK_a); // auto-repeat
+    Key(false, SDL_SCANCODE_A, SDLK_a);
+    Key(true, SDL_SCANCODE_KP_5);
+    Key(true, SDL_SCANCODE_KP_ENTER);
+    Key(true, SDL_SCANCODE_SEMICOLON);
+    Key(true, SDL_SCANCODE_F12);
+    Key(true, SDL_SCANCODE_BACKSPACE);
+    ExpectMessages(Take(), {
+                               {WM_KEYDOWN, 'A', 0x00000001},
+                               {WM_KEYDOWN, 'A', 0x40000001},
+                               {WM_KEYUP, 'A', static_cast<LPARAM>(0xC0000001u)},
+                               {WM_KEYDOWN, VK_NUMPAD0 + 5, 0x00000001},
+                               {WM_KEYDOWN, VK_RETURN, 0x01000001},
+                               {WM_CHAR, 0x0D, 0x01000001},
+                               {WM_KEYDOWN, VK_OEM_1, 0x00000001},
+                               {WM_KEYDOWN, VK_F12, 0x00000001},
+                               {WM_KEYDOWN, VK_BACK, 0x00000001},
+                               {WM_CHAR, 0x08, 0x00000001},
+                           });
+    EXPECT_LT(GetKeyState(VK_BACK), 0);
+    EXPECT_GE(GetKeyState('A'), 0);
+}
+
+TEST_F(EventsTest, AltCombinationsAreSystemKeys)
+{
+    Key(true, SDL_SCANCODE_LALT);
+    Key(true, SDL_SCANCODE_RETURN);
+    Key(false, SDL_SCANCODE_RETURN);
+    Key(false, SDL_SCANCODE_LALT);
+    Key(true, SDL_SCANCODE_LSHIFT);
+    ExpectMessages(Take(), {
+                               {WM_SYSKEYDOWN, VK_MENU, 0x20000001},
+                               {WM_SYSKEYDOWN, VK_RETURN, 0x20000001},
+                               {WM_SYSKEYUP, VK_RETURN, static_cast<LPARAM>(0xE0000001u)},
+                               {WM_SYSKEYUP, VK_MENU, static_cast<LPARAM>(0xE0000001u)},
+                               {WM_KEYDOWN, VK_SHIFT, 0x00000001},
+                           });
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(EventsTest, TextMouseWheelAndClose)
+{
+    Text("h\xC3\xA9\xF0\x9F\x98\x80");
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = m_uId;
+    e.motion.x = 100;
+    e.motion.y = 50;
+    SDL_PushEvent(&e);
+    Button(true, SDL_BUTTON_LEFT, 100, 50);
+    Button(true, SDL_BUTTON_RIGHT, 101, 51);
+    Button(false, SDL_BUTTON_LEFT, 102, 52);
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = m_uId;
+    e.wheel.y = -1;
+    SDL_PushEvent(&e);
+    std::vector<MSG> got = Take();
+    ASSERT_EQ(got.size(), 9u);
+    got.back().lParam = 0; // the wheel's screen position depends on the pointer
+    ExpectMessages(got, {
+                            {WM_CHAR, u'h', 1},
+                            {WM_CHAR, 0xE9, 1},
+                            {WM_CHAR, 0xD83D, 1},
+                            {WM_CHAR, 0xDE00, 1},
+                            {WM_MOUSEMOVE, 0, MAKELPARAM(100, 50)},
+                            {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 50)},
+                            {WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(101, 51)},
+                            {WM_LBUTTONUP, MK_RBUTTON, MAKELPARAM(102, 52)},
+                            {WM_MOUSEWHEEL, MAKEWPARAM(MK_RBUTTON, -120), 0},
+                        });
+
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = m_uId;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    Take();
+    EXPECT_FALSE(IsWindow(m_hWnd));
+}

@@ -1,0 +1,155 @@
+// The layer's path rules and file operations.
+#include "platform/win32/Internal.h"
+#include "platform/win32/Kernel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/win32/Utf.h"
+
+namespace
+{
+// A scratch folder that is the working folder while the test runs.
+class FilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/brannoc-files-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_strDir = szTemplate;
+        ASSERT_NE(getcwd(m_szOld, sizeof(m_szOld)), nullptr);
+        ASSERT_EQ(chdir(m_strDir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(m_szOld), 0);
+        std::system(("rm -rf '" + m_strDir + "'").c_str());
+    }
+    static void Write(const char* pszPath, const char* pszText)
+    {
+        FILE* f = std::fopen(pszPath, "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(pszText, f);
+        std::fclose(f);
+    }
+    static std::string Read(FILE* f)
+    {
+        char sz[64] = {};
+        const size_t n = std::fread(sz, 1, sizeof(sz) - 1, f);
+        std::fclose(f);
+        return std::string(sz, n);
+    }
+    std::string m_strDir;
+    char m_szOld[4096];
+};
+} // namespace
+
+TEST(PathRules, NormalizeInText)
+{
+    const struct
+    {
+        const char16_t* pszIn;
+        const char* pszOut;
+    } cases[] = {
+        {u"Data_full_Win32\\Brannoc_full_Win32.pak", "Data_full_Win32/Brannoc_full_Win32.pak"},
+        {u"Data_full_Win32\\..\\Brannoc.log", "Brannoc.log"},
+        {u"a\\b\\..\\..\\c", "c"},
+        {u"..\\up\\x", "../up/x"},
+        {u"a\\..\\..\\x", "../x"},
+        {u".\\a\\.\\b", "a/b"},
+        {u"a\\\\b//c", "a/b/c"},
+        {u"/abs/../x", "/x"},
+        {u"/../x", "/x"},
+        {u"folder\\", "folder/"},
+        {u"a\\..", "."},
+        {u"", "."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LayerNormalizePath(c.pszIn), c.pszOut) << Utf16ToUtf8(c.pszIn);
+}
+
+TEST_F(FilesTest, OpensExactNameFirstThenCaseInsensitiveInItsFolder)
+{
+    ASSERT_EQ(mkdir("Data", 0777), 0);
+    Write("Data/Sound.WAV", "upper");
+    FILE* f = _wfopen(u"Data\\sound.wav", u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "upper");
+
+    Write("Data/sound.wav", "exact");
+    f = _wfopen(u"Data\\sound.wav", u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "exact");
+
+    // Only the name is matched loosely; the folder must be spelt as it is.
+    EXPECT_EQ(_wfopen(u"DATA\\sound.wav", u"rb"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    // Writing to a name that exists in another case writes that file.
+    f = _wfopen(u"Data\\SOUND.wav", u"wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct stat st;
+    EXPECT_EQ(stat("Data/Sound.WAV", &st) == 0 || stat("Data/sound.wav", &st) == 0, true);
+    EXPECT_NE(stat("Data/SOUND.wav", &st), 0);
+
+    // A log path beside the data folder needs no existing folder in its text.
+    f = _wfopen(u"Missing_Folder\\..\\Brannoc.log", u"wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(stat("Brannoc.log", &st), 0);
+}
+
+TEST_F(FilesTest, CreateDirectoryAndMoveNeverOverwrite)
+{
+    EXPECT_TRUE(CreateDirectoryW(u"Users", nullptr));
+    EXPECT_FALSE(CreateDirectoryW(u"Users", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectoryW(u"No\\Such\\Folder", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+    Write("Users/old.sav", "old");
+    Write("Users/new.sav", "new");
+    EXPECT_FALSE(MoveFileW(u"Users\\old.sav", u"Users\\new.sav"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    FILE* f = _wfopen(u"Users\\new.sav", u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "new");
+
+    EXPECT_TRUE(MoveFileW(u"Users\\old.sav", u"Users\\moved.sav"));
+    f = _wfopen(u"Users\\moved.sav", u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "old");
+    EXPECT_EQ(_wfopen(u"Users\\old.sav", u"rb"), nullptr);
+    EXPECT_FALSE(MoveFileW(u"Users\\gone.sav", u"Users\\x.sav"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Environment, AppDataFallsBackToXdgThenHome)
+{
+    const char* pszOld = std::getenv("APPDATA");
+    const std::string strOld = pszOld ? pszOld : "";
+    WCHAR sz[MAX_PATH];
+    setenv("APPDATA", "/tmp/appdata", 1);
+    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH), 12u);
+    EXPECT_EQ(std::u16string(sz), u"/tmp/appdata");
+    // A short buffer gets nothing and learns the size it needs.
+    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, 5), 13u);
+    unsetenv("APPDATA");
+    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH);
+    EXPECT_EQ(std::u16string(sz), u"/tmp/xdg");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/someone", 1);
+    GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH);
+    EXPECT_EQ(std::u16string(sz), u"/home/someone/.local/share");
+    EXPECT_EQ(GetEnvironmentVariableW(u"BRANNOC_NO_SUCH_VARIABLE", sz, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
+    if (pszOld)
+        setenv("APPDATA", strOld.c_str(), 1);
+}

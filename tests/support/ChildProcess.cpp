@@ -1,0 +1,156 @@
+// Helper processes for tests that need a second program.
+#include "support/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/Win32.h"
+
+extern char** environ;
+
+bool StartChildProcess(const char* pszRole, SChildProcess* pChild)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string strRole = std::string("BRANNOC_TEST_CHILD=") + pszRole;
+    std::vector<char*> env;
+    for (char** p = environ; *p; ++p)
+    {
+        if (std::strncmp(*p, "BRANNOC_TEST_CHILD=", 19) != 0 && std::strncmp(*p, "BRANNOC_VIRTUAL_CLOCK=", 22) != 0)
+            env.push_back(*p);
+    }
+    env.push_back(strRole.data());
+    env.push_back(nullptr);
+    char szExe[] = "/proc/self/exe";
+    char* argv[] = {szExe, nullptr};
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (r != 0)
+    {
+        close(fds[0]);
+        return false;
+    }
+    pChild->pid = pid;
+    pChild->fdOut = fds[0];
+    return true;
+}
+
+bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTimeoutMs)
+{
+    std::string strCurrent;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;)
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long lElapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (lElapsed >= iTimeoutMs)
+            return false;
+        pollfd p = {pChild->fdOut, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(iTimeoutMs - lElapsed)) <= 0)
+            continue;
+        char c;
+        const ssize_t n = read(pChild->fdOut, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        if (c != '\n')
+        {
+            strCurrent += c;
+            continue;
+        }
+        if (strCurrent == strLine)
+            return true;
+        strCurrent.clear();
+    }
+}
+
+void StopChildProcess(SChildProcess* pChild)
+{
+    if (pChild->pid > 0)
+    {
+        kill(pChild->pid, SIGTERM);
+        int iStatus;
+        waitpid(pChild->pid, &iStatus, 0);
+    }
+    if (pChild->fdOut >= 0)
+        close(pChild->fdOut);
+    pChild->pid = -1;
+    pChild->fdOut = -1;
+}
+
+int RunChildRole(const char* pszRole, int (*pfnRole)())
+{
+    const char* psz = std::getenv("BRANNOC_TEST_CHILD");
+    if (!psz || std::strcmp(psz, pszRole) != 0)
+        return 0;
+    std::_Exit(pfnRole());
+}
+
+namespace
+{
+LRESULT CALLBACK OwnerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+} // namespace
+
+int RunWindowOwnerRole()
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = OwnerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = u"Kivlander";
+    if (!RegisterClassExW(&wc))
+        return 3;
+    HWND hWnd = CreateWindowExW(0, u"Kivlander", u"Kivlander - Owner", 0, 0, 0, 64, 48, nullptr, nullptr, wc.hInstance,
+                                nullptr);
+    if (!hWnd)
+        return 4;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    bool bForeground = false, bShown = false;
+    // Serves requests for at most 30 seconds; the test normally ends it sooner.
+    for (int i = 0; i < 3000; ++i)
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        if (!bForeground && GetForegroundWindow() == hWnd)
+        {
+            bForeground = true;
+            std::printf("foreground\n");
+        }
+        if (!bShown && IsWindowVisible(hWnd))
+        {
+            bShown = true;
+            std::printf("shown\n");
+        }
+        std::fflush(stdout);
+        timespec ts = {0, 10000000};
+        nanosleep(&ts, nullptr);
+    }
+    return 0;
+}
