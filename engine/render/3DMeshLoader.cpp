@@ -18,7 +18,7 @@
 namespace
 {
 // Largest record a model may ask for; larger counts fail the load before anything is allocated.
-const unsigned long long MAX_RECORD_BYTES = 256ull << 20;
+const unsigned long long MAX_RECORD_BYTES = 64ull << 20;
 const DWORD V8_NAME_BYTES = 128;
 const DWORD V2_NAME_BYTES = 512;
 const DWORD MATERIAL_FLOATS = 17;
