@@ -356,22 +356,20 @@ static bool BuildIcon(cairo_t* cr, EIcon eIcon, double* pLine)
         cairo_close_path(cr);
         return false;
     case ICON_SWAP:
-        cairo_move_to(cr, -0.85, -0.3);
-        cairo_line_to(cr, -0.25, -0.8);
-        cairo_line_to(cr, -0.25, -0.5);
-        cairo_line_to(cr, 0.85, -0.5);
-        cairo_line_to(cr, 0.85, -0.1);
-        cairo_line_to(cr, -0.25, -0.1);
-        cairo_line_to(cr, -0.25, 0.2);
-        cairo_close_path(cr);
-        cairo_move_to(cr, 0.85, 0.4);
-        cairo_line_to(cr, 0.25, -0.1 + 0.0);
-        cairo_line_to(cr, 0.25, 0.2);
-        cairo_line_to(cr, -0.85, 0.2);
-        cairo_line_to(cr, -0.85, 0.6);
-        cairo_line_to(cr, 0.25, 0.6);
-        cairo_line_to(cr, 0.25, 0.9);
-        cairo_close_path(cr);
+        // Two arrows, one over the other, pointing opposite ways.
+        for (int k = 0; k < 2; k++)
+        {
+            double d = k == 0 ? 1 : -1, y = k == 0 ? -0.38 : 0.38;
+            cairo_new_sub_path(cr);
+            cairo_move_to(cr, -0.85 * d, y - 0.14);
+            cairo_line_to(cr, 0.2 * d, y - 0.14);
+            cairo_line_to(cr, 0.2 * d, y - 0.42);
+            cairo_line_to(cr, 0.9 * d, y);
+            cairo_line_to(cr, 0.2 * d, y + 0.42);
+            cairo_line_to(cr, 0.2 * d, y + 0.14);
+            cairo_line_to(cr, -0.85 * d, y + 0.14);
+            cairo_close_path(cr);
+        }
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         return false;
     case ICON_SLIDE:

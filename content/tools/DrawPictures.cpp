@@ -104,20 +104,6 @@ static void DrawDialogPart(cairo_t* cr, int w, int h, int part)
     SColor fill = Rgb(0x3A2150, 0.94);
     SFrameStyle st{16, 12, fill, Darken(fill, 0.55), GoldDark, Gold, GoldLight, Darken(GoldDark, 0.35)};
     DrawFramePart(cr, w, h, part, st);
-    if (part == 4)
-    {
-        // A faint lattice that repeats on the picture's own period.
-        cairo_set_line_width(cr, 1.0);
-        SetColor(cr, Rgb(0xFFFFFF, 0.035));
-        for (int i = -1; i <= 1; i++)
-        {
-            cairo_move_to(cr, i * w, 0);
-            cairo_line_to(cr, i * w + w, h);
-            cairo_move_to(cr, i * w + w, 0);
-            cairo_line_to(cr, i * w, h);
-        }
-        cairo_stroke(cr);
-    }
 }
 
 static const SColor kBubbleFill = Rgb(0xFFF8E7, 0.97);
@@ -1209,6 +1195,177 @@ static bool WriteJpeg(cairo_surface_t* pSurface, const std::string& path)
     return fclose(pFile) == 0;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// Mock-ups for review: the pictures placed as the game places them on its 1024 x 768 screen.
+
+static cairo_surface_t* FindSurface(const std::vector<cairo_surface_t*>& surfaces, const char* pszName)
+{
+    for (size_t i = 0; i < surfaces.size(); i++)
+        if (strcmp(s_aPictures[i].pszName, pszName) == 0)
+            return surfaces[i];
+    return nullptr;
+}
+
+static double Near(double v)
+{
+    return ceil(v - 0.5);
+}
+
+// Draws the texture's (u0, v0)-(u1, v1) over a rectangle. The game's textures are clamped (texture flags 1):
+// coordinates past 1 repeat the last row or column, which is why the tiled frame parts are uniform along
+// their length.
+static void Blit(cairo_t* cr, cairo_surface_t* pTex, double x, double y, double w, double h, double u0, double v0,
+                 double u1, double v1, double alpha = 1.0)
+{
+    if (!pTex || w <= 0 || h <= 0)
+        return;
+    int tw = cairo_image_surface_get_width(pTex), th = cairo_image_surface_get_height(pTex);
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(pTex);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+    // A range of 0 (a repeat count that rounds to 0) samples one row or column, as the renderer does.
+    if (u1 == u0)
+        u1 = u0 + 1.0 / tw;
+    if (v1 == v0)
+        v1 = v0 + 1.0 / th;
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, u0 * tw, v0 * th);
+    cairo_matrix_scale(&m, (u1 - u0) * tw / w, (v1 - v0) * th / h);
+    cairo_matrix_translate(&m, -x, -y);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_set_source(cr, p);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
+// A nine-part frame laid out as the game lays it out: corners of the border's size, edges and body with texture
+// coordinates up to the repeat counts that the upper edge picture's size gives, the middle row dropped when the
+// frame is not taller than two borders.
+static void NinePart(cairo_t* cr, cairo_surface_t* const apTex[9], double cx, double cy, double W, double H,
+                     double border)
+{
+    double X0 = Near(-W / 2), X1 = Near(W / 2), Y0 = Near(-H / 2), Y1 = Near(H / 2), B = Near(border);
+    double tw = cairo_image_surface_get_width(apTex[1]), th = cairo_image_surface_get_height(apTex[1]);
+    double RU = Near(((X1 - B) - (X0 + B)) / tw), RV = Near(((Y1 - B) - (Y0 + B)) / th);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    if (Y0 + B >= Y1 - B)
+    {
+        double d = ((Y0 + B) - (Y1 - B)) / 2;
+        Y0 -= d;
+        Y1 += d;
+    }
+    else
+    {
+        Blit(cr, apTex[3], X0, Y0 + B, B, Y1 - Y0 - 2 * B, 0, 0, 1, RV);
+        Blit(cr, apTex[4], X0 + B, Y0 + B, X1 - X0 - 2 * B, Y1 - Y0 - 2 * B, 0, 0, RU, RV);
+        Blit(cr, apTex[5], X1 - B, Y0 + B, B, Y1 - Y0 - 2 * B, 0, 0, 1, RV);
+    }
+    Blit(cr, apTex[0], X0, Y0, B, B, 0, 0, 1, 1);
+    Blit(cr, apTex[1], X0 + B, Y0, X1 - X0 - 2 * B, B, 0, 0, RU, 1);
+    Blit(cr, apTex[2], X1 - B, Y0, B, B, 0, 0, 1, 1);
+    Blit(cr, apTex[6], X0, Y1 - B, B, B, 0, 0, 1, 1);
+    Blit(cr, apTex[7], X0 + B, Y1 - B, X1 - X0 - 2 * B, B, 0, 0, RU, 1);
+    Blit(cr, apTex[8], X1 - B, Y1 - B, B, B, 0, 0, 1, 1);
+    cairo_restore(cr);
+}
+
+static void FrameTextures(const std::vector<cairo_surface_t*>& surfaces, const char* pszPrefix,
+                          cairo_surface_t* apTex[9])
+{
+    static const char* const s_apszParts[9] = {"up_left", "up",          "up_right", "left",        "body",
+                                               "right",   "bottom_left", "bottom",   "bottom_right"};
+    for (int i = 0; i < 9; i++)
+        apTex[i] = FindSurface(surfaces, (std::string(pszPrefix) + s_apszParts[i] + ".png").c_str());
+}
+
+// A cell of a sheet cut in n x n, centred on (x, y) at the given size.
+static void SheetCell(cairo_t* cr, cairo_surface_t* pTex, int n, int cell, double x, double y, double size,
+                      double alpha = 1.0)
+{
+    double u = (cell % n) / static_cast<double>(n), v = (cell / n) / static_cast<double>(n);
+    Blit(cr, pTex, x - size / 2, y - size / 2, size, size, u, v, u + 1.0 / n, v + 1.0 / n, alpha);
+}
+
+static void MockPlayScreen(cairo_t* cr, const std::vector<cairo_surface_t*>& surfaces)
+{
+    Blit(cr, FindSurface(surfaces, "textures/background.png"), 0, 0, 1024, 768, 0, 0, 1, 1);
+    Thumbnail(cr, 60, 0, 964, 723, 3);
+    Blit(cr, FindSurface(surfaces, "textures.Desktop/menubar.60x768.png"), 0, 0, 60, 768, 0, 0, 1, 1);
+    cairo_surface_t* pIngame = FindSurface(surfaces, "textures/buttons.ingame.png");
+    cairo_surface_t* pModes = FindSurface(surfaces, "textures/buttons.modes.png");
+    SheetCell(cr, pIngame, 2, 0, 30, 467, 64);
+    SheetCell(cr, pIngame, 2, 1, 30, 554, 64);
+    SheetCell(cr, pModes, 2, 3, 30, 645, 64);
+    SheetCell(cr, FindSurface(surfaces, "textures/timer.png"), 4, 9, 30, 738, 64);
+    PlainText(cr, "3", 30, 738, FONT_SANS_BOLD, 22, White);
+    // Toolbar: the body quad in the layout's colour, the list, then the frame over it.
+    SetColor(cr, Rgb(0x000000));
+    cairo_rectangle(cr, 60, 768 - 45, 964, 45);
+    cairo_fill(cr);
+    PlainText(cr, "Lantern      Old key      Compass      2 x Feather", 542, 768 - 22.5, FONT_SANS_BOLD, 20, White);
+    cairo_surface_t* apToolbar[9];
+    FrameTextures(surfaces, "textures.Desktop/toolbar_", apToolbar);
+    NinePart(cr, apToolbar, (1024 + 60) / 2.0, 768 - 22.5, 964, 45, 22);
+    // A star and a running hint.
+    SheetCell(cr, pModes, 2, 2, 820, 380, 48);
+    Blit(cr, FindSurface(surfaces, "textures/hint.png"), 300 - 128, 420 - 128, 256, 256, 0, 0, 1, 1, 0.9);
+    Blit(cr, FindSurface(surfaces, "textures/touch.png"), 604, 524, 32, 32, 0, 0, 1, 1);
+    // Speech bubble with black text.
+    cairo_surface_t* apBubble[9];
+    const char* apszBubble[9] = {"up_left", "body",        "up_right", "body",        "body",
+                                 "body",    "bottom_left", "body",     "bottom_right"};
+    for (int i = 0; i < 9; i++)
+        apBubble[i] = FindSurface(surfaces, (std::string("textures/bubble_") + apszBubble[i] + ".png").c_str());
+    NinePart(cr, apBubble, 700, 180, 380, 100, 32);
+    Blit(cr, FindSurface(surfaces, "textures/bubble_arrow.png"), 650, 230, 50, 50, 0, 0, 1, 1);
+    PlainText(cr, "Can you find my lantern?", 700, 180, FONT_SANS_BOLD, 22, Rgb(0x000000));
+}
+
+static void MockMenuScreen(cairo_t* cr, const std::vector<cairo_surface_t*>& surfaces)
+{
+    Blit(cr, FindSurface(surfaces, "textures.Desktop/logo_collection.kivlander.1024x768.jpg"), 0, 0, 1024, 768, 0, 0, 1,
+         1);
+    SetColor(cr, Rgb(0x000000, 0.35));
+    cairo_paint(cr);
+    cairo_surface_t* apDialog[9];
+    FrameTextures(surfaces, "textures.Desktop/dlg_", apDialog);
+    const char* apszItems[4] = {"Play", "Profiles", "Options", "Quit"};
+    for (int i = 0; i < 4; i++)
+    {
+        double y = 330 + i * 86;
+        NinePart(cr, apDialog, 512, y, 360, 70, 28);
+        PlainText(cr, apszItems[i], 512 + 2, y + 2, FONT_SANS_BOLD, 30, Rgb(0x000000, 0.5));
+        PlainText(cr, apszItems[i], 512, y, FONT_SANS_BOLD, 30, White);
+    }
+    SheetCell(cr, FindSurface(surfaces, "textures/buttons.profiles.png"), 2, 0, 512 - 180 - 40, 330, 64);
+    SheetCell(cr, FindSurface(surfaces, "textures/buttons.nav.png"), 4, 15, 512 + 180 - 22, 330 + 86 * 2 - 16, 32);
+    SheetCell(cr, FindSurface(surfaces, "textures/buttons.nav.png"), 2, 0, 944, 688, 64);
+    Blit(cr, FindSurface(surfaces, "textures/buttons.kiv.png"), 0.07 * 1024 - 64, 0.93 * 768 - 64, 128, 128, 0, 0, 1,
+         1);
+    Blit(cr, FindSurface(surfaces, "textures/extended.edition.png"), 1024 - 256, 0, 256, 256, 0, 0, 1, 1);
+    // Slider of ten steps, seven lit.
+    for (int i = 0; i < 10; i++)
+        Blit(cr, FindSurface(surfaces, "textures/buttons.slider.png"), 440 + i * 15, 160, 10, 26, 0, 0, 1, 1,
+             i < 7 ? 1.0 : 0.3);
+}
+
+static cairo_surface_t* Mock(const std::vector<cairo_surface_t*>& surfaces, bool bMenu)
+{
+    cairo_surface_t* pScreen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1024, 768);
+    cairo_t* cr = cairo_create(pScreen);
+    if (bMenu)
+        MockMenuScreen(cr, surfaces);
+    else
+        MockPlayScreen(cr, surfaces);
+    cairo_destroy(cr);
+    return pScreen;
+}
+
 static void Checkerboard(cairo_t* cr, double x, double y, double w, double h)
 {
     cairo_save(cr);
@@ -1230,7 +1387,9 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
     const int cols = 6, cellW = 256, cellH = 300, pad = 12;
     int n = static_cast<int>(surfaces.size());
     int rows = (n + cols - 1) / cols;
-    int W = cols * cellW + pad, H = rows * cellH + pad + 60;
+    const double mockScale = 0.74;
+    int mockH = static_cast<int>(768 * mockScale) + 50;
+    int W = cols * cellW + pad, H = rows * cellH + pad + 60 + mockH;
     cairo_surface_t* pSheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
     cairo_t* cr = cairo_create(pSheet);
     SetColor(cr, Rgb(0x202024));
@@ -1259,6 +1418,24 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
         snprintf(szSize, sizeof(szSize), "%d x %d", pic.w, pic.h);
         PlainText(cr, file.c_str(), x + box / 2, y + box + 14, FONT_SANS_BOLD, file.size() > 30 ? 9 : 11, White);
         PlainText(cr, (folder + "  " + szSize).c_str(), x + box / 2, y + box + 30, FONT_SANS_BOLD, 9, Rgb(0xB0B0B8));
+    }
+    // The two mock-ups side by side under the grid.
+    for (int k = 0; k < 2; k++)
+    {
+        cairo_surface_t* pScreen = Mock(surfaces, k == 1);
+        double x = pad + k * (1024 * mockScale + pad), y = 60 + pad + rows * cellH;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, mockScale, mockScale);
+        cairo_set_source_surface(cr, pScreen, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        PlainText(cr, k ? "mock-up: menu" : "mock-up: play screen", x + 1024 * mockScale / 2, y + 768 * mockScale + 18,
+                  FONT_SANS_BOLD, 14, White);
+        // Also at full size beside the sheet.
+        std::string mockPath = std::filesystem::path(path).replace_filename(k ? "mock_menu.png" : "mock_play.png");
+        cairo_surface_write_to_png(pScreen, mockPath.c_str());
+        cairo_surface_destroy(pScreen);
     }
     cairo_destroy(cr);
     bool bOk = cairo_surface_write_to_png(pSheet, path.c_str()) == CAIRO_STATUS_SUCCESS;
