@@ -91,6 +91,3 @@ protected:
 private:
     C3DTexture* FindSharedTexture(DWORD dwFlags, DWORD dwFilterFlags, const WCHAR* pszName);
 };
-
-// The world's renderer, reached through the shared-infos block.
-C3DEngine* GetRenderer(const SSharedInfos* pSharedInfos);

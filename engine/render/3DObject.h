@@ -10,6 +10,7 @@
 #include "engine/render/Material.h"
 #include "platform/win32/Types.h"
 
+class C3DEngine;
 class C3DTexture;
 class C3DMeshLoader;
 
@@ -181,6 +182,9 @@ public:
     C3DTexture** m_ppTextures; // 2 per part: entry 2p stage 0, 2p + 1 stage 1
     SMaterial* m_pMaterials;
     float m_fPointSize;
+
+    // The renderer that made the object (set by its factory); index stores and textures go back to it.
+    C3DEngine* m_p3DEngine;
 
     // Texture references this object took from the renderer (texture loads), given back exactly once each:
     // m_pbTextureTaken marks the entries of m_ppTextures filled by a load, m_vTakenTextures counts the
