@@ -1,5 +1,20 @@
 // The program's main(): hands the command line to the entry routine.
-int main()
+#include <string>
+
+#include "app/Entry.h"
+#include "platform/win32/Utf.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    // The command line as Windows gives it to the entry: the arguments after the program's name.
+    std::string strLine;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1)
+            strLine += ' ';
+        strLine += argv[i];
+    }
+    std::u16string strWide = Utf8ToUtf16(strLine);
+    // SW_SHOWDEFAULT
+    return wWinMain(GetModuleHandleW(nullptr), nullptr, strWide.data(), 10);
 }

@@ -1,0 +1,323 @@
+// The program entry: single-instance check, start-up, message loop, window procedure and shutdown.
+#include "app/Entry.h"
+
+#include <cstring>
+#include <new>
+
+#include "app/Embedded.h"
+#include "app/Resources.h"
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
+#include "engine/core/ModuleRegistry.h"
+#include "engine/core/PackerFile.h"
+#include "engine/core/ParamStatic.h"
+#include "engine/core/PlatformSettings.h"
+#include "engine/core/Result.h"
+#include "engine/core/World.h"
+
+const WCHAR* const g_pszClassName = u"Kivlander";
+const WCHAR* const g_pszDataFolder = u"Data_full_Win32\\";
+
+namespace
+{
+const WCHAR* const kPlatformName = u"Win32";
+// Version shown in the boxes' captions: v2,049.
+constexpr int kVersionMajor = 2;
+constexpr int kVersionMinor = 49;
+constexpr int kIconId = 131;
+constexpr UINT_PTR kFrameTimerId = 0;
+
+void ShowBox(const WCHAR* pszCaptionFormat, const WCHAR* pszText, UINT uIcon)
+{
+    WCHAR szCaption[64];
+    FormatString(szCaption, 64, pszCaptionFormat, kVersionMajor, kVersionMinor);
+    MessageBoxW(nullptr, pszText, szCaption, uIcon | MB_SETFOREGROUND);
+}
+
+void ShowErrorBox()
+{
+    ShowBox(u"Error (v%d,%03d)", u"The installation is incorrect.\n\nThe application will now exit.", MB_ICONERROR);
+}
+
+CParamStatic* MakeReader(const char* pszName)
+{
+    size_t nSize = 0;
+    const unsigned char* pText = BrannocEmbedded(pszName, &nSize);
+    return new (std::nothrow) CParamStatic(pText, static_cast<DWORD>(nSize));
+}
+
+// The readers and the world the entry owns, released together on every way out.
+struct SOwned
+{
+    CParamStatic* pEngineParam = nullptr;
+    CParamStatic* pGameParam = nullptr;
+    CWorld* pWorld = nullptr;
+
+    void DeleteReaders()
+    {
+        delete pEngineParam;
+        pEngineParam = nullptr;
+        delete pGameParam;
+        pGameParam = nullptr;
+    }
+    void UnloadAndDelete()
+    {
+        if (pWorld)
+        {
+            pWorld->Unload();
+            delete pWorld;
+            pWorld = nullptr;
+        }
+        DeleteReaders();
+    }
+};
+
+// The modules of this program, in their order: the Direct3D 8.1 renderer, the OpenGL 1.2 renderer, the
+// DirectSound 8.1 audio engine and the system network engine. Each back end adds its registration here as it
+// is built; until a renderer exists, ValidPlatform refuses the choice.
+void RegisterModules(CWorld*) {}
+
+// Logs the chosen modules of a failed ValidPlatform, audio, network and renderer.
+void LogValidPlatformFailure(const WCHAR* pszLog, const SSharedInfos* p)
+{
+    const struct
+    {
+        const SModuleEntry* pEntry;
+        const WCHAR* pszFormat;
+    } lines[] = {
+        {&p->m_modAudio, u"# ValidPlatform AUDIO failed! (\"%s\", \"%s\")\n"},
+        {&p->m_modNetwork, u"# ValidPlatform NETWORK failed! (\"%s\", \"%s\")\n"},
+        {&p->m_modRenderer, u"# ValidPlatform RENDERER failed! (\"%s\", \"%s\")\n"},
+    };
+    for (const auto& line : lines)
+    {
+        if (line.pEntry->pDesc)
+            WriteLog(pszLog, 0, line.pszFormat, g_pszDataFolder, line.pEntry->pDesc->pszCode);
+    }
+}
+} // namespace
+
+CWorld* CreateWorld()
+{
+    // The game world's own classes extend this chain; the base world is as far as it is built.
+    return new (std::nothrow) CWorld();
+}
+
+void StoreFrameFlags(CWorld* pWorld, HWND hWnd)
+{
+    pWorld->m_pSharedInfos->m_bMinimized = IsIconic(hWnd) ? 1 : 0;
+    pWorld->m_pSharedInfos->m_bFocused = (hWnd && GetFocus() == hWnd) ? 1 : 0;
+}
+
+INT StartFrameTimer(CParam* pEngineParam, HWND hWnd, DWORD* pdwSleep)
+{
+    INT iFrameTimer = pEngineParam->ReadInt(u"WORLD", u"FRAME_TIMER", 0);
+    const INT iSleep = pEngineParam->ReadInt(u"WORLD", u"SLEEP_TIMER", 0);
+    // Negative values would make a nonsense period or an endless sleep: they count as 0.
+    if (iFrameTimer < 0)
+        iFrameTimer = 0;
+    *pdwSleep = iSleep > 0 ? static_cast<DWORD>(iSleep) : 0;
+    if (iFrameTimer)
+    {
+        SetTimer(hWnd, kFrameTimerId, static_cast<UINT>(1000.0 / iFrameTimer), nullptr);
+        *pdwSleep = 0;
+    }
+    return iFrameTimer;
+}
+
+void RunMessageLoop(CWorld* pWorld, HWND hWnd, INT iFrameTimer, DWORD dwSleep)
+{
+    for (;;)
+    {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT || msg.message == WM_CLOSE)
+            {
+                if (iFrameTimer)
+                    KillTimer(hWnd, kFrameTimerId);
+                return;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            continue;
+        }
+        if (!iFrameTimer)
+        {
+            StoreFrameFlags(pWorld, hWnd);
+            if (pWorld->RunFrame() < 0)
+                return;
+        }
+        if (dwSleep)
+            Sleep(dwSleep);
+    }
+}
+
+LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    CWorld* pWorld = reinterpret_cast<CWorld*>(GetPropW(hWnd, u"pWorld"));
+    if (uMsg == WM_TIMER)
+    {
+        if (!pWorld)
+            return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+        StoreFrameFlags(pWorld, hWnd);
+        if (pWorld->RunFrame() < 0)
+            PostQuitMessage(0);
+    }
+    if (pWorld)
+    {
+        const SWorldMessage message = {hWnd, uMsg, wParam, lParam};
+        if (pWorld->OnMessage(&message) < 0)
+            return -1;
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+int wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR pszCmdLine, int)
+{
+    // 1. Without arguments, an instance that already runs is brought forward instead.
+    if (!pszCmdLine || pszCmdLine[0] == 0)
+    {
+        if (HWND hOther = FindWindowW(g_pszClassName, nullptr))
+        {
+            SetForegroundWindow(hOther);
+            ShowWindow(hOther, SW_SHOW);
+            return -1;
+        }
+    }
+
+    // 2. The readers over the built-in engine and game texts.
+    RegisterProgramResources();
+    SOwned owned;
+    owned.pEngineParam = MakeReader("engine.params.txt");
+    owned.pGameParam = MakeReader("game.params.txt");
+    if (!owned.pEngineParam || !owned.pGameParam)
+    {
+        ShowErrorBox();
+        owned.DeleteReaders();
+        return -1;
+    }
+    CParam* pEngine = owned.pEngineParam;
+    CParam* pGame = owned.pGameParam;
+
+    // 3. The application name.
+    WCHAR szAppName[32];
+    pGame->ReadString(u"PATH", u"APP_NAME", u"", szAppName, 32);
+    if (szAppName[0] == 0)
+    {
+        ShowBox(u"Warning (v%d,%03d)", u"The Data path is unreachable.\n\nThe application will now exit.",
+                MB_ICONWARNING);
+        owned.DeleteReaders();
+        return -1;
+    }
+
+    // 4. The log beside the data folder.
+    WCHAR szLogPath[MAX_PATH];
+    FormatString(szLogPath, MAX_PATH, u"%s..\\%s.log", g_pszDataFolder, szAppName);
+    WriteLog(szLogPath, 0, u"# STARTED...\n");
+
+    // 5. The world.
+    owned.pWorld = CreateWorld();
+    if (!owned.pWorld)
+    {
+        ShowErrorBox();
+        owned.DeleteReaders();
+        return -1;
+    }
+    CWorld* pWorld = owned.pWorld;
+    SSharedInfos* pInfos = pWorld->m_pSharedInfos;
+
+    // 6, 7. The main pack and the world's parameters.
+    WCHAR szPackPath[MAX_PATH];
+    FormatString(szPackPath, MAX_PATH, u"%s%s_full_%s.pak", g_pszDataFolder, szAppName, kPlatformName);
+    WriteLog(szLogPath, 0, u"# RES__PACKER build : \"%s\"\n", szPackPath);
+    if (pWorld->SetParameters(pEngine, pGame, nullptr, szPackPath, 0, FindPackerEntry, szLogPath) < 0)
+    {
+        ShowErrorBox();
+        owned.UnloadAndDelete();
+        return -1;
+    }
+
+    // 8. The modules.
+    RegisterModules(pWorld);
+
+    // 9. The settings record from "[WORLD]".
+    SPlatformSettings settings;
+    std::memset(&settings, 0, sizeof(settings));
+    settings.bAsk = pEngine->ReadBool(u"WORLD", u"ASK_ME_ON_START", 0);
+    settings.wRendererId = MODULE_ID_RENDERER_DX81;
+    settings.wAudioId = MODULE_ID_AUDIO_DX81;
+    settings.wInputId = 0;
+    settings.wNetworkId = MODULE_ID_NETWORK_OS;
+    settings.wWidth = pEngine->ReadWord(u"WORLD", u"WIDTH", 1024);
+    settings.wHeight = pEngine->ReadWord(u"WORLD", u"HEIGHT", 768);
+    settings.byColorDepth = pEngine->ReadByte(u"WORLD", u"COLOR_DEPTH", 32);
+    settings.bFullscreen = pEngine->ReadBool(u"WORLD", u"FULLSCREEN", 1);
+    settings.bVSync = pEngine->ReadBool(u"WORLD", u"V_SYNC_ENABLE", 1);
+    settings.bResizable = pEngine->ReadBool(u"WORLD", u"RESIZABLE", 0);
+    settings.bForceSettings = 0;
+    settings.dwDialogFlags = 0;
+    settings.iOrientation = 1;
+
+    // 10. The settings dialog, when asked for. It comes with the module registry's dialog code; while that is
+    // not built, asking for it fails the start-up as a dialog left without its first button does.
+    if (settings.bAsk)
+    {
+        ShowErrorBox();
+        WriteLog(szLogPath, 0, u"# SelectPlatform failed! \"%s\"\n", g_pszDataFolder);
+        owned.UnloadAndDelete();
+        return -1;
+    }
+
+    // 11. One module per kind.
+    if (ValidPlatform(settings.wRendererId, settings.wAudioId, settings.wInputId, settings.wNetworkId, pInfos) < 0)
+    {
+        LogValidPlatformFailure(szLogPath, pInfos);
+        ShowErrorBox();
+        owned.UnloadAndDelete();
+        return -1;
+    }
+
+    // 12. The game text's size and screen mode for this platform, unless the dialog forced its own.
+    if (!settings.bForceSettings)
+    {
+        const WCHAR* pszKey = GetPlatformRows()[0].pszKey;
+        WCHAR szName[64];
+        FormatString(szName, 64, u"DEFAULT_%s_WIDTH", pszKey);
+        settings.wWidth = static_cast<WORD>(pGame->ReadInt(u"CAMERA", szName, settings.wWidth) & 0xFFFF);
+        FormatString(szName, 64, u"DEFAULT_%s_HEIGHT", pszKey);
+        settings.wHeight = static_cast<WORD>(pGame->ReadInt(u"CAMERA", szName, settings.wHeight) & 0xFFFF);
+        FormatString(szName, 64, u"DEFAULT_%s_FULLSCREEN", pszKey);
+        settings.bFullscreen = pGame->ReadBool(u"CAMERA", szName, settings.bFullscreen);
+    }
+
+    // 13. Options: the base world has none to load; a held Shift key asks for a window.
+    if (GetKeyState(VK_SHIFT) < 0)
+        settings.bFullscreen = 0;
+
+    // 14. The window class.
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = 0;
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = hInstance;
+    wc.hIcon = LoadIconW(hInstance, MAKEINTRESOURCEW(kIconId));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = nullptr; // the stock black brush; the window is covered by the renderer anyway
+    wc.lpszClassName = g_pszClassName;
+    if (!RegisterClassExW(&wc))
+    {
+        ShowErrorBox();
+        owned.UnloadAndDelete();
+        PostQuitMessage(0);
+        return -1;
+    }
+
+    // 15. The main window is the managed world's to create; a world chain that ends at the base world has
+    // no window, so the start-up ends here with the error box.
+    ShowErrorBox();
+    UnregisterClassW(g_pszClassName, hInstance);
+    owned.UnloadAndDelete();
+    PostQuitMessage(0);
+    return -1;
+}
