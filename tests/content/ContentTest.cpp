@@ -1,30 +1,31 @@
 // Checks the demo data the build makes: pictures named by the game text, sounds, settings file, string sources.
 #include "content/PictureList.h"
 #include "content/SoundNames.h"
+#include "engine/core/PackerFile.h"
+#include "engine/core/SharedInfos.h"
+#include "engine/render/3DTextureRaw.h"
+#include "platform/win32/Utf.h"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace
 {
 
 const std::string kStage = std::string(BRANNOC_BINARY_DIR) + "/content/pack/";
 const std::string kData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32/";
+const std::string kPack = kData + "Brannoc_full_Win32.pak";
 const std::string kSources = std::string(BRANNOC_SOURCE_DIR) + "/content/";
 
 struct SPictureInfo
@@ -123,65 +124,53 @@ std::string ReadFile(const std::string& path)
     return ss.str();
 }
 
-// Decodes a picture completely; gives its size, or false when it does not decode.
-bool DecodePng(const std::string& path, unsigned* pw, unsigned* ph)
+// The game's own reading of the main pack: the entry found by name, and its picture decoded with the
+// power-of-two rule on, as the game's load asks for it.
+class CPack
 {
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return false;
-    *pw = image.width;
-    *ph = image.height;
-    return true;
-}
+public:
+    CPack() { OpenPackerFile(&m_packer, Utf8ToUtf16(kPack).c_str(), 0); }
+    ~CPack() { ClosePackerFile(&m_packer); }
+    bool IsOpen() const { return m_packer.pFile != nullptr; }
 
-struct SJpegError
-{
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
+    bool Read(const std::string& name, std::string* pData)
+    {
+        if (FindPackerEntry(Utf8ToUtf16(name).c_str(), &m_packer) < 0)
+            return false;
+        pData->resize(m_packer.dwEntrySize);
+        return pData->empty() || std::fread(pData->data(), 1, pData->size(), m_packer.pFile) == pData->size();
+    }
+
+    bool DecodePicture(const std::string& name, unsigned* pw, unsigned* ph)
+    {
+        if (FindPackerEntry(Utf8ToUtf16(name).c_str(), &m_packer) < 0)
+            return false;
+        return Decode([&](C3DTextureRaw* pImage) { return pImage->DecodeFromPacker(&m_packer); }, pw, ph);
+    }
+
+    template <class F> static bool Decode(F decode, unsigned* pw, unsigned* ph, bool bPowerOfTwo = true)
+    {
+        auto pInfos = std::make_unique<SSharedInfos>();
+        pInfos->m_bTexturePowerOfTwo = bPowerOfTwo ? 1 : 0;
+        pInfos->m_dwMaxTextureWidth = 4096;
+        pInfos->m_dwMaxTextureHeight = 4096;
+        C3DTextureRaw image(pInfos.get());
+        bool bOk = decode(&image) >= 0 && image.m_pPixels != nullptr;
+        *pw = image.m_wWidth;
+        *ph = image.m_wHeight;
+        image.Release();
+        return bOk;
+    }
+
+private:
+    SPackerFile m_packer = {};
 };
 
-bool DecodeJpeg(const std::string& path, unsigned* pw, unsigned* ph)
+// A picture file that is no texture (any size).
+bool DecodeFile(const std::string& path, unsigned* pw, unsigned* ph)
 {
-    std::string bytes = ReadFile(path);
-    if (bytes.empty())
-        return false;
-    std::vector<unsigned char> row;
-    jpeg_decompress_struct cinfo;
-    SJpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    // A bad file fails the test instead of ending the run; warnings count as failures too.
-    err.mgr.error_exit = [](j_common_ptr p) { longjmp(reinterpret_cast<SJpegError*>(p->err)->jump, 1); };
-    err.mgr.emit_message = [](j_common_ptr p, int level)
-    {
-        if (level < 0)
-            longjmp(reinterpret_cast<SJpegError*>(p->err)->jump, 1);
-    };
-    jpeg_create_decompress(&cinfo);
-    if (setjmp(err.jump))
-    {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    row.resize(cinfo.output_width * cinfo.output_components);
-    while (cinfo.output_scanline < cinfo.output_height)
-    {
-        JSAMPROW pRow = row.data();
-        jpeg_read_scanlines(&cinfo, &pRow, 1);
-    }
-    *pw = cinfo.output_width;
-    *ph = cinfo.output_height;
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
+    std::u16string wide = Utf8ToUtf16(path);
+    return CPack::Decode([&](C3DTextureRaw* pImage) { return pImage->DecodeFromFile(wide.c_str()); }, pw, ph, false);
 }
 
 // The built-in game text, when it is in the sources: the data/ file that holds the game's sections.
@@ -249,23 +238,39 @@ const SPictureInfo* FindPicture(const std::string& name)
 
 } // namespace
 
-TEST(ContentPictures, EveryPictureKeyNamesADrawnPictureThatDecodesWithPowerOfTwoSides)
+TEST(ContentPictures, EveryPictureKeyNamesAPackEntryThatDecodesWithPowerOfTwoSides)
 {
+    CPack pack;
+    ASSERT_TRUE(pack.IsOpen()) << kPack;
     for (const SPictureKey& key : kPictureKeys)
     {
         SCOPED_TRACE(std::string(key.pszSection) + "/" + key.pszKey);
         const SPictureInfo* pPic = FindPicture(key.pszValue);
         ASSERT_NE(pPic, nullptr) << key.pszValue << " is not in the picture list";
-        std::string path = kStage + key.pszValue;
-        ASSERT_TRUE(std::filesystem::exists(path)) << path;
         unsigned w = 0, h = 0;
-        std::string name = key.pszValue;
-        bool bJpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-        ASSERT_TRUE(bJpeg ? DecodeJpeg(path, &w, &h) : DecodePng(path, &w, &h)) << path;
+        ASSERT_TRUE(pack.DecodePicture(key.pszValue, &w, &h)) << key.pszValue;
         EXPECT_TRUE(IsPowerOfTwo(w) && IsPowerOfTwo(h)) << w << " x " << h;
         EXPECT_EQ(w, static_cast<unsigned>(pPic->w));
         EXPECT_EQ(h, static_cast<unsigned>(pPic->h));
     }
+}
+
+TEST(ContentPack, NoEntryNameBeginsWithAnotherOne)
+{
+    // The finder takes the first entry whose name begins with the asked one, ignoring case: no staged name
+    // may be the beginning of another, or a look-up could find the wrong entry.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kStage))
+        if (entry.is_regular_file())
+        {
+            std::string name = entry.path().lexically_relative(kStage).generic_string();
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            names.push_back(name);
+        }
+    ASSERT_FALSE(names.empty());
+    for (const std::string& a : names)
+        for (const std::string& b : names)
+            EXPECT_FALSE(&a != &b && b.compare(0, a.size(), a) == 0) << a << " begins " << b;
 }
 
 TEST(ContentPictures, EveryListedPictureIsReadThroughSomeKey)
@@ -293,7 +298,7 @@ TEST(ContentPictures, KeysMatchTheBuiltInGameText)
 TEST(ContentPictures, ContactSheetIsWritten)
 {
     unsigned w = 0, h = 0;
-    EXPECT_TRUE(DecodePng(std::string(BRANNOC_BINARY_DIR) + "/content/contact_sheet.png", &w, &h));
+    EXPECT_TRUE(DecodeFile(std::string(BRANNOC_BINARY_DIR) + "/content/contact_sheet.png", &w, &h));
 }
 
 namespace
@@ -409,8 +414,9 @@ TEST(ContentSounds, SoundListWrittenInTableOrder)
 
 TEST(ContentSettings, SettingsFileFollowsTheParameterTextRules)
 {
-    const std::string name = "HiddenObjects.External.Desktop.ini";
-    std::string text = ReadFile(kStage + name);
+    CPack pack;
+    std::string text;
+    ASSERT_TRUE(pack.Read("HiddenObjects.External.Desktop.ini", &text));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.compare(0, 2, "//"), 0) << "the first line is a comment";
     ASSERT_GE(text.size(), 2u);
@@ -520,7 +526,8 @@ TEST(ContentFonts, CharsetFontIsStaged)
 {
     if (!std::filesystem::exists(kStage + "fonts/EFFLB.desktop.charset"))
         GTEST_SKIP() << "the charset font is built once datatool has its font verbs";
+    CPack pack;
     unsigned w = 0, h = 0;
-    EXPECT_TRUE(DecodePng(kStage + "fonts/EFFLB.desktop.0.png", &w, &h));
+    EXPECT_TRUE(pack.DecodePicture("fonts/EFFLB.desktop.0.png", &w, &h));
     EXPECT_TRUE(IsPowerOfTwo(w) && IsPowerOfTwo(h));
 }
