@@ -3,10 +3,13 @@
 
 #include <cfloat>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/render/3DMeshLoader.h"
 #include "engine/render/3DObject.h"
 #include "support/MemoryEngine.h"
+#include "support/MeshFixtures.h"
 
 namespace
 {
@@ -340,6 +343,85 @@ TEST_F(ObjectTest, LoadFromRawReportsAPartTextureWithoutSource)
     EXPECT_EQ(p->LoadFromRaw(&loader, nullptr, nullptr, u"/nonexistent/"), RESULT_FAILED);
     EXPECT_EQ(m_r.m_pSharedInfos->m_dwLastError, 11u);
     loader.Free();
+    EXPECT_EQ(E()->DestroyObject(p), RESULT_OK);
+    EXPECT_EQ(E()->m_iLiveTextures, 0);
+}
+} // namespace
+
+namespace
+{
+// In-memory textures for the static-resource callback: every name except "missing.raw" is a 256 x 256 picture.
+HRESULT FindStaticPicture(const WCHAR* pszName, SStaticResource* pResource)
+{
+    static const std::vector<BYTE> picture(256 * 256 * 3, 0x40);
+    if (std::u16string(pszName) == u"missing.raw")
+        return RESULT_FAILED;
+    pResource->dwSize = static_cast<DWORD>(picture.size());
+    pResource->pData = picture.data();
+    return RESULT_OK;
+}
+
+std::vector<uint8_t> SampleModel(const char* pszSecondTexture)
+{
+    fixtures::SMeshSpec spec = fixtures::SampleMesh(16, 0x1F0000 | 0x400000 | 0x800000 | 0x1000000 | 0x2000000);
+    spec.parts[0].name = "room.raw";
+    spec.parts[1].name = pszSecondTexture;
+    return fixtures::Write3dx(spec);
+}
+
+TEST_F(ObjectTest, ModelLoadsTakePartTexturesFromTheStaticCallback)
+{
+    m_r.m_pSharedInfos->pfGetResStatic = FindStaticPicture;
+    const std::vector<uint8_t> model = SampleModel("door.raw");
+    C3DObjectMemory* p = Make(0x8010, 0x20C29);
+    ASSERT_EQ(p->MakeFromAddress(model.data(), static_cast<DWORD>(model.size()), u"scene.3dx"), RESULT_OK);
+    EXPECT_TRUE(std::u16string(p->m_pszName) == u"scene.3dx");
+    EXPECT_EQ(p->m_dwPartCount, 2u);
+    EXPECT_EQ(p->m_dwVertexCount, 6u);
+    EXPECT_EQ(p->GetPartCullMode(1), 2); // no cull flag in the render flags: the model's own
+    ASSERT_NE(p->GetPartTexture(0, 0), nullptr);
+    ASSERT_NE(p->GetPartTexture(1, 0), nullptr);
+    EXPECT_TRUE(std::u16string(p->GetPartTexture(1, 0)->m_pszName) == u"door.raw");
+    EXPECT_EQ(p->GetPartTexture(1, 0)->m_dwFlags, 3u);
+    EXPECT_EQ(p->GetPartTexture(1, 0)->m_dwFilterFlags, 0x12u);
+
+    // Saved and read back, the model keeps its parts and its texture names.
+    const std::string path = ::testing::TempDir() + "render_roundtrip.3dx";
+    const std::u16string wpath(path.begin(), path.end());
+    ASSERT_EQ(p->SaveToFile(wpath.c_str(), 0x1F0000 | 0x400000 | 0x800000 | 0x1000000 | 0x2000000), RESULT_OK);
+    C3DObjectMemory* pBack = Make(0x8010, 0x20C29);
+    ASSERT_EQ(pBack->LoadFromFileEx(wpath.c_str(), nullptr, FindStaticPicture, nullptr), RESULT_OK);
+    EXPECT_EQ(pBack->m_dwVertexCount, 6u);
+    SDrawPart a{}, b{};
+    p->GetPartInfo(1, &a);
+    pBack->GetPartInfo(1, &b);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+    // Shareable part textures are found again, not made twice.
+    EXPECT_EQ(pBack->GetPartTexture(0, 0), p->GetPartTexture(0, 0));
+    EXPECT_EQ(pBack->GetVertexColor(5), p->GetVertexColor(5));
+    EXPECT_EQ(E()->DestroyObject(pBack), RESULT_OK);
+    EXPECT_EQ(E()->DestroyObject(p), RESULT_OK);
+    EXPECT_EQ(E()->m_iLiveTextures, 0);
+}
+
+TEST_F(ObjectTest, ModelLoadFailuresLeaveTheObjectOrReportThePart)
+{
+    m_r.m_pSharedInfos->pfGetResStatic = FindStaticPicture;
+    C3DObjectMemory* p = Make(0x8010, 0x20C29);
+    ASSERT_EQ(p->Create(3, 4, 4), RESULT_OK);
+    const std::vector<uint8_t> junk(40, 0xFF);
+    EXPECT_EQ(p->MakeFromAddress(junk.data(), static_cast<DWORD>(junk.size()), u"junk.3dx"), RESULT_FAILED);
+    EXPECT_EQ(p->m_dwPartCount, 3u);
+    EXPECT_EQ(p->m_pszName, nullptr);
+
+    const std::vector<uint8_t> model = SampleModel("missing.raw");
+    m_r.m_pSharedInfos->m_dwLastError = 0;
+    EXPECT_EQ(p->MakeFromAddress(model.data(), static_cast<DWORD>(model.size()), u"scene.3dx"), RESULT_FAILED);
+    EXPECT_EQ(m_r.m_pSharedInfos->m_dwLastError, 11u);
+    EXPECT_EQ(p->m_dwPartCount, 2u); // the mesh is complete
+    EXPECT_NE(p->GetPartTexture(0, 0), nullptr);
+    EXPECT_EQ(p->GetPartTexture(1, 0), nullptr);
+    EXPECT_EQ(p->m_pszName, nullptr);
     EXPECT_EQ(E()->DestroyObject(p), RESULT_OK);
     EXPECT_EQ(E()->m_iLiveTextures, 0);
 }
