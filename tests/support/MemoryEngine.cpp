@@ -22,6 +22,30 @@ std::string Name(const WCHAR* psz)
 }
 } // namespace
 
+// ---- view ----
+
+C3DViewMemory::C3DViewMemory(SSharedInfos* pSharedInfos, C3DEngineMemory* pEngine)
+    : C3DView(pSharedInfos), m_pEngine(pEngine)
+{
+}
+
+void C3DViewMemory::UseProjection3D()
+{
+    m_pEngine->Log("UseProjection3D");
+}
+
+void C3DViewMemory::UseProjectionScreen()
+{
+    m_pEngine->Log("UseProjectionScreen");
+}
+
+HRESULT C3DViewMemory::SetViewport(WORD wX, WORD wY, WORD wWidth, WORD wHeight)
+{
+    m_pEngine->Log("SetViewport " + std::to_string(wX) + " " + std::to_string(wY) + " " + std::to_string(wWidth) + " " +
+                   std::to_string(wHeight));
+    return RESULT_OK;
+}
+
 // ---- mesh objects ----
 
 C3DObjectMemory::C3DObjectMemory(SSharedInfos* pSharedInfos, C3DEngineMemory* pEngine)
@@ -436,7 +460,7 @@ C3DEngineMemory::~C3DEngineMemory()
 HRESULT C3DEngineMemory::Load(HWND hWnd)
 {
     Log("Load");
-    m_pView = new (std::nothrow) C3DView(m_pSharedInfos);
+    m_pView = new (std::nothrow) C3DViewMemory(m_pSharedInfos, this);
     if (!m_pView || m_pView->Load() < 0)
         return RESULT_FAILED;
     m_pSharedInfos->m_dwMaxTextureWidth = 2048;

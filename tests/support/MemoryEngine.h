@@ -15,7 +15,21 @@
 #include "engine/render/3DStencilShadow.h"
 #include "engine/render/3DTexture.h"
 
+#include "engine/render/3DView.h"
+
 class C3DEngineMemory;
+
+// View of the memory back end: logs the projections chosen and the viewport set.
+class C3DViewMemory : public C3DView
+{
+public:
+    C3DViewMemory(SSharedInfos* pSharedInfos, C3DEngineMemory* pEngine);
+    void UseProjection3D() override;
+    void UseProjectionScreen() override;
+    HRESULT SetViewport(WORD wX, WORD wY, WORD wWidth, WORD wHeight) override;
+
+    C3DEngineMemory* m_pEngine;
+};
 
 // One vertex of the memory kinds; every kind keeps every component.
 struct SMemoryVertex

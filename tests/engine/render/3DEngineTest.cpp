@@ -1,6 +1,10 @@
 // Renderer interface over the memory back end: factories, destroy rules, lists, video-mode passes, leak clean-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
 #include "support/MemoryEngine.h"
@@ -181,8 +185,12 @@ TEST_F(EngineTest, VideoModePassesStopAtTheFirstFailure)
     EXPECT_EQ(m_r.m_pSharedInfos->m_bFullscreen, 1);
     EXPECT_EQ(m_r.m_pSharedInfos->m_byColorDepth, 32);
 
+    // The viewport is the virtual size times the scales, cut to whole pixels.
     pA->m_hrRestore = RESULT_OK;
-    EXPECT_EQ(E()->SetVideoMode(nullptr, 800, 600, false, 32, false), RESULT_OK);
+    E()->m_vLog.clear();
+    m_r.m_pSharedInfos->m_fScaleY = 0.75f;
+    EXPECT_EQ(E()->SetVideoMode(nullptr, 801, 600, false, 32, false), RESULT_OK);
+    EXPECT_EQ(E()->m_vLog, (std::vector<std::string>{"SetViewport 0 0 400 450"}));
     EXPECT_EQ(E()->DestroyObject(pA), RESULT_OK);
     EXPECT_EQ(E()->DestroyObject(pB), RESULT_OK);
 }
@@ -199,7 +207,13 @@ TEST_F(EngineTest, UnloadDestroysWhateverIsStillListed)
     E()->CreateShader(0);
     E()->CreateStencilShadow(1, 0);
 
+    // The leak lines are passed with the enable flag clear: nothing reaches the log file.
+    const std::string log = ::testing::TempDir() + "render_unload.log";
+    std::remove(log.c_str());
+    const std::u16string wlog(log.begin(), log.end());
+    std::copy(wlog.begin(), wlog.end(), m_r.m_pSharedInfos->m_szLogPath);
     EXPECT_EQ(E()->Unload(), RESULT_OK);
+    EXPECT_EQ(std::fopen(log.c_str(), "r"), nullptr);
     EXPECT_EQ(E()->m_iLiveObjects, 0);
     EXPECT_EQ(E()->m_iLiveIndexStores, 0);
     EXPECT_EQ(E()->m_iLiveTextures, 0);

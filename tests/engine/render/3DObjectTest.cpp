@@ -87,6 +87,22 @@ TEST_F(ObjectTest, ColourAlphaAndPointSize)
     EXPECT_EQ(E()->DestroyObject(p), RESULT_OK);
 }
 
+TEST_F(ObjectTest, ApplyTransformChoosesTheProjectionOfTheKind)
+{
+    C3DObject* pScreen = Make(0x8010);
+    C3DObject* pLit = Make(0x8002);
+    E()->m_vLog.clear();
+    pScreen->ApplyTransform();
+    pLit->ApplyTransform();
+    EXPECT_EQ(E()->m_vLog, (std::vector<std::string>{"UseProjectionScreen", "UseProjection3D"}));
+    // An object whose kind bits were cleared is refused by the renderer and stays.
+    pLit->m_dwCreateFlags = 0x8000;
+    EXPECT_EQ(E()->DestroyObject(pLit), RESULT_FAILED);
+    pLit->m_dwCreateFlags = 0x8002;
+    EXPECT_EQ(E()->DestroyObject(pLit), RESULT_OK);
+    EXPECT_EQ(E()->DestroyObject(pScreen), RESULT_OK);
+}
+
 TEST_F(ObjectTest, ReleaseKeepsTheNameAndResetsTheMatrix)
 {
     C3DObject* p = Make(0x8010);
