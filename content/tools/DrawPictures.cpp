@@ -942,6 +942,127 @@ static void DrawLoadingBig(cairo_t* cr, int w, int, int)
     PaintIcon(cr, ICON_MAGNIFIER, c * 1.0, c * 1.0, c * 0.58, Gold, PlumDark);
 }
 
+static void LitWindow(cairo_t* cr, double x, double y, double w, double h)
+{
+    SoftDisc(cr, x + w / 2, y + h / 2, std::max(w, h) * 1.6, Rgb(0xFFD36B, 0.35), Rgb(0xFFD36B, 0));
+    SetColor(cr, Rgb(0xFFD36B));
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+}
+
+// The thumbnail's landmark on the middle hills: a tower, a pine wood, a castle, a lighthouse by the sea,
+// a village or a windmill.
+static void Landmark(cairo_t* cr, int kind, double x, double base, double w, double h, const SColor& c, CArtRandom& rnd)
+{
+    double cx = x + w * rnd.Range(0.25, 0.75);
+    SetColor(cr, c);
+    switch (kind)
+    {
+    case 0:
+    {
+        double tw = w * 0.08, th = h * 0.45;
+        cairo_rectangle(cr, cx - tw / 2, base - th, tw, th + h * 0.1);
+        cairo_move_to(cr, cx - tw * 0.8, base - th);
+        cairo_line_to(cr, cx, base - th - h * 0.15);
+        cairo_line_to(cr, cx + tw * 0.8, base - th);
+        cairo_fill(cr);
+        LitWindow(cr, cx - tw * 0.18, base - th * 0.8, tw * 0.36, th * 0.14);
+        break;
+    }
+    case 1:
+        for (int i = 0; i < 9; i++)
+        {
+            double tx = x + w * (0.05 + i * 0.11) + rnd.Range(-4, 4), th = h * rnd.Range(0.25, 0.45);
+            cairo_move_to(cr, tx - h * 0.07, base + h * 0.05);
+            cairo_line_to(cr, tx, base - th);
+            cairo_line_to(cr, tx + h * 0.07, base + h * 0.05);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+        break;
+    case 2:
+    {
+        double ww = w * 0.3, wh = h * 0.22, tw = w * 0.06, th = h * 0.42;
+        cairo_rectangle(cr, cx - ww / 2, base - wh, ww, wh + h * 0.1);
+        for (int i = 0; i < 6; i++)
+            cairo_rectangle(cr, cx - ww / 2 + i * ww / 5.5, base - wh - h * 0.04, ww / 11, h * 0.05);
+        cairo_rectangle(cr, cx - ww / 2 - tw / 2, base - th, tw, th + h * 0.1);
+        cairo_rectangle(cr, cx + ww / 2 - tw / 2, base - th, tw, th + h * 0.1);
+        for (double tx : {cx - ww / 2, cx + ww / 2})
+        {
+            cairo_move_to(cr, tx - tw * 0.7, base - th);
+            cairo_line_to(cr, tx, base - th - h * 0.13);
+            cairo_line_to(cr, tx + tw * 0.7, base - th);
+        }
+        cairo_fill(cr);
+        LitWindow(cr, cx - w * 0.015, base - wh * 0.6, w * 0.03, h * 0.06);
+        LitWindow(cr, cx - ww / 2 - w * 0.01, base - th * 0.75, w * 0.02, h * 0.05);
+        break;
+    }
+    case 3:
+    {
+        // The sea in front, the lighthouse on a rock.
+        double tw = w * 0.05, th = h * 0.5;
+        cairo_move_to(cr, cx - tw * 0.7, base + h * 0.05);
+        cairo_line_to(cr, cx - tw * 0.45, base - th);
+        cairo_line_to(cr, cx + tw * 0.45, base - th);
+        cairo_line_to(cr, cx + tw * 0.7, base + h * 0.05);
+        cairo_fill(cr);
+        SoftDisc(cr, cx, base - th - h * 0.05, h * 0.25, Rgb(0xFFF0B0, 0.6), Rgb(0xFFF0B0, 0));
+        LitWindow(cr, cx - tw * 0.35, base - th - h * 0.08, tw * 0.7, h * 0.07);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, base + h * 0.05, 0, base + h * 0.5);
+        AddStop(p, 0, Mix(c, Rgb(0x2A4E7A), 0.5));
+        AddStop(p, 1, Darken(c, 0.4));
+        cairo_set_source(cr, p);
+        cairo_rectangle(cr, x, base + h * 0.05, w, h);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+        SetColor(cr, Rgb(0xFFF0B0, 0.35));
+        for (int i = 0; i < 6; i++)
+        {
+            cairo_rectangle(cr, cx - w * 0.04 * (1 + i * 0.3), base + h * (0.09 + i * 0.05), w * 0.08 * (1 + i * 0.3),
+                            1.5);
+        }
+        cairo_fill(cr);
+        break;
+    }
+    case 4:
+        for (int i = 0; i < 3; i++)
+        {
+            double hx = cx + (i - 1) * w * 0.12, hw = w * 0.09, hh = h * rnd.Range(0.14, 0.22);
+            SetColor(cr, c);
+            cairo_rectangle(cr, hx - hw / 2, base - hh, hw, hh + h * 0.1);
+            cairo_move_to(cr, hx - hw * 0.65, base - hh);
+            cairo_line_to(cr, hx, base - hh - h * 0.12);
+            cairo_line_to(cr, hx + hw * 0.65, base - hh);
+            cairo_fill(cr);
+            LitWindow(cr, hx - hw * 0.2, base - hh * 0.7, hw * 0.3, hh * 0.3);
+        }
+        break;
+    case 5:
+    {
+        double bw = w * 0.07, bh = h * 0.32;
+        cairo_move_to(cr, cx - bw * 0.7, base + h * 0.05);
+        cairo_line_to(cr, cx - bw * 0.4, base - bh);
+        cairo_line_to(cr, cx + bw * 0.4, base - bh);
+        cairo_line_to(cr, cx + bw * 0.7, base + h * 0.05);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, h * 0.035);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        double hx = cx, hy = base - bh, a0 = rnd.Range(0, M_PI / 2);
+        for (int i = 0; i < 4; i++)
+        {
+            double a = a0 + i * M_PI / 2;
+            cairo_move_to(cr, hx, hy);
+            cairo_line_to(cr, hx + cos(a) * h * 0.3, hy + sin(a) * h * 0.3);
+        }
+        cairo_stroke(cr);
+        LitWindow(cr, cx - bw * 0.12, base - bh * 0.5, bw * 0.24, bh * 0.16);
+        break;
+    }
+    }
+}
+
 // A small landscape for a thumbnail: sky, hills, a building or a moon, by seed.
 static void Thumbnail(cairo_t* cr, double x, double y, double w, double h, int seed)
 {
@@ -949,7 +1070,7 @@ static void Thumbnail(cairo_t* cr, double x, double y, double w, double h, int s
     static const uint32_t skies[8][2] = {{0x1B2A5A, 0xE07A4F}, {0x0E3B43, 0x9AD1B8}, {0x2A1640, 0xC65C8A},
                                          {0x14213D, 0x5C8FD6}, {0x3B1F0E, 0xF2B35B}, {0x102A1C, 0x7FBF6A},
                                          {0x261A3A, 0x8F7BD9}, {0x3A0E18, 0xE86A5A}};
-    const uint32_t* sky = skies[seed % 8];
+    const uint32_t* sky = skies[(seed * 3 + seed / 6) % 8];
     cairo_save(cr);
     RoundedRect(cr, x, y, w, h, h * 0.08);
     cairo_clip(cr);
@@ -991,21 +1112,7 @@ static void Thumbnail(cairo_t* cr, double x, double y, double w, double h, int s
         SetColor(cr, c);
         cairo_fill(cr);
         if (layer == 1)
-        {
-            // A tower or a house with lit windows.
-            double tx = x + w * rnd.Range(0.2, 0.8), tw = w * rnd.Range(0.06, 0.1), th = h * rnd.Range(0.3, 0.5);
-            SetColor(cr, Darken(c, 0.2));
-            cairo_rectangle(cr, tx - tw / 2, base - th, tw, th + h * 0.1);
-            cairo_fill(cr);
-            cairo_move_to(cr, tx - tw * 0.8, base - th);
-            cairo_line_to(cr, tx, base - th - h * 0.15);
-            cairo_line_to(cr, tx + tw * 0.8, base - th);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            SetColor(cr, Rgb(0xFFD36B));
-            cairo_rectangle(cr, tx - tw * 0.18, base - th * 0.8, tw * 0.36, th * 0.14);
-            cairo_fill(cr);
-        }
+            Landmark(cr, seed % 6, x, base, w, h, Darken(c, 0.2), rnd);
     }
     cairo_restore(cr);
     // Frame.
@@ -1034,29 +1141,104 @@ static void DrawMoreGames(cairo_t* cr, int w, int h, int)
     (void)h;
 }
 
+// A jigsaw piece: a square with a knob on two sides, cream with a gold edge.
+static void PuzzlePiece(cairo_t* cr, double cx, double cy, double size)
+{
+    double h = size / 2, k = size * 0.16;
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx - h, cy - h);
+    cairo_line_to(cr, cx - k, cy - h);
+    cairo_arc(cr, cx, cy - h - k * 0.6, k, M_PI * 0.75, M_PI * 2.25);
+    cairo_line_to(cr, cx + h, cy - h);
+    cairo_line_to(cr, cx + h, cy - k);
+    cairo_arc(cr, cx + h + k * 0.6, cy, k, M_PI * 1.25, M_PI * 2.75);
+    cairo_line_to(cr, cx + h, cy + h);
+    cairo_line_to(cr, cx - h, cy + h);
+    cairo_close_path(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 2, 3);
+    SetColor(cr, Rgb(0x000000, 0.4));
+    cairo_fill_preserve(cr);
+    cairo_restore(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(cx, cy - h, cx, cy + h);
+    AddStop(p, 0, Lighten(Parchment, 0.4));
+    AddStop(p, 1, Parchment);
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    SetColor(cr, GoldDark);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+
+// A gem of the match-three board: 0 a red rhombus, 1 a green hexagon, 2 a blue round cut.
+static void Gem(cairo_t* cr, int kind, double cx, double cy, double r)
+{
+    const uint32_t colours[3] = {0xE0403A, 0x3FB54A, 0x3A78D6};
+    SColor c = Rgb(colours[kind]);
+    cairo_new_path(cr);
+    if (kind == 0)
+    {
+        cairo_move_to(cr, cx, cy - r);
+        cairo_line_to(cr, cx + r * 0.75, cy);
+        cairo_line_to(cr, cx, cy + r);
+        cairo_line_to(cr, cx - r * 0.75, cy);
+        cairo_close_path(cr);
+    }
+    else if (kind == 1)
+    {
+        for (int i = 0; i < 6; i++)
+        {
+            double a = M_PI / 6 + i * M_PI / 3;
+            if (i == 0)
+                cairo_move_to(cr, cx + cos(a) * r, cy + sin(a) * r);
+            else
+                cairo_line_to(cr, cx + cos(a) * r, cy + sin(a) * r);
+        }
+        cairo_close_path(cr);
+    }
+    else
+    {
+        cairo_arc(cr, cx, cy, r * 0.9, 0, 2 * M_PI);
+    }
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx - r * 0.3, cy - r * 0.4, r * 0.1, cx, cy, r);
+    AddStop(p, 0, Lighten(c, 0.6));
+    AddStop(p, 0.5, c);
+    AddStop(p, 1, Darken(c, 0.45));
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    SetColor(cr, Darken(c, 0.6));
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    // Facet and sparkle.
+    StarPath(cr, cx - r * 0.3, cy - r * 0.35, 4, r * 0.3, r * 0.06);
+    SetColor(cr, Rgb(0xFFFFFF, 0.85));
+    cairo_fill(cr);
+}
+
 static void BonusPicture(cairo_t* cr, int kind, double x, double y, double s, int seed)
 {
     Thumbnail(cr, x, y, s, s, seed + 40);
     double cx = x + s / 2, cy = y + s / 2;
     switch (kind)
     {
-    case 0: // jigsaw: a grid of pieces over the picture
+    case 0: // jigsaw: the picture cut into pieces, one lifted out
     {
-        cairo_save(cr);
-        SetColor(cr, Rgb(0xFFFFFF, 0.7));
-        cairo_set_line_width(cr, 2);
+        SetColor(cr, Rgb(0xFFFFFF, 0.55));
+        cairo_set_line_width(cr, 1.5);
         for (int i = 1; i < 3; i++)
         {
-            double t = x + s * i / 3;
-            cairo_move_to(cr, t, y + 4);
-            cairo_line_to(cr, t, y + s - 4);
-            double u = y + s * i / 3;
-            cairo_move_to(cr, x + 4, u);
-            cairo_line_to(cr, x + s - 4, u);
+            cairo_move_to(cr, x + s * i / 3, y + 4);
+            cairo_line_to(cr, x + s * i / 3, y + s - 4);
+            cairo_move_to(cr, x + 4, y + s * i / 3);
+            cairo_line_to(cr, x + s - 4, y + s * i / 3);
         }
         cairo_stroke(cr);
-        cairo_restore(cr);
-        PaintIcon(cr, ICON_SWAP, cx, cy, s * 0.2, White);
+        SetColor(cr, Rgb(0x000000, 0.45));
+        cairo_rectangle(cr, x + s / 3, y + s / 3, s / 3, s / 3);
+        cairo_fill(cr);
+        PuzzlePiece(cr, cx + s * 0.12, cy - s * 0.1, s * 0.3);
         break;
     }
     case 1: // shoot: a target
@@ -1079,20 +1261,10 @@ static void BonusPicture(cairo_t* cr, int kind, double x, double y, double s, in
             }
         break;
     case 3: // match three: gems
-    {
-        const uint32_t gems[3] = {0xD8483F, 0x55B04F, 0x3A78D6};
-        for (int i = 0; i < 3; i++)
-        {
-            double gx = x + s * (0.28 + i * 0.22);
-            StarPath(cr, gx, cy, 4, s * 0.11, s * 0.07, M_PI / 4);
-            SetColor(cr, Rgb(gems[i]));
-            cairo_fill_preserve(cr);
-            SetColor(cr, Rgb(0xFFFFFF, 0.7));
-            cairo_set_line_width(cr, 1.5);
-            cairo_stroke(cr);
-        }
+        Gem(cr, 0, x + s * 0.27, cy, s * 0.13);
+        Gem(cr, 1, x + s * 0.5, cy, s * 0.13);
+        Gem(cr, 2, x + s * 0.73, cy, s * 0.13);
         break;
-    }
     }
 }
 
