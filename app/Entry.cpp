@@ -259,9 +259,8 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR pszCmdLine, int)
     settings.dwDialogFlags = 0;
     settings.iOrientation = 1;
 
-    // 10. The settings dialog, when asked for. It comes with the module registry's dialog code; while that is
-    // not built, asking for it fails the start-up as a dialog left without its first button does.
-    if (settings.bAsk)
+    // 10. The settings dialog, when asked for.
+    if (settings.bAsk && SelectPlatform(&settings, pEngine, pWorld) < 0)
     {
         ShowErrorBox();
         WriteLog(szLogPath, 0, u"# SelectPlatform failed! \"%s\"\n", g_pszDataFolder);
