@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 #include "platform/win32/Internal.h"
@@ -17,7 +18,8 @@ namespace
 constexpr size_t kMaxLine = 1024;
 constexpr int kTimeoutMs = 2000;
 
-std::vector<SLayerWindow*> g_remotes; // stand-ins handed out by FindWindowW; they live as long as the process
+// Stand-ins handed out by FindWindowW; they live as long as the process.
+std::vector<std::unique_ptr<SLayerWindow>> g_remotes;
 
 socklen_t MakeAddress(const std::u16string& strClass, sockaddr_un* pAddr)
 {
@@ -189,19 +191,19 @@ HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle
     if (pszTitle && Utf8ToUtf16(strTitle) != pszTitle)
         return nullptr;
     const std::u16string strFolded = LayerFoldCase(strClass);
-    for (SLayerWindow* p : g_remotes)
+    for (auto& p : g_remotes)
     {
         if (LayerFoldCase(p->strClass) == strFolded)
         {
             p->strTitle = Utf8ToUtf16(strTitle);
-            return reinterpret_cast<HWND>(p);
+            return reinterpret_cast<HWND>(p.get());
         }
     }
     auto* p = new SLayerWindow;
+    g_remotes.emplace_back(p);
     p->bRemote = true;
     p->strClass = strClass;
     p->strTitle = Utf8ToUtf16(strTitle);
-    g_remotes.push_back(p);
     LayerAddRemoteWindow(p);
     return reinterpret_cast<HWND>(p);
 }
