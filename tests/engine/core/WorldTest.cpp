@@ -3,11 +3,15 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
-#include "engine/core/Result.h"
+#include "app/Embedded.h"
+#include "engine/core/ModuleRegistry.h"
 #include "engine/core/ParamStatic.h"
+#include "engine/core/Result.h"
+#include "support/MemoryEngine.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
 
@@ -228,4 +232,82 @@ TEST(World, SetParametersOpensThePackAndLoadNeedsARenderer)
     EXPECT_EQ(world.Unload(), RESULT_OK);
     EXPECT_EQ(world.m_pSharedInfos->m_packer.pFile, nullptr);
     std::remove(strPack.c_str());
+}
+
+namespace
+{
+CBaseObject* MakeMemoryRenderer(SSharedInfos* p)
+{
+    return new C3DEngineMemory(p);
+}
+CBaseObject* MakeNothing(SSharedInfos*)
+{
+    return nullptr;
+}
+
+CParamStatic* BuiltInEngineText()
+{
+    size_t nSize = 0;
+    const unsigned char* pText = BrannocEmbedded("engine.params.txt", &nSize);
+    return new CParamStatic(pText, static_cast<DWORD>(nSize));
+}
+} // namespace
+
+TEST(World, LoadMakesTheChosenModulesReadsTheRenderSettingsAndFramesDraw)
+{
+    std::unique_ptr<CParamStatic> engine(BuiltInEngineText());
+    CTestWorld world;
+    SSharedInfos* p = world.m_pSharedInfos;
+    ASSERT_EQ(world.SetParameters(engine.get(), engine.get(), nullptr, nullptr, 0, nullptr, nullptr), RESULT_OK);
+    ASSERT_EQ(RegisterModuleWithDesc(p, MODULE_RENDERER, MODULE_ID_RENDERER_GL, MakeMemoryRenderer), RESULT_OK);
+    ASSERT_EQ(ValidPlatform(MODULE_ID_RENDERER_GL, 0, 0, 0, p), RESULT_OK);
+    p->m_fScaleX = 0.5f;
+    p->m_fScaleY = 0.5f;
+    ASSERT_EQ(world.Load(nullptr, 1024, 768, 32, 1, 0, 1, 1, u"Data_full_Win32\\", 1024, 768), RESULT_OK);
+    auto* pEngine = static_cast<C3DEngineMemory*>(world.m_p3DEngine);
+    ASSERT_NE(pEngine, nullptr);
+    EXPECT_EQ(p->m_wRealWidth, 512);
+    EXPECT_EQ(p->m_wRealHeight, 384);
+    EXPECT_EQ(p->m_iRenderState, 1);
+    EXPECT_EQ(p->m_bFullscreen, 1);
+    EXPECT_NE(p->m_pMath, nullptr);
+    EXPECT_NE(p->m_pTimerFactor, nullptr);
+    // The built-in text's values, not the code defaults.
+    EXPECT_EQ(p->m_fog.bEnabled, 0);
+    EXPECT_EQ(p->m_fog.dwColor, 0xFFD4DDEEu);
+    EXPECT_EQ(p->m_dwClearColor, 0u);
+    EXPECT_EQ(p->m_light[1].fPosX, 0.0f);
+    EXPECT_EQ(p->m_light[0].fMaterialSpecular, 1.0f);
+    EXPECT_EQ(p->m_fViewFar, 20000.0f);
+    EXPECT_EQ(p->m_bStencilShadow[0], 1);
+    EXPECT_EQ(p->m_bDepthWrite[1], 1);
+    EXPECT_EQ(p->m_fog.bTableFog, 1);
+    EXPECT_EQ(p->m_lightCopy[1].fPosX, p->m_light[1].fPosX);
+
+    p->m_bMinimized = 0;
+    EXPECT_EQ(world.RunFrame(), RESULT_OK);
+    EXPECT_EQ(world.m_nRenders, 1);
+    EXPECT_EQ(pEngine->CountLog("BeginFrame"), 1u);
+    EXPECT_EQ(pEngine->CountLog("EndFrame"), 1u);
+
+    EXPECT_EQ(world.Unload(), RESULT_OK);
+    EXPECT_EQ(world.m_p3DEngine, nullptr);
+    EXPECT_EQ(p->m_pMath, nullptr);
+    EXPECT_EQ(p->m_pTimerFactor, nullptr);
+}
+
+TEST(World, LoadFailsWhenAChosenModuleCannotBeMade)
+{
+    std::unique_ptr<CParamStatic> engine(BuiltInEngineText());
+    CWorld world;
+    SSharedInfos* p = world.m_pSharedInfos;
+    world.SetParameters(engine.get(), engine.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    RegisterModuleWithDesc(p, MODULE_RENDERER, MODULE_ID_RENDERER_GL, MakeMemoryRenderer);
+    RegisterModuleWithDesc(p, MODULE_AUDIO, MODULE_ID_AUDIO_DX81, MakeNothing);
+    ASSERT_EQ(ValidPlatform(MODULE_ID_RENDERER_GL, MODULE_ID_AUDIO_DX81, 0, 0, p), RESULT_OK);
+    EXPECT_EQ(world.Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, u"", 1024, 768), RESULT_FAILED);
+    // The renderer made before the failure is released by Unload.
+    EXPECT_NE(world.m_p3DEngine, nullptr);
+    EXPECT_EQ(world.Unload(), RESULT_OK);
+    EXPECT_EQ(world.m_p3DEngine, nullptr);
 }
