@@ -16,8 +16,8 @@ enum EGdiObjectKind : DWORD
 
 struct SLayerDC
 {
-    HWND hWnd;              // null for the screen's context
-    SDL_Window* pWindow;    // the window drawn on, null for the screen
+    HWND hWnd;           // null for the screen's context
+    SDL_Window* pWindow; // the window drawn on, null for the screen
     struct SLayerPalette* pPalette;
 };
 

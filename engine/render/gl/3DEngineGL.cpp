@@ -67,7 +67,7 @@ HRESULT C3DEngineGL::Load(HWND hWnd)
         return RESULT_FAILED;
     if (!wglMakeCurrent(m_data.m_hDC, m_data.m_hGLRC))
         return RESULT_FAILED;
-    m_data.m_glewContext.m_eInitResult = glewContextInit();
+    m_data.m_glewContext.m_eInitResult = glewInit();
     if (m_data.m_glewContext.m_eInitResult != GLEW_OK)
         return RESULT_FAILED;
 
@@ -437,7 +437,7 @@ HRESULT C3DEngineGL::DestroyShader(C3DShader* pShader)
 
 C3DStencilShadow* C3DEngineGL::CreateStencilShadow(DWORD dwCasterCount, DWORD dwShadowColor)
 {
-    return InstallStencilShadow(new (std::nothrow) C3DStencilShadowGL(m_pSharedInfos), dwCasterCount,
+    return InstallStencilShadow(new (std::nothrow) C3DStencilShadowGL(m_pSharedInfos, this), dwCasterCount,
                                 dwShadowColor);
 }
 

@@ -7,7 +7,8 @@
 #include "engine/render/3DEngine.h"
 #include "platform/gdi/Gdi.h"
 
-// GLEW 2 keeps its entry points in one table of its own; this record keeps the result of filling it.
+// GLEW 2 keeps its entry points in one table of its own, filled by glewInit on the current context;
+// this record keeps the result of filling it.
 struct SGlewContextGL
 {
     GLenum m_eInitResult; // GLEW_OK once glewContextInit has run on the current context
@@ -68,10 +69,6 @@ inline SRendererDataGL* RendererDataGL(SSharedInfos* pSharedInfos)
 {
     return static_cast<SRendererDataGL*>(pSharedInfos->m_pRendererData);
 }
-
-class C3DView;
-// The view of the renderer that made the objects of this block.
-C3DView* RendererViewGL(SSharedInfos* pSharedInfos);
 
 // Module factory of the registry: a new C3DEngineGL over the block, or null.
 CBaseObject* CreateRendererGL(SSharedInfos* pSharedInfos);

@@ -3,13 +3,12 @@
 
 #include "engine/render/gl/3DViewGL.h"
 
+#include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
 
 #include <cmath>
 
-C3DViewGL::C3DViewGL(SSharedInfos* pSharedInfos) : C3DView(pSharedInfos)
-{
-}
+C3DViewGL::C3DViewGL(SSharedInfos* pSharedInfos) : C3DView(pSharedInfos) {}
 
 C3DViewGL::~C3DViewGL() = default;
 

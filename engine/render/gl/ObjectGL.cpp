@@ -7,14 +7,13 @@
 #include "engine/core/3DMath.h"
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/render/3DEngine.h"
 #include "engine/render/3DTexture.h"
 #include "engine/render/3DView.h"
 #include "engine/render/gl/3DEngineGL.h"
 #include "engine/render/gl/ObjectIndexGL.h"
 
-C3DObjectGL::C3DObjectGL(SSharedInfos* pSharedInfos) : C3DObjectPrivate(pSharedInfos), m_pVertices(nullptr)
-{
-}
+C3DObjectGL::C3DObjectGL(SSharedInfos* pSharedInfos) : C3DObjectPrivate(pSharedInfos), m_pVertices(nullptr) {}
 
 C3DObjectGL::~C3DObjectGL()
 {
@@ -92,9 +91,7 @@ void C3DObjectGL::RestoreDefaultState()
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
 }
 
-void C3DObjectGL::DrawPartImmediate(const SDrawPart*)
-{
-}
+void C3DObjectGL::DrawPartImmediate(const SDrawPart*) {}
 
 void C3DObjectGL::SetVertexArray(int32_t)
 {
@@ -118,7 +115,7 @@ void C3DObjectGL::SetColorArray(int32_t)
 
 void C3DObjectGL::ApplyTransform()
 {
-    C3DView* pView = RendererViewGL(m_pSharedInfos);
+    C3DView* pView = m_p3DEngine ? m_p3DEngine->m_pView : nullptr;
     if (m_dwCreateFlags & OBJECT_CREATE_SCREEN)
     {
         if (pView)
@@ -457,8 +454,8 @@ namespace
 {
 
 // Vertex numbers of a part's index positions that name a vertex of the object.
-template <class TEmit> void ForEachPartVertex(C3DObjectIndex* pIndex, const SDrawPart* pPart, DWORD dwVertexCount,
-                                              TEmit emit)
+template <class TEmit>
+void ForEachPartVertex(C3DObjectIndex* pIndex, const SDrawPart* pPart, DWORD dwVertexCount, TEmit emit)
 {
     if (pPart->m_iIndexCount <= 0 || pPart->m_iFirstIndex < 0)
         return;
@@ -492,8 +489,8 @@ void SpecularMaterial(DWORD dwArgb)
 
 // Screen kind.
 
-void C3DObjectGLScreen::SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV,
-                                  float, float, float, DWORD)
+void C3DObjectGLScreen::SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float,
+                                  float, float, DWORD)
 {
     if (!HasVertex(dwIndex))
         return;
@@ -566,21 +563,24 @@ DWORD C3DObjectGLScreen::GetVertexColor(DWORD dwIndex)
 
 void C3DObjectGLScreen::DrawPartImmediate(const SDrawPart* pPart)
 {
-    const bool bTwoUnits = (m_dwRenderFlags & OBJECT_RENDER_TEXTURE1) && RendererDataGL(m_pSharedInfos)->m_bMultitexture;
+    const bool bTwoUnits =
+        (m_dwRenderFlags & OBJECT_RENDER_TEXTURE1) && RendererDataGL(m_pSharedInfos)->m_bMultitexture;
     glBegin(C3DObjectIndexGL::PrimitiveMode(pPart->m_iPrimitiveType));
-    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount, [&](DWORD dwVertex) {
-        const SVertexScreenGL* p = V(dwVertex);
-        ColorBytes(p->dwColor);
-        if (bTwoUnits)
-        {
-            glMultiTexCoord2fARB(GL_TEXTURE0_ARB, p->u, p->t);
-            glMultiTexCoord2fARB(GL_TEXTURE1_ARB, p->u, p->t);
-        }
-        else
-            glTexCoord2f(p->u, p->t);
-        glNormal3f(0.0f, 0.0f, 0.0f);
-        glVertex3f(p->x, p->y, p->z);
-    });
+    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount,
+                      [&](DWORD dwVertex)
+                      {
+                          const SVertexScreenGL* p = V(dwVertex);
+                          ColorBytes(p->dwColor);
+                          if (bTwoUnits)
+                          {
+                              glMultiTexCoord2fARB(GL_TEXTURE0_ARB, p->u, p->t);
+                              glMultiTexCoord2fARB(GL_TEXTURE1_ARB, p->u, p->t);
+                          }
+                          else
+                              glTexCoord2f(p->u, p->t);
+                          glNormal3f(0.0f, 0.0f, 0.0f);
+                          glVertex3f(p->x, p->y, p->z);
+                      });
     glEnd();
 }
 
@@ -605,8 +605,8 @@ void C3DObjectGLScreen::SetColorArray(int32_t iBaseVertex)
 
 // Point-sprite kind.
 
-void C3DObjectGLPointSprite::SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float, float,
-                                       float, float, float, DWORD)
+void C3DObjectGLPointSprite::SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float, float, float,
+                                       float, float, DWORD)
 {
     if (!HasVertex(dwIndex))
         return;
@@ -663,11 +663,13 @@ DWORD C3DObjectGLPointSprite::GetVertexColor(DWORD dwIndex)
 void C3DObjectGLPointSprite::DrawPartImmediate(const SDrawPart* pPart)
 {
     glBegin(C3DObjectIndexGL::PrimitiveMode(pPart->m_iPrimitiveType));
-    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount, [&](DWORD dwVertex) {
-        const SVertexPointSpriteGL* p = V(dwVertex);
-        ColorBytes(p->dwColor);
-        glVertex3f(p->x, p->y, p->z);
-    });
+    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount,
+                      [&](DWORD dwVertex)
+                      {
+                          const SVertexPointSpriteGL* p = V(dwVertex);
+                          ColorBytes(p->dwColor);
+                          glVertex3f(p->x, p->y, p->z);
+                      });
     glEnd();
 }
 
@@ -826,20 +828,23 @@ void C3DObjectGLLit::GetVertex(DWORD dwIndex, vec3* pPosition, DWORD* pColor, ve
 
 void C3DObjectGLLit::DrawPartImmediate(const SDrawPart* pPart)
 {
-    const bool bTwoUnits = (m_dwRenderFlags & OBJECT_RENDER_TEXTURE1) && RendererDataGL(m_pSharedInfos)->m_bMultitexture;
+    const bool bTwoUnits =
+        (m_dwRenderFlags & OBJECT_RENDER_TEXTURE1) && RendererDataGL(m_pSharedInfos)->m_bMultitexture;
     glBegin(C3DObjectIndexGL::PrimitiveMode(pPart->m_iPrimitiveType));
-    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount, [&](DWORD dwVertex) {
-        const SVertexLitGL* p = V(dwVertex);
-        if (bTwoUnits)
-        {
-            glMultiTexCoord2fARB(GL_TEXTURE0_ARB, p->u, p->t);
-            glMultiTexCoord2fARB(GL_TEXTURE1_ARB, p->u, p->t);
-        }
-        else
-            glTexCoord2f(p->u, p->t);
-        EmitLitAttributes(p);
-        glVertex3f(p->x, p->y, p->z);
-    });
+    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount,
+                      [&](DWORD dwVertex)
+                      {
+                          const SVertexLitGL* p = V(dwVertex);
+                          if (bTwoUnits)
+                          {
+                              glMultiTexCoord2fARB(GL_TEXTURE0_ARB, p->u, p->t);
+                              glMultiTexCoord2fARB(GL_TEXTURE1_ARB, p->u, p->t);
+                          }
+                          else
+                              glTexCoord2f(p->u, p->t);
+                          EmitLitAttributes(p);
+                          glVertex3f(p->x, p->y, p->z);
+                      });
     glEnd();
 }
 
@@ -851,14 +856,14 @@ void C3DObjectGLLit::SetTexCoordArray(int32_t iBaseVertex)
 
 // Lit kind, two texture sets.
 
-void C3DObjectGLLitMultiTex::SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU,
-                                       float fV, float fNX, float fNY, float fNZ, DWORD dwSpecular)
+void C3DObjectGLLitMultiTex::SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV,
+                                       float fNX, float fNY, float fNZ, DWORD dwSpecular)
 {
     if (!HasVertex(dwIndex))
         return;
     SVertexLitMultiTexGL* p = V(dwIndex);
-    *p = SVertexLitMultiTexGL{fX,  fY,  fZ, fNX, fNY, fNZ, SwapRedBlue(dwColor), dwSpecular, fU, 1.0f - fV,
-                              fU, 1.0f - fV};
+    *p =
+        SVertexLitMultiTexGL{fX, fY, fZ, fNX, fNY, fNZ, SwapRedBlue(dwColor), dwSpecular, fU, 1.0f - fV, fU, 1.0f - fV};
 }
 
 void C3DObjectGLLitMultiTex::SetVertexUV(DWORD dwIndex, float fU, float fV)
@@ -899,20 +904,23 @@ void C3DObjectGLLitMultiTex::GetVertex(DWORD dwIndex, vec3* pPosition, DWORD* pC
 
 void C3DObjectGLLitMultiTex::DrawPartImmediate(const SDrawPart* pPart)
 {
-    const bool bTwoUnits = (m_dwRenderFlags & OBJECT_RENDER_TEXTURE1) && RendererDataGL(m_pSharedInfos)->m_bMultitexture;
+    const bool bTwoUnits =
+        (m_dwRenderFlags & OBJECT_RENDER_TEXTURE1) && RendererDataGL(m_pSharedInfos)->m_bMultitexture;
     glBegin(C3DObjectIndexGL::PrimitiveMode(pPart->m_iPrimitiveType));
-    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount, [&](DWORD dwVertex) {
-        const SVertexLitMultiTexGL* p = V(dwVertex);
-        if (bTwoUnits)
-        {
-            glMultiTexCoord2fARB(GL_TEXTURE0_ARB, p->u0, p->t0);
-            glMultiTexCoord2fARB(GL_TEXTURE1_ARB, p->u1, p->t1);
-        }
-        else
-            glTexCoord2f(p->u0, p->t0);
-        EmitLitAttributes(p);
-        glVertex3f(p->x, p->y, p->z);
-    });
+    ForEachPartVertex(m_pIndex, pPart, m_dwVertexCount,
+                      [&](DWORD dwVertex)
+                      {
+                          const SVertexLitMultiTexGL* p = V(dwVertex);
+                          if (bTwoUnits)
+                          {
+                              glMultiTexCoord2fARB(GL_TEXTURE0_ARB, p->u0, p->t0);
+                              glMultiTexCoord2fARB(GL_TEXTURE1_ARB, p->u1, p->t1);
+                          }
+                          else
+                              glTexCoord2f(p->u0, p->t0);
+                          EmitLitAttributes(p);
+                          glVertex3f(p->x, p->y, p->z);
+                      });
     glEnd();
 }
 

@@ -119,8 +119,8 @@ public:
     explicit C3DObjectGLScreen(SSharedInfos* pSharedInfos) : C3DObjectGL(pSharedInfos) {}
 
     DWORD VertexStride() const override { return sizeof(SVertexScreenGL); }
-    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX,
-                   float fNY, float fNZ, DWORD dwSpecular) override;
+    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX, float fNY,
+                   float fNZ, DWORD dwSpecular) override;
     void SetVertexPosition(DWORD dwIndex, const vec3* pPosition) override;
     void SetVertexUV(DWORD dwIndex, float fU, float fV) override;
     void SetVertexColor(DWORD dwIndex, DWORD dwColor) override;
@@ -143,8 +143,8 @@ public:
     explicit C3DObjectGLPointSprite(SSharedInfos* pSharedInfos) : C3DObjectGL(pSharedInfos) {}
 
     DWORD VertexStride() const override { return sizeof(SVertexPointSpriteGL); }
-    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX,
-                   float fNY, float fNZ, DWORD dwSpecular) override;
+    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX, float fNY,
+                   float fNZ, DWORD dwSpecular) override;
     void SetVertexPosition(DWORD dwIndex, const vec3* pPosition) override;
     void SetVertexColor(DWORD dwIndex, DWORD dwColor) override;
     void GetVertex(DWORD dwIndex, vec3* pPosition, DWORD* pColor, vec2* pUV, vec3* pNormal, DWORD* pSpecular) override;
@@ -192,8 +192,8 @@ class C3DObjectGLLit : public C3DObjectGLLitBase<SVertexLitGL>
 public:
     explicit C3DObjectGLLit(SSharedInfos* pSharedInfos) : C3DObjectGLLitBase(pSharedInfos) {}
 
-    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX,
-                   float fNY, float fNZ, DWORD dwSpecular) override;
+    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX, float fNY,
+                   float fNZ, DWORD dwSpecular) override;
     void SetVertexUV(DWORD dwIndex, float fU, float fV) override;
     vec2* GetVertexUV(vec2* pOut, DWORD dwIndex) override;
     void GetVertex(DWORD dwIndex, vec3* pPosition, DWORD* pColor, vec2* pUV, vec3* pNormal, DWORD* pSpecular) override;
@@ -206,8 +206,8 @@ class C3DObjectGLLitMultiTex : public C3DObjectGLLitBase<SVertexLitMultiTexGL>
 public:
     explicit C3DObjectGLLitMultiTex(SSharedInfos* pSharedInfos) : C3DObjectGLLitBase(pSharedInfos) {}
 
-    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX,
-                   float fNY, float fNZ, DWORD dwSpecular) override;
+    void SetVertex(DWORD dwIndex, float fX, float fY, float fZ, DWORD dwColor, float fU, float fV, float fNX, float fNY,
+                   float fNZ, DWORD dwSpecular) override;
     void SetVertexUV(DWORD dwIndex, float fU, float fV) override;
     void SetVertexUV1(DWORD dwIndex, float fU, float fV) override;
     vec2* GetVertexUV(vec2* pOut, DWORD dwIndex) override;

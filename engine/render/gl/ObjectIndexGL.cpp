@@ -96,8 +96,7 @@ DWORD C3DObjectIndexGL::SubmitIndexCount(int32_t iPrimitiveType, int32_t iPrimit
     }
 }
 
-HRESULT C3DObjectIndexGL::SubmitIndices(const SDrawPart* pPart, GLenum eType, const void* pIndices,
-                                        DWORD dwElementSize)
+HRESULT C3DObjectIndexGL::SubmitIndices(const SDrawPart* pPart, GLenum eType, const void* pIndices, DWORD dwElementSize)
 {
     if (!pPart || !pIndices)
         return RESULT_FAILED;

@@ -18,9 +18,7 @@ constexpr DWORD SHADER_TEXTURE_RENDER_FLAGS = 0x18C3F;
 
 } // namespace
 
-C3DShaderGL::C3DShaderGL(SSharedInfos* pSharedInfos) : C3DShader(pSharedInfos), m_hShader(0), m_hProgram(0)
-{
-}
+C3DShaderGL::C3DShaderGL(SSharedInfos* pSharedInfos) : C3DShader(pSharedInfos), m_hShader(0), m_hProgram(0) {}
 
 C3DShaderGL::~C3DShaderGL()
 {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/render/3DEngine.h"
 #include "engine/render/3DView.h"
 #include "engine/render/gl/3DEngineGL.h"
 
@@ -29,7 +30,8 @@ void DrawVolume(const SShadowCaster& caster)
 
 } // namespace
 
-C3DStencilShadowGL::C3DStencilShadowGL(SSharedInfos* pSharedInfos) : C3DStencilShadow(pSharedInfos)
+C3DStencilShadowGL::C3DStencilShadowGL(SSharedInfos* pSharedInfos, C3DEngine* p3DEngine)
+    : C3DStencilShadow(pSharedInfos), m_p3DEngine(p3DEngine)
 {
 }
 
@@ -48,7 +50,7 @@ HRESULT C3DStencilShadowGL::Render(DWORD dwCaster)
     if (caster.m_dwSideCount == 0)
         return RESULT_OK;
     SSharedInfos* pInfos = m_pSharedInfos;
-    C3DView* pView = RendererViewGL(pInfos);
+    C3DView* pView = m_p3DEngine ? m_p3DEngine->m_pView : nullptr;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);

@@ -8,9 +8,7 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/gl/3DEngineGL.h"
 
-C3DTextureGL::C3DTextureGL(SSharedInfos* pSharedInfos) : C3DTexture(pSharedInfos), m_uTextureId(0)
-{
-}
+C3DTextureGL::C3DTextureGL(SSharedInfos* pSharedInfos) : C3DTexture(pSharedInfos), m_uTextureId(0) {}
 
 C3DTextureGL::~C3DTextureGL()
 {
