@@ -212,3 +212,55 @@ TEST_F(RendererGLTest, CopyFromRenderTargetHoldsTheFrame)
     EXPECT_EQ(m_pEngine->DestroyObject(pBar), RESULT_OK);
     EXPECT_EQ(m_pEngine->DestroyTexture(pCopy), RESULT_OK);
 }
+
+TEST_F(RendererGLTest, ScreenSwitchKeepsTheContextOnTheNewWindow)
+{
+    StartRenderer();
+    const BYTE rgba[4] = {255, 0, 255, 255};
+    C3DTexture* pTexture = MakeTexture(0x52, 1, 1, rgba);
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, GAME_RENDER_FLAGS, 0, 0, 1024, 768);
+    ASSERT_NE(pQuad, nullptr);
+    pQuad->SetTexture(pTexture, 0);
+
+    // What the window layer does around a screen-mode switch; the new mode is refused (8 bits), so the
+    // renderer goes on in a window and the base records fullscreen 0.
+    ASSERT_EQ(m_pEngine->RestoreVideoMode(true), RESULT_OK);
+    EXPECT_EQ(m_pEngine->m_data.m_hDC, nullptr);
+    HWND hNew = CreateTestWindow(1024, 768);
+    ASSERT_NE(hNew, nullptr);
+    ASSERT_EQ(m_pEngine->SetVideoMode(hNew, 1024, 768, true, 8, true), RESULT_OK);
+    EXPECT_EQ(m_pInfos->m_bFullscreen, 0);
+    EXPECT_EQ(wglGetCurrentContext(), m_pEngine->m_data.m_hGLRC);
+    DestroyTestWindow(m_hWnd);
+    m_hWnd = hNew;
+
+    BeginFrame();
+    pQuad->Draw();
+    EXPECT_TRUE(Near(PixelAt(512, 384), 255, 0, 255));
+    EXPECT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+    pQuad->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+}
+
+TEST_F(RendererGLTest, AlphaTestKeepsAlphaOneAndAbove)
+{
+    StartRenderer();
+    // Left texel alpha 0, right texel alpha 1/255; nearest filtering keeps them apart.
+    const BYTE rgba[8] = {255, 255, 255, 0, 255, 255, 255, 1};
+    C3DTexture* pTexture = MakeTexture(0x49, 2, 1, rgba);
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000 | 0x10000 | 0x800 | 0x400 | 0x08, 0, 0, 1024, 768);
+    ASSERT_NE(pQuad, nullptr);
+    pQuad->SetTexture(pTexture, 0);
+    BeginFrame();
+    pQuad->Draw();
+    // Only kept pixels write depth.
+    GLfloat fLeft = 0.0f, fRight = 0.0f;
+    glReadPixels(256, 384, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &fLeft);
+    glReadPixels(768, 384, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &fRight);
+    EXPECT_FLOAT_EQ(fLeft, 1.0f);
+    EXPECT_LT(fRight, 0.9f);
+    pQuad->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+}
