@@ -1,12 +1,10 @@
 // Records behind the layer's GDI and WGL handles (device contexts, rendering contexts, palettes).
 #pragma once
 
-#include "platform/gdi/Gdi.h"
-
 #include <SDL.h>
 
-// The SDL window behind a layer window (null for an unknown handle); kept by the window layer.
-SDL_Window* LayerGetSDLWindow(HWND hWnd);
+#include "platform/gdi/Gdi.h"
+#include "platform/win32/WindowRecord.h"
 
 // Tag of the objects DeleteObject accepts.
 enum EGdiObjectKind : DWORD

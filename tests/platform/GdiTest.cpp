@@ -1,23 +1,37 @@
 // Tests of the GDI and WGL layer: the window's pixel format, rendering contexts, swaps and display modes.
 #include "platform/gdi/Gdi.h"
+#include "platform/win32/Win32.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-HWND ShimCreateGLWindow(int iWidth, int iHeight);
-void ShimDestroyWindow(HWND hWnd);
-
 namespace
 {
 
+// Windows of the layer for the tests: one class, shown, at the top left corner.
 HWND MakeWindow(int iWidth, int iHeight)
 {
-    return ShimCreateGLWindow(iWidth, iHeight);
+    static const WCHAR* const kClass = u"GdiTest";
+    static bool bRegistered = false;
+    if (!bRegistered)
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClass;
+        bRegistered = RegisterClassExW(&wc) != 0;
+    }
+    HWND hWnd = CreateWindowExW(0, kClass, u"test", WS_POPUP, 0, 0, iWidth, iHeight, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hWnd)
+        ShowWindow(hWnd, SW_SHOW);
+    return hWnd;
 }
 
 void DestroyWindowForTest(HWND hWnd)
 {
-    ShimDestroyWindow(hWnd);
+    DestroyWindow(hWnd);
 }
 
 PIXELFORMATDESCRIPTOR RendererRequest()

@@ -3,17 +3,32 @@
 
 #include <cmath>
 
-HWND ShimCreateGLWindow(int iWidth, int iHeight);
-void ShimDestroyWindow(HWND hWnd);
+#include "platform/win32/Win32.h"
 
+// Windows of the layer for the tests: one class, shown, at the top left corner.
 HWND CreateTestWindow(int iWidth, int iHeight)
 {
-    return ShimCreateGLWindow(iWidth, iHeight);
+    static const WCHAR* const kClass = u"RendererGLTest";
+    static bool bRegistered = false;
+    if (!bRegistered)
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClass;
+        bRegistered = RegisterClassExW(&wc) != 0;
+    }
+    HWND hWnd = CreateWindowExW(0, kClass, u"test", WS_POPUP, 0, 0, iWidth, iHeight, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hWnd)
+        ShowWindow(hWnd, SW_SHOW);
+    return hWnd;
 }
 
 void DestroyTestWindow(HWND hWnd)
 {
-    ShimDestroyWindow(hWnd);
+    DestroyWindow(hWnd);
 }
 
 void RendererGLTest::StartRenderer(int iWindowWidth, int iWindowHeight)
