@@ -388,8 +388,6 @@ static bool BuildIcon(cairo_t* cr, EIcon eIcon, double* pLine)
         return false;
     case ICON_SCROLL:
         RoundedRect(cr, -0.62, -0.8, 1.24, 1.6, 0.15);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, -0.8, 0.0, 0, 0);
         // Lines of writing cut out of the sheet.
         for (int i = 0; i < 4; i++)
         {

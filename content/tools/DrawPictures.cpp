@@ -904,18 +904,21 @@ static void DrawBackground(cairo_t* cr, int w, int h, int)
 
 static void DrawLoadingSmall(cairo_t* cr, int w, int, int)
 {
-    double c = w / 2.0;
-    for (int i = 0; i < 10; i++)
+    // A faint track with a bright comet running round it, and the glass in the middle.
+    double c = w / 2.0, r = c * 0.72;
+    Ring(cr, c, c, r, c * 0.06, Rgb(0xE9B443, 0.35));
+    const int n = 24;
+    for (int i = 0; i < n; i++)
     {
-        double a = -M_PI / 2 + i * 2 * M_PI / 10;
-        double alpha = 0.25 + 0.75 * i / 9.0;
-        double r = c * (0.07 + 0.05 * i / 9.0);
-        SoftDisc(cr, c + cos(a) * c * 0.7, c + sin(a) * c * 0.7, r * 1.8, Rgb(0xFFE080, alpha * 0.5), Rgb(0xFFE080, 0));
-        SetColor(cr, Mix(GoldDark, GoldLight, alpha));
-        cairo_arc(cr, c + cos(a) * c * 0.7, c + sin(a) * c * 0.7, r, 0, 2 * M_PI);
+        double t = i / static_cast<double>(n - 1);
+        double a = -M_PI / 2 + t * M_PI * 1.4;
+        double x = c + cos(a) * r, y = c + sin(a) * r;
+        SoftDisc(cr, x, y, c * (0.05 + 0.12 * t), Rgb(0xFFE080, 0.15 + 0.5 * t), Rgb(0xFFE080, 0));
+        SetColor(cr, Mix(GoldDark, GoldLight, t));
+        cairo_arc(cr, x, y, c * (0.025 + 0.06 * t), 0, 2 * M_PI);
         cairo_fill(cr);
     }
-    PaintIcon(cr, ICON_MAGNIFIER, c, c, c * 0.3, Gold, PlumDark);
+    PaintIcon(cr, ICON_MAGNIFIER, c, c, c * 0.34, Gold, PlumDark);
 }
 
 static void DrawLoadingBig(cairo_t* cr, int w, int, int)

@@ -98,8 +98,11 @@ HRESULT CAudioSoundDX81::SetSpeed(FLOAT fSpeed)
 {
     if (!m_apBuffer[0])
         return RESULT_OK;
+    // Truncated as DirectSound takes it: 0 is the file's own rate, a negative speed is out of range.
     float f = fSpeed * BASE_FREQUENCY;
-    DWORD dwFrequency = f > 0 ? static_cast<DWORD>(f) : 0;
+    DWORD dwFrequency = (f > -1.0f && f < 1.0f) ? 0 : DSBFREQUENCY_MAX + 1;
+    if (f >= 1.0f && f <= static_cast<float>(DSBFREQUENCY_MAX))
+        dwFrequency = static_cast<DWORD>(f);
     return FAILED(m_apBuffer[0]->SetFrequency(dwFrequency)) ? RESULT_FAILED : RESULT_OK;
 }
 

@@ -55,5 +55,9 @@ BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES* pAttributes);
 BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
 BOOL DeleteFileW(LPCWSTR pszPath);
 
+// The system's language from the locale (LC_ALL, then LC_MESSAGES, then LANG): a Windows language identifier,
+// English (United States) for "C", "POSIX", an unset locale or a language the table does not know.
+LANGID GetSystemDefaultLangID();
+
 // Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME, then to ~/.local/share.
 DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize);

@@ -1,6 +1,7 @@
 // Checks the demo data the build makes: pictures named by the game text, sounds, settings file, string sources.
 #include "content/PictureList.h"
 #include "content/SoundNames.h"
+#include "engine/audio/WavReader.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTextureRaw.h"
@@ -380,6 +381,16 @@ TEST(ContentSounds, EveryLooseSoundIsPcm44100Hz16Bit)
             peak = std::max(peak, std::abs(static_cast<int>(s)));
         EXPECT_GT(peak, 3000) << "the sound is silent";
         EXPECT_LT(peak, 32767) << "the sound clips";
+        // And as the game's own reader sees it.
+        auto pInfos = std::make_unique<SSharedInfos>();
+        CWavReader reader(pInfos.get());
+        ASSERT_GE(reader.OpenFile(Utf8ToUtf16(kData + file).c_str()), 0);
+        ASSERT_NE(reader.GetFormat(), nullptr);
+        EXPECT_EQ(reader.GetFormat()->wFormatTag, 1);
+        EXPECT_EQ(reader.GetFormat()->nSamplesPerSec, 44100u);
+        EXPECT_EQ(reader.GetFormat()->wBitsPerSample, 16);
+        EXPECT_EQ(reader.GetSize(), wave.samples.size() * 2);
+        reader.Close();
     }
 }
 

@@ -23,7 +23,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     static C3DMath s_math;
-    static SSharedInfos* s_pInfos = [] {
+    static SSharedInfos* s_pInfos = []
+    {
         SSharedInfos* p = new SSharedInfos();
         p->m_pMath = &s_math;
         return p;

@@ -10,8 +10,17 @@
 
 namespace
 {
+// Messages sent straight to the window procedure (activation, focus, size, close).
+std::vector<MSG> g_sent;
+
 LRESULT CALLBACK PlainProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
+    MSG msg = {};
+    msg.hwnd = hWnd;
+    msg.message = uMsg;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    g_sent.push_back(msg);
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
@@ -63,6 +72,16 @@ protected:
         e.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.scancode = sc;
         e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    }
+    void Window(Uint8 event, int iData1 = 0, int iData2 = 0)
+    {
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = m_uId;
+        e.window.event = event;
+        e.window.data1 = iData1;
+        e.window.data2 = iData2;
         SDL_PushEvent(&e);
     }
     void Text(const char* psz)
@@ -188,4 +207,34 @@ TEST_F(EventsTest, TextMouseWheelAndClose)
     SDL_PushEvent(&e);
     Take();
     EXPECT_FALSE(IsWindow(m_hWnd));
+}
+
+TEST_F(EventsTest, ActivationFocusAndSizeAreSentToTheWindow)
+{
+    g_sent.clear();
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Window(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_TRUE(Take().empty()); // nothing of these is queued
+    ExpectMessages(g_sent, {
+                               {WM_ACTIVATE, WA_ACTIVE, 0},
+                               {WM_SETFOCUS, 0, 0},
+                               {WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480)},
+                           });
+    EXPECT_EQ(GetFocus(), m_hWnd);
+    EXPECT_TRUE(IsIconic(m_hWnd));
+    RECT rc;
+    ASSERT_TRUE(GetClientRect(m_hWnd, &rc));
+    EXPECT_EQ(rc.right, 640);
+
+    g_sent.clear();
+    Window(SDL_WINDOWEVENT_RESTORED);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Take();
+    ExpectMessages(g_sent, {
+                               {WM_ACTIVATE, WA_INACTIVE, 0},
+                               {WM_KILLFOCUS, 0, 0},
+                           });
+    EXPECT_FALSE(IsIconic(m_hWnd));
+    EXPECT_EQ(GetFocus(), nullptr);
 }

@@ -170,6 +170,15 @@ TEST_F(AudioEngine, VolumePanAndSpeedMappings)
         EXPECT_EQ(dw, s.dwFrequency) << s.fSet;
         EXPECT_FLOAT_EQ(p->GetSpeed(), s.fSet);
     }
+    // 0 restores the file's own rate; out of range leaves the rate as it is.
+    DWORD dw = 0;
+    p->SetSpeed(0.0f);
+    p->m_apBuffer[0]->GetFrequency(&dw);
+    EXPECT_EQ(dw, 22050u);
+    p->SetSpeed(-1.0f);
+    p->SetSpeed(10.0f);
+    p->m_apBuffer[0]->GetFrequency(&dw);
+    EXPECT_EQ(dw, 22050u);
     // Play re-applies the volume in force.
     p->SetVolume(0.5f);
     p->Play();

@@ -1,0 +1,223 @@
+// C3DTextureGL: texture upload with GLU mipmaps, per-draw texture states, copies of the frame.
+#include "engine/render/gl/TextureGL.h"
+
+#include <GL/glu.h>
+
+#include "engine/core/Result.h"
+#include "engine/core/SharedInfos.h"
+#include "engine/render/3DObject.h"
+#include "engine/render/gl/3DEngineGL.h"
+
+C3DTextureGL::C3DTextureGL(SSharedInfos* pSharedInfos) : C3DTexture(pSharedInfos), m_uTextureId(0) {}
+
+C3DTextureGL::~C3DTextureGL()
+{
+    if (m_uTextureId)
+        glDeleteTextures(1, &m_uTextureId);
+}
+
+HRESULT C3DTextureGL::Init()
+{
+    return RESULT_OK;
+}
+
+HRESULT C3DTextureGL::Release()
+{
+    C3DTexture::Release();
+    if (m_uTextureId)
+        glDeleteTextures(1, &m_uTextureId);
+    m_uTextureId = 0;
+    return RESULT_OK;
+}
+
+GLint C3DTextureGL::MinFilter(DWORD dwFilterFlags)
+{
+    if (dwFilterFlags & TEXTURE_FILTER_MIN_NEAREST)
+        return GL_NEAREST;
+    if (dwFilterFlags & TEXTURE_FILTER_MIN_LINEAR)
+        return GL_LINEAR;
+    if ((dwFilterFlags & TEXTURE_FILTER_MIN_MIPMAP) && !(dwFilterFlags & TEXTURE_FILTER_PROJECTIVE))
+        return GL_LINEAR_MIPMAP_LINEAR;
+    return GL_LINEAR;
+}
+
+GLint C3DTextureGL::MagFilter(DWORD dwFilterFlags)
+{
+    return (dwFilterFlags & TEXTURE_FILTER_MAG_NEAREST) ? GL_NEAREST : GL_LINEAR;
+}
+
+DWORD C3DTextureGL::NextPowerOfTwo(DWORD n)
+{
+    DWORD p = 1;
+    while (p < n && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, const BYTE* pPixels,
+                                       const WCHAR* pszName)
+{
+    GLenum eFormat;
+    GLint iComponents;
+    switch (byDepth)
+    {
+    case 8:
+        if (m_dwFilterFlags & TEXTURE_FILTER_ALPHA)
+        {
+            eFormat = GL_ALPHA;
+            iComponents = GL_ALPHA8;
+        }
+        else
+        {
+            eFormat = GL_LUMINANCE;
+            iComponents = 1;
+        }
+        break;
+    case 16:
+        eFormat = GL_LUMINANCE_ALPHA;
+        iComponents = 2;
+        break;
+    case 24:
+        eFormat = GL_RGB;
+        iComponents = 3;
+        break;
+    case 32:
+        eFormat = GL_RGBA;
+        iComponents = 4;
+        break;
+    default:
+        return RESULT_FAILED;
+    }
+    if (!pPixels || wWidth == 0 || wHeight == 0)
+        return RESULT_FAILED;
+
+    if (m_uTextureId)
+    {
+        // A second picture without a release: the first name is not kept hanging.
+        glDeleteTextures(1, &m_uTextureId);
+        m_uTextureId = 0;
+    }
+    m_byDepth = byDepth;
+    m_wWidth = wWidth;
+    m_wHeight = wHeight;
+    glGenTextures(1, &m_uTextureId);
+    if (m_uTextureId == 0)
+        return RESULT_FAILED;
+    glBindTexture(GL_TEXTURE_2D, m_uTextureId);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (m_dwFlags & TEXTURE_WRAP_U) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (m_dwFlags & TEXTURE_WRAP_V) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(m_dwFilterFlags));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, MagFilter(m_dwFilterFlags));
+    // Rows are tightly packed, so 1- and 2-pixel-wide and 8- and 24-bit pictures upload right.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (gluBuild2DMipmaps(GL_TEXTURE_2D, iComponents, wWidth, wHeight, eFormat, GL_UNSIGNED_BYTE, pPixels) != 0)
+    {
+        Release();
+        return RESULT_FAILED;
+    }
+    return C3DTexture::CreateFromPixels(wWidth, wHeight, byDepth, pPixels, pszName);
+}
+
+void C3DTextureGL::Apply(DWORD dwRenderFlags, DWORD dwStage)
+{
+    const SSharedInfos* pInfos = m_pSharedInfos;
+    const DWORD f = m_dwFilterFlags;
+    if (pInfos->m_bAlpha[0] && (dwRenderFlags & OBJECT_RENDER_ALPHA) && (f & TEXTURE_FILTER_ALPHA))
+    {
+        glEnable(GL_BLEND);
+        glEnable(GL_ALPHA_TEST);
+    }
+    else
+    {
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+    }
+    glBlendFunc(GL_SRC_ALPHA, (f & TEXTURE_FILTER_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    if (RendererDataGL(m_pSharedInfos)->m_bMultitexture)
+        glActiveTextureARB(GL_TEXTURE0_ARB + dwStage);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, m_uTextureId);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_GEN_Q);
+
+    if (f & TEXTURE_FILTER_REPLACE)
+    {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        return;
+    }
+    if (f & TEXTURE_FILTER_INTERPOLATE)
+    {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
+        return;
+    }
+    const bool bProjective = (f & TEXTURE_FILTER_PROJECTIVE) != 0;
+    if (bProjective)
+    {
+        const SLightInfo& light = pInfos->m_light[0];
+        glLoadIdentity();
+        gluPerspective(pInfos->m_fViewDegField, 1.0, pInfos->m_fViewNear, pInfos->m_fViewFar);
+        glLoadIdentity();
+        gluLookAt(light.fPosX, light.fPosY, light.fPosZ, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    if (bProjective)
+    {
+        static const GLfloat planes[4][4] = {{-0.97831f, -0.467837f, -0.728797f, 1603.12207f},
+                                             {-0.923405f, -0.041892f, 0.923405f, 1603.12207f},
+                                             {-0.249518f, -0.935693f, 0.249518f, 3205.30835f},
+                                             {-0.249513f, -0.935674f, 0.249513f, 3206.244141f}};
+        static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+        static const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+        for (int i = 0; i < 4; ++i)
+        {
+            glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+            glTexGenfv(coords[i], GL_EYE_PLANE, planes[i]);
+            glEnable(gens[i]);
+        }
+    }
+}
+
+void C3DTextureGL::Bind(DWORD)
+{
+    glBindTexture(GL_TEXTURE_2D, m_uTextureId);
+}
+
+HRESULT C3DTextureGL::CopyFromRenderTarget(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLevel)
+{
+    const SSharedInfos* pInfos = m_pSharedInfos;
+    glEnable(GL_TEXTURE_2D);
+    Bind(0);
+    DWORD dwWidth = bRealSize ? pInfos->m_wRealWidth : m_wWidth;
+    DWORD dwHeight = bRealSize ? pInfos->m_wRealHeight : m_wHeight;
+    if (pInfos->m_iOrientation == 3 || pInfos->m_iOrientation == 4)
+    {
+        const DWORD dwSwap = dwWidth;
+        dwWidth = dwHeight;
+        dwHeight = dwSwap;
+    }
+    dwWidth = NextPowerOfTwo(dwWidth);
+    dwHeight = NextPowerOfTwo(dwHeight);
+    if (bSubImage)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, (GLint)dwLevel, 0, 0, 0, 0, (GLsizei)dwWidth, (GLsizei)dwHeight);
+    else
+        glCopyTexImage2D(GL_TEXTURE_2D, (GLint)dwLevel, bGrey ? GL_LUMINANCE : GL_RGB, 0, 0, (GLsizei)dwWidth,
+                         (GLsizei)dwHeight, 0);
+    return RESULT_OK;
+}
+
+DWORD C3DTextureGL::GetTexelColor(float, float)
+{
+    return 0;
+}

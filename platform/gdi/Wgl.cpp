@@ -1,0 +1,85 @@
+// WGL on SDL2: rendering contexts are SDL OpenGL contexts, made current on the window of a device context.
+#include "platform/gdi/GdiRecords.h"
+
+#include <new>
+
+namespace
+{
+
+HGLRC g_hCurrentRC = nullptr;
+HDC g_hCurrentDC = nullptr;
+
+} // namespace
+
+void LayerForgetCurrentDC()
+{
+    g_hCurrentDC = nullptr;
+}
+
+HGLRC wglCreateContext(HDC hDC)
+{
+    if (!hDC || !hDC->pWindow)
+        return nullptr;
+    SLayerGLRC* pRC = new (std::nothrow) SLayerGLRC{};
+    if (!pRC)
+        return nullptr;
+    // SDL makes a new context current; WGL does not, so the previous state comes back afterwards.
+    SDL_Window* pPrevWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext hPrevContext = SDL_GL_GetCurrentContext();
+    pRC->hContext = SDL_GL_CreateContext(hDC->pWindow);
+    if (!pRC->hContext)
+    {
+        delete pRC;
+        return nullptr;
+    }
+    if (hPrevContext)
+        SDL_GL_MakeCurrent(pPrevWindow, hPrevContext);
+    else
+        SDL_GL_MakeCurrent(hDC->pWindow, nullptr);
+    return pRC;
+}
+
+BOOL wglMakeCurrent(HDC hDC, HGLRC hGLRC)
+{
+    if (!hGLRC)
+    {
+        // Release the calling thread's current context (not an error when there is none).
+        if (g_hCurrentRC)
+            SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        g_hCurrentRC = nullptr;
+        g_hCurrentDC = nullptr;
+        return TRUE;
+    }
+    if (!hDC || !hDC->pWindow)
+        return FALSE;
+    if (SDL_GL_MakeCurrent(hDC->pWindow, hGLRC->hContext) != 0)
+        return FALSE;
+    g_hCurrentRC = hGLRC;
+    g_hCurrentDC = hDC;
+    return TRUE;
+}
+
+BOOL wglDeleteContext(HGLRC hGLRC)
+{
+    if (!hGLRC)
+        return FALSE;
+    if (g_hCurrentRC == hGLRC)
+    {
+        SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        g_hCurrentRC = nullptr;
+        g_hCurrentDC = nullptr;
+    }
+    SDL_GL_DeleteContext(hGLRC->hContext);
+    delete hGLRC;
+    return TRUE;
+}
+
+HGLRC wglGetCurrentContext()
+{
+    return g_hCurrentRC;
+}
+
+HDC wglGetCurrentDC()
+{
+    return g_hCurrentDC;
+}

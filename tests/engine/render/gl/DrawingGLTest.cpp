@@ -1,0 +1,266 @@
+// Pixels drawn by the OpenGL renderer under Mesa: screen quads, blending, scissor, stencil shadows, frame copies.
+#include "RendererGLFixture.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine/render/3DStencilShadow.h"
+#include "engine/render/3DView.h"
+
+namespace
+{
+
+::testing::AssertionResult Near(const SPixel& got, int r, int g, int b, int iTolerance = 2)
+{
+    if (std::abs(got.r - r) <= iTolerance && std::abs(got.g - g) <= iTolerance && std::abs(got.b - b) <= iTolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << r
+                                         << ", " << g << ", " << b << ")";
+}
+
+// Game screen meshes: screen kind, 16-bit, single colour; drawn with alpha, texture stage 0, material, lights.
+constexpr DWORD GAME_CREATE_FLAGS = 0x28010;
+constexpr DWORD GAME_RENDER_FLAGS = 0x20C29;
+
+} // namespace
+
+TEST_F(RendererGLTest, TexturedScreenQuadLandsWhereTheProjectionPutsIt)
+{
+    StartRenderer();
+    // Rows bottom-up: bottom row red, green; top row blue, white.
+    const BYTE rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    C3DTexture* pTexture = MakeTexture(0x52, 2, 2, rgba);
+    ASSERT_NE(pTexture, nullptr);
+    // The game's single-colour path (client arrays) and a vertex-coloured mesh (display lists).
+    const DWORD flags[2][2] = {{GAME_CREATE_FLAGS, GAME_RENDER_FLAGS}, {0x8010, GAME_RENDER_FLAGS & ~0x20000u}};
+    for (const auto& f : flags)
+    {
+        SCOPED_TRACE(f[0]);
+        C3DObject* pQuad = MakeScreenQuad(f[0], f[1], 100, 100, 300, 200);
+        ASSERT_NE(pQuad, nullptr);
+        pQuad->SetTexture(pTexture, 0);
+        BeginFrame();
+        pQuad->Draw();
+        // Linear filtering mixes in a little of the neighbours a pixel off the texel centres.
+        EXPECT_TRUE(Near(PixelAt(150, 125), 0, 0, 255, 8)); // v = 0 is the picture's top row
+        EXPECT_TRUE(Near(PixelAt(250, 125), 255, 255, 255, 8));
+        EXPECT_TRUE(Near(PixelAt(150, 175), 255, 0, 0, 8));
+        EXPECT_TRUE(Near(PixelAt(250, 175), 0, 255, 0, 8));
+        EXPECT_TRUE(Near(PixelAt(100.5f, 100.5f), 0, 0, 255, 40)); // the corner pixels belong to the quad
+        EXPECT_TRUE(Near(PixelAt(99, 150), 0, 0, 0));
+        EXPECT_TRUE(Near(PixelAt(301, 150), 0, 0, 0));
+        EXPECT_TRUE(Near(PixelAt(200, 99), 0, 0, 0));
+        EXPECT_TRUE(Near(PixelAt(200, 201), 0, 0, 0));
+        EXPECT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+        pQuad->SetTexture(nullptr, 0);
+        EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    }
+    EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+}
+
+TEST_F(RendererGLTest, HalfAlphaBlendsToTheMeanColour)
+{
+    StartRenderer();
+    m_pInfos->m_dwClearColor = 0xFFFF0000; // red
+    const BYTE rgba[4] = {0, 0, 255, 128}; // half-transparent blue
+    C3DTexture* pTexture = MakeTexture(0x52, 1, 1, rgba);
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, GAME_RENDER_FLAGS, 0, 0, 1024, 768);
+    ASSERT_NE(pQuad, nullptr);
+    pQuad->SetTexture(pTexture, 0);
+    BeginFrame();
+    pQuad->Draw();
+    EXPECT_TRUE(Near(PixelAt(512, 384), 127, 0, 128));
+
+    // Without the alpha filter flag the texture switches the object's blending off.
+    C3DTexture* pOpaque = MakeTexture(0x12, 1, 1, rgba);
+    pQuad->SetTexture(pOpaque, 0);
+    BeginFrame();
+    pQuad->Draw();
+    EXPECT_TRUE(Near(PixelAt(512, 384), 0, 0, 255));
+    pQuad->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pOpaque), RESULT_OK);
+}
+
+class ScissorGLTest : public RendererGLTest, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+};
+
+TEST_P(ScissorGLTest, ClipsToTheVirtualBox)
+{
+    StartRenderer(GetParam().first, GetParam().second);
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000, 0, 0, 1024, 768, 0xFF00FF00);
+    ASSERT_NE(pQuad, nullptr);
+    BeginFrame();
+    m_pEngine->m_pView->SetScissor(200, 100, 100, 50);
+    pQuad->Draw();
+    m_pEngine->m_pView->DisableScissor();
+    EXPECT_TRUE(Near(PixelAt(250, 125), 0, 255, 0));
+    EXPECT_TRUE(Near(PixelAt(202, 102), 0, 255, 0));
+    EXPECT_TRUE(Near(PixelAt(297, 147), 0, 255, 0));
+    EXPECT_TRUE(Near(PixelAt(250, 95), 0, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(250, 155), 0, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(195, 125), 0, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(305, 125), 0, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(10, 10), 0, 0, 0));
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, ScissorGLTest,
+                         ::testing::Values(std::make_pair(1024, 768), std::make_pair(512, 384),
+                                           std::make_pair(800, 600)));
+
+TEST_F(RendererGLTest, StencilShadowDarkensInsideTheVolumeOnly)
+{
+    StartRenderer();
+    // A grey wall at z = 100 across the whole view, drawn lit-kind with the 3D projection and depth writes.
+    C3DObject* pWall = m_pEngine->CreateObject(0x20002, 0x38000);
+    ASSERT_NE(pWall, nullptr);
+    ASSERT_EQ(pWall->Create(1, 4, 4), RESULT_OK);
+    pWall->SetColor(0xFFC0C0C0);
+    pWall->Lock();
+    pWall->SetVertex(0, -200, 200, 100, 0xFFFFFFFF, 0, 0, 0, 0, -1, 0);
+    pWall->SetVertex(1, 200, 200, 100, 0xFFFFFFFF, 1, 0, 0, 0, -1, 0);
+    pWall->SetVertex(2, -200, -200, 100, 0xFFFFFFFF, 0, 1, 0, 0, -1, 0);
+    pWall->SetVertex(3, 200, -200, 100, 0xFFFFFFFF, 1, 1, 0, 0, -1, 0);
+    pWall->FillIndices();
+    pWall->SetPart(0, 0, 4, 0, 4, 2, 0, 0, -1);
+    ASSERT_EQ(pWall->Unlock(1), RESULT_OK);
+
+    C3DStencilShadow* pShadow = m_pEngine->CreateStencilShadow(1, 0x80000000);
+    ASSERT_NE(pShadow, nullptr);
+    float matCaster[16];
+    m_pMath->MatrixIdentity(matCaster);
+    vec3 vMax{1e30f, 1e30f, 1e30f}, vMin{-1e30f, -1e30f, -1e30f};
+    ASSERT_EQ(pShadow->SetCaster(0, pWall, matCaster, &vMax, &vMin), RESULT_OK);
+    // A closed box x, y in [-10, 10], z in [90, 110] around the wall's plane, every face wound the same way
+    // seen from outside.
+    const float c[8][3] = {{-10, -10, 90},  {10, -10, 90},  {10, 10, 90},  {-10, 10, 90},
+                           {-10, -10, 110}, {10, -10, 110}, {10, 10, 110}, {-10, 10, 110}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    SShadowCaster& caster = pShadow->m_pCasters[0];
+    ASSERT_GE(caster.m_dwCapacity, 36u);
+    DWORD n = 0;
+    for (const auto& f : faces)
+        for (int k : {0, 1, 2, 0, 2, 3})
+        {
+            for (int a = 0; a < 3; ++a)
+                caster.m_pSidePositions[3 * n + a] = c[f[k]][a];
+            ++n;
+        }
+    caster.m_dwSideCount = n;
+    caster.m_dwCapCount = 0;
+
+    BeginFrame();
+    pWall->Draw();
+    EXPECT_TRUE(Near(PixelAt(512, 384), 192, 192, 192));
+    EXPECT_EQ(pShadow->Render(0), RESULT_OK);
+    // Inside: the screen times A / 255 (black at 1 - A / 255 over it); outside untouched.
+    const int iDark = (int)(192 * (1.0f - (1.0f - 128.0f / 255.0f)) + 0.5f);
+    EXPECT_TRUE(Near(PixelAt(512, 384), iDark, iDark, iDark));
+    EXPECT_TRUE(Near(PixelAt(512 + 60, 384), iDark, iDark, iDark));
+    EXPECT_TRUE(Near(PixelAt(100, 100), 192, 192, 192));
+    EXPECT_TRUE(Near(PixelAt(512 + 150, 384), 192, 192, 192));
+
+    // Alpha 0xFF darkens nothing.
+    pShadow->m_dwShadowColor = 0xFF000000;
+    BeginFrame();
+    pWall->Draw();
+    EXPECT_EQ(pShadow->Render(0), RESULT_OK);
+    EXPECT_TRUE(Near(PixelAt(512, 384), 192, 192, 192));
+
+    EXPECT_EQ(m_pEngine->DestroyStencilShadow(pShadow), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyObject(pWall), RESULT_OK);
+}
+
+TEST_F(RendererGLTest, CopyFromRenderTargetHoldsTheFrame)
+{
+    StartRenderer();
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000, 0, 0, 512, 384, 0xFFFF0000);
+    C3DObject* pBar = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000, 600, 500, 1000, 700, 0xFF0000FF);
+    ASSERT_NE(pQuad, nullptr);
+    ASSERT_NE(pBar, nullptr);
+    const BYTE rgba[4] = {0, 0, 0, 255};
+    C3DTexture* pCopy = MakeTexture(0x52, 1, 1, rgba);
+    BeginFrame();
+    pQuad->Draw();
+    pBar->Draw();
+    std::vector<GLubyte> frame(1024 * 768 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+
+    ASSERT_EQ(pCopy->CopyFromRenderTarget(0, 1, 0, 0), RESULT_OK);
+    GLint iWidth = 0, iHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &iWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &iHeight);
+    EXPECT_EQ(iWidth, 1024);
+    EXPECT_EQ(iHeight, 1024); // 768 rounded up
+    std::vector<GLubyte> texels(1024 * 1024 * 3);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    bool bSame = true;
+    for (size_t i = 0; i < frame.size() && bSame; ++i)
+        bSame = frame[i] == texels[i];
+    EXPECT_TRUE(bSame);
+    // The frame's top-left quarter is red; texture rows count from the bottom like the window's.
+    const size_t iTopLeft = ((size_t)700 * 1024 + 10) * 3;
+    EXPECT_EQ(texels[iTopLeft], 255);
+    EXPECT_EQ(texels[iTopLeft + 2], 0);
+    const size_t iBottomRight = ((size_t)(767 - 600) * 1024 + 800) * 3;
+    EXPECT_EQ(texels[iBottomRight + 2], 255);
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyObject(pBar), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pCopy), RESULT_OK);
+}
+
+TEST_F(RendererGLTest, ScreenSwitchKeepsTheContextOnTheNewWindow)
+{
+    StartRenderer();
+    const BYTE rgba[4] = {255, 0, 255, 255};
+    C3DTexture* pTexture = MakeTexture(0x52, 1, 1, rgba);
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, GAME_RENDER_FLAGS, 0, 0, 1024, 768);
+    ASSERT_NE(pQuad, nullptr);
+    pQuad->SetTexture(pTexture, 0);
+
+    // What the window layer does around a screen-mode switch; the new mode is refused (8 bits), so the
+    // renderer goes on in a window and the base records fullscreen 0.
+    ASSERT_EQ(m_pEngine->RestoreVideoMode(true), RESULT_OK);
+    EXPECT_EQ(m_pEngine->m_data.m_hDC, nullptr);
+    HWND hNew = CreateTestWindow(1024, 768);
+    ASSERT_NE(hNew, nullptr);
+    ASSERT_EQ(m_pEngine->SetVideoMode(hNew, 1024, 768, true, 8, true), RESULT_OK);
+    EXPECT_EQ(m_pInfos->m_bFullscreen, 0);
+    EXPECT_EQ(wglGetCurrentContext(), m_pEngine->m_data.m_hGLRC);
+    DestroyTestWindow(m_hWnd);
+    m_hWnd = hNew;
+
+    BeginFrame();
+    pQuad->Draw();
+    EXPECT_TRUE(Near(PixelAt(512, 384), 255, 0, 255));
+    EXPECT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+    pQuad->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+}
+
+TEST_F(RendererGLTest, AlphaTestKeepsAlphaOneAndAbove)
+{
+    StartRenderer();
+    // Left texel alpha 0, right texel alpha 1/255; nearest filtering keeps them apart.
+    const BYTE rgba[8] = {255, 255, 255, 0, 255, 255, 255, 1};
+    C3DTexture* pTexture = MakeTexture(0x49, 2, 1, rgba);
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000 | 0x10000 | 0x800 | 0x400 | 0x08, 0, 0, 1024, 768);
+    ASSERT_NE(pQuad, nullptr);
+    pQuad->SetTexture(pTexture, 0);
+    BeginFrame();
+    pQuad->Draw();
+    // Only kept pixels write depth.
+    GLfloat fLeft = 0.0f, fRight = 0.0f;
+    glReadPixels(256, 384, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &fLeft);
+    glReadPixels(768, 384, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &fRight);
+    EXPECT_FLOAT_EQ(fLeft, 1.0f);
+    EXPECT_LT(fRight, 0.9f);
+    pQuad->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+}

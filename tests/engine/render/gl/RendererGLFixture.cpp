@@ -1,0 +1,136 @@
+// The OpenGL renderer's test fixture.
+#include "RendererGLFixture.h"
+
+#include <cmath>
+
+#include "platform/win32/Win32.h"
+
+// Windows of the layer for the tests: one class, shown, at the top left corner.
+HWND CreateTestWindow(int iWidth, int iHeight)
+{
+    static const WCHAR* const kClass = u"RendererGLTest";
+    static bool bRegistered = false;
+    if (!bRegistered)
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClass;
+        bRegistered = RegisterClassExW(&wc) != 0;
+    }
+    HWND hWnd = CreateWindowExW(0, kClass, u"test", WS_POPUP, 0, 0, iWidth, iHeight, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hWnd)
+        ShowWindow(hWnd, SW_SHOW);
+    return hWnd;
+}
+
+void DestroyTestWindow(HWND hWnd)
+{
+    DestroyWindow(hWnd);
+}
+
+void RendererGLTest::StartRenderer(int iWindowWidth, int iWindowHeight)
+{
+    m_pInfos = std::make_unique<SSharedInfos>();
+    m_pMath = std::make_unique<C3DMath>();
+    SSharedInfos* p = m_pInfos.get();
+    p->m_pMath = m_pMath.get();
+    p->m_wVirtualWidth = 1024;
+    p->m_wVirtualHeight = 768;
+    p->m_fScaleX = (float)iWindowWidth / 1024.0f;
+    p->m_fScaleY = (float)iWindowHeight / 768.0f;
+    p->m_fScaleZ = 1.0f;
+    p->m_wRealWidth = (WORD)iWindowWidth;
+    p->m_wRealHeight = (WORD)iWindowHeight;
+    p->m_byColorDepth = 32;
+    p->m_iOrientation = 1;
+    p->m_fViewNear = 1.0f;
+    p->m_fViewFar = 20000.0f;
+    p->m_fViewNearScreen = -1000.0f;
+    p->m_fViewFarScreen = 1000.0f;
+    p->m_fViewDegField = 45.0f;
+    p->m_bAlpha[0] = p->m_bAlpha[1] = 1;
+    p->m_bDepthWrite[0] = p->m_bDepthWrite[1] = 1;
+    p->m_dwClearColor = 0xFF000000;
+    m_pMath->MatrixIdentity(p->m_matView);
+    m_pMath->MatrixIdentity(p->m_matViewInverse);
+    m_pMath->MatrixIdentity(p->m_matViewScreen);
+    m_pMath->MatrixIdentity(p->m_matProjection3D);
+    m_pMath->MatrixIdentity(p->m_matProjectionScreen);
+
+    m_iWindowWidth = iWindowWidth;
+    m_iWindowHeight = iWindowHeight;
+    m_hWnd = CreateTestWindow(iWindowWidth, iWindowHeight);
+    ASSERT_NE(m_hWnd, nullptr);
+    m_pEngine = new C3DEngineGL(p);
+    ASSERT_EQ(m_pEngine->Load(m_hWnd), RESULT_OK);
+    // What the world's load does next.
+    ASSERT_EQ(m_pEngine->FogingInit(), RESULT_OK);
+    ASSERT_EQ(m_pEngine->PointSpriteInit(), RESULT_OK);
+    ASSERT_EQ(m_pEngine->LightingInit(-1), RESULT_OK);
+    m_pEngine->m_pView->ResetView();
+    m_pEngine->m_pView->SetOrientationAngle(1);
+    m_pEngine->m_pView->SetViewport(0, 0, (WORD)std::floor(1024 * p->m_fScaleX), (WORD)std::floor(768 * p->m_fScaleY));
+}
+
+void RendererGLTest::TearDown()
+{
+    if (m_pEngine)
+    {
+        EXPECT_EQ(m_pEngine->Unload(), RESULT_OK);
+        delete m_pEngine;
+        m_pEngine = nullptr;
+    }
+    if (m_hWnd)
+        DestroyTestWindow(m_hWnd);
+    m_hWnd = nullptr;
+}
+
+void RendererGLTest::BeginFrame()
+{
+    ASSERT_EQ(m_pEngine->BeginFrame(), RESULT_OK);
+}
+
+SPixel RendererGLTest::PixelAt(float fVirtualX, float fVirtualY)
+{
+    const int iX = (int)std::floor(fVirtualX * m_pInfos->m_fScaleX);
+    const int iY = m_iWindowHeight - 1 - (int)std::floor(fVirtualY * m_pInfos->m_fScaleY);
+    GLubyte px[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(iX, iY, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return SPixel{px[0], px[1], px[2], px[3]};
+}
+
+C3DObject* RendererGLTest::MakeScreenQuad(DWORD dwCreateFlags, DWORD dwRenderFlags, float fLeft, float fTop,
+                                          float fRight, float fBottom, DWORD dwColor)
+{
+    C3DObject* pObject = m_pEngine->CreateObject(dwCreateFlags, dwRenderFlags);
+    EXPECT_NE(pObject, nullptr);
+    if (!pObject)
+        return nullptr;
+    EXPECT_EQ(pObject->Create(1, 4, 4), RESULT_OK);
+    pObject->SetColor(dwColor); // what single-colour objects draw with
+    pObject->Lock();
+    // Strip order: top left, top right, bottom left, bottom right (clockwise on screen).
+    pObject->SetVertex(0, fLeft, fTop, 0.0f, dwColor, 0.0f, 0.0f, 0, 0, 0, 0);
+    pObject->SetVertex(1, fRight, fTop, 0.0f, dwColor, 1.0f, 0.0f, 0, 0, 0, 0);
+    pObject->SetVertex(2, fLeft, fBottom, 0.0f, dwColor, 0.0f, 1.0f, 0, 0, 0, 0);
+    pObject->SetVertex(3, fRight, fBottom, 0.0f, dwColor, 1.0f, 1.0f, 0, 0, 0, 0);
+    pObject->FillIndices();
+    pObject->SetPart(0, 0, 4, 0, 4, 2, 0, 1, -1);
+    EXPECT_EQ(pObject->Unlock(1), RESULT_OK);
+    return pObject;
+}
+
+C3DTexture* RendererGLTest::MakeTexture(DWORD dwFilterFlags, WORD wWidth, WORD wHeight, const BYTE* pRgba)
+{
+    C3DTexture* pTexture = m_pEngine->CreateTexture(TEXTURE_SHAREABLE, dwFilterFlags);
+    EXPECT_NE(pTexture, nullptr);
+    if (pTexture)
+    {
+        EXPECT_EQ(pTexture->CreateFromPixels(wWidth, wHeight, 32, pRgba, u"test.png"), RESULT_OK);
+    }
+    return pTexture;
+}

@@ -1,0 +1,197 @@
+// Tests of the GDI and WGL layer: the window's pixel format, rendering contexts, swaps and display modes.
+#include "platform/gdi/Gdi.h"
+#include "platform/win32/Win32.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Windows of the layer for the tests: one class, shown, at the top left corner.
+HWND MakeWindow(int iWidth, int iHeight)
+{
+    static const WCHAR* const kClass = u"GdiTest";
+    static bool bRegistered = false;
+    if (!bRegistered)
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClass;
+        bRegistered = RegisterClassExW(&wc) != 0;
+    }
+    HWND hWnd = CreateWindowExW(0, kClass, u"test", WS_POPUP, 0, 0, iWidth, iHeight, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hWnd)
+        ShowWindow(hWnd, SW_SHOW);
+    return hWnd;
+}
+
+void DestroyWindowForTest(HWND hWnd)
+{
+    DestroyWindow(hWnd);
+}
+
+PIXELFORMATDESCRIPTOR RendererRequest()
+{
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof(pfd);
+    pfd.nVersion = 1;
+    pfd.dwFlags = 0x80000025;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 32;
+    pfd.cDepthBits = 32;
+    pfd.cStencilBits = 8;
+    return pfd;
+}
+
+} // namespace
+
+TEST(Gdi, DescribesTheFormatEveryWindowIsMadeWith)
+{
+    HWND hWnd = MakeWindow(64, 64);
+    ASSERT_NE(hWnd, nullptr);
+    HDC hDC = GetDC(hWnd);
+    ASSERT_NE(hDC, nullptr);
+    PIXELFORMATDESCRIPTOR want = RendererRequest();
+    int iFormat = ChoosePixelFormat(hDC, &want);
+    EXPECT_EQ(iFormat, 1);
+    EXPECT_TRUE(SetPixelFormat(hDC, iFormat, &want));
+    EXPECT_TRUE(SetPixelFormat(hDC, iFormat, &want)); // again after a video-mode change
+    EXPECT_FALSE(SetPixelFormat(hDC, 2, &want));
+
+    PIXELFORMATDESCRIPTOR got{};
+    EXPECT_EQ(DescribePixelFormat(hDC, iFormat, sizeof(got), &got), 1);
+    EXPECT_EQ(got.nSize, 40);
+    EXPECT_EQ(got.iPixelType, PFD_TYPE_RGBA);
+    EXPECT_EQ(got.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
+              (DWORD)(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+    EXPECT_EQ(got.dwFlags & PFD_NEED_PALETTE, 0u);
+    EXPECT_EQ(got.cColorBits, 32);
+    EXPECT_EQ(got.cRedBits, 8);
+    EXPECT_EQ(got.cRedShift, 16);
+    EXPECT_EQ(got.cGreenShift, 8);
+    EXPECT_EQ(got.cBlueShift, 0);
+    EXPECT_EQ(got.cAlphaBits, 8);
+    EXPECT_EQ(got.cDepthBits, 24);
+    EXPECT_EQ(got.cStencilBits, 8);
+    EXPECT_EQ(DescribePixelFormat(hDC, 2, sizeof(got), &got), 0);
+    EXPECT_EQ(DescribePixelFormat(hDC, 1, 20, &got), 0);
+    EXPECT_EQ(DescribePixelFormat(hDC, 0, 0, nullptr), 1); // just the number of formats
+
+    PIXELFORMATDESCRIPTOR bad = want;
+    bad.nSize = 20;
+    EXPECT_EQ(ChoosePixelFormat(hDC, &bad), 0);
+    EXPECT_EQ(ChoosePixelFormat(hDC, nullptr), 0);
+    EXPECT_EQ(ReleaseDC(hWnd, hDC), 1);
+    DestroyWindowForTest(hWnd);
+}
+
+TEST(Gdi, NullAndForeignHandlesFail)
+{
+    EXPECT_EQ(ReleaseDC(nullptr, nullptr), 0);
+    EXPECT_FALSE(SwapBuffers(nullptr));
+    EXPECT_EQ(wglCreateContext(nullptr), nullptr);
+    EXPECT_FALSE(wglDeleteContext(nullptr));
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr)); // releasing nothing is fine
+    HDC hScreen = GetDC(nullptr);
+    ASSERT_NE(hScreen, nullptr);
+    EXPECT_EQ(wglCreateContext(hScreen), nullptr); // the screen has no window to draw on
+    EXPECT_FALSE(SwapBuffers(hScreen));
+    EXPECT_EQ(ReleaseDC(nullptr, hScreen), 1);
+}
+
+TEST(Gdi, ContextDrawsSwapsAndFollowsAFullscreenSwitch)
+{
+    HWND hWnd = MakeWindow(64, 48);
+    ASSERT_NE(hWnd, nullptr);
+    HDC hDC = GetDC(hWnd);
+    ASSERT_NE(hDC, nullptr);
+    HGLRC hRC = wglCreateContext(hDC);
+    ASSERT_NE(hRC, nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr); // creating does not make it current
+    ASSERT_TRUE(wglMakeCurrent(hDC, hRC));
+    EXPECT_EQ(wglGetCurrentContext(), hRC);
+
+    GLint iBits[3] = {};
+    glGetIntegerv(GL_DEPTH_BITS, &iBits[0]);
+    glGetIntegerv(GL_STENCIL_BITS, &iBits[1]);
+    glGetIntegerv(GL_ALPHA_BITS, &iBits[2]);
+    EXPECT_EQ(iBits[0], 24);
+    EXPECT_EQ(iBits[1], 8);
+    EXPECT_EQ(iBits[2], 8);
+
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte px[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+    EXPECT_TRUE(SwapBuffers(hDC));
+
+    GLuint uTexture = 0;
+    glGenTextures(1, &uTexture);
+    glBindTexture(GL_TEXTURE_2D, uTexture);
+    EXPECT_TRUE(glIsTexture(uTexture));
+
+    // A screen-mode switch: released from the old window, made current on a new one.
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(ReleaseDC(hWnd, hDC), 1);
+    HWND hNew = MakeWindow(80, 60);
+    ASSERT_NE(hNew, nullptr);
+    HDC hNewDC = GetDC(hNew);
+    ASSERT_TRUE(wglMakeCurrent(hNewDC, hRC));
+    EXPECT_TRUE(glIsTexture(uTexture)); // the same context, its objects intact
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glReadPixels(70, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[2], 255);
+    EXPECT_TRUE(SwapBuffers(hNewDC));
+
+    EXPECT_TRUE(wglDeleteContext(hRC));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(ReleaseDC(hNew, hNewDC), 1);
+    DestroyWindowForTest(hNew);
+    DestroyWindowForTest(hWnd);
+}
+
+TEST(Gdi, DisplayModes)
+{
+    HWND hWnd = MakeWindow(16, 16); // brings the video subsystem up
+    ASSERT_NE(hWnd, nullptr);
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    mode.dmPelsWidth = 1024;
+    mode.dmPelsHeight = 768;
+    mode.dmBitsPerPel = 32;
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    mode.dmPelsWidth = 20000;
+    mode.dmPelsHeight = 20000;
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+    mode.dmPelsWidth = 1024;
+    mode.dmPelsHeight = 768;
+    mode.dmBitsPerPel = 7;
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    DestroyWindowForTest(hWnd);
+}
+
+TEST(Gdi, PalettesAreKeptAndDeleted)
+{
+    LOGPALETTE pal{};
+    pal.palVersion = 0x300;
+    pal.palNumEntries = 1;
+    pal.palPalEntry[0] = {255, 0, 0, PC_NOCOLLAPSE};
+    HPALETTE hPal = CreatePalette(&pal);
+    ASSERT_NE(hPal, nullptr);
+    HDC hScreen = GetDC(nullptr);
+    EXPECT_NE(SelectPalette(hScreen, hPal, FALSE), nullptr);
+    EXPECT_EQ(RealizePalette(hScreen), 0u);
+    EXPECT_EQ(ReleaseDC(nullptr, hScreen), 1);
+    EXPECT_TRUE(DeleteObject(hPal));
+    pal.palVersion = 0x200;
+    EXPECT_EQ(CreatePalette(&pal), nullptr);
+}
