@@ -404,11 +404,11 @@ static void Ring(cairo_t* cr, double cx, double cy, double r, double width, cons
     cairo_pattern_destroy(p);
 }
 
-static void DrawParticlePulses(cairo_t* cr, int w, int h, int)
+static void DrawParticlePulses(cairo_t* cr, int w, int, int)
 {
     int q = w / 2;
     double r = q * 0.36;
-    // The whole picture: one large pulse ring made of the four quarters' halves.
+    // Quarters: a ring, a double ring, a soft disc and a ring of beads, white so that a colour can tint them.
     Ring(cr, q * 0.5, q * 0.5, r, q * 0.1, Rgb(0xFFFFFF, 0.95));
     Ring(cr, q * 1.5, q * 0.5, r, q * 0.06, Rgb(0xFFF0A0, 0.95));
     Ring(cr, q * 1.5, q * 0.5, r * 0.6, q * 0.05, Rgb(0xFFF0A0, 0.7));
@@ -419,7 +419,6 @@ static void DrawParticlePulses(cairo_t* cr, int w, int h, int)
         double a = i * M_PI / 4;
         SoftDisc(cr, q * 1.5 + cos(a) * r, q * 1.5 + sin(a) * r, q * 0.06, Rgb(0xFFFFFF, 1), Rgb(0xFFFFFF, 0));
     }
-    (void)h;
 }
 
 static void DrawFlashlight(cairo_t* cr, int w, int h, int)
@@ -1141,7 +1140,6 @@ static void DrawMoreGames(cairo_t* cr, int w, int h, int)
             PaintIcon(cr, icons[i % 6], x + cw - 38, y + 26, 14, GoldLight, PlumDark);
         }
     }
-    (void)h;
 }
 
 // A jigsaw piece: a square with a knob on two sides, cream with a gold edge.

@@ -17,6 +17,8 @@ typedef int16_t SHORT;
 typedef uint16_t USHORT;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
+typedef uint64_t UINT64;
+typedef int64_t INT64;
 typedef float FLOAT;
 typedef char16_t WCHAR;
 typedef char CHAR;
@@ -124,6 +126,14 @@ struct GUID
 };
 typedef const GUID& REFGUID;
 typedef const GUID& REFIID;
+
+struct PALETTEENTRY
+{
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
 
 // Three floats; the vector of Direct3D and of DirectSound's 3D parameters.
 struct D3DVECTOR
