@@ -96,15 +96,7 @@ struct DEVMODEW
 #define DISP_CHANGE_FAILED (-1)
 #define DISP_CHANGE_BADMODE (-2)
 
-// Palettes.
-struct PALETTEENTRY
-{
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-};
-
+// Palettes (PALETTEENTRY is a basic type, shared with Direct3D 8).
 struct LOGPALETTE
 {
     WORD palVersion;
