@@ -73,9 +73,13 @@ struct SOwned
 };
 
 // The modules of this program, in their order: the Direct3D 8.1 renderer, the OpenGL 1.2 renderer, the
-// DirectSound 8.1 audio engine and the system network engine. Each back end adds its registration here as it
-// is built; until a renderer exists, ValidPlatform refuses the choice.
-void RegisterModules(CWorld*) {}
+// DirectSound 8.1 audio engine and the system network engine. Each renderer adds its registration here as it
+// is built; until one exists, ValidPlatform refuses the choice.
+void RegisterModules(CWorld* pWorld)
+{
+    RegisterAudioDX81(pWorld);
+    RegisterNetworkWin32(pWorld);
+}
 
 // Logs the chosen modules of a failed ValidPlatform, audio, network and renderer.
 void LogValidPlatformFailure(const WCHAR* pszLog, const SSharedInfos* p)

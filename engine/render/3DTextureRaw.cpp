@@ -350,10 +350,22 @@ void JpegMemorySource(j_decompress_ptr pInfo, const void* pData, size_t nSize)
     pSource->nCount = pData ? nSize : 0;
 }
 
+// Pictures of more scans than this are refused: real progressive files have about ten, and each scan
+// of a crafted file can cost a pass over the whole picture.
+const int JPEG_MAX_SCANS = 1000;
+
+void JpegProgress(j_common_ptr pInfo)
+{
+    const j_decompress_ptr pDecompress = reinterpret_cast<j_decompress_ptr>(pInfo);
+    if (pDecompress->input_scan_number > JPEG_MAX_SCANS)
+        ERREXIT(pInfo, JERR_NOTIMPL);
+}
+
 struct SJpegRead
 {
     jpeg_decompress_struct info;
     SJpegError error;
+    jpeg_progress_mgr progress;
     FILE* pFile;
     long lEndOffset;
     const void* pData;
@@ -368,6 +380,8 @@ bool JpegDecode(SJpegRead* p)
     if (setjmp(p->error.jump))
         return false;
     jpeg_create_decompress(&p->info);
+    p->progress.progress_monitor = JpegProgress;
+    p->info.progress = &p->progress;
     // The whole-image buffers of progressive pictures stay within the decoders' limit.
     p->info.mem->max_memory_to_use = static_cast<long>(MAX_PICTURE_BYTES);
     if (p->pFile)
@@ -475,6 +489,7 @@ HRESULT C3DTextureRaw::InitCopy(WORD wWidth, WORD wHeight, BYTE byDepth, const B
 
 HRESULT C3DTextureRaw::InitFromPointer(WORD wWidth, WORD wHeight, BYTE byDepth, BYTE* pPixels)
 {
+    Release();
     m_wWidth = wWidth;
     m_wHeight = wHeight;
     m_byDepth = byDepth;

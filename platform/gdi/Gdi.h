@@ -96,7 +96,7 @@ struct DEVMODEW
 #define DISP_CHANGE_FAILED (-1)
 #define DISP_CHANGE_BADMODE (-2)
 
-// Palettes (PALETTEENTRY is one of the basic types).
+// Palettes (PALETTEENTRY is a basic type, shared with Direct3D 8).
 struct LOGPALETTE
 {
     WORD palVersion;

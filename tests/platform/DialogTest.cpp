@@ -63,6 +63,8 @@ void PickTwoAndCheck(HWND hDlg, void*)
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, 101)));
     SendDlgItemMessageW(hDlg, 100, CB_SETCURSEL, 2, 0);
     CheckDlgButton(hDlg, 101, BST_CHECKED);
+    // Pressed here too, so the test also ends when a display makes the dialog interactive.
+    LayerDialogClick(hDlg, 1);
 }
 
 void ClickCancel(HWND hDlg, void*)

@@ -80,6 +80,7 @@ void InspectAndEdit(HWND hDlg, void*)
     CheckDlgButton(hDlg, 1028, BST_UNCHECKED);
     CheckDlgButton(hDlg, 1029, BST_CHECKED);
     CheckDlgButton(hDlg, 1019, BST_CHECKED);
+    LayerDialogClick(hDlg, 1); // also ends the dialog when it is interactive
 }
 
 void PressExit(HWND hDlg, void*)
@@ -98,6 +99,7 @@ void CheckWholeTablesAndFlags(HWND hDlg, void*)
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, 1019)));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, 1027)));
     SendDlgItemMessageW(hDlg, 1001, CB_SETCURSEL, 3, 0);
+    LayerDialogClick(hDlg, 1);
 }
 
 struct SDialogFixture : testing::Test
