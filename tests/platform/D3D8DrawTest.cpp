@@ -293,3 +293,56 @@ TEST_F(D3D8DeviceTest, StencilCountsAndMasksLaterDraws)
     EXPECT_EQ(Pixel(8, 8), 0xFFFF0000u);
     EXPECT_EQ(Pixel(24, 24), 0xFF000000u);
 }
+
+TEST_F(D3D8DeviceTest, DirectionalLightsShineAlongTheirDirectionAndFogBlendsByDepth)
+{
+    struct SVertex
+    {
+        float x, y, z, nx, ny, nz;
+    };
+    // A quad facing the viewer (who looks along +z): its normal points to -z.
+    const SVertex quad[4] = {
+        {-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    D3DMATERIAL8 material = {};
+    material.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_pDevice->SetMaterial(&material);
+    m_pDevice->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+    m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    m_pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_pDevice->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+    struct SCase
+    {
+        float dz;
+        D3DCOLOR expected;
+    };
+    const SCase cases[] = {{1.0f, 0xFFFF9F5F},
+                           {-1.0f, 0xFF202020}}; // into the screen: lit; towards the viewer: ambient
+    for (const SCase& c : cases)
+    {
+        D3DLIGHT8 light = {};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+        light.Direction = {0.0f, 0.0f, c.dz};
+        ASSERT_EQ(m_pDevice->SetLight(0, &light), D3D_OK);
+        m_pDevice->LightEnable(0, TRUE);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertex));
+        EXPECT_TRUE(NearColor(Pixel(32, 24), c.expected, 3)) << std::hex << Pixel(32, 24);
+    }
+    // Linear table fog from 0 to 1 halves the colour towards the fog colour at depth 0.5.
+    m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_pDevice->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    m_pDevice->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    m_pDevice->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+    float start = 0.0f, end = 1.0f;
+    DWORD bits;
+    memcpy(&bits, &start, 4);
+    m_pDevice->SetRenderState(D3DRS_FOGSTART, bits);
+    memcpy(&bits, &end, 4);
+    m_pDevice->SetRenderState(D3DRS_FOGEND, bits);
+    m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertex)); // no diffuse colour: white
+    EXPECT_TRUE(NearColor(Pixel(32, 24), 0xFF8080FF, 3)) << std::hex << Pixel(32, 24);
+}
