@@ -77,6 +77,7 @@ struct SOwned
 // is built; until one exists, ValidPlatform refuses the choice.
 void RegisterModules(CWorld* pWorld)
 {
+    RegisterRendererGL(pWorld);
     RegisterAudioDX81(pWorld);
     RegisterNetworkWin32(pWorld);
 }

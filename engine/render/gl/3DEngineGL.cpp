@@ -9,7 +9,9 @@
 
 #include "engine/core/3DMath.h"
 #include "engine/core/Log.h"
+#include "engine/core/ModuleRegistry.h"
 #include "engine/core/Result.h"
+#include "engine/core/World.h"
 #include "engine/render/gl/3DViewGL.h"
 #include "engine/render/gl/ObjectGL.h"
 #include "engine/render/gl/ObjectIndexGL.h"
@@ -454,4 +456,9 @@ HRESULT C3DEngineGL::CheckCaps()
 CBaseObject* CreateRendererGL(SSharedInfos* pSharedInfos)
 {
     return new (std::nothrow) C3DEngineGL(pSharedInfos);
+}
+
+HRESULT RegisterRendererGL(CWorld* pWorld)
+{
+    return RegisterModuleWithDesc(pWorld->m_pSharedInfos, MODULE_RENDERER, MODULE_ID_RENDERER_GL, CreateRendererGL);
 }
