@@ -96,7 +96,15 @@ struct DEVMODEW
 #define DISP_CHANGE_FAILED (-1)
 #define DISP_CHANGE_BADMODE (-2)
 
-// Palettes (PALETTEENTRY is a basic type, shared with Direct3D 8).
+// Palettes (the entry record is D3DX8's too).
+struct PALETTEENTRY
+{
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
 struct LOGPALETTE
 {
     WORD palVersion;
