@@ -1,6 +1,7 @@
 // FindWindowW across processes: a top-level window holds an abstract Unix socket named after its class,
 // through which another process reads its title and asks it to come to the front or to show itself.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,8 +27,11 @@ socklen_t MakeAddress(const std::u16string& strClass, sockaddr_un* pAddr)
     std::memset(pAddr, 0, sizeof(*pAddr));
     pAddr->sun_family = AF_UNIX;
     // Abstract names (leading zero byte) vanish with their socket; the user id keeps sessions apart.
-    std::string strName =
-        "brannoc-window-class/" + std::to_string(getuid()) + "/" + Utf16ToUtf8(LayerFoldCase(strClass));
+    // BRANNOC_INSTANCE_SCOPE (a test seam) keeps concurrent test runs from finding each other's windows.
+    const char* pszScope = std::getenv("BRANNOC_INSTANCE_SCOPE");
+    std::string strName = "brannoc-window-class/" + std::to_string(getuid()) + "/" +
+                          (pszScope && *pszScope ? std::string(pszScope) + "/" : std::string()) +
+                          Utf16ToUtf8(LayerFoldCase(strClass));
     if (strName.size() > sizeof(pAddr->sun_path) - 1)
         strName.resize(sizeof(pAddr->sun_path) - 1);
     std::memcpy(pAddr->sun_path + 1, strName.data(), strName.size());

@@ -19,6 +19,16 @@
 
 extern char** environ;
 
+namespace
+{
+// A test executable and the children it starts (and the programs it runs) share one single-instance scope of
+// their own, so concurrent test runs never find each other's windows.
+struct SInstanceScope
+{
+    SInstanceScope() { setenv("BRANNOC_INSTANCE_SCOPE", ("test-" + std::to_string(getpid())).c_str(), 0); }
+} g_instanceScope;
+} // namespace
+
 bool StartChildProcess(const char* pszRole, SChildProcess* pChild)
 {
     int fds[2];
