@@ -96,15 +96,7 @@ struct DEVMODEW
 #define DISP_CHANGE_FAILED (-1)
 #define DISP_CHANGE_BADMODE (-2)
 
-// Palettes (the entry record is D3DX8's too).
-struct PALETTEENTRY
-{
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-};
-
+// Palettes (PALETTEENTRY is a basic type, shared with D3DX8).
 struct LOGPALETTE
 {
     WORD palVersion;
