@@ -22,8 +22,8 @@ TEST(D3DX8Assembler, CommonShadersAssemble)
 {
     const char* shaders[] = {
         "ps.1.1\ntex t0\nmul r0, t0, v0\n",
-        "ps.1.1 ; modulate and add\ndef c0, 1.0, 0.5, 0.25, 1.0\ntex t0\ntex t1\n"
-        "mad r0, t0, c0, t1\n+mov r0.a, t0.a\n",
+        ("ps.1.1 ; modulate and add\ndef c0, 1.0, 0.5, 0.25, 1.0\ntex t0\ntex t1\n"
+         "mad r0, t0, c0, t1\n+mov r0.a, t0.a\n"),
         "ps.1.1\ntex t0\nmov r0, 1-t0\nmul_x2 r0.rgb, r0, v0_bx2\nadd_sat r0, r0, -c1_bias\n",
         "ps.1.2\ntex t0\ntexcoord t1\ndp3_sat r1, t0_bx2, t1_bx2\nlrp r0, r1.a, t0, v1\ncmp r0, r1, r0, c2\n",
         "ps.1.3\n/* block\ncomment */ tex t0\ncnd r0, r0.a, t0, v0 // conditional\n",
