@@ -6,6 +6,7 @@
 
 #include "engine/render/3DStencilShadow.h"
 #include "engine/render/3DView.h"
+#include "engine/render/gl/ObjectIndexGL.h"
 
 namespace
 {
@@ -263,4 +264,76 @@ TEST_F(RendererGLTest, AlphaTestKeepsAlphaOneAndAbove)
     pQuad->SetTexture(nullptr, 0);
     EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
     EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+}
+
+TEST_F(RendererGLTest, PartsDrawThroughTheirIdRecords)
+{
+    StartRenderer();
+    const BYTE red[4] = {255, 0, 0, 255};
+    const BYTE blue[4] = {0, 0, 255, 255};
+    C3DTexture* pRed = MakeTexture(0x52, 1, 1, red);
+    C3DTexture* pBlue = MakeTexture(0x52, 1, 1, blue);
+    // Two quads side by side, 32-bit indices, vertex colours (display lists) and then single colour (client arrays).
+    for (DWORD dwCreate : {(DWORD)0x10010, (DWORD)0x30010})
+    {
+        SCOPED_TRACE(dwCreate);
+        C3DObject* pObject = m_pEngine->CreateObject(dwCreate, 0xC00 | (dwCreate & 0x20000));
+        ASSERT_NE(pObject, nullptr);
+        ASSERT_EQ(pObject->Create(2, 8, 8), RESULT_OK);
+        pObject->Lock();
+        for (DWORD q = 0; q < 2; ++q)
+        {
+            const float x = 100.0f + 400.0f * q;
+            pObject->SetVertex(4 * q, x, 100, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
+            pObject->SetVertex(4 * q + 1, x + 200, 100, 0, 0xFFFFFFFF, 1, 0, 0, 0, 0, 0);
+            pObject->SetVertex(4 * q + 2, x, 300, 0, 0xFFFFFFFF, 0, 1, 0, 0, 0, 0);
+            pObject->SetVertex(4 * q + 3, x + 200, 300, 0, 0xFFFFFFFF, 1, 1, 0, 0, 0, 0);
+        }
+        pObject->FillIndexRange(0, 4);
+        pObject->FillIndexRange(4, 4);               // each part's indices count from its base vertex
+        pObject->SetPart(0, 0, 4, 0, 4, 2, 0, 1, 1); // part 0 draws record 1
+        pObject->SetPart(1, 4, 4, 4, 4, 2, 0, 1, -1);
+        ASSERT_EQ(pObject->Unlock(1), RESULT_OK);
+        pObject->SetPartTexture(pRed, 0, 0);
+        pObject->SetPartTexture(pBlue, 1, 0);
+        const C3DObjectIndexGL* pIndex = static_cast<const C3DObjectIndexGL*>(pObject->m_pIndex);
+        EXPECT_EQ(pIndex->m_iType, 2);
+        EXPECT_EQ(pIndex->m_pDisplayLists[1] != 0, (dwCreate & 0x20000) == 0);
+        EXPECT_EQ(pIndex->m_pDisplayLists[0], 0u); // no part draws record 0
+
+        BeginFrame();
+        pObject->Draw();
+        EXPECT_TRUE(Near(PixelAt(200, 200), 0, 0, 0)); // record 0 is never drawn
+        EXPECT_TRUE(Near(PixelAt(600, 200), 0, 0, 255));
+        // The part-range calls: the begin binds part 0's id record (arrays and texture), the range draws a record.
+        BeginFrame();
+        ASSERT_EQ(pObject->BeginPartDraw(0), RESULT_OK);
+        ASSERT_EQ(pObject->DrawPartRange(1, 0, 0, 0, 0), RESULT_OK);
+        pObject->EndPartDraw(0);
+        EXPECT_TRUE(Near(PixelAt(200, 200), 0, 0, 0));
+        EXPECT_TRUE(Near(PixelAt(600, 200), 0, 0, 255));
+        pObject->SetPartTexture(nullptr, 0, 0);
+        pObject->SetPartTexture(nullptr, 1, 0);
+        EXPECT_EQ(m_pEngine->DestroyObject(pObject), RESULT_OK);
+    }
+    EXPECT_EQ(m_pEngine->DestroyTexture(pRed), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pBlue), RESULT_OK);
+}
+
+TEST_F(RendererGLTest, WireframeDrawsEdgesWithoutTextures)
+{
+    StartRenderer();
+    const BYTE red[4] = {255, 0, 0, 255};
+    C3DTexture* pRed = MakeTexture(0x52, 1, 1, red);
+    C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x24C00, 100.5f, 100.5f, 300.5f, 200.5f, 0xFF00FF00);
+    ASSERT_NE(pQuad, nullptr);
+    pQuad->SetTexture(pRed, 0);
+    BeginFrame();
+    pQuad->Draw();
+    EXPECT_TRUE(Near(PixelAt(150, 120), 0, 0, 0));   // not filled (off the strip's diagonal)
+    EXPECT_TRUE(Near(PixelAt(200, 100), 0, 255, 0)); // the top edge, in the object colour, untextured
+    EXPECT_TRUE(Near(PixelAt(100, 150), 0, 255, 0)); // the left edge
+    pQuad->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyTexture(pRed), RESULT_OK);
 }
