@@ -5,12 +5,13 @@
 #include "engine/audio/AudioSound.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/core/Param.h"
 #include "engine/core/SharedInfos.h"
 
 CAudioEngine* CMusicManager::GetAudioEngine()
 {
-    return nullptr;
+    return (m_pSharedInfos && m_pSharedInfos->m_pWorld) ? m_pSharedInfos->m_pWorld->m_pAudioEngine : nullptr;
 }
 
 HRESULT CMusicManager::Load()

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSound.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/ManagedWorld.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
 
@@ -51,17 +52,19 @@ CSoundsManager::~CSoundsManager()
 
 CAudioEngine* CSoundsManager::GetAudioEngine()
 {
-    return nullptr;
+    return (m_pSharedInfos && m_pSharedInfos->m_pWorld) ? m_pSharedInfos->m_pWorld->m_pAudioEngine : nullptr;
 }
 
 DWORD CSoundsManager::GetSourceKind()
 {
-    return 2;
+    CManagedWorld* pWorld = m_pSharedInfos ? dynamic_cast<CManagedWorld*>(m_pSharedInfos->m_pWorld) : nullptr;
+    return pWorld ? pWorld->GetSourceKind() : RESOURCE_SOURCE_PACK;
 }
 
-CStream* CSoundsManager::OpenResource(const WCHAR*, DWORD)
+CStream* CSoundsManager::OpenResource(const WCHAR* pszName, DWORD dwMode)
 {
-    return nullptr;
+    CManagedWorld* pWorld = m_pSharedInfos ? dynamic_cast<CManagedWorld*>(m_pSharedInfos->m_pWorld) : nullptr;
+    return pWorld ? pWorld->OpenResource(pszName, dwMode) : nullptr;
 }
 
 void CSoundsManager::FreeTable()

@@ -103,28 +103,38 @@ BOOL SwapBuffers(HDC hDC)
 LONG ChangeDisplaySettingsW(DEVMODEW* pDevMode, DWORD dwFlags)
 {
     if (!pDevMode)
-        return DISP_CHANGE_SUCCESSFUL; // back to the desktop mode: SDL restores it when a window leaves fullscreen
+    {
+        // Back to the desktop mode: fullscreen windows become plain windows again.
+        LayerSetDisplayMode(0, 0);
+        return DISP_CHANGE_SUCCESSFUL;
+    }
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return DISP_CHANGE_FAILED;
-    SDL_DisplayMode want{};
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
         return DISP_CHANGE_FAILED;
-    want.w = (pDevMode->dmFields & DM_PELSWIDTH) ? (int)pDevMode->dmPelsWidth : desktop.w;
-    want.h = (pDevMode->dmFields & DM_PELSHEIGHT) ? (int)pDevMode->dmPelsHeight : desktop.h;
+    const int iWidth = (pDevMode->dmFields & DM_PELSWIDTH) ? (int)pDevMode->dmPelsWidth : desktop.w;
+    const int iHeight = (pDevMode->dmFields & DM_PELSHEIGHT) ? (int)pDevMode->dmPelsHeight : desktop.h;
     if (pDevMode->dmFields & DM_BITSPERPEL)
     {
         DWORD dwBits = pDevMode->dmBitsPerPel;
         if (dwBits != 16 && dwBits != 24 && dwBits != 32)
             return DISP_CHANGE_BADMODE;
     }
-    if (want.w <= 0 || want.h <= 0)
+    if (iWidth <= 0 || iHeight <= 0)
         return DISP_CHANGE_BADMODE;
-    SDL_DisplayMode found{};
-    if (!SDL_GetClosestDisplayMode(0, &want, &found))
+    // Only a size the display offers is a mode; any other is refused, as a display refuses it.
+    bool bOffered = false;
+    const int nModes = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < nModes && !bOffered; ++i)
+    {
+        SDL_DisplayMode mode{};
+        bOffered = SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == iWidth && mode.h == iHeight;
+    }
+    if (!bOffered)
         return DISP_CHANGE_BADMODE;
-    // The window layer scales its fullscreen window to the display; nothing more to switch here.
-    (void)dwFlags;
+    if (!(dwFlags & CDS_TEST))
+        LayerSetDisplayMode(iWidth, iHeight);
     return DISP_CHANGE_SUCCESSFUL;
 }
 

@@ -128,8 +128,8 @@ BOOL wglDeleteContext(HGLRC hGLRC);
 HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
 
-// Display modes: a fullscreen mode is accepted when the display offers one at least that large;
-// NULL (or flags 0 with no record) returns to the desktop mode.
+// Display modes: a fullscreen mode is accepted only when the display offers that size; a pop-up window
+// covering it is then shown in it. NULL returns to the desktop mode.
 LONG ChangeDisplaySettingsW(DEVMODEW* pDevMode, DWORD dwFlags);
 
 // Palettes exist for completeness; the layer's formats are never colour-indexed.

@@ -538,6 +538,9 @@ void LayerPumpEvents()
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 LayerFocusChanged(hWnd, false);
                 break;
+            case SDL_WINDOWEVENT_MOVED:
+                LayerWindowMoved(hWnd, ev.window.data1, ev.window.data2);
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 LayerSizeChanged(hWnd, ev.window.data1, ev.window.data2);
                 break;

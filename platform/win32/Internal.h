@@ -17,6 +17,8 @@ void LayerForgetWindowState(HWND hWnd);
 void LayerFocusChanged(HWND hWnd, bool bGained);
 void LayerSetIconic(HWND hWnd, bool bIconic);
 void LayerSizeChanged(HWND hWnd, int iWidth, int iHeight);
+// SDL moved the window's client area to a screen position.
+void LayerWindowMoved(HWND hWnd, int iClientX, int iClientY);
 void LayerAddRemoteWindow(SLayerWindow* pRemote);
 
 // Timers.cpp.

@@ -26,6 +26,8 @@ struct SECURITY_ATTRIBUTES;
 #define ERROR_PATH_NOT_FOUND 3
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_ENVVAR_NOT_FOUND 203
 
@@ -42,6 +44,13 @@ void OutputDebugStringW(LPCWSTR pszText);
 // The program's own module.
 HMODULE GetModuleHandleW(LPCWSTR pszModuleName);
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR pszFileName, DWORD nSize);
+
+// Run-time look-up of the layer's own library "user32.dll" (letter case ignored): its exports are the
+// layer's functions of those names. Any other library is not found (ERROR_MOD_NOT_FOUND).
+typedef INT_PTR(WINAPI* FARPROC)();
+HMODULE LoadLibraryW(LPCWSTR pszFileName);
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszProcName);
+BOOL FreeLibrary(HMODULE hModule);
 
 // Last error of the calling thread.
 DWORD GetLastError();

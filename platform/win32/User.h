@@ -137,7 +137,35 @@ struct CREATESTRUCTW
 #define WS_MINIMIZEBOX 0x00020000
 #define WS_MAXIMIZEBOX 0x00010000
 #define WS_OVERLAPPEDWINDOW 0x00CF0000
+#define WS_BORDER 0x00800000
+#define WS_DLGFRAME 0x00400000
 #define CW_USEDEFAULT ((int)0x80000000)
+
+// SetWindowPos: the z-order places and the flags.
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+
+// GetSystemMetrics indices.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXFIXEDFRAME 7
+#define SM_CYFIXEDFRAME 8
+#define SM_CYMENU 15
+#define SM_CXSIZEFRAME 32
+#define SM_CYSIZEFRAME 33
 
 // Virtual-key codes.
 #define VK_LBUTTON 0x01
@@ -254,6 +282,16 @@ HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 HWND GetDesktopWindow();
 
+// Window geometry. A window's rectangle is its client area grown by the frame of its style, exactly as
+// AdjustWindowRect grows a rectangle: the client area is always the size asked for.
+BOOL AdjustWindowRect(LPRECT pRect, DWORD dwStyle, BOOL bMenu);
+BOOL GetWindowRect(HWND hWnd, LPRECT pRect);
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags);
+// The desktop's size (SM_CXSCREEN, SM_CYSCREEN) and the frame measures AdjustWindowRect uses.
+int GetSystemMetrics(int nIndex);
+// Positions are already in device pixels on this platform: there is nothing to scale, so this succeeds.
+BOOL SetProcessDPIAware();
+
 // Window properties.
 BOOL SetPropW(HWND hWnd, LPCWSTR pszName, HANDLE hData);
 HANDLE GetPropW(HWND hWnd, LPCWSTR pszName);
@@ -277,6 +315,10 @@ SHORT GetKeyState(int nVirtKey);
 HWND SetCapture(HWND hWnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// Keeps the pointer inside a screen rectangle (null frees it).
+BOOL ClipCursor(const RECT* pRect);
+// Windows' display counter: the cursor shows while it is 0 or more; returns the new count.
+int ShowCursor(BOOL bShow);
 
 // Resources of the program (the layer has no icons; the arrow cursor is the system's).
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR pszIconName);

@@ -36,6 +36,10 @@ struct SLayerWindow
     unsigned int uSDLId = 0;
     int iWidth = 0; // client size
     int iHeight = 0;
+    int iX = 0; // top-left corner of the window rectangle (frame included), in screen pixels
+    int iY = 0;
+    bool bPlaced = false;     // created at a given place (not CW_USEDEFAULT) or placed since
+    bool bFullscreen = false; // the SDL window covers the display in its fullscreen mode
     bool bVisible = false;
     bool bIconic = false;
     bool bDestroying = false;
@@ -52,3 +56,8 @@ SLayerWindow* LayerFindWindow(HWND hWnd);
 HWND LayerWindowFromSDLId(unsigned int uId);
 // Makes SDL's video subsystem ready; false when no display can be opened.
 bool LayerInitVideo();
+// The display mode ChangeDisplaySettingsW switched to (0 x 0: the desktop's own). A pop-up window without a
+// caption whose rectangle is exactly (0, 0, width, height) of that mode is shown in SDL's fullscreen mode.
+void LayerSetDisplayMode(int iWidth, int iHeight);
+// The size LayerSetDisplayMode last set, 0 x 0 for the desktop's own mode.
+void LayerGetDisplayMode(int* piWidth, int* piHeight);

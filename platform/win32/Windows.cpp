@@ -20,7 +20,38 @@ std::vector<SLayerWindow*> g_windows; // live windows of this process and remote
 HWND g_hFocus = nullptr;
 HWND g_hForeground = nullptr;
 HWND g_hCapture = nullptr;
-int g_iVideo = -1; // -1 untried, 0 no display, 1 ready
+int g_iVideo = -1;    // -1 untried, 0 no display, 1 ready
+int g_iModeWidth = 0; // display mode of ChangeDisplaySettingsW; 0 x 0 is the desktop's own
+int g_iModeHeight = 0;
+int g_iCursorCount = 0;  // ShowCursor's display counter
+bool g_bClipped = false; // ClipCursor holds the pointer in g_rcClip
+RECT g_rcClip = {0, 0, 0, 0};
+
+// Frame measures, in pixels: the caption bar, the sizing border, the fixed (dialog) border, a thin border and
+// the menu bar.
+constexpr int kCaption = 23;
+constexpr int kSizeFrame = 8;
+constexpr int kFixedFrame = 3;
+constexpr int kBorder = 1;
+constexpr int kMenu = 20;
+
+// What the style's frame adds on each side of the client area.
+RECT FrameOf(DWORD dwStyle, bool bMenu)
+{
+    int iSide = 0;
+    if (dwStyle & WS_THICKFRAME)
+        iSide = kSizeFrame;
+    else if (dwStyle & WS_DLGFRAME)
+        iSide = kFixedFrame;
+    else if (dwStyle & WS_BORDER)
+        iSide = kBorder;
+    int iTop = iSide;
+    if ((dwStyle & WS_CAPTION) == WS_CAPTION)
+        iTop += kCaption;
+    if (bMenu)
+        iTop += kMenu;
+    return {iSide, iTop, iSide, iSide};
+}
 
 SLayerClass* FindClass(const WCHAR* pszName)
 {
@@ -72,6 +103,65 @@ void Activate(HWND hWnd)
     {
         SendMessageW(hWnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(hOld));
         SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(hOld), 0);
+    }
+}
+RECT FrameOfWindow(const SLayerWindow* p)
+{
+    return FrameOf(p->dwStyle, p->hMenu != nullptr);
+}
+
+// Puts the SDL window's client area where the window rectangle says.
+void PlaceSDLWindow(SLayerWindow* p)
+{
+    if (!p->pSDLWindow || !p->bPlaced || p->bFullscreen)
+        return;
+    const RECT frame = FrameOfWindow(p);
+    SDL_SetWindowPosition(p->pSDLWindow, p->iX + frame.left, p->iY + frame.top);
+}
+
+// A pop-up window without a caption that covers exactly the switched display mode is shown fullscreen in it;
+// any other window, or the desktop's own mode, is a plain window.
+void UpdateFullscreen(SLayerWindow* p)
+{
+    if (!p->pSDLWindow)
+        return;
+    const bool bWants = g_iModeWidth > 0 && (p->dwStyle & WS_POPUP) && (p->dwStyle & WS_CAPTION) != WS_CAPTION &&
+                        p->iX == 0 && p->iY == 0 && p->iWidth == g_iModeWidth && p->iHeight == g_iModeHeight;
+    if (bWants == p->bFullscreen)
+        return;
+    if (bWants)
+    {
+        SDL_DisplayMode mode = {};
+        mode.w = g_iModeWidth;
+        mode.h = g_iModeHeight;
+        SDL_SetWindowDisplayMode(p->pSDLWindow, &mode);
+        p->bFullscreen = SDL_SetWindowFullscreen(p->pSDLWindow, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    else
+    {
+        SDL_SetWindowFullscreen(p->pSDLWindow, 0);
+        p->bFullscreen = false;
+        SDL_SetWindowSize(p->pSDLWindow, p->iWidth, p->iHeight);
+        PlaceSDLWindow(p);
+    }
+}
+
+// Confines the pointer to the clip rectangle inside each window it overlaps (SDL confines per window).
+void ApplyClip()
+{
+    if (g_iVideo != 1)
+        return;
+    for (SLayerWindow* p : g_windows)
+    {
+        if (p->bRemote || !p->pSDLWindow)
+            continue;
+        const RECT frame = FrameOfWindow(p);
+        const int iLeft = p->iX + frame.left;
+        const int iTop = p->iY + frame.top;
+        SDL_Rect rc = {std::max<int>(g_rcClip.left - iLeft, 0), std::max<int>(g_rcClip.top - iTop, 0), 0, 0};
+        rc.w = std::min<int>(g_rcClip.right - iLeft, p->iWidth) - rc.x;
+        rc.h = std::min<int>(g_rcClip.bottom - iTop, p->iHeight) - rc.y;
+        SDL_SetWindowMouseRect(p->pSDLWindow, (g_bClipped && rc.w > 0 && rc.h > 0) ? &rc : nullptr);
     }
 }
 } // namespace
@@ -148,6 +238,33 @@ void LayerSetIconic(HWND hWnd, bool bIconic)
 {
     if (SLayerWindow* p = Local(hWnd))
         p->bIconic = bIconic;
+}
+
+void LayerSetDisplayMode(int iWidth, int iHeight)
+{
+    g_iModeWidth = std::max(iWidth, 0);
+    g_iModeHeight = std::max(iHeight, 0);
+    for (SLayerWindow* p : g_windows)
+    {
+        if (!p->bRemote)
+            UpdateFullscreen(p);
+    }
+}
+
+void LayerGetDisplayMode(int* piWidth, int* piHeight)
+{
+    *piWidth = g_iModeWidth;
+    *piHeight = g_iModeHeight;
+}
+
+void LayerWindowMoved(HWND hWnd, int iClientX, int iClientY)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || p->bFullscreen)
+        return;
+    const RECT frame = FrameOfWindow(p);
+    p->iX = iClientX - frame.left;
+    p->iY = iClientY - frame.top;
 }
 
 void LayerSizeChanged(HWND hWnd, int iWidth, int iHeight)
@@ -234,12 +351,16 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // The sizes given are those of the window rectangle; the client area is what the frame leaves.
+    const RECT frame = FrameOf(dwStyle, hMenu != nullptr);
+    const int iFrameWidth = frame.left + frame.right;
+    const int iFrameHeight = frame.top + frame.bottom;
     if (nWidth == CW_USEDEFAULT)
-        nWidth = 640;
+        nWidth = 640 + iFrameWidth;
     if (nHeight == CW_USEDEFAULT)
-        nHeight = 480;
-    nWidth = std::max(nWidth, 1);
-    nHeight = std::max(nHeight, 1);
+        nHeight = 480 + iFrameHeight;
+    const int iClientWidth = std::max(nWidth - iFrameWidth, 1);
+    const int iClientHeight = std::max(nHeight - iFrameHeight, 1);
 
     auto* p = new SLayerWindow;
     p->strClass = pClass->strName;
@@ -250,8 +371,11 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     p->hMenu = hMenu;
     p->dwStyle = dwStyle;
     p->dwExStyle = dwExStyle;
-    p->iWidth = nWidth;
-    p->iHeight = nHeight;
+    p->iWidth = iClientWidth;
+    p->iHeight = iClientHeight;
+    p->bPlaced = x != CW_USEDEFAULT && y != CW_USEDEFAULT;
+    p->iX = p->bPlaced ? x : 0;
+    p->iY = p->bPlaced ? y : 0;
     p->bVisible = (dwStyle & WS_VISIBLE) != 0;
 
     // Every window gets the same framebuffer, since a fullscreen switch moves the GL context to a new window.
@@ -267,9 +391,9 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         uFlags |= SDL_WINDOW_RESIZABLE;
     if ((dwStyle & WS_POPUP) && !(dwStyle & WS_CAPTION))
         uFlags |= SDL_WINDOW_BORDERLESS;
-    const int iX = (x == CW_USEDEFAULT) ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
-    const int iY = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
-    p->pSDLWindow = SDL_CreateWindow(Utf16ToUtf8(p->strTitle).c_str(), iX, iY, nWidth, nHeight, uFlags);
+    const int iX = p->bPlaced ? x + frame.left : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    const int iY = p->bPlaced ? y + frame.top : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    p->pSDLWindow = SDL_CreateWindow(Utf16ToUtf8(p->strTitle).c_str(), iX, iY, iClientWidth, iClientHeight, uFlags);
     if (!p->pSDLWindow)
     {
         delete p;
@@ -277,6 +401,15 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         return nullptr;
     }
     p->uSDLId = SDL_GetWindowID(p->pSDLWindow);
+    if (!p->bPlaced)
+    {
+        // Where SDL put it, as a window rectangle.
+        SDL_GetWindowPosition(p->pSDLWindow, &p->iX, &p->iY);
+        p->iX -= frame.left;
+        p->iY -= frame.top;
+        p->bPlaced = true;
+    }
+    UpdateFullscreen(p);
     // The class socket lets a later process find this window; a class whose socket another window
     // (here or in another process) holds simply goes without.
     if (!p->hParent)
@@ -284,9 +417,18 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     g_windows.push_back(p);
 
     const HWND hWnd = reinterpret_cast<HWND>(p);
-    CREATESTRUCTW cs = {
-        pParam,        hInstance,    hMenu,    hWndParent, nHeight, nWidth, y, x, static_cast<LONG>(dwStyle),
-        pszWindowName, pszClassName, dwExStyle};
+    CREATESTRUCTW cs = {pParam,
+                        hInstance,
+                        hMenu,
+                        hWndParent,
+                        iClientHeight + iFrameHeight,
+                        iClientWidth + iFrameWidth,
+                        p->iY,
+                        p->iX,
+                        static_cast<LONG>(dwStyle),
+                        pszWindowName,
+                        pszClassName,
+                        dwExStyle};
     if (SendMessageW(hWnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
     {
         DestroyWindow(hWnd);
@@ -464,9 +606,13 @@ HWND SetFocus(HWND hWnd)
         SLayerWindow* p = Local(hWnd);
         if (!p)
             return nullptr;
-        // Without a window manager (Xvfb) nobody else hands out the focus: the layer takes it itself.
+        // Without a window manager (Xvfb) nobody else hands out the focus: the layer raises the window and
+        // takes the X input focus itself.
         if (p->pSDLWindow && p->bVisible)
+        {
+            SDL_RaiseWindow(p->pSDLWindow);
             SDL_SetWindowInputFocus(p->pSDLWindow);
+        }
         g_hForeground = hWnd;
     }
     Activate(hWnd);
@@ -482,6 +628,124 @@ HWND GetDesktopWindow()
 {
     static char s_cDesktop;
     return reinterpret_cast<HWND>(&s_cDesktop);
+}
+
+BOOL AdjustWindowRect(LPRECT pRect, DWORD dwStyle, BOOL bMenu)
+{
+    if (!pRect)
+        return FALSE;
+    const RECT frame = FrameOf(dwStyle, bMenu != FALSE);
+    pRect->left -= frame.left;
+    pRect->top -= frame.top;
+    pRect->right += frame.right;
+    pRect->bottom += frame.bottom;
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hWnd, LPRECT pRect)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || !pRect)
+        return FALSE;
+    if (p->bFullscreen)
+    {
+        *pRect = {0, 0, p->iWidth, p->iHeight};
+        return TRUE;
+    }
+    const RECT frame = FrameOfWindow(p);
+    *pRect = {p->iX, p->iY, p->iX + frame.left + p->iWidth + frame.right,
+              p->iY + frame.top + p->iHeight + frame.bottom};
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p)
+        return FALSE;
+    if (!(uFlags & SWP_NOMOVE))
+    {
+        p->iX = x;
+        p->iY = y;
+        p->bPlaced = true;
+        PlaceSDLWindow(p);
+    }
+    if (!(uFlags & SWP_NOSIZE))
+    {
+        const RECT frame = FrameOfWindow(p);
+        const int iWidth = std::max(cx - frame.left - frame.right, 1);
+        const int iHeight = std::max(cy - frame.top - frame.bottom, 1);
+        if (p->pSDLWindow && !p->bFullscreen)
+            SDL_SetWindowSize(p->pSDLWindow, iWidth, iHeight);
+        LayerSizeChanged(hWnd, iWidth, iHeight);
+        if (!LayerFindWindow(hWnd))
+            return TRUE; // the window procedure destroyed it
+    }
+    if (!(uFlags & SWP_NOZORDER) && p->pSDLWindow)
+    {
+        if (hWndInsertAfter == HWND_TOPMOST)
+            SDL_SetWindowAlwaysOnTop(p->pSDLWindow, SDL_TRUE);
+        else if (hWndInsertAfter == HWND_NOTOPMOST)
+            SDL_SetWindowAlwaysOnTop(p->pSDLWindow, SDL_FALSE);
+    }
+    if (uFlags & SWP_SHOWWINDOW)
+        ShowWindow(hWnd, SW_SHOWNA);
+    else if (uFlags & SWP_HIDEWINDOW)
+        ShowWindow(hWnd, SW_HIDE);
+    UpdateFullscreen(p);
+    if (g_bClipped)
+        ApplyClip();
+    return TRUE;
+}
+
+int GetSystemMetrics(int nIndex)
+{
+    switch (nIndex)
+    {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN:
+    {
+        // A switched display mode is the screen's size until the desktop's own comes back.
+        if (g_iModeWidth > 0)
+            return nIndex == SM_CXSCREEN ? g_iModeWidth : g_iModeHeight;
+        SDL_DisplayMode mode = {};
+        if (!LayerInitVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+            return 0;
+        return nIndex == SM_CXSCREEN ? mode.w : mode.h;
+    }
+    case SM_CYCAPTION:
+        return kCaption;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return kBorder;
+    case SM_CXFIXEDFRAME:
+    case SM_CYFIXEDFRAME:
+        return kFixedFrame;
+    case SM_CXSIZEFRAME:
+    case SM_CYSIZEFRAME:
+        return kSizeFrame;
+    case SM_CYMENU:
+        return kMenu;
+    default:
+        return 0;
+    }
+}
+
+BOOL ClipCursor(const RECT* pRect)
+{
+    g_bClipped = pRect != nullptr;
+    if (pRect)
+        g_rcClip = *pRect;
+    ApplyClip();
+    return TRUE;
+}
+
+int ShowCursor(BOOL bShow)
+{
+    g_iCursorCount += bShow ? 1 : -1;
+    if (g_iVideo == 1)
+        SDL_ShowCursor(g_iCursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return g_iCursorCount;
 }
 
 BOOL SetPropW(HWND hWnd, LPCWSTR pszName, HANDLE hData)

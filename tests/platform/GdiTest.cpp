@@ -3,6 +3,7 @@
 #include "platform/win32/Win32.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -161,18 +162,23 @@ TEST(Gdi, DisplayModes)
 {
     HWND hWnd = MakeWindow(16, 16); // brings the video subsystem up
     ASSERT_NE(hWnd, nullptr);
+    // The display's own size is a mode it offers; a size it does not offer is refused.
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    mode.dmPelsWidth = 1024;
-    mode.dmPelsHeight = 768;
+    mode.dmPelsWidth = desktop.w;
+    mode.dmPelsHeight = desktop.h;
     mode.dmBitsPerPel = 32;
-    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_TEST), DISP_CHANGE_SUCCESSFUL);
+    mode.dmPelsWidth = desktop.w - 1;
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
     mode.dmPelsWidth = 20000;
     mode.dmPelsHeight = 20000;
     EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
-    mode.dmPelsWidth = 1024;
-    mode.dmPelsHeight = 768;
+    mode.dmPelsWidth = desktop.w;
+    mode.dmPelsHeight = desktop.h;
     mode.dmBitsPerPel = 7;
     EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
     EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
