@@ -96,7 +96,15 @@ struct DEVMODEW
 #define DISP_CHANGE_FAILED (-1)
 #define DISP_CHANGE_BADMODE (-2)
 
-// Palettes (PALETTEENTRY is a basic type, shared with D3DX8).
+// Palettes; D3DX8 takes PALETTEENTRY from here.
+struct PALETTEENTRY
+{
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
 struct LOGPALETTE
 {
     WORD palVersion;
