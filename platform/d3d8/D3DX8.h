@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/d3d8/D3D8.h"
-#include "platform/gdi/Gdi.h" // PALETTEENTRY
 
 #define D3DX_DEFAULT ((UINT)-1)
 

@@ -127,6 +127,15 @@ struct GUID
 typedef const GUID& REFGUID;
 typedef const GUID& REFIID;
 
+// A palette entry (GDI palettes, D3DX8 surface loads).
+struct PALETTEENTRY
+{
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
 
 // Three floats; the vector of Direct3D and of DirectSound's 3D parameters.
 struct D3DVECTOR
