@@ -73,10 +73,10 @@ struct SOwned
 };
 
 // The modules of this program, in their order: the Direct3D 8.1 renderer, the OpenGL 1.2 renderer, the
-// DirectSound 8.1 audio engine and the system network engine. Each renderer adds its registration here as it
-// is built; until one exists, ValidPlatform refuses the choice.
+// DirectSound 8.1 audio engine and the system network engine.
 void RegisterModules(CWorld* pWorld)
 {
+    RegisterRendererDX81(pWorld);
     RegisterRendererGL(pWorld);
     RegisterAudioDX81(pWorld);
     RegisterNetworkWin32(pWorld);

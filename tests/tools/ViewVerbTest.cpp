@@ -1,8 +1,9 @@
-// datatool view: a ".3dx" model drawn by the OpenGL renderer lands in the PNG where its coordinates say.
+// datatool view: a ".3dx" model drawn by either renderer lands in the PNG where its coordinates say.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,14 @@ struct SQuad
 {
     float fLeft, fTop, fRight, fBottom;
     const char* pszTexture;
+};
+
+// A picture of one colour for the comparison of the renderers: depth and its channels (grey, alpha for 16).
+struct SPictureSpec
+{
+    const char* pszName;
+    BYTE byDepth;
+    BYTE by[4];
 };
 
 // Two textured quads, one part each (four-index strips), textures shareable and clamped, filter 0x52.
@@ -71,15 +80,26 @@ protected:
         ASSERT_GE(picture.SaveToPng(Utf8ToUtf16(path.string()).c_str()), 0);
     }
 
-    void WriteModel(const fs::path& path)
+    void WritePictureOf(const fs::path& path, const SPictureSpec& spec)
+    {
+        const size_t nBytes = spec.byDepth / 8;
+        std::vector<BYTE> pixels(16 * nBytes);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = spec.by[i % nBytes];
+        C3DTextureRaw picture(m_infos.get());
+        ASSERT_GE(picture.InitFromPointer(4, 4, spec.byDepth, pixels.data()), 0);
+        ASSERT_GE(picture.SaveToPng(Utf8ToUtf16(path.string()).c_str()), 0);
+    }
+
+    void WriteModel(const fs::path& path, const SQuad* pQuads = kQuads, DWORD dwQuads = 2)
     {
         C3DMeshLoader loader(m_infos.get());
-        ASSERT_GE(loader.Create(2, 8, 8), 0);
+        ASSERT_GE(loader.Create(dwQuads, 4 * dwQuads, 4 * dwQuads), 0);
         SMeshData* p = loader.m_pData;
         p->m_dwIndexType = 1;
-        for (DWORD q = 0; q < 2; ++q)
+        for (DWORD q = 0; q < dwQuads; ++q)
         {
-            const SQuad& quad = kQuads[q];
+            const SQuad& quad = pQuads[q];
             const float corners[4][4] = {{quad.fLeft, quad.fTop, 0, 0},
                                          {quad.fRight, quad.fTop, 1, 0},
                                          {quad.fLeft, quad.fBottom, 0, 1},
@@ -121,6 +141,22 @@ protected:
     {
         std::ifstream in(m_dir / "stderr", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The shot's pixels as RGB rows, top row first.
+    std::vector<BYTE> ReadShot(const fs::path& shot)
+    {
+        C3DTextureRaw picture(m_infos.get());
+        std::vector<BYTE> out;
+        EXPECT_GE(picture.DecodeFromFile(Utf8ToUtf16(shot.string()).c_str()), 0);
+        EXPECT_EQ(picture.m_byDepth, 24);
+        if (picture.m_wWidth != 1024 || picture.m_wHeight != 768 || picture.m_byDepth != 24)
+            return out;
+        out.resize((size_t)1024 * 768 * 3);
+        for (size_t y = 0; y < 768; ++y)
+            std::memcpy(&out[y * 1024 * 3], picture.m_pPixels + (767 - y) * 1024 * 3, 1024 * 3);
+        picture.Release();
+        return out;
     }
 
     // Checks the shot: each quad in its texture's colour, black around and between them.
@@ -181,6 +217,72 @@ TEST_F(ViewVerbTest, DrawsAModelFromAPack)
     const fs::path shot = m_dir / "shot.png";
     ASSERT_EQ(Run({"view", "--pack", pack.string(), "--shot", shot.string(), "quads.3dx"}), 0) << Stderr();
     ExpectQuads(shot);
+}
+
+TEST_F(ViewVerbTest, Direct3D8RendererDrawsTheModelToo)
+{
+    const fs::path shot = m_dir / "shot.png";
+    ASSERT_EQ(Run({"view", "--renderer", "d3d8", "--frames", "2", "--shot", shot.string(),
+                   (m_dir / "model" / "quads.3dx").string()}),
+              0)
+        << Stderr();
+    ExpectQuads(shot);
+}
+
+// The game's drawing path (single-colour screen meshes, 0x52 textures of 16, 24 and 32 bits, source-alpha
+// blending over another quad) gives the same picture with both renderers.
+TEST_F(ViewVerbTest, BothRenderersGiveTheSamePicture)
+{
+    const SPictureSpec pictures[4] = {{"opaque32.png", 32, {255, 128, 0, 255}},
+                                      {"green24.png", 24, {0, 200, 60, 0}},
+                                      {"grey16.png", 16, {200, 128, 0, 0}},
+                                      {"half32.png", 32, {0, 0, 255, 128}}};
+    for (const SPictureSpec& picture : pictures)
+        WritePictureOf(m_dir / "model" / picture.pszName, picture);
+    const SQuad quads[4] = {{50, 50, 450, 350, "opaque32.png"},
+                            {600, 80, 950, 300, "green24.png"},
+                            {80, 450, 500, 720, "grey16.png"},
+                            {300, 200, 700, 600, "half32.png"}};
+    WriteModel(m_dir / "model" / "mixed.3dx", quads, 4);
+    std::vector<BYTE> shots[2];
+    const char* const renderers[2] = {"gl", "d3d8"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const fs::path shot = m_dir / (std::string(renderers[i]) + ".png");
+        ASSERT_EQ(Run({"view", "--renderer", renderers[i], "--shot", shot.string(),
+                       (m_dir / "model" / "mixed.3dx").string()}),
+                  0)
+            << Stderr();
+        shots[i] = ReadShot(shot);
+        ASSERT_FALSE(shots[i].empty());
+    }
+    size_t nDiffering = 0;
+    int iWorst = 0;
+    for (size_t i = 0; i < shots[0].size(); ++i)
+    {
+        const int iDiff = std::abs((int)shots[0][i] - (int)shots[1][i]);
+        iWorst = std::max(iWorst, iDiff);
+        if (iDiff > 3)
+            ++nDiffering;
+    }
+    EXPECT_EQ(nDiffering, 0u) << "worst channel difference " << iWorst;
+    // And the picture is what the model says: the half-transparent blue over the orange and over black.
+    auto at = [&](int x, int y)
+    {
+        const BYTE* p = &shots[1][((size_t)y * 1024 + x) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(100, 100), (std::vector<int>{255, 128, 0}));
+    EXPECT_EQ(at(800, 200), (std::vector<int>{0, 200, 60}));
+    for (int c : at(200, 600))
+        EXPECT_NEAR(c, 200 * 128 / 255, 2); // grey 200 at alpha 128 over black
+    const std::vector<int> over = at(400, 300);
+    EXPECT_NEAR(over[0], 127, 2);
+    EXPECT_NEAR(over[1], 64, 2);
+    EXPECT_NEAR(over[2], 128, 2);
+    const std::vector<int> alone = at(650, 550);
+    EXPECT_NEAR(alone[0], 0, 2);
+    EXPECT_NEAR(alone[2], 128, 2);
 }
 
 TEST_F(ViewVerbTest, ReportsBadArgumentsAndMissingModels)

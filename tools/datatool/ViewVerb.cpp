@@ -16,6 +16,7 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTextureRaw.h"
 #include "engine/render/3DView.h"
+#include "engine/render/dx81/3DEngineDX81.h"
 #include "engine/render/gl/3DEngineGL.h"
 #include "platform/win32/Utf.h"
 #include "platform/win32/Win32.h"
@@ -184,14 +185,39 @@ bool WriteShot(SSharedInfos* pInfos, const std::string& strShot, std::vector<BYT
     return bOk;
 }
 
+// The Direct3D 8 back buffer (ARGB, top row first) as RGB rows bottom row first, as OpenGL reads them.
+bool ReadBackBufferD3D8(SSharedInfos* pInfos, std::vector<BYTE>& bottomUp)
+{
+    IDirect3DDevice8* pDevice = DeviceDX81(pInfos);
+    IDirect3DSurface8* pSurface = nullptr;
+    if (!pDevice || FAILED(pDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &pSurface)) || !pSurface)
+        return false;
+    D3DLOCKED_RECT locked{};
+    bool bOk = SUCCEEDED(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY)) && locked.pBits;
+    for (size_t y = 0; bOk && y < VIEW_HEIGHT; ++y)
+    {
+        const BYTE* pRow = static_cast<const BYTE*>(locked.pBits) + y * (size_t)locked.Pitch;
+        BYTE* pOut = &bottomUp[(VIEW_HEIGHT - 1 - y) * (size_t)VIEW_WIDTH * 3];
+        for (size_t x = 0; x < VIEW_WIDTH; ++x, pRow += 4, pOut += 3)
+        {
+            pOut[0] = pRow[2];
+            pOut[1] = pRow[1];
+            pOut[2] = pRow[0];
+        }
+    }
+    if (locked.pBits)
+        pSurface->UnlockRect();
+    pSurface->Release();
+    return bOk;
+}
+
 int RunView(int argc, char** argv)
 {
     SViewOptions options;
     std::string strError;
     if (!ParseOptions(argc, argv, &options, &strError))
         return DatatoolFail(strError);
-    if (options.strRenderer == "d3d8")
-        return DatatoolFail("the d3d8 renderer is not built yet; use --renderer gl");
+    const bool bD3D8 = options.strRenderer == "d3d8";
 
     SViewSession session;
     SSharedInfos* pInfos = session.pInfos.get();
@@ -212,11 +238,11 @@ int RunView(int argc, char** argv)
     ShowWindow(session.hWnd, SW_SHOW);
     pInfos->m_hWnd = session.hWnd;
 
-    session.pEngine = static_cast<C3DEngine*>(CreateRendererGL(pInfos));
+    session.pEngine = static_cast<C3DEngine*>(bD3D8 ? CreateRendererDX81(pInfos) : CreateRendererGL(pInfos));
     if (!session.pEngine)
         return DatatoolFail("out of memory");
     if (session.pEngine->Load(session.hWnd) < 0)
-        return DatatoolFail("the OpenGL renderer does not load");
+        return DatatoolFail(bD3D8 ? "the Direct3D 8 renderer does not load" : "the OpenGL renderer does not load");
     session.bEngineLoaded = true;
     C3DEngine* pEngine = session.pEngine;
     pEngine->FogingInit();
@@ -257,7 +283,12 @@ int RunView(int argc, char** argv)
         if (pEngine->BeginFrame() < 0)
             return DatatoolFail("cannot begin a frame");
         session.pObject->Draw();
-        if (i + 1 == options.iFrames)
+        if (i + 1 == options.iFrames && bD3D8)
+        {
+            if (!ReadBackBufferD3D8(pInfos, frame))
+                return DatatoolFail("cannot read the back buffer");
+        }
+        else if (i + 1 == options.iFrames)
         {
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, VIEW_WIDTH, VIEW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame.data());

@@ -1,0 +1,63 @@
+// C3DObjectIndexDX81: the Direct3D 8 index stores (16-bit and 32-bit) over a system-memory index buffer.
+#pragma once
+
+#include "engine/render/3DObjectIndex.h"
+#include "platform/d3d8/D3D8.h"
+
+class C3DObjectIndexDX81 : public C3DObjectIndex
+{
+public:
+    explicit C3DObjectIndexDX81(SSharedInfos* pSharedInfos);
+    ~C3DObjectIndexDX81() override;
+
+    HRESULT Load() override;
+    HRESULT Release() override;
+    void* GetIndexData(BYTE* pElementSize) override;
+    HRESULT Submit(SDrawPart* pPart) override;
+    HRESULT Init(DWORD dwPartCount, DWORD dwIndexCount) override;
+    HRESULT Lock() override;
+    HRESULT Unlock(BYTE bRebuild) override;
+    HRESULT RestoreDeviceObjects() override;
+    HRESULT InvalidateDeviceObjects() override;
+
+    // Bytes an index and the buffer format of the kind.
+    virtual DWORD IndexSize() const = 0;
+    virtual D3DFORMAT IndexFormat() const = 0;
+
+    IDirect3DIndexBuffer8* m_pIndexBuffer;
+    DWORD m_dwUsage;
+
+protected:
+    void ReleaseBuffer();
+    BYTE* m_pLockedBytes;
+};
+
+class C3DObjectIndex16DX81 : public C3DObjectIndexDX81
+{
+public:
+    explicit C3DObjectIndex16DX81(SSharedInfos* pSharedInfos);
+
+    DWORD IndexSize() const override { return 2; }
+    D3DFORMAT IndexFormat() const override { return D3DFMT_INDEX16; }
+    void SetIndex(DWORD dwPosition, DWORD dwValue) override;
+    DWORD GetIndex(DWORD dwPosition) override;
+    HRESULT Lock() override;
+    HRESULT Unlock(BYTE bRebuild) override;
+
+    uint16_t* m_pLockedIndices;
+};
+
+class C3DObjectIndex32DX81 : public C3DObjectIndexDX81
+{
+public:
+    explicit C3DObjectIndex32DX81(SSharedInfos* pSharedInfos);
+
+    DWORD IndexSize() const override { return 4; }
+    D3DFORMAT IndexFormat() const override { return D3DFMT_INDEX32; }
+    void SetIndex(DWORD dwPosition, DWORD dwValue) override;
+    DWORD GetIndex(DWORD dwPosition) override;
+    HRESULT Lock() override;
+    HRESULT Unlock(BYTE bRebuild) override;
+
+    uint32_t* m_pLockedIndices;
+};
