@@ -20,8 +20,11 @@
 #include "engine/core/Text.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DView.h"
+#include "engine/services/MainFontLoader.h"
 #include "engine/services/MusicManager.h"
+#include "engine/services/QuarnelFont.h"
 #include "engine/services/SoundsManager.h"
+#include "engine/services/StringsManager.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win32/Win32.h"
 
@@ -73,6 +76,8 @@ CManagedWorld::~CManagedWorld()
         ClosePackerFile(&m_packerExternal);
     delete m_pExternalParam;
     delete m_pSoundsManager;
+    delete m_pStringsManager;
+    delete m_pFont;
     delete m_pMusicManager;
 }
 
@@ -99,10 +104,20 @@ HRESULT CManagedWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDe
 
 HRESULT CManagedWorld::Unload()
 {
-    // The font (CQuarnelFont::Release, delete): filled in with the font core.
+    if (m_pFont)
+    {
+        m_pFont->Release();
+        delete m_pFont;
+        m_pFont = nullptr;
+    }
     // The screenshot, then the brightness manager (its unload restores the saved gamma ramp): filled in with
     // those services.
-    // The strings manager: filled in with the strings manager.
+    if (m_pStringsManager)
+    {
+        m_pStringsManager->Unload();
+        delete m_pStringsManager;
+        m_pStringsManager = nullptr;
+    }
     if (m_pSoundsManager)
     {
         m_pSoundsManager->Unload();
@@ -177,12 +192,7 @@ void CManagedWorld::SetInfo(DWORD dwInfoFlags, const WCHAR* pszClassName, const 
 
 HRESULT CManagedWorld::LoadFont(BYTE bForceCharset)
 {
-    SSharedInfos* p = m_pSharedInfos;
-    m_iFontType =
-        bForceCharset ? 2 : (p->m_pGameParam ? p->m_pGameParam->ReadInt(u"MAIN_FONT", u"LOAD_FONT_TYPE", 0) : 0);
-    // The fonts themselves come with the font core; until then no font can be made.
-    WriteLog(p->m_szLogPath, 0, u"# CManagedWorld::LoadFont failed! CQuarnelFont error\n");
-    return RESULT_FAILED;
+    return LoadMainFont(this, bForceCharset);
 }
 
 HRESULT CManagedWorld::LoadScreenshot()
@@ -199,8 +209,10 @@ HRESULT CManagedWorld::LoadBrightnessManager()
 
 HRESULT CManagedWorld::LoadStringsManager()
 {
-    // Filled in with the strings manager.
-    return RESULT_FAILED;
+    if (m_pStringsManager)
+        return RESULT_OK;
+    m_pStringsManager = new CStringsManager(m_pSharedInfos);
+    return m_pStringsManager->Init() < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
 HRESULT CManagedWorld::LoadSoundsManager()
