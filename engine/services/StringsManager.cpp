@@ -278,16 +278,10 @@ HRESULT CStringsManager::OnRawLanguage(int iMode, const WCHAR* pszFolder, int iL
     }
     const SStringTableData& file = tables[0];
     const SStringTableData& twin = tables[1];
-    // Twin entry j becomes merged entry M + j: its offsets move by the end of the file's last string.
-    DWORD dwShift = 0;
-    if (file.nEntries)
-    {
-        const DWORD dwLast = file.pwOffsets[file.nEntries - 1];
-        DWORD dwLength = 0;
-        while (file.pszText[dwLast + dwLength])
-            ++dwLength;
-        dwShift = dwLast + dwLength + 1;
-    }
+    // Twin entry j becomes merged entry M + j. Its offsets move by the length of the file's text, which is the end
+    // of the file's last string in every well-formed table; a file whose last entry is not stored last would
+    // otherwise point the twin's entries into its own text.
+    const DWORD dwShift = file.nEntries ? file.nUnits : 0;
     const DWORD nUnits = file.nUnits + twin.nUnits;
     const DWORD nEntries = file.nEntries + twin.nEntries;
     bool bOk = nUnits <= 0x10000;

@@ -110,11 +110,14 @@ TEST_F(FontTest, MeasureAndAlignAsTables)
         float w, h;
         vec3 expect;
     } measures[] = {
-        {u"", 20, 30, {0, 30, 0}},         {u"AB", 20, 30, {40, 30, 0}},         {u"AB\nZ", 20, 30, {40, 60, 0}},
-        {u"Z\nABi", 20, 30, {50, 60, 0}},  {u"A\rB\u0001", 20, 30, {40, 30, 0}}, // carriage return and an absent glyph
-                                                                                 // add nothing
-        {u"AB", -20, -30, {-40, 30, 0}},   // widths measured with |w|, then the sign of w
-        {u"A\u0434", 20, 30, {20, 30, 0}}, // outside the charset's one page
+        {u"", 20, 30, {0, 30, 0}},
+        {u"AB", 20, 30, {40, 30, 0}},
+        {u"AB\nZ", 20, 30, {40, 60, 0}},
+        {u"Z\nABi", 20, 30, {50, 60, 0}},
+        {u"A\rB\u0001", 20, 30, {40, 30, 0}}, // carriage return and an absent glyph
+                                              // add nothing
+        {u"AB", -20, -30, {-40, 30, 0}},      // widths measured with |w|, then the sign of w
+        {u"A\u0434", 20, 30, {20, 30, 0}},    // outside the charset's one page
     };
     for (const auto& m : measures)
     {
