@@ -6,7 +6,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/render/3DCallbackContainer.h"
+#include "engine/render/3DContainer.h"
 #include "engine/render/3DObject.h"
+#include "engine/render/3DObjectContainer.h"
 #include "engine/render/3DObjectIndex.h"
 #include "engine/render/3DShader.h"
 #include "engine/render/3DStencilShadow.h"
@@ -166,29 +169,82 @@ C3DTexture* C3DEngine::AddRefTexture(C3DTexture* pTexture)
     return nullptr;
 }
 
-C3DContainer* C3DEngine::CreateContainer(DWORD, bool)
+namespace
 {
-    return nullptr;
+C3DContainer* ListedContainer(void* pValue)
+{
+    return static_cast<C3DContainer*>(static_cast<C3DTransform*>(pValue));
+}
+} // namespace
+
+template <class T> T* C3DEngine::InstallContainer(DWORD dwId, DWORD dwKind, bool bRoot)
+{
+    T* pContainer = new (std::nothrow) T(m_pSharedInfos, (dwId & CONTAINER_ID_MASK) | dwKind, bRoot);
+    if (!pContainer)
+        return nullptr;
+    if (m_listContainer.AddLast(static_cast<C3DTransform*>(pContainer)) < 0)
+    {
+        delete pContainer;
+        return nullptr;
+    }
+    return pContainer;
 }
 
-C3DObjectContainer* C3DEngine::CreateObjectContainer(DWORD, bool)
+C3DContainer* C3DEngine::CreateContainer(DWORD dwId, bool bRoot)
 {
-    return nullptr;
+    return InstallContainer<C3DContainer>(dwId, CONTAINER_KIND_PLAIN, bRoot);
 }
 
-C3DCallbackContainer* C3DEngine::CreateCallbackContainer(DWORD, bool)
+C3DObjectContainer* C3DEngine::CreateObjectContainer(DWORD dwId, bool bRoot)
 {
-    return nullptr;
+    return InstallContainer<C3DObjectContainer>(dwId, CONTAINER_KIND_OBJECT, bRoot);
 }
 
-HRESULT C3DEngine::DestroyContainer(C3DContainer*)
+C3DCallbackContainer* C3DEngine::CreateCallbackContainer(DWORD dwId, bool bRoot)
 {
-    return RESULT_FAILED;
+    return InstallContainer<C3DCallbackContainer>(dwId, CONTAINER_KIND_CALLBACK, bRoot);
 }
 
-HRESULT C3DEngine::DestroyContainerChildren(C3DContainer*)
+void C3DEngine::DestroyChildContainers(C3DContainer* pContainer)
 {
-    return RESULT_FAILED;
+    // Each child is destroyed and then unlinked whatever that gave; a child still held by another parent stays.
+    for (void* p = pContainer->m_listChildren.GetFirst(); p; p = pContainer->m_listChildren.GetFirst())
+    {
+        DestroyContainer(ListedContainer(p));
+        pContainer->m_listChildren.Remove(p);
+    }
+}
+
+HRESULT C3DEngine::DestroyContainer(C3DContainer* pContainer)
+{
+    if (!pContainer)
+        return RESULT_FAILED;
+    DestroyChildContainers(pContainer);
+    if (pContainer->m_iRefCount != 0 && --pContainer->m_iRefCount != 0)
+        return RESULT_FAILED;
+    void* pValue = static_cast<C3DTransform*>(pContainer);
+    if (m_listContainer.Remove(pValue) < 0)
+        return RESULT_FAILED;
+    const DWORD dwKind = pContainer->m_dwId & CONTAINER_KIND_MASK;
+    if (dwKind != 0 && !(dwKind & (CONTAINER_KIND_OBJECT | CONTAINER_KIND_CALLBACK)))
+        return RESULT_FAILED;
+    // A parent that still lists the container (it was destroyed on its own, not through its parent) lets go
+    // of it, so that no tree keeps a pointer to a deleted node.
+    for (void* p = m_listContainer.GetFirst(); p; p = m_listContainer.GetNext())
+        while (ListedContainer(p)->m_listChildren.Remove(pValue) >= 0)
+        {
+        }
+    delete pContainer;
+    return RESULT_OK;
+}
+
+HRESULT C3DEngine::DestroyContainerChildren(C3DContainer* pContainer)
+{
+    if (!pContainer)
+        return RESULT_FAILED;
+    pContainer->NotifyRoot();
+    DestroyChildContainers(pContainer);
+    return RESULT_OK;
 }
 
 C3DTexture* C3DEngine::FindSharedTexture(DWORD dwFlags, DWORD dwFilterFlags, const WCHAR* pszName)

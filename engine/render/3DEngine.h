@@ -89,5 +89,8 @@ protected:
     HRESULT DestroyListedStencilShadow(C3DStencilShadow* pShadow);
 
 private:
+    // Makes a container of a kind with the id word and lists it; null when either fails.
+    template <class T> T* InstallContainer(DWORD dwId, DWORD dwKind, bool bRoot);
+    void DestroyChildContainers(C3DContainer* pContainer);
     C3DTexture* FindSharedTexture(DWORD dwFlags, DWORD dwFilterFlags, const WCHAR* pszName);
 };

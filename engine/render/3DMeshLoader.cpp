@@ -94,19 +94,25 @@ private:
     bool m_bOk = true;
 };
 
-// Little-endian field writer collecting the file in memory.
+// Little-endian field writer into a buffer made once with the largest size the file can take.
 class CFieldWriter
 {
 public:
+    explicit CFieldWriter(size_t nCapacity) : m_data(nCapacity) {}
+
     void U32(DWORD dw)
     {
-        for (int i = 0; i < 4; ++i)
-            m_data.push_back(static_cast<BYTE>(dw >> (8 * i)));
+        BYTE* p = Take(4);
+        p[0] = static_cast<BYTE>(dw);
+        p[1] = static_cast<BYTE>(dw >> 8);
+        p[2] = static_cast<BYTE>(dw >> 16);
+        p[3] = static_cast<BYTE>(dw >> 24);
     }
     void U16(WORD w)
     {
-        m_data.push_back(static_cast<BYTE>(w));
-        m_data.push_back(static_cast<BYTE>(w >> 8));
+        BYTE* p = Take(2);
+        p[0] = static_cast<BYTE>(w);
+        p[1] = static_cast<BYTE>(w >> 8);
     }
     void F32(float f)
     {
@@ -121,13 +127,25 @@ public:
     }
     void Bytes(const void* p, size_t n)
     {
-        const BYTE* pb = static_cast<const BYTE*>(p);
-        m_data.insert(m_data.end(), pb, pb + n);
+        if (n)
+            std::memcpy(Take(n), p, n);
     }
-    const std::vector<BYTE>& Data() const { return m_data; }
+    const BYTE* Data() const { return m_data.data(); }
+    size_t Size() const { return m_nUsed; }
 
 private:
+    BYTE* Take(size_t n)
+    {
+        // The capacity is an upper bound of the file; growing is only a safety net.
+        if (m_nUsed + n > m_data.size())
+            m_data.resize((m_nUsed + n) * 2);
+        BYTE* p = m_data.data() + m_nUsed;
+        m_nUsed += n;
+        return p;
+    }
+
     std::vector<BYTE> m_data;
+    size_t m_nUsed = 0;
 };
 
 void ReadMaterial(CFieldReader* pIn, SMaterial* pMaterial)
@@ -563,7 +581,8 @@ HRESULT C3DMeshLoader::Write3dx(CStream* pStream, DWORD dwComponentFlags)
     const SMeshData* pData = m_pData;
     if (!pData)
         return RESULT_FAILED;
-    CFieldWriter out;
+    CFieldWriter out(20 + (32 + 4 + MESH_NAME_SIZE + 8 + 4 * MATERIAL_FLOATS) * size_t(pData->m_dwPartCount) +
+                     40 * size_t(pData->m_dwVertexCount) + 4 + 4 * size_t(pData->m_dwIndexCount));
     out.U32(pData->m_dwPartCount);
     out.U32(pData->m_dwVertexCount);
     out.U32(pData->m_dwIndexCount);
@@ -606,6 +625,5 @@ HRESULT C3DMeshLoader::Write3dx(CStream* pStream, DWORD dwComponentFlags)
                 out.U32(pData->m_pIndices[i]);
         }
     }
-    const std::vector<BYTE>& data = out.Data();
-    return pStream->Write(data.data(), 1, static_cast<DWORD>(data.size())) ? 0 : RESULT_FAILED;
+    return pStream->Write(out.Data(), 1, static_cast<DWORD>(out.Size())) ? 0 : RESULT_FAILED;
 }

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DEngine.h"
+#include "engine/render/3DObjectShapes.h"
 #include "engine/render/3DTexture.h"
 
 C3DObjectPrivate::C3DObjectPrivate(SSharedInfos* pSharedInfos) : C3DObject(pSharedInfos) {}
@@ -323,10 +324,9 @@ void C3DObjectPrivate::ComputeSmoothNormals()
     }
 }
 
-HRESULT C3DObjectPrivate::MakeShape(DWORD, void*)
+HRESULT C3DObjectPrivate::MakeShape(DWORD dwKind, void* pParameters)
 {
-    // The procedural shapes are not part of this engine build.
-    return RESULT_FAILED;
+    return MakeObjectShape(this, dwKind, pParameters);
 }
 
 namespace

@@ -355,8 +355,6 @@ HRESULT CDevice8::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND, 
     HRESULT hr = D3D8ScriptedResult(3, m_type, m_dwBehavior);
     if (FAILED(hr))
         return hr;
-    if (m_bInScene)
-        return D3DERR_INVALIDCALL;
     MakeCurrent();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &dw, &dh);

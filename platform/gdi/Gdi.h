@@ -96,15 +96,7 @@ struct DEVMODEW
 #define DISP_CHANGE_FAILED (-1)
 #define DISP_CHANGE_BADMODE (-2)
 
-// Palettes; D3DX8 takes PALETTEENTRY from here.
-struct PALETTEENTRY
-{
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-};
-
+// Palettes (PALETTEENTRY is one of the basic types).
 struct LOGPALETTE
 {
     WORD palVersion;

@@ -256,6 +256,15 @@ TEST(D3D8Script, CreateDeviceFollowsTheScriptPerDeviceTypeAndBehaviour)
     D3DDISPLAYMODE mode;
     EXPECT_EQ(pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode), D3D_OK);
     EXPECT_GT(mode.Width, 0u);
+    EXPECT_EQ(pD3D->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, D3DFMT_X8R8G8B8, TRUE), D3D_OK);
+    EXPECT_EQ(
+        pD3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, 0, D3DRTYPE_TEXTURE, D3DFMT_A8L8),
+        D3D_OK);
+    EXPECT_EQ(pD3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, 0, D3DRTYPE_TEXTURE, D3DFMT_P8),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(pD3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, D3DUSAGE_DEPTHSTENCIL,
+                                      D3DRTYPE_SURFACE, D3DFMT_D24S8),
+              D3D_OK);
     EXPECT_EQ(pD3D->Release(), 0u);
     D3D8DestroyTestWindow(hWnd);
 }

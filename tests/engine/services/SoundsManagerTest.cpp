@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioEngineDX81.h"
 #include "engine/audio/AudioSoundDX81.h"
+#include "support/TestWorld.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/core/World.h"
 #include "platform/win32/Utf.h"
 #include "support/WavFixture.h"
 
@@ -53,17 +56,16 @@ Bytes StringTable(const std::vector<std::u16string>& names, int iUnitSize = 2, i
     return b;
 }
 
+// The table comes from memory: the managed world's resource opening is not part of these tests.
 class CTestSoundsManager : public CSoundsManager
 {
 public:
-    CTestSoundsManager(SSharedInfos* p, CAudioEngine* pEngine) : CSoundsManager(p), m_pEngine(pEngine) {}
-    CAudioEngine* m_pEngine;
+    explicit CTestSoundsManager(SSharedInfos* p) : CSoundsManager(p) {}
     Bytes m_table;
     bool m_bHasTable = true;
     std::u16string m_openedName;
 
 protected:
-    CAudioEngine* GetAudioEngine() override { return m_pEngine; }
     CStream* OpenResource(const WCHAR* pszName, DWORD) override
     {
         m_openedName = pszName;
@@ -79,36 +81,31 @@ protected:
     }
 };
 
-class CTestMusicManager : public CMusicManager
-{
-public:
-    CTestMusicManager(SSharedInfos* p, CAudioEngine* pEngine) : CMusicManager(p), m_pEngine(pEngine) {}
-    CAudioEngine* m_pEngine;
-
-protected:
-    CAudioEngine* GetAudioEngine() override { return m_pEngine; }
-};
-
 class Managers : public testing::Test
 {
 protected:
+    // The managers reach the audio engine through the world.
     void SetUp() override
     {
-        m_pInfos = std::make_unique<SSharedInfos>();
-        m_pInfos->m_iResNameOffset = -1;
+        m_pInfos = m_world.m_pSharedInfos;
         m_folder = TempFolder();
         std::u16string data = Utf8ToUtf16(m_folder);
         std::copy(data.begin(), data.end(), m_pInfos->m_szDataPath);
-        m_pEngine = std::make_unique<CAudioEngineDX81>(m_pInfos.get());
+        m_pEngine = std::make_unique<CAudioEngineDX81>(m_pInfos);
         ASSERT_EQ(m_pEngine->Load(nullptr), 0);
+        m_world.m_pAudioEngine = m_pEngine.get();
         ASSERT_TRUE(WriteBytes(m_folder + "a.wav", ToneWav(44100, 440, 2.0, 0.3)));
         ASSERT_TRUE(WriteBytes(m_folder + "b.wav", ToneWav(44100, 660, 2.0, 0.3)));
     }
-    void TearDown() override { m_pEngine->Unload(); }
+    void TearDown() override
+    {
+        m_pEngine->Unload();
+        m_world.m_pAudioEngine = nullptr;
+    }
 
     std::unique_ptr<CTestSoundsManager> Sounds(const std::vector<std::u16string>& names)
     {
-        auto p = std::make_unique<CTestSoundsManager>(m_pInfos.get(), m_pEngine.get());
+        auto p = std::make_unique<CTestSoundsManager>(m_pInfos);
         p->m_table = StringTable(names);
         return p;
     }
@@ -121,7 +118,8 @@ protected:
     }
     static bool Loaded(CAudioSound* p) { return static_cast<CAudioSoundDX81*>(p)->m_apBuffer[0] != nullptr; }
 
-    std::unique_ptr<SSharedInfos> m_pInfos;
+    CWorld m_world;
+    SSharedInfos* m_pInfos = nullptr;
     std::unique_ptr<CAudioEngineDX81> m_pEngine;
     std::string m_folder;
 };
@@ -179,7 +177,8 @@ TEST_F(Managers, TableNamesAndReading)
     EXPECT_EQ(p->OnRawSounds(u"strings/"), 0);
     EXPECT_EQ(p->m_wSoundCount, 0);
     // Without an audio engine nothing is made.
-    CTestSoundsManager noEngine(m_pInfos.get(), nullptr);
+    CWorld silentWorld;
+    CTestSoundsManager noEngine(silentWorld.m_pSharedInfos);
     noEngine.m_table = good;
     EXPECT_LT(noEngine.OnRawSounds(u"strings/"), 0);
     EXPECT_LT(noEngine.AddSound(0, 0), 0);
@@ -266,7 +265,7 @@ TEST_F(Managers, EffectVolumeReachesMarkedSounds)
 TEST_F(Managers, MusicVolumeStartsAndStopsTheTrack)
 {
     ASSERT_TRUE(WriteBytes(m_folder + "music.wav", ToneWav(44100, 220, 3.0, 0.3)));
-    CTestMusicManager music(m_pInfos.get(), m_pEngine.get());
+    CMusicManager music(m_pInfos);
     ASSERT_EQ(music.Load(), 0);
     ASSERT_NE(music.m_pMusic, nullptr);
     EXPECT_TRUE(music.m_pMusic->IsLooping());
@@ -300,8 +299,33 @@ TEST_F(Managers, MusicVolumeStartsAndStopsTheTrack)
     // A missing track fails the load; no engine fails at once.
     std::remove((m_folder + "music.wav").c_str());
     EXPECT_LT(music.Load(), 0);
-    CTestMusicManager noEngine(m_pInfos.get(), nullptr);
+    CWorld silentWorld;
+    CMusicManager noEngine(silentWorld.m_pSharedInfos);
     EXPECT_LT(noEngine.Load(), 0);
     noEngine.SetVolume(0.3f, 0);
     EXPECT_FLOAT_EQ(noEngine.m_fMusicVolume, 0.3f);
+}
+
+TEST_F(Managers, TableFromTheManagedWorldsLooseFiles)
+{
+    // Source kind 4: the table is a loose file under the data folder.
+    CTestManagedWorld world;
+    world.m_dwInfoFlags = 0x4000;
+    std::u16string data = Utf8ToUtf16(m_folder);
+    std::copy(data.begin(), data.end(), world.m_pSharedInfos->m_szDataPath);
+    CAudioEngineDX81 engine(world.m_pSharedInfos);
+    ASSERT_EQ(engine.Load(nullptr), 0);
+    world.m_pAudioEngine = &engine;
+    std::filesystem::create_directories(m_folder + "strings");
+    ASSERT_TRUE(WriteBytes(m_folder + "strings/_sounds.ascii.ucs2.raw", StringTable({u"b.wav", u"a.wav"})));
+
+    CSoundsManager sounds(world.m_pSharedInfos);
+    ASSERT_EQ(sounds.OnRawSounds(u"strings/"), 0);
+    ASSERT_EQ(sounds.m_wSoundCount, 2);
+    EXPECT_EQ(std::u16string(sounds.GetSoundName(1)), u"a.wav");
+    ASSERT_EQ(sounds.AddSound(1, 0), 0);
+    EXPECT_TRUE(Loaded(sounds.m_pSoundEntries[1].pSound));
+    sounds.Unload();
+    engine.Unload();
+    world.m_pAudioEngine = nullptr;
 }
