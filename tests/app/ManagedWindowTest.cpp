@@ -56,8 +56,7 @@ protected:
     {
         ASSERT_EQ(m_world.CreateMainWindow(wWidth, wHeight, bFullscreen, 0, kClass, u"Brannoc", &m_info), RESULT_OK);
         ASSERT_NE(m_info.hWnd, nullptr);
-        ASSERT_EQ(m_world.Load(m_info.hWnd, wWidth, wHeight, 32, bFullscreen, 0, 1, 1, u"", 0xFFFF, 0xFFFF),
-                  RESULT_OK);
+        ASSERT_EQ(m_world.Load(m_info.hWnd, wWidth, wHeight, 32, bFullscreen, 0, 1, 1, u"", 0xFFFF, 0xFFFF), RESULT_OK);
         ASSERT_EQ(m_world.CenterWindow(&m_info), RESULT_OK);
         ASSERT_EQ(m_world.ShowMainWindow(&m_info), RESULT_OK);
         Drain();
