@@ -213,7 +213,7 @@ TEST_F(ManagedWindowTest, AltEnterTogglesOncePerPress)
     ExpectShownFocusedWindow(640, 480);
 }
 
-TEST_F(ManagedWindowTest, CloseQuitsOnceAndDestroyMainWindowForgetsTheWindow)
+TEST_F(ManagedWindowTest, CloseQuitsOnce)
 {
     Start(320, 240, 0);
     const HWND hWnd = m_info.hWnd;
@@ -223,8 +223,12 @@ TEST_F(ManagedWindowTest, CloseQuitsOnceAndDestroyMainWindowForgetsTheWindow)
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     m_info.hWnd = nullptr;
+}
 
+TEST_F(ManagedWindowTest, DestroyMainWindowForgetsTheWindowWithoutQuitting)
+{
     Start(320, 240, 0);
+    MSG msg;
     const HWND hSecond = m_info.hWnd;
     ASSERT_EQ(m_world.DestroyMainWindow(&m_info), RESULT_OK);
     EXPECT_EQ(m_info.hWnd, nullptr);
