@@ -137,15 +137,6 @@ struct PALETTEENTRY
 };
 
 
-// One palette colour, shared by GDI palettes and D3DX8.
-struct PALETTEENTRY
-{
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-};
-
 // Three floats; the vector of Direct3D and of DirectSound's 3D parameters.
 struct D3DVECTOR
 {
