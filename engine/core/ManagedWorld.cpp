@@ -20,9 +20,11 @@
 #include "engine/core/Text.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DView.h"
+#include "engine/services/BrightnessManager.h"
 #include "engine/services/MainFontLoader.h"
 #include "engine/services/MusicManager.h"
 #include "engine/services/QuarnelFont.h"
+#include "engine/services/Screenshot.h"
 #include "engine/services/SoundsManager.h"
 #include "engine/services/StringsManager.h"
 #include "platform/gdi/Gdi.h"
@@ -110,8 +112,19 @@ HRESULT CManagedWorld::Unload()
         delete m_pFont;
         m_pFont = nullptr;
     }
-    // The screenshot, then the brightness manager (its unload restores the saved gamma ramp): filled in with
-    // those services.
+    // The brightness manager's unload restores the saved gamma ramp.
+    if (m_pScreenshot)
+    {
+        m_pScreenshot->Unload();
+        delete m_pScreenshot;
+        m_pScreenshot = nullptr;
+    }
+    if (m_pBrightnessManager)
+    {
+        m_pBrightnessManager->Unload();
+        delete m_pBrightnessManager;
+        m_pBrightnessManager = nullptr;
+    }
     if (m_pStringsManager)
     {
         m_pStringsManager->Unload();
@@ -197,14 +210,16 @@ HRESULT CManagedWorld::LoadFont(BYTE bForceCharset)
 
 HRESULT CManagedWorld::LoadScreenshot()
 {
-    // Filled in with the screenshot service.
-    return RESULT_FAILED;
+    if (!m_pScreenshot)
+        m_pScreenshot = new CScreenshot(m_pSharedInfos);
+    return m_pScreenshot->Load(m_dwInfoFlags) < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
 HRESULT CManagedWorld::LoadBrightnessManager()
 {
-    // Filled in with the brightness manager.
-    return RESULT_FAILED;
+    if (!m_pBrightnessManager)
+        m_pBrightnessManager = new CBrightnessManager(m_pSharedInfos);
+    return m_pBrightnessManager->Load() < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
 HRESULT CManagedWorld::LoadStringsManager()
@@ -551,10 +566,13 @@ HRESULT CManagedWorld::OnMessage(const SWorldMessage* pMessage)
         PostMessageW(hWnd, WM_SETCURSOR, 0, 0);
         break;
     case WM_SETFOCUS:
-        // The brightness manager applies its stored brightness again here (filled in with that service).
+        if (m_pBrightnessManager)
+            m_pBrightnessManager->SetBrightness(0xFFFF);
         break;
     case WM_KILLFOCUS:
-        // The brightness manager puts back the display's own ramp here (filled in with that service).
+        // The display's own ramp, saved at load, comes back while the window is in the background.
+        if (m_pBrightnessManager)
+            m_pBrightnessManager->Unload();
         break;
     case WM_CANCELMODE:
         if (p->m_bFullscreen)
