@@ -691,7 +691,15 @@ TEST(ContentStrings, EveryLanguageTableParsesAndHoldsItsSourceTexts)
             {
                 std::u16string decoded;
                 for (char16_t unit : entries[i])
+                {
                     decoded += symbols[unit];
+                    // A character that is its own symbol is stored as its own index (a space as 32).
+                    const char16_t c = symbols[unit];
+                    if (c < 257 && symbols[c] == c)
+                    {
+                        EXPECT_EQ(unit, c) << sources[i].first;
+                    }
+                }
                 EXPECT_EQ(decoded, SourceText(sources[i].second)) << sources[i].first;
                 // The generated header names the entry by its index in the merged table.
                 ASSERT_LT(nMerged, static_cast<size_t>(STRING_COUNT));

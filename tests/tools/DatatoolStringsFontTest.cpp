@@ -108,6 +108,7 @@ protected:
         for (uint16_t i = 0; i < 256; ++i)
             symbols[i] = i;
         symbols[0] = u' ';
+        symbols[1] = u' ';      // a space before its own place, as the built-in table has
         symbols[0x80] = 0x0153; // oe ligature
         symbols[0x81] = 0x20AC; // euro sign
         symbols[256] = 0;
@@ -188,6 +189,7 @@ TEST_F(DatatoolStringsTest, BuildThenDumpGivesTheTextBack)
     const std::string raw = ReadAll(P("indexed.raw"));
     // The e acute is itself, the ligature index 0x80, the euro sign index 0x81.
     ASSERT_EQ(raw.size(), 10u + 2 * 35 + 2 * 4);
+    EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 5]), 32) << "the space keeps its own index";
     EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 15]), 0xE9);
     EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 17]), 0x80);
     EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 23]), 0x81);
