@@ -236,3 +236,31 @@ TEST_F(ManagedWindowTest, DestroyMainWindowForgetsTheWindowWithoutQuitting)
     // The property went first, so the destruction did not reach the world.
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
+
+TEST_F(ManagedWindowTest, FullscreenStartAndDeactivation)
+{
+    // The display refuses 640 x 480 (it offers its own size only), so the pop-up stays a plain window of the
+    // asked size at the screen's corner.
+    Start(640, 480, 1);
+    ExpectShownFocusedWindow(640, 480);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(m_info.hWnd, &rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 640);
+    // The posted WM_SETCURSOR clipped the pointer to the window.
+    const SDL_Rect* pClip = SDL_GetWindowMouseRect(LayerGetSDLWindow(m_info.hWnd));
+    ASSERT_NE(pClip, nullptr);
+    EXPECT_EQ(pClip->w, 640);
+    EXPECT_EQ(pClip->h, 480);
+
+    // Losing the activation in fullscreen minimizes the window.
+    SetFocus(nullptr);
+    EXPECT_TRUE(IsIconic(m_info.hWnd));
+    Drain();
+    // Back in a window, the cursor is free again.
+    ASSERT_EQ(m_world.SetFullscreen(kClass, u"Brannoc", 0), RESULT_OK);
+    Drain();
+    EXPECT_EQ(SDL_GetWindowMouseRect(LayerGetSDLWindow(m_info.hWnd)), nullptr);
+    ExpectShownFocusedWindow(640, 480);
+}
