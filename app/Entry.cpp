@@ -5,9 +5,11 @@
 #include <new>
 
 #include "app/Embedded.h"
+#include "app/GameWorldStub.h"
 #include "app/Resources.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/ManagedWorld.h"
 #include "engine/core/ModuleRegistry.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/ParamStatic.h"
@@ -34,6 +36,12 @@ void ShowBox(const WCHAR* pszCaptionFormat, const WCHAR* pszText, UINT uIcon)
     MessageBoxW(nullptr, pszText, szCaption, uIcon | MB_SETFOREGROUND);
 }
 
+// The entry's world event hook: nothing reads its result.
+INT IgnoreEvent(INT, INT)
+{
+    return RESULT_OK;
+}
+
 void ShowErrorBox()
 {
     ShowBox(u"Error (v%d,%03d)", u"The installation is incorrect.\n\nThe application will now exit.", MB_ICONERROR);
@@ -51,7 +59,7 @@ struct SOwned
 {
     CParamStatic* pEngineParam = nullptr;
     CParamStatic* pGameParam = nullptr;
-    CWorld* pWorld = nullptr;
+    CManagedWorld* pWorld = nullptr;
 
     void DeleteReaders()
     {
@@ -102,10 +110,10 @@ void LogValidPlatformFailure(const WCHAR* pszLog, const SSharedInfos* p)
 }
 } // namespace
 
-CWorld* CreateWorld()
+CManagedWorld* CreateWorld()
 {
-    // The game world's own classes extend this chain; the base world is as far as it is built.
-    return new (std::nothrow) CWorld();
+    // The game world's own classes extend this chain; until they exist a stand-in ends it.
+    return new (std::nothrow) CGameWorldStub();
 }
 
 void StoreFrameFlags(CWorld* pWorld, HWND hWnd)
@@ -132,8 +140,12 @@ INT StartFrameTimer(CParam* pEngineParam, HWND hWnd, DWORD* pdwSleep)
 
 void RunMessageLoop(CWorld* pWorld, HWND hWnd, INT iFrameTimer, DWORD dwSleep)
 {
+    // A fullscreen switch makes a new window in the record the managed world keeps: follow it.
+    const CManagedWorld* pManaged = dynamic_cast<const CManagedWorld*>(pWorld);
     for (;;)
     {
+        if (pManaged && pManaged->m_pWindowInfo && pManaged->m_pWindowInfo->hWnd)
+            hWnd = pManaged->m_pWindowInfo->hWnd;
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         {
@@ -178,7 +190,7 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
-int wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR pszCmdLine, int)
+int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, int nCmdShow)
 {
     // 1. Without arguments, an instance that already runs is brought forward instead.
     if (!pszCmdLine || pszCmdLine[0] == 0)
@@ -229,8 +241,11 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR pszCmdLine, int)
         owned.DeleteReaders();
         return -1;
     }
-    CWorld* pWorld = owned.pWorld;
+    CManagedWorld* pWorld = owned.pWorld;
     SSharedInfos* pInfos = pWorld->m_pSharedInfos;
+    pWorld->m_pfOnEvent = IgnoreEvent;
+    pWorld->m_bForceCharsetFont = 1;
+    pWorld->m_iPlatform = 0;
 
     // 6, 7. The main pack and the world's parameters.
     WCHAR szPackPath[MAX_PATH];
@@ -295,7 +310,10 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR pszCmdLine, int)
         settings.bFullscreen = pGame->ReadBool(u"CAMERA", szName, settings.bFullscreen);
     }
 
-    // 13. Options: the base world has none to load; a held Shift key asks for a window.
+    // 13. Options; a held Shift key asks for a window.
+    pWorld->PreLoadOptions(11);
+    if (pWorld->LoadOptions(szAppName) >= 0)
+        settings.bFullscreen = pInfos->m_bFullscreen;
     if (GetKeyState(VK_SHIFT) < 0)
         settings.bFullscreen = 0;
 
@@ -317,11 +335,47 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR pszCmdLine, int)
         return -1;
     }
 
-    // 15. The main window is the managed world's to create; a world chain that ends at the base world has
-    // no window, so the start-up ends here with the error box.
-    ShowErrorBox();
+    // Every failure from here on: the error box, the world and the readers go, the quit message is posted.
+    // The window and the class go too, so that no window is left pointing at a deleted world.
+    SWindowInfo info = {hInstance, hPrevInstance, pszCmdLine, nCmdShow, nullptr};
+    auto Fail = [&]()
+    {
+        ShowErrorBox();
+        if (info.hWnd)
+            pWorld->DestroyMainWindow(&info);
+        UnregisterClassW(g_pszClassName, hInstance);
+        owned.UnloadAndDelete();
+        PostQuitMessage(0);
+        return -1;
+    };
+
+    // 15. The main window.
+    if (pWorld->CreateMainWindow(settings.wWidth, settings.wHeight, settings.bFullscreen, settings.bResizable,
+                                 g_pszClassName, szAppName, &info) < 0)
+        return Fail();
+
+    // 16. Its title.
+    WCHAR szTitle[128];
+    FormatString(szTitle, 128, u"%s - %s", g_pszClassName, szAppName);
+    SetWindowTextW(info.hWnd, szTitle);
+
+    // 17. The world's load on the window, then the window centred and shown.
+    if (pWorld->Load(info.hWnd, settings.wWidth, settings.wHeight, settings.byColorDepth, settings.bFullscreen,
+                     settings.bResizable, settings.bVSync, settings.iOrientation, g_pszDataFolder, 0xFFFF,
+                     0xFFFF) < 0 ||
+        pWorld->CenterWindow(&info) < 0 || pWorld->ShowMainWindow(&info) < 0)
+        return Fail();
+
+    // 18. Frames from the loop, or from the window timer.
+    DWORD dwSleep = 0;
+    const INT iFrameTimer = StartFrameTimer(pEngine, info.hWnd, &dwSleep);
+    RunMessageLoop(pWorld, info.hWnd, iFrameTimer, dwSleep);
+
+    // Shutdown.
+    if (info.hWnd && pWorld->DestroyMainWindow(&info) < 0)
+        return Fail();
     UnregisterClassW(g_pszClassName, hInstance);
     owned.UnloadAndDelete();
-    PostQuitMessage(0);
-    return -1;
+    WriteLog(szLogPath, 0, u"# ENDED.\n");
+    return 0;
 }

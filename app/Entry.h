@@ -4,6 +4,7 @@
 #include "platform/win32/Win32.h"
 
 class CWorld;
+class CManagedWorld;
 class CParam;
 
 // Window class name, first half of the title.
@@ -17,7 +18,7 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
 // "pWorld" property, and runs a frame on WM_TIMER.
 LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Makes the game world, as far as the world chain is built; null when memory is exhausted.
-CWorld* CreateWorld();
+CManagedWorld* CreateWorld();
 
 // Stores the minimized and focus flags of the window in the world's block before a frame.
 void StoreFrameFlags(CWorld* pWorld, HWND hWnd);

@@ -20,8 +20,13 @@
 #include "engine/core/Text.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DView.h"
+#include "engine/services/BrightnessManager.h"
+#include "engine/services/MainFontLoader.h"
 #include "engine/services/MusicManager.h"
+#include "engine/services/QuarnelFont.h"
+#include "engine/services/Screenshot.h"
 #include "engine/services/SoundsManager.h"
+#include "engine/services/StringsManager.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win32/Win32.h"
 
@@ -73,6 +78,8 @@ CManagedWorld::~CManagedWorld()
         ClosePackerFile(&m_packerExternal);
     delete m_pExternalParam;
     delete m_pSoundsManager;
+    delete m_pStringsManager;
+    delete m_pFont;
     delete m_pMusicManager;
 }
 
@@ -99,10 +106,31 @@ HRESULT CManagedWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDe
 
 HRESULT CManagedWorld::Unload()
 {
-    // The font (CQuarnelFont::Release, delete): filled in with the font core.
-    // The screenshot, then the brightness manager (its unload restores the saved gamma ramp): filled in with
-    // those services.
-    // The strings manager: filled in with the strings manager.
+    if (m_pFont)
+    {
+        m_pFont->Release();
+        delete m_pFont;
+        m_pFont = nullptr;
+    }
+    // The brightness manager's unload restores the saved gamma ramp.
+    if (m_pScreenshot)
+    {
+        m_pScreenshot->Unload();
+        delete m_pScreenshot;
+        m_pScreenshot = nullptr;
+    }
+    if (m_pBrightnessManager)
+    {
+        m_pBrightnessManager->Unload();
+        delete m_pBrightnessManager;
+        m_pBrightnessManager = nullptr;
+    }
+    if (m_pStringsManager)
+    {
+        m_pStringsManager->Unload();
+        delete m_pStringsManager;
+        m_pStringsManager = nullptr;
+    }
     if (m_pSoundsManager)
     {
         m_pSoundsManager->Unload();
@@ -177,30 +205,29 @@ void CManagedWorld::SetInfo(DWORD dwInfoFlags, const WCHAR* pszClassName, const 
 
 HRESULT CManagedWorld::LoadFont(BYTE bForceCharset)
 {
-    SSharedInfos* p = m_pSharedInfos;
-    m_iFontType =
-        bForceCharset ? 2 : (p->m_pGameParam ? p->m_pGameParam->ReadInt(u"MAIN_FONT", u"LOAD_FONT_TYPE", 0) : 0);
-    // The fonts themselves come with the font core; until then no font can be made.
-    WriteLog(p->m_szLogPath, 0, u"# CManagedWorld::LoadFont failed! CQuarnelFont error\n");
-    return RESULT_FAILED;
+    return LoadMainFont(this, bForceCharset);
 }
 
 HRESULT CManagedWorld::LoadScreenshot()
 {
-    // Filled in with the screenshot service.
-    return RESULT_FAILED;
+    if (!m_pScreenshot)
+        m_pScreenshot = new CScreenshot(m_pSharedInfos);
+    return m_pScreenshot->Load(m_dwInfoFlags) < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
 HRESULT CManagedWorld::LoadBrightnessManager()
 {
-    // Filled in with the brightness manager.
-    return RESULT_FAILED;
+    if (!m_pBrightnessManager)
+        m_pBrightnessManager = new CBrightnessManager(m_pSharedInfos);
+    return m_pBrightnessManager->Load() < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
 HRESULT CManagedWorld::LoadStringsManager()
 {
-    // Filled in with the strings manager.
-    return RESULT_FAILED;
+    if (m_pStringsManager)
+        return RESULT_OK;
+    m_pStringsManager = new CStringsManager(m_pSharedInfos);
+    return m_pStringsManager->Init() < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
 HRESULT CManagedWorld::LoadSoundsManager()
@@ -539,10 +566,13 @@ HRESULT CManagedWorld::OnMessage(const SWorldMessage* pMessage)
         PostMessageW(hWnd, WM_SETCURSOR, 0, 0);
         break;
     case WM_SETFOCUS:
-        // The brightness manager applies its stored brightness again here (filled in with that service).
+        if (m_pBrightnessManager)
+            m_pBrightnessManager->SetBrightness(0xFFFF);
         break;
     case WM_KILLFOCUS:
-        // The brightness manager puts back the display's own ramp here (filled in with that service).
+        // The display's own ramp, saved at load, comes back while the window is in the background.
+        if (m_pBrightnessManager)
+            m_pBrightnessManager->Unload();
         break;
     case WM_CANCELMODE:
         if (p->m_bFullscreen)

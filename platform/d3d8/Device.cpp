@@ -294,7 +294,7 @@ void CDevice8::ResetStates()
 
 HRESULT CDevice8::TestCooperativeLevel()
 {
-    return D3D8ScriptedResult(1, m_type, m_dwBehavior);
+    return D3D8ScriptedResult(D3D8_CALL_TEST_COOPERATIVE_LEVEL, m_type, m_dwBehavior);
 }
 
 HRESULT CDevice8::GetDirect3D(IDirect3D8** ppD3D8)
@@ -323,7 +323,7 @@ HRESULT CDevice8::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
 {
     if (!pPresentationParameters || m_pRecording)
         return D3DERR_INVALIDCALL;
-    HRESULT hr = D3D8ScriptedResult(2, m_type, m_dwBehavior);
+    HRESULT hr = D3D8ScriptedResult(D3D8_CALL_RESET, m_type, m_dwBehavior);
     if (FAILED(hr))
         return hr;
     D3DPRESENT_PARAMETERS old = m_pp;
@@ -352,7 +352,7 @@ HRESULT CDevice8::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
 
 HRESULT CDevice8::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND, const void*)
 {
-    HRESULT hr = D3D8ScriptedResult(3, m_type, m_dwBehavior);
+    HRESULT hr = D3D8ScriptedResult(D3D8_CALL_PRESENT, m_type, m_dwBehavior);
     if (FAILED(hr))
         return hr;
     MakeCurrent();

@@ -188,7 +188,7 @@ HRESULT CDirect3D8::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocu
     if (vp != D3DCREATE_SOFTWARE_VERTEXPROCESSING && vp != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         vp != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
-    HRESULT hr = D3D8ScriptedResult(0, DeviceType, BehaviorFlags);
+    HRESULT hr = D3D8ScriptedResult(D3D8_CALL_CREATE_DEVICE, DeviceType, BehaviorFlags);
     if (FAILED(hr))
         return hr;
     HWND hWnd = pPresentationParameters->hDeviceWindow ? pPresentationParameters->hDeviceWindow : hFocusWindow;

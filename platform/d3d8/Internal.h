@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3d8/D3D8.h"
+#include "platform/d3d8/D3D8Seam.h"
 
 class CDevice8;
 class CDirect3D8;
@@ -297,7 +298,7 @@ struct SPixelShader8
 };
 
 // Test seam: scripted results of the calls a lost or missing device answers.
-HRESULT D3D8ScriptedResult(int iCall, D3DDEVTYPE type, DWORD dwBehavior);
+HRESULT D3D8ScriptedResult(ED3D8ScriptedCall call, D3DDEVTYPE type, DWORD dwBehavior);
 
 // The SDL window of an HWND given to CreateDevice (null when none).
 SDL_Window* D3D8WindowFromHwnd(HWND hWnd);
@@ -441,7 +442,6 @@ public:
     void ForgetChild(CTexture8* pTexture);
 
 private:
-    friend class CStateBlockOps8;
     void ResetStates();
     HRESULT TakePresentParameters(D3DPRESENT_PARAMETERS* pp);
     HRESULT CreateBackBuffer();

@@ -16,12 +16,12 @@ void D3D8SetScriptHook(D3D8ScriptHook hook)
     ScriptHook() = std::move(hook);
 }
 
-HRESULT D3D8ScriptedResult(int iCall, D3DDEVTYPE type, DWORD dwBehavior)
+HRESULT D3D8ScriptedResult(ED3D8ScriptedCall call, D3DDEVTYPE type, DWORD dwBehavior)
 {
     const D3D8ScriptHook& hook = ScriptHook();
     if (!hook)
         return D3D_OK;
-    HRESULT hr = hook((ED3D8ScriptedCall)iCall, type, dwBehavior);
+    HRESULT hr = hook(call, type, dwBehavior);
     return FAILED(hr) ? hr : D3D_OK;
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/d3d8/D3DX8.h"
 #include "platform/d3d8/Internal.h"
-#include "platform/win32/Utf.h"
+#include "platform/win32/Kernel.h"
 
 ID3DXBuffer* D3DXMakeBuffer8(std::vector<BYTE> bytes);
 
@@ -85,7 +85,7 @@ std::vector<std::string> Split(const std::string& s, char sep)
 SRegister CPixelShaderAssembler::ParseRegister(const std::string& text)
 {
     SRegister r;
-    if (text.size() < 2 || !std::strchr("rtvc", text[0]))
+    if (text.size() < 2 || text.size() > 3 || !std::strchr("rtvc", text[0]))
         Fail("unknown register '" + text + "'");
     for (size_t i = 1; i < text.size(); ++i)
         if (!std::isdigit((unsigned char)text[i]))
@@ -504,11 +504,8 @@ HRESULT D3DXAssembleShaderFromFileW(LPCWSTR pSrcFile, DWORD, LPD3DXBUFFER* ppCon
 {
     if (!pSrcFile)
         return D3DERR_INVALIDCALL;
-    std::string path = Utf16ToUtf8(pSrcFile);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // The layer's path rules: "\\" separators, "folder/..", exact then case-insensitive names.
+    FILE* f = _wfopen(pSrcFile, u"rb");
     if (!f)
         return D3DERR_NOTFOUND;
     std::string text;

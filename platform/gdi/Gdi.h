@@ -138,3 +138,8 @@ HPALETTE SelectPalette(HDC hDC, HPALETTE hPalette, BOOL bForceBackground);
 UINT RealizePalette(HDC hDC);
 UINT GetSystemPaletteEntries(HDC hDC, UINT iStart, UINT nEntries, PALETTEENTRY* pEntries);
 BOOL DeleteObject(HGDIOBJ hObject);
+
+// Gamma ramps: 3 x 256 WORD values (red, green, blue). The screen's context (GetDC(NULL)) reaches the display
+// through a window of the process; without one, or when the display refuses, the calls fail.
+BOOL GetDeviceGammaRamp(HDC hDC, LPVOID pRamp);
+BOOL SetDeviceGammaRamp(HDC hDC, LPVOID pRamp);

@@ -251,6 +251,22 @@ void LayerSetDisplayMode(int iWidth, int iHeight)
     }
 }
 
+bool LayerHasInputFocus(HWND hWnd)
+{
+    SLayerWindow* p = Local(hWnd);
+    if (!p || !p->pSDLWindow)
+        return false;
+    // Focus changes come back from the display as events; give them up to two seconds.
+    for (int i = 0; i < 400; ++i)
+    {
+        SDL_PumpEvents();
+        if (SDL_GetKeyboardFocus() == p->pSDLWindow)
+            return true;
+        SDL_Delay(5);
+    }
+    return false;
+}
+
 void LayerGetDisplayMode(int* piWidth, int* piHeight)
 {
     *piWidth = g_iModeWidth;

@@ -1,10 +1,14 @@
-// Checks the demo data the build makes: pictures named by the game text, sounds, settings file, string sources.
+// Checks the demo data the build makes: pictures named by the game text, sounds, settings file, strings, font.
 #include "content/PictureList.h"
 #include "content/SoundNames.h"
+#include "content/StringKeys.h"
+#include "content/Symbols.h"
 #include "engine/audio/WavReader.h"
+#include "engine/core/MemoryStream.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTextureRaw.h"
+#include "engine/services/StringsFile.h"
 #include "platform/win32/Utf.h"
 
 #include <gtest/gtest.h>
@@ -494,21 +498,12 @@ std::vector<std::pair<std::string, std::string>> ReadStringSource(const std::str
     return entries;
 }
 
-// True when the UTF-8 text holds only characters of the Latin-1 page.
-bool IsLatin1(const std::string& s)
+// True when every character of the UTF-8 text is a symbol of the demo's symbol table (line ends aside).
+bool IsSymbolText(const std::string& s)
 {
-    for (size_t i = 0; i < s.size(); i++)
-    {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80)
-            continue;
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size())
-        {
-            i++;
-            continue;
-        }
-        return false;
-    }
+    for (char16_t c : Utf8ToUtf16(s))
+        if (c < 32 || std::find(g_aDemoSymbols.begin(), g_aDemoSymbols.end() - 1, c) == g_aDemoSymbols.end() - 1)
+            return false;
     return true;
 }
 
@@ -528,17 +523,250 @@ TEST(ContentStrings, LanguageSourcesShareTheirKeys)
             EXPECT_EQ(en[i].first, fr[i].first) << "entry " << i << table;
             EXPECT_TRUE(keys.insert(en[i].first).second) << "duplicate key " << en[i].first;
             EXPECT_FALSE(en[i].second.empty() || fr[i].second.empty()) << en[i].first;
-            EXPECT_TRUE(IsLatin1(en[i].second) && IsLatin1(fr[i].second)) << en[i].first;
+            EXPECT_TRUE(IsSymbolText(en[i].second) && IsSymbolText(fr[i].second)) << en[i].first;
         }
     }
 }
 
-TEST(ContentFonts, CharsetFontIsStaged)
+namespace
 {
-    if (!std::filesystem::exists(kStage + "fonts/EFFLB.desktop.charset"))
-        GTEST_SKIP() << "the charset font is built once datatool has its font verbs";
+
+// The languages the demo ships, with their script bits.
+struct SLanguage
+{
+    const char* pszCode;
+    uint32_t dwScript;
+};
+const SLanguage kLanguages[] = {{"en", 0x1}, {"fr", 0x1}};
+
+// The text of a source entry as the table holds it: "\n" is a line feed.
+std::u16string SourceText(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++)
+    {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n')
+        {
+            out += '\n';
+            i++;
+        }
+        else
+            out += text[i];
+    }
+    return Utf8ToUtf16(out);
+}
+
+// A pack entry read as a string table through the engine's readers: the table checked against itself (and, with
+// nSymbolLimit, every unit a symbol index), then the same bytes through CStringsFile.
+bool ReadPackedTable(CPack* pPack, const std::string& name, DWORD nSymbolLimit, SStringTableData* pTable,
+                     std::vector<std::u16string>* pEntries)
+{
+    std::string data;
+    if (!pPack->Read(name, &data) || data.empty())
+        return false;
+    CMemoryStream stream(STREAM_READ, data.data(), static_cast<DWORD>(data.size()));
+    bool bOk = stream.Open() >= 0 && ReadStringTable(&stream, pTable, false) && stream.GetBytesLeft() == 0 &&
+               CheckStringTable(*pTable, nSymbolLimit);
+    stream.Close();
+    if (!bOk || !pEntries)
+        return bOk;
+    CMemoryStream again(STREAM_READ, data.data(), static_cast<DWORD>(data.size()));
+    auto pInfos = std::make_unique<SSharedInfos>();
+    CStringsFile file(pInfos.get());
+    bOk = again.Open() >= 0 && file.Read(&again) >= 0 && file.m_nEntries == pTable->nEntries;
+    again.Close();
+    for (DWORD i = 0; bOk && i < file.m_nEntries; i++)
+        pEntries->push_back(file.Get(i));
+    return bOk;
+}
+
+std::vector<char16_t> ReadSymbols(CPack* pPack)
+{
+    SStringTableData table;
+    std::vector<char16_t> symbols;
+    if (ReadPackedTable(pPack, "strings/_symbols.utf8.indexed.ucs2.raw", 0, &table, nullptr) &&
+        table.nUnits == STRING_SYMBOL_COUNT)
+        symbols.assign(table.pszText, table.pszText + table.nUnits);
+    table.Free();
+    return symbols;
+}
+
+// The engine's built-in symbol table: character i where it keeps i, a space elsewhere, 0 last.
+char16_t BuiltInSymbol(int i)
+{
+    const bool bKept = i == 10 || i == 13 || (i >= 32 && i <= 126) || (i >= 161 && i <= 163) || i == 165 || i == 167 ||
+                       i == 169 || i == 171 || i == 174 || (i >= 176 && i <= 179) || i == 181 || (i >= 185 && i <= 255);
+    return i == 256 ? 0 : static_cast<char16_t>(bKept ? i : 32);
+}
+
+// A ".charset" read field by field: pages (script mask, remap count), glyph rectangles, info records.
+struct SCharset
+{
+    uint32_t nPages = 0, nPictures = 0;
+    std::vector<uint32_t> vMasks;
+    std::vector<float> vGlyphs; // 4 per code
+    struct SInfo
+    {
+        unsigned nReference;
+        float fWidth, fHeight;
+    };
+    std::vector<SInfo> vInfo;
+};
+
+float F32(const std::string& b, size_t at)
+{
+    uint32_t u = U32(b, at);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+bool ParseCharset(const std::string& b, SCharset* p)
+{
+    if (b.size() < 10 || U16(b, 0) != 6)
+        return false;
+    p->nPages = U32(b, 2);
+    p->nPictures = U32(b, 6);
+    if (p->nPages == 0 || p->nPages > 256)
+        return false;
+    size_t at = 10;
+    for (uint32_t k = 0; k < p->nPages; k++)
+    {
+        if (at + 12 > b.size())
+            return false;
+        p->vMasks.push_back(U32(b, at));
+        at += 12 + 2 * static_cast<size_t>(U32(b, at + 8));
+    }
+    if (at + (4096u + 12u) * p->nPages != b.size())
+        return false;
+    for (size_t i = 0; i < 1024u * p->nPages; i++, at += 4)
+        p->vGlyphs.push_back(F32(b, at));
+    for (uint32_t k = 0; k < p->nPages; k++, at += 12)
+        p->vInfo.push_back({static_cast<uint8_t>(b[at]), F32(b, at + 4), F32(b, at + 8)});
+    return true;
+}
+
+} // namespace
+
+TEST(ContentStrings, SymbolTableKeepsTheBuiltInPositions)
+{
     CPack pack;
-    unsigned w = 0, h = 0;
-    EXPECT_TRUE(pack.DecodePicture("fonts/EFFLB.desktop.0.png", &w, &h));
-    EXPECT_TRUE(IsPowerOfTwo(w) && IsPowerOfTwo(h));
+    std::vector<char16_t> symbols = ReadSymbols(&pack);
+    ASSERT_EQ(symbols.size(), 257u) << "the symbol table is missing or is not of 257 units";
+    for (int i = 0; i < 257; i++)
+    {
+        // Where the built-in table keeps a character, the symbol is that character (the space at 32, the line
+        // ends, the punctuation the word wrap looks up by index); elsewhere only a character above Latin-1 may
+        // stand in for the built-in space.
+        if (BuiltInSymbol(i) != 32 || i == 32 || i == 256)
+            EXPECT_EQ(symbols[i], BuiltInSymbol(i)) << "symbol " << i;
+        else
+            EXPECT_TRUE(symbols[i] == 32 || symbols[i] > 0xFF) << "symbol " << i;
+        EXPECT_EQ(symbols[i], g_aDemoSymbols[i]) << "symbol " << i;
+    }
+}
+
+TEST(ContentStrings, EveryLanguageTableParsesAndHoldsItsSourceTexts)
+{
+    CPack pack;
+    std::vector<char16_t> symbols = ReadSymbols(&pack);
+    ASSERT_EQ(symbols.size(), 257u);
+    for (const SLanguage& language : kLanguages)
+    {
+        DWORD nMergedUnits = 0;
+        size_t nMerged = 0;
+        for (const char* twin : {"", ".commons"})
+        {
+            const std::string code = language.pszCode;
+            const std::string name = "strings/_strings." + code + twin + ".utf8.indexed.ucs2.raw";
+            SCOPED_TRACE(name);
+            SStringTableData table;
+            std::vector<std::u16string> entries;
+            ASSERT_TRUE(ReadPackedTable(&pack, name, STRING_SYMBOL_COUNT, &table, &entries));
+            nMergedUnits += table.nUnits;
+            table.Free();
+            auto sources = ReadStringSource(kSources + "strings/strings." + code + twin + ".txt");
+            ASSERT_EQ(entries.size(), sources.size());
+            for (size_t i = 0; i < entries.size(); i++, nMerged++)
+            {
+                std::u16string decoded;
+                for (char16_t unit : entries[i])
+                {
+                    decoded += symbols[unit];
+                    // A character that is its own symbol is stored as its own index (a space as 32).
+                    const char16_t c = symbols[unit];
+                    if (c < 257 && symbols[c] == c)
+                    {
+                        EXPECT_EQ(unit, c) << sources[i].first;
+                    }
+                }
+                EXPECT_EQ(decoded, SourceText(sources[i].second)) << sources[i].first;
+                // The generated header names the entry by its index in the merged table.
+                ASSERT_LT(nMerged, static_cast<size_t>(STRING_COUNT));
+                EXPECT_EQ(sources[i].first, g_apszStringKeys[nMerged]);
+            }
+        }
+        EXPECT_EQ(nMerged, static_cast<size_t>(STRING_COUNT));
+        EXPECT_LE(nMergedUnits, STRING_TABLE_MAX_UNITS) << "a language and its twin share 16-bit offsets";
+    }
+    EXPECT_STREQ(g_apszStringKeys[STR_COMMON_GAME_TITLE], "COMMON_GAME_TITLE");
+    EXPECT_EQ(STR_COMMON_GAME_TITLE, STRING_FIRST_COMMON);
+}
+
+TEST(ContentSounds, SoundNameTableListsTheLooseSoundsInIndexOrder)
+{
+    CPack pack;
+    SStringTableData table;
+    std::vector<std::u16string> entries;
+    ASSERT_TRUE(ReadPackedTable(&pack, "strings/_sounds.ascii.ucs2.raw", 0, &table, &entries));
+    table.Free();
+    ASSERT_EQ(entries.size(), static_cast<size_t>(SOUND_COUNT));
+    for (int i = 0; i < SOUND_COUNT; i++)
+    {
+        EXPECT_EQ(entries[i], Utf8ToUtf16(g_apszSoundFiles[i])) << i;
+        EXPECT_TRUE(std::filesystem::exists(kData + g_apszSoundFiles[i])) << g_apszSoundFiles[i];
+    }
+}
+
+TEST(ContentFonts, CharsetFontHasAPicturePerPageAndEverySymbolOnAPage)
+{
+    std::string text = FindGameText(), charsetName, pictureFormat;
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(FindValue(text, "MAIN_FONT", "MAIN_FONT_CHARSET_FILE_PATH", &charsetName));
+    ASSERT_TRUE(FindValue(text, "MAIN_FONT", "MAIN_FONT_CHARSET_TEXTURE_PATH", &pictureFormat));
+    const size_t iNumber = pictureFormat.find("%d");
+    ASSERT_NE(iNumber, std::string::npos);
+
+    CPack pack;
+    std::string data;
+    ASSERT_TRUE(pack.Read(charsetName, &data)) << charsetName;
+    SCharset charset;
+    ASSERT_TRUE(ParseCharset(data, &charset)) << "a broken charset file";
+    EXPECT_EQ(charset.nPictures, charset.nPages);
+    for (uint32_t k = 0; k < charset.nPages; k++)
+    {
+        for (const SLanguage& language : kLanguages)
+            EXPECT_EQ(charset.vMasks[k] & language.dwScript, language.dwScript) << "page " << k;
+        if (k >= charset.nPictures)
+            continue;
+        std::string picture = pictureFormat;
+        picture.replace(iNumber, 2, std::to_string(k));
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(pack.DecodePicture(picture, &w, &h)) << picture;
+        EXPECT_EQ(w, static_cast<unsigned>(charset.vInfo[k].fWidth)) << picture;
+        EXPECT_EQ(h, static_cast<unsigned>(charset.vInfo[k].fHeight)) << picture;
+        EXPECT_GT(charset.vInfo[k].nReference, 0u);
+    }
+    // Every symbol's character lies on a page, and every one but the line ends and the space has a glyph.
+    std::vector<char16_t> symbols = ReadSymbols(&pack);
+    ASSERT_EQ(symbols.size(), 257u);
+    for (int i = 0; i < 256; i++)
+    {
+        const char16_t c = symbols[i];
+        ASSERT_LT(c / 256u, charset.nPages) << "symbol " << i;
+        if (c == 10 || c == 13 || c == 32)
+            continue;
+        const float* g = &charset.vGlyphs[4 * static_cast<size_t>(c)];
+        EXPECT_TRUE(g[2] > g[0] && g[3] != g[1]) << "no glyph for U+" << std::hex << static_cast<unsigned>(c);
+    }
 }

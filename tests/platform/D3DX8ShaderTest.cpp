@@ -1,6 +1,7 @@
 // The ps.1.x assembler of D3DX8 and pixel shaders drawn through the device.
 #include "D3D8Fixture.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/d3d8/D3DX8.h"
@@ -57,6 +58,7 @@ TEST(D3DX8Assembler, UnsupportedTextFailsWithAClearMessage)
         {"tex t0\n", "must start with a ps.1.x version"},
         {"ps.1.1\nmov r0, q3\n", "unknown register 'q3'"},
         {"ps.1.1\nmov r0, c9\n", "out of range"},
+        {"ps.1.1\nmov r0, t04444444444444444444444\n", "unknown register"},
         {"ps.1.1\nmul r0, t0\n", "'mul' needs 3 operands"},
         {"ps.1.1\ntexld r0, t0\n", "'texld' needs ps.1.4"},
         {"ps.1.1\nmov_x16 r0, t0\n", "unsupported instruction modifier"},
@@ -72,6 +74,23 @@ TEST(D3DX8Assembler, UnsupportedTextFailsWithAClearMessage)
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
     EXPECT_EQ(D3DXAssembleShaderFromFileW(u"/nonexistent/shader.psh", 0, nullptr, nullptr, nullptr), D3DERR_NOTFOUND);
+}
+
+TEST(D3DX8Assembler, AssemblesAFileNamedWithBackslashes)
+{
+    std::string path = std::string(BRANNOC_BINARY_DIR) + "/d3dx8_test.psh";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ps.1.1\r\ntex t0\r\nmov r0, t0\r\n", f);
+    std::fclose(f);
+    std::u16string wide;
+    for (char c : path)
+        wide += c == '/' ? u'\\' : (char16_t)c;
+    ID3DXBuffer* pCode = nullptr;
+    ASSERT_EQ(D3DXAssembleShaderFromFileW(wide.c_str(), 0, nullptr, &pCode, nullptr), D3D_OK);
+    EXPECT_EQ(static_cast<const DWORD*>(pCode->GetBufferPointer())[0], D3DPS_VERSION(1, 1));
+    pCode->Release();
+    std::remove(path.c_str());
 }
 
 TEST_F(D3D8DeviceTest, PixelShadersDrawAndReplaceTheStages)

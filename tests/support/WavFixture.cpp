@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace wavfixture
 {
@@ -96,6 +98,22 @@ bool WriteBytes(const std::string& path, const Bytes& bytes)
     return fclose(f) == 0 && ok;
 }
 
+namespace
+{
+// The folders made by this process, removed when it ends.
+struct STempFolders
+{
+    std::vector<std::filesystem::path> paths;
+    ~STempFolders()
+    {
+        std::error_code ec;
+        for (const auto& p : paths)
+            std::filesystem::remove_all(p, ec);
+    }
+};
+STempFolders s_tempFolders;
+} // namespace
+
 std::string TempFolder()
 {
     const testing::TestInfo* pInfo = testing::UnitTest::GetInstance()->current_test_info();
@@ -103,9 +121,12 @@ std::string TempFolder()
     for (char& c : name)
         if (c == '/')
             c = '_';
-    std::filesystem::path p = std::filesystem::temp_directory_path() / ("brannoc_" + name);
+    // The process id keeps runs of the same test from other builds apart.
+    std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("brannoc_" + name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
+    s_tempFolders.paths.push_back(p);
     return p.string() + "/";
 }
 } // namespace wavfixture

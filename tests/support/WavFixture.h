@@ -25,6 +25,6 @@ Bytes PcmWav(uint16_t nChannels, uint32_t nRate, uint16_t wBits, const Bytes& sa
 // Mono 16-bit sine tone.
 Bytes ToneWav(uint32_t nRate, double dFrequency, double dSeconds, double dAmplitude);
 bool WriteBytes(const std::string& path, const Bytes& bytes);
-// A fresh empty folder under the system's temporary folder, named after the running test.
+// A fresh empty folder under the system's temporary folder, named after the running test and the process.
 std::string TempFolder();
 } // namespace wavfixture

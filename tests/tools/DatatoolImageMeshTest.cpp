@@ -1,6 +1,8 @@
 // datatool's image and mesh verbs, run as a process on files written by independent writers in the test.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/wait.h>
 
 #include <csetjmp>
@@ -126,8 +128,8 @@ class DatatoolImageMeshTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(testing::TempDir()) /
-                (std::string("datatool_im_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::path(testing::TempDir()) / (std::string("datatool_im_") + std::to_string(getpid()) + "_" +
+                                                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }

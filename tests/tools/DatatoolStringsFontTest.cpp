@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,7 @@ protected:
         for (uint16_t i = 0; i < 256; ++i)
             symbols[i] = i;
         symbols[0] = u' ';
+        symbols[1] = u' ';      // a space before its own place, as the built-in table has
         symbols[0x80] = 0x0153; // oe ligature
         symbols[0x81] = 0x20AC; // euro sign
         symbols[256] = 0;
@@ -187,6 +189,7 @@ TEST_F(DatatoolStringsTest, BuildThenDumpGivesTheTextBack)
     const std::string raw = ReadAll(P("indexed.raw"));
     // The e acute is itself, the ligature index 0x80, the euro sign index 0x81.
     ASSERT_EQ(raw.size(), 10u + 2 * 35 + 2 * 4);
+    EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 5]), 32) << "the space keeps its own index";
     EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 15]), 0xE9);
     EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 17]), 0x80);
     EXPECT_EQ(static_cast<unsigned char>(raw[10 + 2 * 23]), 0x81);
@@ -292,5 +295,50 @@ TEST_F(DatatoolStringsTest, FontCharsetRendersTheLatinPages)
     }
     EXPECT_EQ(Run({"font", "charset", ttf, "0", P("x.charset"), P("x")}).iStatus, 1);
     EXPECT_EQ(Run({"font", "charset", P("main.charset"), "24", P("x.charset"), P("x")}).iStatus, 1);
+}
+TEST_F(DatatoolStringsTest, FontGlyphAndViewText)
+{
+    const std::string ttf = P("face.ttf");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ttf);
+    SRun run = Run({"font", "glyph", ttf, "20", "2"});
+    ASSERT_EQ(run.iStatus, 0) << run.strErr;
+    bool bGlyph = false, bPng = false;
+    for (const auto& e : fs::directory_iterator(m_dir))
+    {
+        const std::string name = e.path().filename().string();
+        bGlyph = bGlyph || (name.rfind("face.ttf.1024x", 0) == 0 && name.size() > 11 &&
+                            name.compare(name.size() - 11, 11, ".20.2.glyph") == 0);
+        bPng = bPng || (name.rfind("face.ttf.1024x", 0) == 0 && name.compare(name.size() - 9, 9, ".20.2.png") == 0);
+    }
+    EXPECT_TRUE(bGlyph);
+    EXPECT_TRUE(bPng);
+
+    // The text drawn with the charset font lands centred on the screen.
+    ASSERT_EQ(Run({"font", "charset", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "32", P("v.charset"), P("v")})
+                  .iStatus,
+              0);
+    run = Run({"view", "--text", "HELLO", "--font", P("v.charset"), "--shot", P("shot.png")});
+    ASSERT_EQ(run.iStatus, 0) << run.strErr;
+    SSharedInfos infos{};
+    C3DTextureRaw shot(&infos);
+    ASSERT_GE(shot.DecodeFromFile(Utf8ToUtf16(P("shot.png")).c_str()), 0);
+    ASSERT_EQ(shot.m_wWidth, 1024);
+    int x0 = 1024, x1 = -1, y0 = 768, y1 = -1;
+    for (int y = 0; y < shot.m_wHeight; ++y)
+        for (int x = 0; x < shot.m_wWidth; ++x)
+        {
+            const uint8_t* px = shot.m_pPixels + (static_cast<size_t>(y) * shot.m_wWidth + x) * (shot.m_byDepth / 8);
+            if (px[0] > 128)
+            {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        }
+    ASSERT_GE(x1, 0);
+    EXPECT_NEAR((x0 + x1) / 2.0, 512.0, 12.0);
+    EXPECT_NEAR((y0 + y1) / 2.0, 384.0, 24.0);
+    EXPECT_GT(x1 - x0, 40);
+    shot.Release();
+    EXPECT_NE(Run({"view", "--text", "x", "--font", P("missing.charset")}).iStatus, 0);
 }
 } // namespace

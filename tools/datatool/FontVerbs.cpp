@@ -8,6 +8,7 @@
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTextureRaw.h"
 #include "engine/services/CharsetWriter.h"
+#include "engine/services/QuarnelFont.h"
 #include "engine/services/TrueTypeAtlas.h"
 #include "platform/win32/Utf.h"
 
@@ -82,6 +83,21 @@ int FontCharset(int argc, char** argv)
         return DatatoolFail(std::string("cannot write ") + argv[2]);
     return 0;
 }
+int FontGlyph(int argc, char** argv)
+{
+    if (!DatatoolArgs(argc, 3, 3, "font glyph", "TTF PIXELS SPACE"))
+        return 2;
+    long iPixels = 0, iSpace = 0;
+    if (!ParseSize(argv[1], 1, 255, &iPixels) || !ParseSize(argv[2], 0, 255, &iSpace))
+        return DatatoolFail("PIXELS must be a whole number from 1 to 255 and SPACE one from 0 to 255");
+    SSharedInfos infos{};
+    CQuarnelFont font(&infos);
+    if (font.WriteFontGlyphFiles(Utf8ToUtf16(argv[0]).c_str(), static_cast<BYTE>(iPixels), static_cast<BYTE>(iSpace)) <
+        0)
+        return DatatoolFail(std::string("cannot write the glyph files of ") + argv[0]);
+    return 0;
+}
 } // namespace
 
 DATATOOL_VERB("font", "charset", "TTF PIXELS OUT.charset PAGES", FontCharset);
+DATATOOL_VERB("font", "glyph", "TTF PIXELS SPACE", FontGlyph);

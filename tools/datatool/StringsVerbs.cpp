@@ -211,8 +211,9 @@ int StringsBuild(int argc, char** argv)
         if (bSymbols)
             for (char16_t& c : entry)
             {
-                // Index 0 is the terminator, so a symbol is looked up from index 1.
-                DWORD i = 1;
+                // A character that is its own symbol keeps its index (the space stays 32); others take the
+                // first symbol that is them, from index 1 (index 0 is the terminator).
+                DWORD i = c > 0 && c < STRING_SYMBOL_COUNT && symbols[c] == c ? c : 1;
                 while (i < STRING_SYMBOL_COUNT && symbols[i] != c)
                     ++i;
                 if (i == STRING_SYMBOL_COUNT)

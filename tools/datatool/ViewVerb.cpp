@@ -20,11 +20,13 @@
 #include "engine/render/gl/3DEngineGL.h"
 #include "platform/win32/Utf.h"
 #include "platform/win32/Win32.h"
+#include "tools/datatool/ViewText.h"
 
 namespace
 {
 
-constexpr const char* VIEW_USAGE = "[--renderer gl|d3d8] [--pack PAK] [--frames N] [--shot OUT.png] SOURCE";
+constexpr const char* VIEW_USAGE =
+    "[--renderer gl|d3d8] [--pack PAK] [--frames N] [--shot OUT.png] SOURCE | --text STRING --font SOURCE";
 constexpr WORD VIEW_WIDTH = 1024;
 constexpr WORD VIEW_HEIGHT = 768;
 // The game's screen meshes: screen kind, 16-bit indices, single colour; alpha, texture stage 0, material, lights.
@@ -38,6 +40,8 @@ struct SViewOptions
     std::string strPack;
     std::string strShot;
     std::string strSource;
+    std::string strText;
+    bool bText = false;
     int iFrames = 3;
 };
 
@@ -56,7 +60,8 @@ bool ParseOptions(int argc, char** argv, SViewOptions* pOptions, std::string* pE
     {
         const std::string strArg = argv[i];
         const bool bHasValue = i + 1 < argc;
-        if (strArg == "--renderer" || strArg == "--pack" || strArg == "--frames" || strArg == "--shot")
+        if (strArg == "--renderer" || strArg == "--pack" || strArg == "--frames" || strArg == "--shot" ||
+            strArg == "--text" || strArg == "--font")
         {
             if (!bHasValue)
             {
@@ -70,6 +75,20 @@ bool ParseOptions(int argc, char** argv, SViewOptions* pOptions, std::string* pE
                 pOptions->strPack = strValue;
             else if (strArg == "--shot")
                 pOptions->strShot = strValue;
+            else if (strArg == "--text")
+            {
+                pOptions->strText = strValue;
+                pOptions->bText = true;
+            }
+            else if (strArg == "--font")
+            {
+                if (!pOptions->strSource.empty())
+                {
+                    *pError = "only one SOURCE";
+                    return false;
+                }
+                pOptions->strSource = strValue;
+            }
             else
             {
                 char* pEnd = nullptr;
@@ -151,9 +170,11 @@ struct SViewSession
     C3DEngine* pEngine = nullptr;
     bool bEngineLoaded = false;
     C3DObject* pObject = nullptr;
+    std::unique_ptr<CViewText> pText;
 
     ~SViewSession()
     {
+        pText.reset();
         if (pEngine)
         {
             if (pObject)
@@ -252,11 +273,28 @@ int RunView(int argc, char** argv)
     pEngine->m_pView->SetOrientationAngle(1);
     pEngine->m_pView->SetViewport(0, 0, VIEW_WIDTH, VIEW_HEIGHT);
 
-    session.pObject = pEngine->CreateObject(VIEW_CREATE_FLAGS, VIEW_RENDER_FLAGS);
-    if (!session.pObject)
+    if (options.bText)
+    {
+        if (!options.strPack.empty())
+        {
+            if (OpenPackerFile(&pInfos->m_packer, Utf8ToUtf16(options.strPack).c_str(), 0) < 0)
+                return DatatoolFail("cannot open " + options.strPack);
+            pInfos->pfGetResPacker = FindPackerEntry;
+        }
+        session.pText = std::make_unique<CViewText>();
+        if (!session.pText->Load(pInfos, pEngine, options.strSource, &strError))
+            return DatatoolFail(strError);
+    }
+    else
+        session.pObject = pEngine->CreateObject(VIEW_CREATE_FLAGS, VIEW_RENDER_FLAGS);
+    if (!session.pObject && !session.pText)
         return DatatoolFail("cannot make the mesh object");
-    HRESULT hr;
-    if (!options.strPack.empty())
+    HRESULT hr = RESULT_OK;
+    if (session.pText)
+    {
+        // The text is drawn each frame below.
+    }
+    else if (!options.strPack.empty())
     {
         const std::u16string strPack = Utf8ToUtf16(options.strPack);
         if (OpenPackerFile(&pInfos->m_packer, strPack.c_str(), 0) < 0)
@@ -282,7 +320,10 @@ int RunView(int argc, char** argv)
     {
         if (pEngine->BeginFrame() < 0)
             return DatatoolFail("cannot begin a frame");
-        session.pObject->Draw();
+        if (session.pText)
+            session.pText->Draw(options.strText);
+        else
+            session.pObject->Draw();
         if (i + 1 == options.iFrames && bD3D8)
         {
             if (!ReadBackBufferD3D8(pInfos, frame))

@@ -1,6 +1,8 @@
 // Tests of the ".3dx" loader and writer: the four versions, component flags, checks and the round trip.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +37,8 @@ protected:
         m_pInfos->m_pMath = &m_math;
         m_pLoader = std::make_unique<C3DMeshLoader>(m_pInfos.get());
         m_dir = std::filesystem::temp_directory_path() /
-                ("brannoc_mesh_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("brannoc_mesh_" + std::to_string(getpid()) + "_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override

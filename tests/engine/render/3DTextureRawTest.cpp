@@ -1,6 +1,8 @@
 // Tests of the picture decoders (TGA, PNG, JPEG, ".raw"), device fitting and the PNG writer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <png.h>
 
 #include <cstdio>
@@ -32,9 +34,9 @@ protected:
     void SetUp() override
     {
         m_pInfos = std::make_unique<SSharedInfos>();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("brannoc_texraw_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            std::filesystem::temp_directory_path() / ("brannoc_texraw_" + std::to_string(getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }

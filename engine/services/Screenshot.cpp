@@ -1,0 +1,196 @@
+// CScreenshot: capture texture and quad, capture, fade and drawing.
+#include "engine/services/Screenshot.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Param.h"
+#include "engine/core/Result.h"
+#include "engine/core/SharedInfos.h"
+#include "engine/core/TimerFactor.h"
+#include "engine/core/World.h"
+#include "engine/render/3DEngine.h"
+#include "engine/render/3DObject.h"
+#include "engine/render/3DTexture.h"
+#include "engine/render/3DView.h"
+
+namespace
+{
+DWORD NextPowerOfTwo(DWORD dw)
+{
+    DWORD dwSide = 1;
+    while (dwSide < dw)
+        dwSide <<= 1;
+    return dwSide;
+}
+
+// The OpenGL family of the renderer table: the renderer bit with one of the GL, GLES or PSGL bits.
+bool RendererNeedsPowerOfTwo(const SSharedInfos* pInfos)
+{
+    const SModuleDesc* pDesc = pInfos->m_modRenderer.pDesc;
+    if (!pDesc)
+        return false;
+    return (pDesc->dwFlags & 0x1000000) && (pDesc->dwFlags & (0x10 | 0x20 | 0x80 | 0x100));
+}
+
+struct SQuadCorner
+{
+    float x, y, u, v;
+};
+} // namespace
+
+CScreenshot::CScreenshot(SSharedInfos* pSharedInfos)
+    : m_pSharedInfos(pSharedInfos), m_dwLoadFlags(1024), m_wCaptureWidth(0), m_wCaptureHeight(0), m_fAlpha(0.0f),
+      m_fFadeStep(0.075f), m_pQuad(nullptr), m_pTexture(nullptr)
+{
+}
+
+CScreenshot::~CScreenshot() = default;
+
+C3DEngine* CScreenshot::Engine() const
+{
+    return m_pSharedInfos->m_pWorld->m_p3DEngine;
+}
+
+HRESULT CScreenshot::Load(DWORD dwFlags)
+{
+    SSharedInfos* p = m_pSharedInfos;
+    m_fFadeStep =
+        p->m_pGameParam ? p->m_pGameParam->ReadFloat(u"TEXTURES", u"SCREENSHOT_FADE_RATIO_SPEED", 0.075f) : 0.075f;
+    C3DEngine* pEngine = Engine();
+    m_pTexture = pEngine->CreateTexture(1, 0x52);
+    if (!m_pTexture)
+        return RESULT_FAILED;
+    m_dwLoadFlags = dwFlags;
+    m_wCaptureWidth = p->m_wRealWidth;
+    m_wCaptureHeight = p->m_wRealHeight;
+
+    const DWORD w = m_wCaptureWidth, h = m_wCaptureHeight;
+    DWORD dwTexWidth = w, dwTexHeight = h;
+    if (RendererNeedsPowerOfTwo(p))
+    {
+        dwTexWidth = NextPowerOfTwo(w);
+        dwTexHeight = NextPowerOfTwo(h);
+    }
+    const std::vector<BYTE> pixels(static_cast<size_t>(dwTexWidth) * dwTexHeight * 3, 0);
+    if (dwTexWidth > 0xFFFF || dwTexHeight > 0xFFFF ||
+        m_pTexture->CreateFromPixels(static_cast<WORD>(dwTexWidth), static_cast<WORD>(dwTexHeight), 24, pixels.data(),
+                                     nullptr) < 0)
+    {
+        WriteLog(p->m_szLogPath, 0, u"# CScreenshot::Load failed! Can't make from raw texture %dx%d\n",
+                 static_cast<int>(dwTexWidth), static_cast<int>(dwTexHeight));
+        Unload();
+        return RESULT_FAILED;
+    }
+
+    m_pQuad = pEngine->CreateObject(0x28010, 0x20C29);
+    if (!m_pQuad || m_pQuad->Create(4, 16, 16) < 0)
+    {
+        Unload();
+        return RESULT_FAILED;
+    }
+    const float X = static_cast<float>(p->m_wVirtualWidth / 2), Y = static_cast<float>(p->m_wVirtualHeight / 2);
+    const float fTexW = static_cast<float>(dwTexWidth), fTexH = static_cast<float>(dwTexHeight);
+    // Four parts, one per view orientation; a quarter turn at load exchanges the roles of the two sides.
+    SQuadCorner aCorners[4][4];
+    if (p->m_iOrientation != 3 && p->m_iOrientation != 4)
+    {
+        const float U = static_cast<float>(w) / fTexW, V = 1.0f - static_cast<float>(h) / fTexH;
+        const SQuadCorner table[4][4] = {
+            {{-X, -Y, 0, V}, {X, -Y, U, V}, {-X, Y, 0, 1}, {X, Y, U, 1}},
+            {{-X, -Y, U, 1}, {X, -Y, 0, 1}, {-X, Y, U, V}, {X, Y, 0, V}},
+            {{-X, -Y, 0, V}, {X, -Y, U, V}, {-X, Y, 0, 1}, {X, Y, U, 1}},
+            {{-Y, -X, U, V}, {Y, -X, U, 1}, {-Y, X, 0, V}, {Y, X, 0, 1}},
+        };
+        std::copy(&table[0][0], &table[0][0] + 16, &aCorners[0][0]);
+    }
+    else
+    {
+        const float P = static_cast<float>(h) / fTexH, Q = 1.0f - static_cast<float>(w) / fTexW;
+        const SQuadCorner table[4][4] = {
+            {{-X, -Y, 0, 1}, {X, -Y, 0, Q}, {-X, Y, P, 1}, {X, Y, P, Q}},
+            {{-X, -Y, P, Q}, {X, -Y, P, 1}, {-X, Y, 0, Q}, {X, Y, 0, 1}},
+            {{-Y, -X, 0, 1}, {Y, -X, 0, Q}, {-Y, X, P, 1}, {Y, X, P, Q}},
+            {{-Y, -X, P, Q}, {Y, -X, P, 1}, {-Y, X, 0, Q}, {Y, X, 0, 1}},
+        };
+        std::copy(&table[0][0], &table[0][0] + 16, &aCorners[0][0]);
+    }
+    m_pQuad->Lock();
+    for (DWORD i = 0; i < 4; ++i)
+    {
+        for (DWORD c = 0; c < 4; ++c)
+        {
+            const SQuadCorner& k = aCorners[i][c];
+            m_pQuad->SetVertex(4 * i + c, k.x, k.y, 0.0f, 0xFFFFFFFF, k.u, k.v, 0.0f, 0.0f, 0.0f, 0);
+        }
+        m_pQuad->SetPart(i, static_cast<int32_t>(4 * i), 4, static_cast<int32_t>(4 * i), 4, 2, 0, 1, -1);
+        m_pQuad->FillIndexRange(4 * i, 4);
+    }
+    m_pQuad->Unlock(1);
+    m_pQuad->SetTexture(m_pTexture, 0);
+    p->m_pMath->MatrixIdentity(m_pQuad->GetMatrix());
+    p->m_pMath->MatrixSetTranslationXYZ(m_pQuad->GetMatrix(), X, Y, 0.0f);
+    return RESULT_OK;
+}
+
+HRESULT CScreenshot::Unload()
+{
+    C3DEngine* pEngine = Engine();
+    if (m_pQuad)
+    {
+        m_pQuad->SetTexture(nullptr, 0);
+        pEngine->DestroyObject(m_pQuad);
+    }
+    if (m_pTexture)
+        pEngine->DestroyTexture(m_pTexture);
+    m_pQuad = nullptr;
+    m_pTexture = nullptr;
+    return RESULT_OK;
+}
+
+void CScreenshot::Capture(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLevel)
+{
+    const SSharedInfos* p = m_pSharedInfos;
+    if (p->m_wRealWidth != m_wCaptureWidth || p->m_wRealHeight != m_wCaptureHeight)
+    {
+        Unload();
+        if (Load(m_dwLoadFlags) < 0)
+            Unload();
+    }
+    if (!m_pTexture || !m_pQuad)
+        return;
+    m_pTexture->CopyFromRenderTarget(bSubImage, bRealSize, bGrey, dwLevel);
+    m_pQuad->NotifyChanged();
+    // The time spent copying is not counted as frame time.
+    if (p->m_pTimerFactor)
+        p->m_pTimerFactor->Tick();
+    m_fAlpha = 1.0f;
+}
+
+void CScreenshot::Update()
+{
+    if (m_fAlpha == 0.0f)
+        return;
+    m_fAlpha = static_cast<FLOAT>(m_fAlpha - m_pSharedInfos->m_dTimeFactor * m_fFadeStep);
+    if (m_fAlpha < 0.0f)
+        m_fAlpha = 0.0f;
+}
+
+void CScreenshot::Render()
+{
+    if (m_fAlpha != 0.0f)
+        DrawWithAlpha(static_cast<BYTE>(static_cast<int>(m_fAlpha * 255.0f)));
+}
+
+void CScreenshot::DrawWithAlpha(BYTE byAlpha)
+{
+    if (!m_pQuad)
+        return;
+    const C3DView* pView = Engine()->m_pView;
+    m_pQuad->SetAlpha(byAlpha);
+    static const int aiParts[5] = {-1, 0, 1, 3, 2};
+    const INT iOrientation = pView ? pView->m_iOrientation : 0;
+    if (iOrientation >= 1 && iOrientation <= 4)
+        m_pQuad->DrawPart(static_cast<DWORD>(aiParts[iOrientation]));
+}

@@ -1,0 +1,174 @@
+// Window geometry, the cursor's display counter and clip, display modes and the library look-up.
+#include "platform/gdi/Gdi.h"
+#include "platform/win32/Internal.h"
+#include "platform/win32/Win32.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+LRESULT CALLBACK GeometryProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+class WindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!LayerInitVideo())
+            GTEST_SKIP() << "no display";
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = GeometryProc;
+        wc.lpszClassName = u"WindowsTestClass";
+        RegisterClassExW(&wc);
+    }
+    void TearDown() override { UnregisterClassW(u"WindowsTestClass", nullptr); }
+    static HWND Make(DWORD dwStyle, const RECT& rect)
+    {
+        return CreateWindowExW(0, u"WindowsTestClass", u"Geometry", dwStyle, rect.left, rect.top,
+                               rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr,
+                               nullptr);
+    }
+};
+} // namespace
+
+TEST_F(WindowsTest, WindowRectanglesAndClientAreasAgree)
+{
+    const DWORD styles[] = {0x96080000, 0x06CF0000, 0x06CA0000, WS_POPUP | WS_BORDER};
+    for (DWORD dwStyle : styles)
+    {
+        SCOPED_TRACE(dwStyle);
+        RECT rect = {0, 0, 640, 480};
+        ASSERT_TRUE(AdjustWindowRect(&rect, dwStyle, FALSE));
+        EXPECT_LE(rect.left, 0);
+        EXPECT_LE(rect.top, rect.left);
+        HWND hWnd = Make(dwStyle & ~WS_VISIBLE, rect);
+        ASSERT_NE(hWnd, nullptr);
+        RECT client, window;
+        ASSERT_TRUE(GetClientRect(hWnd, &client));
+        EXPECT_EQ(client.right, 640);
+        EXPECT_EQ(client.bottom, 480);
+        ASSERT_TRUE(GetWindowRect(hWnd, &window));
+        EXPECT_EQ(window.left, rect.left);
+        EXPECT_EQ(window.top, rect.top);
+        EXPECT_EQ(window.right, rect.right);
+        EXPECT_EQ(window.bottom, rect.bottom);
+
+        // Moved and resized by its window rectangle: the client area follows.
+        ASSERT_TRUE(SetWindowPos(hWnd, HWND_NOTOPMOST, 100, 50, rect.right - rect.left + 10,
+                                 rect.bottom - rect.top + 20, SWP_SHOWWINDOW));
+        EXPECT_TRUE(IsWindowVisible(hWnd));
+        ASSERT_TRUE(GetClientRect(hWnd, &client));
+        EXPECT_EQ(client.right, 650);
+        EXPECT_EQ(client.bottom, 500);
+        ASSERT_TRUE(GetWindowRect(hWnd, &window));
+        EXPECT_EQ(window.left, 100);
+        EXPECT_EQ(window.top, 50);
+        EXPECT_EQ(window.right - window.left, rect.right - rect.left + 10);
+        int iWidth = 0, iHeight = 0;
+        SDL_GetWindowSize(LayerGetSDLWindow(hWnd), &iWidth, &iHeight);
+        EXPECT_EQ(iWidth, 650);
+        EXPECT_EQ(iHeight, 500);
+        // A move alone keeps the size.
+        ASSERT_TRUE(SetWindowPos(hWnd, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+        ASSERT_TRUE(GetClientRect(hWnd, &client));
+        EXPECT_EQ(client.right, 650);
+        DestroyWindow(hWnd);
+    }
+    // A menu adds to the top only.
+    RECT plain = {0, 0, 10, 10}, menu = {0, 0, 10, 10};
+    AdjustWindowRect(&plain, 0x06CA0000, FALSE);
+    AdjustWindowRect(&menu, 0x06CA0000, TRUE);
+    EXPECT_LT(menu.top, plain.top);
+    EXPECT_EQ(menu.left, plain.left);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFIXEDFRAME), -plain.top);
+}
+
+TEST_F(WindowsTest, ScreenSizeIsTheDesktopsUntilAModeIsSwitched)
+{
+    SDL_DisplayMode desktop = {};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktop.w);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), desktop.h);
+
+    // A pop-up covering the display's own mode is shown fullscreen once that mode is switched to.
+    HWND hWnd = Make(0x96080000, {0, 0, desktop.w, desktop.h});
+    ASSERT_NE(hWnd, nullptr);
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    mode.dmPelsWidth = desktop.w;
+    mode.dmPelsHeight = desktop.h;
+    mode.dmBitsPerPel = 32;
+    ASSERT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_NE(SDL_GetWindowFlags(LayerGetSDLWindow(hWnd)) & SDL_WINDOW_FULLSCREEN, 0u);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(hWnd, &client));
+    EXPECT_EQ(client.right, desktop.w);
+    // A refused size leaves everything as it is.
+    mode.dmPelsWidth = desktop.w - 2;
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+    EXPECT_NE(SDL_GetWindowFlags(LayerGetSDLWindow(hWnd)) & SDL_WINDOW_FULLSCREEN, 0u);
+    // Back to the desktop: a plain window again.
+    ASSERT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(SDL_GetWindowFlags(LayerGetSDLWindow(hWnd)) & SDL_WINDOW_FULLSCREEN, 0u);
+    DestroyWindow(hWnd);
+}
+
+TEST_F(WindowsTest, ShowCursorCountsAndClipCursorConfines)
+{
+    const int iStart = ShowCursor(TRUE) - 1;
+    EXPECT_EQ(ShowCursor(FALSE), iStart);
+    EXPECT_EQ(ShowCursor(FALSE), iStart - 1);
+    EXPECT_EQ(ShowCursor(FALSE), iStart - 2);
+    if (iStart - 2 < 0)
+    {
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    }
+    // Shown again only once the count is back at 0.
+    ShowCursor(TRUE);
+    ShowCursor(TRUE);
+    EXPECT_EQ(ShowCursor(TRUE), iStart + 1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    ShowCursor(FALSE);
+
+    HWND hWnd = Make(0x06CA0000, {100, 100, 420, 340});
+    ASSERT_NE(hWnd, nullptr);
+    RECT window;
+    GetWindowRect(hWnd, &window);
+    ASSERT_TRUE(ClipCursor(&window));
+    const SDL_Rect* pRect = SDL_GetWindowMouseRect(LayerGetSDLWindow(hWnd));
+    ASSERT_NE(pRect, nullptr); // the whole client area lies inside the window rectangle
+    EXPECT_EQ(pRect->x, 0);
+    EXPECT_EQ(pRect->y, 0);
+    RECT client;
+    GetClientRect(hWnd, &client);
+    EXPECT_EQ(pRect->w, client.right);
+    EXPECT_EQ(pRect->h, client.bottom);
+    ASSERT_TRUE(ClipCursor(nullptr));
+    EXPECT_EQ(SDL_GetWindowMouseRect(LayerGetSDLWindow(hWnd)), nullptr);
+    DestroyWindow(hWnd);
+}
+
+TEST(Libraries, User32ExportsSetProcessDPIAware)
+{
+    for (const char16_t* pszName : {u"user32.dll", u"USER32.DLL", u"user32"})
+    {
+        HMODULE hUser = LoadLibraryW(pszName);
+        ASSERT_NE(hUser, nullptr);
+        auto pfAware =
+            reinterpret_cast<BOOL (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(hUser, "SetProcessDPIAware")));
+        ASSERT_NE(pfAware, nullptr);
+        EXPECT_TRUE(pfAware());
+        EXPECT_EQ(GetProcAddress(hUser, "NoSuchExport"), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+        EXPECT_TRUE(FreeLibrary(hUser));
+    }
+    EXPECT_EQ(LoadLibraryW(u"shcore.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_FALSE(FreeLibrary(nullptr));
+}
