@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/win32/Seams.h"
 #include "platform/win32/WindowRecord.h"
 #include "support/ChildProcess.h"
 
@@ -75,15 +76,21 @@ TEST_F(EntryTest, NoDataFolderShowsTheErrorBoxAndTheProgramExits255)
     EXPECT_EQ(std::string(sz), kErrorBox);
 }
 
-TEST_F(EntryTest, WithADataFolderTheStartUpEndsAtItsFirstMissingStep)
+TEST_F(EntryTest, WithADataFolderTheStartUpRunsFramesUntilTheWindowCloses)
 {
+    if (!LayerInitVideo())
+        GTEST_SKIP() << "no display";
     ASSERT_EQ(system("mkdir Data_full_Win32 && : > Data_full_Win32/Brannoc_full_Win32.pak"), 0);
-    std::string strError;
-    EXPECT_EQ(RunEntry(u"x", &strError), -1);
-    EXPECT_EQ(strError, kErrorBox);
-    // The window class was given back, so another start in this process registers it again.
-    EXPECT_EQ(RunEntry(u"x", &strError), -1);
-    EXPECT_EQ(strError, kErrorBox);
+    ASSERT_EQ(system("echo '3 close' > close.script"), 0);
+    // Twice: the window class was given back, so another start in this process registers it again.
+    for (int i = 0; i < 2; ++i)
+    {
+        std::string strError;
+        ASSERT_TRUE(LayerLoadEventScript("close.script", &strError)) << strError;
+        EXPECT_EQ(RunEntry(u"x", &strError), 0);
+        EXPECT_EQ(strError, "");
+        LayerResetEventScript();
+    }
 }
 
 TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)

@@ -285,6 +285,39 @@ TEST_F(ViewVerbTest, BothRenderersGiveTheSamePicture)
     EXPECT_NEAR(alone[2], 128, 2);
 }
 
+// Charset text, drawn by the charset font over both renderers, gives the same picture.
+TEST_F(ViewVerbTest, BothRenderersDrawTheSameText)
+{
+    const std::string charset = (m_dir / "v.charset").string();
+    ASSERT_EQ(Run({"font", "charset", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "32", charset,
+                   (m_dir / "v").string()}),
+              0)
+        << Stderr();
+    std::vector<BYTE> shots[2];
+    const char* const renderers[2] = {"gl", "d3d8"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const fs::path shot = m_dir / (std::string(renderers[i]) + ".png");
+        ASSERT_EQ(Run({"view", "--renderer", renderers[i], "--text", "Hello, World", "--font", charset, "--shot",
+                       shot.string()}),
+                  0)
+            << Stderr();
+        shots[i] = ReadShot(shot);
+        ASSERT_FALSE(shots[i].empty());
+    }
+    size_t nDiffering = 0, nLit = 0;
+    int iWorst = 0;
+    for (size_t i = 0; i < shots[0].size(); ++i)
+    {
+        const int iDiff = std::abs((int)shots[0][i] - (int)shots[1][i]);
+        iWorst = std::max(iWorst, iDiff);
+        nDiffering += iDiff > 3 ? 1 : 0;
+        nLit += shots[1][i] > 128 ? 1 : 0;
+    }
+    EXPECT_EQ(nDiffering, 0u) << "worst channel difference " << iWorst;
+    EXPECT_GT(nLit, 300u); // the text is there
+}
+
 TEST_F(ViewVerbTest, ReportsBadArgumentsAndMissingModels)
 {
     EXPECT_NE(Run({"view"}), 0);
