@@ -37,7 +37,9 @@ class MeshConvertTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(::testing::TempDir()) / "mesh_convert";
+        // One folder per test: ctest runs the tests of this file at the same time.
+        m_dir = fs::path(::testing::TempDir()) /
+                ("mesh_convert_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(m_dir);
         m_infos.m_pMath = &m_math;
     }

@@ -23,7 +23,12 @@ class MeshImportTest : public ::testing::Test
 protected:
     void SetUp() override { m_infos.m_pMath = &m_math; }
     void TearDown() override { m_loader.Free(); }
-    std::string Path(const std::string& strName) { return ::testing::TempDir() + "import_" + strName; }
+    // Names of their own per test, which ctest runs at the same time.
+    std::string Path(const std::string& strName)
+    {
+        return ::testing::TempDir() + "import_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "_" + strName;
+    }
     HRESULT LoadObj(const std::string& strText, const char* pszName = "model.obj")
     {
         const std::string path = Path(pszName);
