@@ -1554,15 +1554,27 @@ static void Checkerboard(cairo_t* cr, double x, double y, double w, double h)
     cairo_restore(cr);
 }
 
-// Every picture on one sheet, on a checkerboard so that transparency shows, with its name.
-static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, const std::string& path)
+// A picture of the pack made by another tool (the charset font's pages), shown on the sheet too.
+struct SExtraPicture
+{
+    std::string strName;
+    cairo_surface_t* pSurface;
+};
+
+// Every picture on one sheet, on a checkerboard so that transparency shows, with its name; the extra pictures
+// at full size in rows of their own.
+static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, const std::vector<SExtraPicture>& extras,
+                              const std::string& path)
 {
     const int cols = 6, cellW = 256, cellH = 300, pad = 12;
     int n = static_cast<int>(surfaces.size());
     int rows = (n + cols - 1) / cols;
     const double mockScale = 0.74;
     int mockH = static_cast<int>(768 * mockScale) + 50;
-    int W = cols * cellW + pad, H = rows * cellH + pad + 60 + mockH;
+    int extrasH = 0;
+    for (const SExtraPicture& extra : extras)
+        extrasH += cairo_image_surface_get_height(extra.pSurface) + 50;
+    int W = cols * cellW + pad, H = rows * cellH + pad + 60 + extrasH + mockH;
     cairo_surface_t* pSheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
     cairo_t* cr = cairo_create(pSheet);
     SetColor(cr, Rgb(0x202024));
@@ -1592,11 +1604,24 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
         PlainText(cr, file.c_str(), x + box / 2, y + box + 14, FONT_SANS_BOLD, file.size() > 30 ? 9 : 11, White);
         PlainText(cr, (folder + "  " + szSize).c_str(), x + box / 2, y + box + 30, FONT_SANS_BOLD, 9, Rgb(0xB0B0B8));
     }
+    double extraY = 60 + pad + rows * cellH;
+    for (const SExtraPicture& extra : extras)
+    {
+        const int w = cairo_image_surface_get_width(extra.pSurface), h = cairo_image_surface_get_height(extra.pSurface);
+        const double x = (W - w) / 2.0;
+        Checkerboard(cr, x, extraY, w, h);
+        cairo_set_source_surface(cr, extra.pSurface, x, extraY);
+        cairo_paint(cr);
+        char szSize[32];
+        snprintf(szSize, sizeof(szSize), "  %d x %d", w, h);
+        PlainText(cr, (extra.strName + szSize).c_str(), W / 2.0, extraY + h + 20, FONT_SANS_BOLD, 11, White);
+        extraY += h + 50;
+    }
     // The two mock-ups side by side under the grid.
     for (int k = 0; k < 2; k++)
     {
         cairo_surface_t* pScreen = Mock(surfaces, k == 1);
-        double x = pad + k * (1024 * mockScale + pad), y = 60 + pad + rows * cellH;
+        double x = pad + k * (1024 * mockScale + pad), y = extraY;
         cairo_save(cr);
         cairo_translate(cr, x, y);
         cairo_scale(cr, mockScale, mockScale);
@@ -1618,9 +1643,9 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3)
     {
-        fprintf(stderr, "usage: DrawPictures OUTPUT_FOLDER CONTACT_SHEET.png\n");
+        fprintf(stderr, "usage: DrawPictures OUTPUT_FOLDER CONTACT_SHEET.png [EXTRA.png]...\n");
         return 2;
     }
     std::string out = argv[1];
@@ -1649,13 +1674,29 @@ int main(int argc, char** argv)
         }
         surfaces.push_back(pSurface);
     }
-    if (result == 0 && !WriteContactSheet(surfaces, argv[2]))
+    // Extra pictures already in the output folder, named by their path there.
+    std::vector<SExtraPicture> extras;
+    for (int i = 3; i < argc; i++)
+    {
+        cairo_surface_t* pSurface = cairo_image_surface_create_from_png(argv[i]);
+        if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS)
+        {
+            fprintf(stderr, "cannot read \"%s\"\n", argv[i]);
+            result = 1;
+            cairo_surface_destroy(pSurface);
+            continue;
+        }
+        extras.push_back({std::filesystem::path(argv[i]).lexically_relative(out).generic_string(), pSurface});
+    }
+    if (result == 0 && !WriteContactSheet(surfaces, extras, argv[2]))
     {
         fprintf(stderr, "cannot write the contact sheet \"%s\"\n", argv[2]);
         result = 1;
     }
     for (cairo_surface_t* pSurface : surfaces)
         cairo_surface_destroy(pSurface);
+    for (const SExtraPicture& extra : extras)
+        cairo_surface_destroy(extra.pSurface);
     FreeFonts();
     return result;
 }

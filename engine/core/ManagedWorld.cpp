@@ -22,6 +22,7 @@
 #include "engine/render/3DView.h"
 #include "engine/services/BrightnessManager.h"
 #include "engine/services/MainFontLoader.h"
+#include "engine/services/MouseCursor.h"
 #include "engine/services/MusicManager.h"
 #include "engine/services/QuarnelFont.h"
 #include "engine/services/Screenshot.h"
@@ -143,7 +144,12 @@ HRESULT CManagedWorld::Unload()
         delete m_pMusicManager;
         m_pMusicManager = nullptr;
     }
-    // The cursor: filled in with the cursor service.
+    if (m_pMouseCursor)
+    {
+        m_pMouseCursor->Unload();
+        delete m_pMouseCursor;
+        m_pMouseCursor = nullptr;
+    }
     // Input devices would go back to the input module here; none exists in this system.
     m_pFirstInputDevice = nullptr;
     m_pSecondInputDevice = nullptr;
@@ -162,13 +168,15 @@ HRESULT CManagedWorld::Update()
     CWorld::Update();
     m_bDropInput = 0;
     // Input devices would be polled here and their pointer turned into pointer operations; none exists.
-    // The cursor's update: filled in with the cursor service.
+    if (m_pMouseCursor)
+        m_pMouseCursor->Update();
     return RESULT_OK;
 }
 
 HRESULT CManagedWorld::Render()
 {
-    // The cursor is drawn here once the cursor service exists.
+    if (m_pMouseCursor)
+        m_pMouseCursor->Render();
     return RESULT_OK;
 }
 
@@ -252,10 +260,12 @@ HRESULT CManagedWorld::LoadMusicManager()
     return m_pMusicManager->Load() < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
-HRESULT CManagedWorld::LoadMouseCursor(DWORD)
+HRESULT CManagedWorld::LoadMouseCursor(DWORD dwFlags)
 {
-    // Filled in with the cursor service (the desktop game never makes one).
-    return RESULT_FAILED;
+    // The desktop game never makes one; it shows the system cursor.
+    if (!m_pMouseCursor)
+        m_pMouseCursor = new CMouseCursor(m_pSharedInfos);
+    return m_pMouseCursor->Load(dwFlags) < 0 ? RESULT_FAILED : RESULT_OK;
 }
 
 HRESULT CManagedWorld::LoadFirstInputDevice()

@@ -376,9 +376,14 @@ HRESULT C3DMeshLoader::LoadFromPacker(SPackerFile* pPacker)
 
 HRESULT C3DMeshLoader::LoadFromFile(const WCHAR* pszPath)
 {
-    // The ".3ds" and ".obj" imports are not part of this loader yet.
     if (!ContainsExt(pszPath, ".3dx", ".3DX"))
+    {
+        if (ContainsExt(pszPath, ".3ds", ".3DS"))
+            return Import3ds(pszPath);
+        if (ContainsExt(pszPath, ".obj", ".OBJ"))
+            return ImportObj(pszPath);
         return RESULT_FAILED;
+    }
     CFileStream stream(STREAM_READ, pszPath);
     if (stream.Open() < 0)
         return RESULT_FAILED;

@@ -30,6 +30,9 @@ public:
     HRESULT Read3dx(CStream* pStream, DWORD dwSize);
     // Writes the record as version 16 with the flagged components.
     HRESULT Write3dx(CStream* pStream, DWORD dwComponentFlags);
+    // Imports of outside formats (3DMeshImport.cpp): one part per material or per group.
+    HRESULT Import3ds(const WCHAR* pszPath);
+    HRESULT ImportObj(const WCHAR* pszPath);
 
     SSharedInfos* m_pSharedInfos;
     SMeshData* m_pData;

@@ -409,8 +409,12 @@ void CQuarnelFont::SetDrawMatrix(DWORD dwFlags, const void* pExtra, float fShado
 
 HRESULT CQuarnelFont::RenderQuads(DWORD dwFlags, const void* pExtra, DWORD)
 {
-    if (!m_pMesh)
+    // A charset font before its charset has a mesh without parts: nothing to draw.
+    if (!m_pMesh || !m_pMesh->m_pIndex)
+    {
+        m_pszText = nullptr;
         return RESULT_FAILED;
+    }
     m_pMesh->ResetMatrixPointer();
     if (dwFlags & FONT_SHADOW)
     {

@@ -59,6 +59,7 @@ HRESULT CScreenshot::Load(DWORD dwFlags)
     m_fFadeStep =
         p->m_pGameParam ? p->m_pGameParam->ReadFloat(u"TEXTURES", u"SCREENSHOT_FADE_RATIO_SPEED", 0.075f) : 0.075f;
     C3DEngine* pEngine = Engine();
+    Unload(); // a second load replaces the texture and the quad
     m_pTexture = pEngine->CreateTexture(1, 0x52);
     if (!m_pTexture)
         return RESULT_FAILED;

@@ -4,12 +4,17 @@
 #include "content/StringKeys.h"
 #include "content/Symbols.h"
 #include "engine/audio/WavReader.h"
+#include "engine/core/Format.h"
 #include "engine/core/MemoryStream.h"
+#include "engine/core/World.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTextureRaw.h"
+#include "engine/services/CharsetFont.h"
 #include "engine/services/StringsFile.h"
+#include "engine/services/StringsManager.h"
 #include "platform/win32/Utf.h"
+#include "support/MemoryEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -135,6 +141,7 @@ class CPack
 {
 public:
     CPack() { OpenPackerFile(&m_packer, Utf8ToUtf16(kPack).c_str(), 0); }
+    SPackerFile* Packer() { return &m_packer; }
     ~CPack() { ClosePackerFile(&m_packer); }
     bool IsOpen() const { return m_packer.pFile != nullptr; }
 
@@ -769,4 +776,118 @@ TEST(ContentFonts, CharsetFontHasAPicturePerPageAndEverySymbolOnAPage)
         const float* g = &charset.vGlyphs[4 * static_cast<size_t>(c)];
         EXPECT_TRUE(g[2] > g[0] && g[3] != g[1]) << "no glyph for U+" << std::hex << static_cast<unsigned>(c);
     }
+}
+
+namespace
+{
+
+// The strings manager served from the main pack, as the managed world serves it with source kind 2.
+class CPackStringsManager : public CStringsManager
+{
+public:
+    CPackStringsManager(SSharedInfos* pInfos, CPack* pPack) : CStringsManager(pInfos), m_pPack(pPack) {}
+
+protected:
+    DWORD GetSourceKind() override { return 2; }
+    CStream* OpenResource(const WCHAR* pszName, DWORD) override
+    {
+        m_vFiles.emplace_back();
+        if (!m_pPack->Read(Utf16ToUtf8(pszName), &m_vFiles.back()) || m_vFiles.back().empty())
+            return nullptr;
+        CMemoryStream* p = new CMemoryStream(STREAM_READ, m_vFiles.back().data(), m_vFiles.back().size());
+        p->Open();
+        return p;
+    }
+
+private:
+    CPack* m_pPack;
+    std::list<std::string> m_vFiles;
+};
+
+std::u16string Decoded(const CStringsManager& manager, int iIndex)
+{
+    std::u16string text = manager.GetString(iIndex);
+    manager.DecodeIndexed(text.data());
+    return text;
+}
+
+} // namespace
+
+TEST(ContentStrings, StringsManagerLoadsEveryShippedLanguageInIndexedMode)
+{
+    CPack pack;
+    auto pInfos = std::make_unique<SSharedInfos>();
+    CPackStringsManager manager(pInfos.get(), &pack);
+    ASSERT_EQ(manager.OnRawSymbols(STRINGS_MODE_INDEXED, u"strings/"), RESULT_OK);
+    ASSERT_EQ(manager.InitWrapSymbols(STRINGS_MODE_INDEXED), RESULT_OK);
+    // The word-wrap punctuation is looked up by index: the symbols must be the built-in characters there.
+    EXPECT_EQ(std::u16string(manager.m_awNoBreakBefore), u"\u00AB");
+    EXPECT_EQ(std::u16string(manager.m_awNoBreakAfter), u"!?:;,.\"')]}\u00BB");
+    EXPECT_EQ(manager.m_awSymbols[32], u' ');
+    ASSERT_EQ(manager.FindLanguages(STRINGS_MODE_INDEXED, u"strings/"), RESULT_OK);
+    EXPECT_EQ(manager.m_byLanguageCount, std::size(kLanguages));
+    for (int iLanguage = 0; iLanguage < STRINGS_LANGUAGE_COUNT; iLanguage++)
+    {
+        const std::string code = Utf16ToUtf8(g_aStringsLanguages[iLanguage].pszCode);
+        const bool bShipped = std::any_of(std::begin(kLanguages), std::end(kLanguages),
+                                          [&](const SLanguage& l) { return code == l.pszCode; });
+        EXPECT_EQ(manager.m_abLanguagePresent[iLanguage], bShipped ? 1 : 0) << code;
+        if (!bShipped)
+            continue;
+        SCOPED_TRACE(code);
+        ASSERT_EQ(manager.OnRawLanguage(STRINGS_MODE_INDEXED, u"strings/", iLanguage), RESULT_OK);
+        EXPECT_EQ(manager.m_nEntries, STRING_COUNT);
+        EXPECT_EQ(manager.m_nCommonEntries, STRING_COUNT - STRING_FIRST_COMMON);
+        auto own = ReadStringSource(kSources + "strings/strings." + code + ".txt");
+        auto commons = ReadStringSource(kSources + "strings/strings." + code + ".commons.txt");
+        own.insert(own.end(), commons.begin(), commons.end());
+        ASSERT_EQ(own.size(), static_cast<size_t>(STRING_COUNT));
+        for (int i = 0; i < STRING_COUNT; i++)
+            EXPECT_EQ(Decoded(manager, i), SourceText(own[i].second)) << own[i].first;
+        EXPECT_EQ(Decoded(manager, STR_COMMON_GAME_TITLE), u"Brannoc");
+    }
+    manager.Unload();
+}
+
+TEST(ContentFonts, CharsetFontLoadsFromThePackAndMeasuresTheTexts)
+{
+    std::string text = FindGameText(), charsetName, pictureFormat;
+    ASSERT_TRUE(FindValue(text, "MAIN_FONT", "MAIN_FONT_CHARSET_FILE_PATH", &charsetName));
+    ASSERT_TRUE(FindValue(text, "MAIN_FONT", "MAIN_FONT_CHARSET_TEXTURE_PATH", &pictureFormat));
+    SMemoryRenderer r;
+    r.m_pSharedInfos->m_bTexturePowerOfTwo = 1;
+    CWorld* pWorld = new CWorld;
+    pWorld->m_p3DEngine = r.m_pEngine;
+    r.m_pSharedInfos->m_pWorld = pWorld;
+    CPack pack;
+    // As the managed world loads the main font: the charset from the pack, a texture per page picture.
+    CCharsetFont* pFont = new CCharsetFont(r.m_pSharedInfos);
+    ASSERT_EQ(pFont->Create(FONT_CREATE_SCREEN, 1024), RESULT_OK);
+    ASSERT_GE(FindPackerEntry(Utf8ToUtf16(charsetName).c_str(), pack.Packer()), 0);
+    ASSERT_EQ(pFont->LoadFontCharsetFromPacker(pack.Packer()), RESULT_OK);
+    ASSERT_GT(pFont->m_nPagePictures, 0u);
+    std::vector<C3DTexture*> textures;
+    for (DWORD i = 0; i < pFont->m_nPagePictures; i++)
+    {
+        WCHAR szName[260];
+        FormatString(szName, 260, Utf8ToUtf16(pictureFormat).c_str(), static_cast<int>(i));
+        textures.push_back(r.m_pEngine->CreateTexture(1, 0x52));
+        ASSERT_GE(FindPackerEntry(szName, pack.Packer()), 0) << Utf16ToUtf8(szName);
+        EXPECT_EQ(textures.back()->LoadTextureFromPacker(pack.Packer()), RESULT_OK) << Utf16ToUtf8(szName);
+    }
+    EXPECT_EQ(pFont->SetPageTextures(textures.data(), static_cast<DWORD>(textures.size())), RESULT_OK);
+    // Texts of both pages measure with a width, and a wider text measures wider.
+    vec3 one{}, two{}, ligature{};
+    pFont->MeasureText(&one, u"Brannoc", 30.0f, 30.0f);
+    pFont->MeasureText(&two, u"Brannoc Brannoc", 30.0f, 30.0f);
+    pFont->MeasureText(&ligature, u"\u0152uvre", 30.0f, 30.0f);
+    EXPECT_GT(one.x, 30.0f);
+    EXPECT_GT(two.x, 2.0f * one.x);
+    EXPECT_GT(ligature.x, 30.0f);
+    pFont->Release();
+    delete pFont;
+    for (C3DTexture* p : textures)
+        r.m_pEngine->DestroyTexture(p);
+    pWorld->m_p3DEngine = nullptr;
+    delete pWorld;
 }

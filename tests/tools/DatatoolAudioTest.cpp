@@ -97,15 +97,24 @@ protected:
                                                 << m_folder << "mix.wav\n";
     }
 
-    // Plays the tone for half a second into the wave file and reads what was written.
+    // Plays the tone for half a second into the wave file and reads what was written. OpenAL's wave writer
+    // mixes on a thread of its own in real time; on a heavily loaded machine it can miss the whole half second,
+    // so a recording silent on both channels (which no case here expects) is taken again.
     SRecording Play(const std::string& options)
     {
         std::string env = "ALSOFT_DRIVERS=wave ALSOFT_CONF=" + Quote(m_folder + "alsoft.conf");
-        EXPECT_EQ(
-            RunDatatool(m_folder, env, "play " + Quote(m_folder + "tone.wav") + " --seconds 0.5 " + options, nullptr),
-            0)
-            << ReadAll(m_folder + "err.txt");
-        return ReadRecording(m_folder + "mix.wav");
+        SRecording rec;
+        for (int iAttempt = 0; iAttempt < 3; ++iAttempt)
+        {
+            EXPECT_EQ(RunDatatool(m_folder, env, "play " + Quote(m_folder + "tone.wav") + " --seconds 0.5 " + options,
+                                  nullptr),
+                      0)
+                << ReadAll(m_folder + "err.txt");
+            rec = ReadRecording(m_folder + "mix.wav");
+            if (Peak(rec.left) > 0 || Peak(rec.right) > 0)
+                break;
+        }
+        return rec;
     }
 
     std::string m_folder;

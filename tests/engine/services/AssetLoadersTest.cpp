@@ -51,7 +51,7 @@ std::vector<BYTE> Charset()
     SCharsetPageSource page;
     page.byReferenceSize = 8;
     page.fTextureWidth = 1024;
-    page.aGlyphs['A'] = SGlyphRect{0, 0, 8.0f / 1024, 0.5f};
+    page.aGlyphs[0x41] = SGlyphRect{0, 0, 8.0f / 1024, 0.5f};
     std::vector<BYTE> b;
     BuildCharsetFile({page, page}, 2, &b);
     return b;

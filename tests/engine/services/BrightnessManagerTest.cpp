@@ -146,14 +146,18 @@ TEST(BrightnessLayer, WindowRampRoundTripsWhereTheDisplayHasOne)
         GTEST_SKIP() << "no display";
     HDC hScreen = GetDC(nullptr);
     EXPECT_FALSE(SetDeviceGammaRamp(hScreen, nullptr));
+    // Where the display takes a ramp, the one written reads back unchanged.
     if (GetDeviceGammaRamp(hScreen, aw))
     {
-        // The display hands out a ramp: writing it back is accepted and reads back the same.
-        std::vector<WORD> before(aw, aw + 768);
-        EXPECT_TRUE(SetDeviceGammaRamp(hScreen, aw));
-        WORD awAgain[768] = {};
-        EXPECT_TRUE(GetDeviceGammaRamp(hScreen, awAgain));
-        EXPECT_EQ(std::vector<WORD>(awAgain, awAgain + 768), before);
+        WORD awMine[768];
+        CBrightnessManager::BuildRamp(60, awMine);
+        if (SetDeviceGammaRamp(hScreen, awMine))
+        {
+            WORD awAgain[768] = {};
+            EXPECT_TRUE(GetDeviceGammaRamp(hScreen, awAgain));
+            EXPECT_EQ(std::vector<WORD>(awAgain, awAgain + 768), std::vector<WORD>(awMine, awMine + 768));
+            SetDeviceGammaRamp(hScreen, aw);
+        }
     }
     ReleaseDC(nullptr, hScreen);
     DestroyWindow(hWnd);

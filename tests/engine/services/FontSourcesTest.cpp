@@ -115,8 +115,10 @@ TEST_F(FontSourcesTest, TrueTypeAtlasLayout)
     const std::vector<BYTE>& px = pTexture->m_vPixels;
     auto at = [&](int x, int y) { return px[static_cast<size_t>(iHeight - 1 - y) * 1024 + x]; };
     int nCovered = 0;
-    for (int y = static_cast<int>(g['A'].fTop * H); y < static_cast<int>(g['A'].fBottom * H); ++y)
-        for (int x = static_cast<int>(g['A'].fLeft * 1024); x < static_cast<int>(g['A'].fRight * 1024); ++x)
+    for (int y = static_cast<int>(g[static_cast<unsigned char>('A')].fTop * H);
+         y < static_cast<int>(g[static_cast<unsigned char>('A')].fBottom * H); ++y)
+        for (int x = static_cast<int>(g[static_cast<unsigned char>('A')].fLeft * 1024);
+             x < static_cast<int>(g[static_cast<unsigned char>('A')].fRight * 1024); ++x)
             nCovered += at(x, y) > 128;
     EXPECT_GT(nCovered, 20);
     for (int y = 0; y < 10; ++y)
@@ -139,7 +141,7 @@ TEST_F(FontSourcesTest, GlyphFilesRoundTrip)
     ASSERT_TRUE(fs::exists(stem + ".png"));
     EXPECT_EQ(fs::file_size(stem + ".glyph"), 4110u);
     // The writer sets its info record, not its glyphs.
-    EXPECT_TRUE(Absent(pWriter->m_pGlyphs['A']));
+    EXPECT_TRUE(Absent(pWriter->m_pGlyphs[static_cast<unsigned char>('A')]));
 
     CQuarnelFont* pAtlas = MakeFont();
     ASSERT_EQ(pAtlas->LoadFontTTFFromFile(Utf8ToUtf16(ttf.string()).c_str(), 24, 2), RESULT_OK);
@@ -175,13 +177,14 @@ TEST_F(FontSourcesTest, GlyphFilesRoundTrip)
     std::vector<BYTE> table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CQuarnelFont* pMemory = MakeFont();
     EXPECT_EQ(pMemory->MakeGlyphTableFromAddress(table.data(), 4096), RESULT_FAILED);
-    EXPECT_TRUE(Absent(pMemory->m_pGlyphs['A']));
+    EXPECT_TRUE(Absent(pMemory->m_pGlyphs[static_cast<unsigned char>('A')]));
     table[0] = 3;
     EXPECT_EQ(pMemory->MakeGlyphTableFromAddress(table.data(), static_cast<DWORD>(table.size())), RESULT_FAILED);
-    EXPECT_TRUE(Absent(pMemory->m_pGlyphs['A']));
+    EXPECT_TRUE(Absent(pMemory->m_pGlyphs[static_cast<unsigned char>('A')]));
     table[0] = 2;
     EXPECT_EQ(pMemory->MakeGlyphTableFromAddress(table.data(), static_cast<DWORD>(table.size())), RESULT_OK);
-    EXPECT_EQ(pMemory->m_pGlyphs['A'].fLeft, pAtlas->m_pGlyphs['A'].fLeft);
+    EXPECT_EQ(pMemory->m_pGlyphs[static_cast<unsigned char>('A')].fLeft,
+              pAtlas->m_pGlyphs[static_cast<unsigned char>('A')].fLeft);
     // A cut file keeps the records read before the cut and fails.
     table.resize(2 + 16 * 40);
     std::ofstream(m_dir / "cut.glyph", std::ios::binary)
@@ -200,17 +203,17 @@ TEST_F(FontSourcesTest, BitmapGrid)
     const std::vector<uint8_t> png = fixtures::WritePng(spec);
     CQuarnelFont* pFont = MakeFont();
     ASSERT_EQ(pFont->MakeTextureFromAddress(&grid, png.data(), static_cast<DWORD>(png.size()), u"grid.png"), RESULT_OK);
-    const SGlyphRect& a = pFont->m_pGlyphs['A'];
+    const SGlyphRect& a = pFont->m_pGlyphs[static_cast<unsigned char>('A')];
     EXPECT_FLOAT_EQ(a.fLeft, 2.0f / 16);
     EXPECT_FLOAT_EQ(a.fTop, 1.0f / 16);
     EXPECT_FLOAT_EQ(a.fRight, 3.0f / 16);
     EXPECT_FLOAT_EQ(a.fBottom, 2.0f / 16);
-    EXPECT_FLOAT_EQ(pFont->m_pGlyphs['{'].fLeft, 3.0f / 16);
-    EXPECT_FLOAT_EQ(pFont->m_pGlyphs['}'].fLeft, 3.0f / 16);
-    EXPECT_TRUE(Absent(pFont->m_pGlyphs['%']));
-    EXPECT_TRUE(Absent(pFont->m_pGlyphs['B'])); // a value without "."
+    EXPECT_FLOAT_EQ(pFont->m_pGlyphs[static_cast<unsigned char>('{')].fLeft, 3.0f / 16);
+    EXPECT_FLOAT_EQ(pFont->m_pGlyphs[static_cast<unsigned char>('}')].fLeft, 3.0f / 16);
+    EXPECT_TRUE(Absent(pFont->m_pGlyphs[static_cast<unsigned char>('%')]));
+    EXPECT_TRUE(Absent(pFont->m_pGlyphs[static_cast<unsigned char>('B')])); // a value without "."
     EXPECT_FLOAT_EQ(pFont->m_pGlyphs[137].fRight, 2.0f / 16);
-    EXPECT_FLOAT_EQ(pFont->m_pGlyphs['C'].fRight, 1.0f / 16); // default "1.1"
+    EXPECT_FLOAT_EQ(pFont->m_pGlyphs[static_cast<unsigned char>('C')].fRight, 1.0f / 16); // default "1.1"
     // With its info record untouched each grid glyph is one character width wide.
     vec3 size;
     pFont->MeasureText(&size, u"AC%", 12.0f, 20.0f);

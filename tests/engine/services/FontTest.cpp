@@ -357,6 +357,20 @@ TEST_F(FontTest, BadCharsetsLeaveNoPages)
     }
 }
 
+TEST_F(FontTest, CharsetFontBeforeItsCharsetDrawsNothing)
+{
+    CCharsetFont font(rig.r.m_pSharedInfos);
+    ASSERT_EQ(font.Create(FONT_CREATE_SCREEN, 16), RESULT_OK);
+    vec3 out, pos{5, 5, 0};
+    rig.r.m_pEngine->m_vLog.clear();
+    font.DrawText(&out, u"AB", &pos, 0, 0xFFFFFFFFu, 10.0f, 10.0f, nullptr, nullptr, 0);
+    EXPECT_EQ(rig.r.m_pEngine->CountLog("Draw "), 0u);
+    EXPECT_EQ(font.m_pszCurrent, nullptr);
+    WCHAR wrapped[8];
+    EXPECT_EQ(font.WrapText(10.0f, 0.0f, u"AB", wrapped, 8, 5, u' ', u"", u""), 2u);
+    font.Release();
+}
+
 TEST_F(FontTest, CopyFromSharesThePageTextures)
 {
     CCharsetFont* pFont = MakeCharset({Page({{'A', 10}}), Page({{'B', 10}})}, 2);

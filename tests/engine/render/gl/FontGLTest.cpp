@@ -36,7 +36,7 @@ protected:
         page.fTextureHeight = 64;
         for (int c = 'A'; c <= 'Z'; ++c)
             page.aGlyphs[c] = SGlyphRect{0.0f, 0.0f, 0.25f, 0.25f};
-        page.aGlyphs[' '] = SGlyphRect{0.625f, 0.0f, 0.875f, 0.25f};
+        page.aGlyphs[0x20] = SGlyphRect{0.625f, 0.0f, 0.875f, 0.25f};
         std::vector<BYTE> bytes;
         BuildCharsetFile({page}, 1, &bytes);
         m_pFont = new CCharsetFont(m_pInfos.get());
