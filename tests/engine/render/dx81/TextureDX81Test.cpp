@@ -215,3 +215,34 @@ TEST_F(RendererDX81Test, StencilShadowWithoutSidesDrawsNothing)
     EXPECT_EQ(pShadow->Render(1), RESULT_FAILED); // no such caster
     EXPECT_EQ(m_pEngine->DestroyStencilShadow(pShadow), RESULT_OK);
 }
+
+// Front faces count into the stencil buffer and back faces count out; the marked pixels are multiplied by the
+// shadow colour.
+TEST_F(RendererDX81Test, StencilShadowDarkensWhatItsFrontFacesCover)
+{
+    StartRenderer(512, 384);
+    m_pInfos->m_dwClearColor = 0xFFFFFFFF;
+    C3DStencilShadow* pShadow = m_pEngine->CreateStencilShadow(1, 0xFF808080);
+    ASSERT_NE(pShadow, nullptr);
+    // Clip-space triangles at depth 0.5: the left one clockwise on screen, the right one its mirror image.
+    const float positions[18] = {-0.9f, -0.5f, 0.5f, -0.9f, 0.5f, 0.5f, -0.1f, 0.0f, 0.5f,
+                                 0.9f,  -0.5f, 0.5f, 0.9f,  0.5f, 0.5f, 0.1f,  0.0f, 0.5f};
+    SShadowCaster& caster = pShadow->m_pCasters[0];
+    caster.m_pSidePositions = new float[18];
+    std::memcpy(caster.m_pSidePositions, positions, sizeof(positions));
+    caster.m_dwCapacity = 6;
+    caster.m_dwSideCount = 6;
+    BeginFrame();
+    m_pMath->MatrixIdentity(m_pInfos->m_matProjection3D);
+    m_pMath->MatrixIdentity(m_pInfos->m_matViewInverse);
+    m_pEngine->m_pView->UseProjection3D();
+    EXPECT_EQ(pShadow->Render(0), RESULT_OK);
+    const std::vector<D3DCOLOR> frame = Frame();
+    EXPECT_TRUE(NearPixel(PixelAt(frame, 0.15f * 1024, 384), 128, 128, 128, 3));
+    EXPECT_TRUE(NearPixel(PixelAt(frame, 0.85f * 1024, 384), 255, 255, 255));
+    EXPECT_TRUE(NearPixel(PixelAt(frame, 512, 50), 255, 255, 255));
+    EXPECT_EQ(RenderState(Device(), D3DRS_STENCILENABLE), (DWORD)FALSE);
+    EXPECT_EQ(RenderState(Device(), D3DRS_ZWRITEENABLE), (DWORD)TRUE);
+    EXPECT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+    EXPECT_EQ(m_pEngine->DestroyStencilShadow(pShadow), RESULT_OK);
+}
