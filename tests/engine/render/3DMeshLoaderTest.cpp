@@ -75,7 +75,7 @@ protected:
         return hr;
     }
 
-    // The record holds the spec's data for the flagged components and zeros (default materials) elsewhere.
+    // The record holds the fixture's data for the flagged components and zeros (default materials) elsewhere.
     void ExpectRecord(const SMeshSpec& spec, uint32_t flags, const std::string& what)
     {
         const SMeshData* p = m_pLoader->m_pData;
