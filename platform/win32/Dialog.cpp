@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 
 namespace
@@ -67,12 +67,10 @@ SDialogControl* FindControl(SDialogBox* pBox, int iId)
     return nullptr;
 }
 
+// The layer's non-interactive mode, or a display that GTK cannot open.
 bool NonInteractive()
 {
-    const char* p = std::getenv("BRANNOC_NONINTERACTIVE");
-    if (p && *p && *p != '0')
-        return true;
-    return !gtk_init_check(nullptr, nullptr);
+    return LayerIsNonInteractive() || !gtk_init_check(nullptr, nullptr);
 }
 
 // Dialog units of an 8-point "MS Sans Serif" template: base units 6 x 13 pixels.
