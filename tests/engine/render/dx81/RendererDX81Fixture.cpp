@@ -2,6 +2,8 @@
 #include "RendererDX81Fixture.h"
 
 #include <cmath>
+
+#include "support/RendererInfos.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -20,31 +22,9 @@ void RendererDX81Test::PrepareInfos(int iWindowWidth, int iWindowHeight)
     m_pInfos = std::make_unique<SSharedInfos>();
     m_pMath = std::make_unique<C3DMath>();
     SSharedInfos* p = m_pInfos.get();
-    p->m_pMath = m_pMath.get();
-    p->m_wVirtualWidth = 1024;
-    p->m_wVirtualHeight = 768;
-    p->m_fScaleX = (float)iWindowWidth / 1024.0f;
-    p->m_fScaleY = (float)iWindowHeight / 768.0f;
-    p->m_fScaleZ = 1.0f;
-    p->m_wRealWidth = (WORD)iWindowWidth;
-    p->m_wRealHeight = (WORD)iWindowHeight;
-    p->m_byColorDepth = 32;
-    p->m_iOrientation = 1;
-    p->m_fViewNear = 1.0f;
-    p->m_fViewFar = 20000.0f;
-    p->m_fViewNearScreen = -1000.0f;
-    p->m_fViewFarScreen = 1000.0f;
-    p->m_fViewDegField = 45.0f;
-    p->m_bAlpha[0] = p->m_bAlpha[1] = 1;
-    p->m_bDepthWrite[0] = p->m_bDepthWrite[1] = 1;
+    FillRendererTestInfos(p, m_pMath.get(), iWindowWidth, iWindowHeight);
     p->m_bLighting[0] = p->m_bLighting[1] = 1;
-    p->m_dwClearColor = 0xFF000000;
     p->m_iGammaInitial = 128;
-    m_pMath->MatrixIdentity(p->m_matView);
-    m_pMath->MatrixIdentity(p->m_matViewInverse);
-    m_pMath->MatrixIdentity(p->m_matViewScreen);
-    m_pMath->MatrixIdentity(p->m_matProjection3D);
-    m_pMath->MatrixIdentity(p->m_matProjectionScreen);
     m_iWindowWidth = iWindowWidth;
     m_iWindowHeight = iWindowHeight;
 }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "support/RendererInfos.h"
+
 #include "platform/win32/Win32.h"
 
 // Windows of the layer for the tests: one class, shown, at the top left corner.
@@ -36,29 +38,7 @@ void RendererGLTest::StartRenderer(int iWindowWidth, int iWindowHeight)
     m_pInfos = std::make_unique<SSharedInfos>();
     m_pMath = std::make_unique<C3DMath>();
     SSharedInfos* p = m_pInfos.get();
-    p->m_pMath = m_pMath.get();
-    p->m_wVirtualWidth = 1024;
-    p->m_wVirtualHeight = 768;
-    p->m_fScaleX = (float)iWindowWidth / 1024.0f;
-    p->m_fScaleY = (float)iWindowHeight / 768.0f;
-    p->m_fScaleZ = 1.0f;
-    p->m_wRealWidth = (WORD)iWindowWidth;
-    p->m_wRealHeight = (WORD)iWindowHeight;
-    p->m_byColorDepth = 32;
-    p->m_iOrientation = 1;
-    p->m_fViewNear = 1.0f;
-    p->m_fViewFar = 20000.0f;
-    p->m_fViewNearScreen = -1000.0f;
-    p->m_fViewFarScreen = 1000.0f;
-    p->m_fViewDegField = 45.0f;
-    p->m_bAlpha[0] = p->m_bAlpha[1] = 1;
-    p->m_bDepthWrite[0] = p->m_bDepthWrite[1] = 1;
-    p->m_dwClearColor = 0xFF000000;
-    m_pMath->MatrixIdentity(p->m_matView);
-    m_pMath->MatrixIdentity(p->m_matViewInverse);
-    m_pMath->MatrixIdentity(p->m_matViewScreen);
-    m_pMath->MatrixIdentity(p->m_matProjection3D);
-    m_pMath->MatrixIdentity(p->m_matProjectionScreen);
+    FillRendererTestInfos(p, m_pMath.get(), iWindowWidth, iWindowHeight);
 
     m_iWindowWidth = iWindowWidth;
     m_iWindowHeight = iWindowHeight;
