@@ -18,6 +18,8 @@ public:
     bool Write(const void* pBuffer, DWORD nElementSize, DWORD nCount) override;
     bool Seek(LONG iOffset, int iOrigin) override;
     LONG Tell() override;
+    // From the position to the end of the file; 0 when it is not open.
+    DWORD GetBytesLeft() const override;
 
 private:
     WCHAR m_szPath[MAX_PATH];
