@@ -102,19 +102,17 @@ LONG CFileStream::Tell()
     return n < 0 || n > INT32_MAX ? -1 : static_cast<LONG>(n);
 }
 
-DWORD CFileStream::GetBytesLeft() const
+DWORD CFileStream::GetBytesLeft()
 {
     if (!m_pFile)
         return 0;
-    // The end is found by a seek that is undone at once: the position a reader sees does not move.
-    const long nPosition = std::ftell(m_pFile);
-    if (nPosition < 0 || std::fseek(m_pFile, 0, SEEK_END) != 0)
+    const long here = std::ftell(m_pFile);
+    if (here < 0 || std::fseek(m_pFile, 0, SEEK_END) != 0)
         return STREAM_BYTES_UNKNOWN;
-    const long nEnd = std::ftell(m_pFile);
-    if (std::fseek(m_pFile, nPosition, SEEK_SET) != 0 || nEnd < 0)
-        return STREAM_BYTES_UNKNOWN;
-    if (nEnd <= nPosition)
+    const long end = std::ftell(m_pFile);
+    std::fseek(m_pFile, here, SEEK_SET);
+    if (end < here)
         return 0;
-    const int64_t nLeft = static_cast<int64_t>(nEnd) - nPosition;
-    return nLeft >= static_cast<int64_t>(STREAM_BYTES_UNKNOWN) ? STREAM_BYTES_UNKNOWN - 1 : static_cast<DWORD>(nLeft);
+    const long n = end - here;
+    return n > static_cast<long>(UINT32_MAX - 1) ? UINT32_MAX - 1 : static_cast<DWORD>(n);
 }

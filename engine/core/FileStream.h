@@ -18,8 +18,8 @@ public:
     bool Write(const void* pBuffer, DWORD nElementSize, DWORD nCount) override;
     bool Seek(LONG iOffset, int iOrigin) override;
     LONG Tell() override;
-    // From the position to the end of the file; 0 when it is not open.
-    DWORD GetBytesLeft() const override;
+    // Size of the file less the position; 0 when no file is open.
+    DWORD GetBytesLeft() override;
 
 private:
     WCHAR m_szPath[MAX_PATH];

@@ -15,7 +15,7 @@ public:
     HRESULT Open() override;
     HRESULT Close() override;
     bool Read(void* pBuffer, DWORD nElementSize, DWORD nCount) override;
-    DWORD GetBytesLeft() const override { return m_nLeft; }
+    DWORD GetBytesLeft() override { return m_nLeft; }
 
 private:
     SPackerFile* m_pPacker;

@@ -32,7 +32,7 @@ LONG CStream::Tell()
     return 0;
 }
 
-DWORD CStream::GetBytesLeft() const
+DWORD CStream::GetBytesLeft()
 {
     return STREAM_BYTES_UNKNOWN;
 }
