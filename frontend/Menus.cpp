@@ -915,6 +915,8 @@ void CMenus::StepWebState()
         }
         else
         {
+            // Nothing is sent, so nothing is awaited.
+            m_nWebState = MENU_WEB_IDLE;
             pScoring->Reset();
             ShowPage(20);
         }
