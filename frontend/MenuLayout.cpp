@@ -660,7 +660,7 @@ HRESULT CMenus::OnProfileNameEntered(const WCHAR* pszEntry)
         WCHAR szDefault[MENU_ENTRY_UNITS];
         CopyEntry(szDefault, MENU_ENTRY_UNITS, ItemString(43 + p));
         if (!Equal(szName, szDefault))
-            CopyString(d->m_szProfileNames[p], 32, szName);
+            CopyString(d->m_szProfileNames[p], PROFILE_NAME_UNITS, szName);
         for (const std::u16string& name : m_developerNames)
         {
             const std::u16string starred = name + u"*";
@@ -690,24 +690,25 @@ HRESULT CMenus::OnProfileNameEntered(const WCHAR* pszEntry)
     return RESULT_OK;
 }
 
+HRESULT CMenus::StoreAccountEntry(WCHAR* pszField, DWORD dwUnits, const WCHAR* pszEntry, INT nNextPage)
+{
+    if (!pszEntry || !pszEntry[0])
+        return RESULT_FAILED;
+    CopyEntry(pszField, dwUnits, pszEntry);
+    ShowPage(nNextPage);
+    return RESULT_OK;
+}
+
 HRESULT CMenus::OnLoginEntered(const WCHAR* pszEntry)
 {
     SGameData* d = Data();
-    if (!d || !pszEntry || !pszEntry[0])
-        return RESULT_FAILED;
-    CopyEntry(d->m_szLogin, 13, pszEntry);
-    ShowPage(15);
-    return RESULT_OK;
+    return d ? StoreAccountEntry(d->m_szLogin, LOGIN_UNITS, pszEntry, 15) : RESULT_FAILED;
 }
 
 HRESULT CMenus::OnPasswordEntered(const WCHAR* pszEntry)
 {
     SGameData* d = Data();
-    if (!d || !pszEntry || !pszEntry[0])
-        return RESULT_FAILED;
-    CopyEntry(d->m_szPassword, 13, pszEntry);
-    ShowPage(16);
-    return RESULT_OK;
+    return d ? StoreAccountEntry(d->m_szPassword, PASSWORD_UNITS, pszEntry, 16) : RESULT_FAILED;
 }
 
 HRESULT CMenus::OnEmailEntered(const WCHAR* pszEntry)
@@ -719,7 +720,7 @@ HRESULT CMenus::OnEmailEntered(const WCHAR* pszEntry)
     CopyEntry(szEmail, MENU_ENTRY_UNITS, pszEntry);
     if (CountChar(szEmail, u'@') != 1 || CountChar(szEmail, u'.') < 1 || GetWideStringLength(szEmail) < 5)
         return RESULT_FAILED;
-    CopyString(d->m_szEmail, 33, szEmail);
+    CopyString(d->m_szEmail, EMAIL_UNITS, szEmail);
     ShowPage(22);
     m_nWebState = MENU_WEB_ACCOUNT_SHOWN;
     return RESULT_OK;

@@ -460,7 +460,7 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
     }
     else if (id >= 43 && id <= 45 && d->m_szProfileNames[id - 43][0])
     {
-        CopyString(szValue, 33, d->m_szProfileNames[id - 43]);
+        CopyString(szValue, PROFILE_NAME_UNITS + 1, d->m_szProfileNames[id - 43]); // a full field has no terminator
         CopyShown(pszOut, nMax, szValue);
     }
     else

@@ -173,6 +173,8 @@ protected:
     void ValidateEntry();
     // The longest entry and the character set of an entry page; false for other pages.
     static bool GetEntryRules(INT nPage, DWORD* pdwMax, const WCHAR** ppszSet);
+    // A login or password entry: nothing when empty, else stored (converted back) and the next page shown.
+    HRESULT StoreAccountEntry(WCHAR* pszField, DWORD dwUnits, const WCHAR* pszEntry, INT nNextPage);
     // One step of the score-upload flow after the frame's drawing.
     void StepWebState();
     // The width the entry line is measured to: NAV_NEXT_BUTTON_POS_X - NAV_PREV_BUTTON_POS_X - 3 button halves.

@@ -326,15 +326,20 @@ void MenusTest::UseScoring()
     m_pWorld->m_pWebScoring = &m_scoring;
 }
 
-void MenusTest::ClickAt(float x, float y)
+void MenusTest::PointerFrame(float x, float y, BYTE* pbButton)
 {
     SSharedInfos* p = P();
     p->m_fMousePressX = p->m_fMouseX = x;
     p->m_fMousePressY = p->m_fMouseY = y;
-    p->m_bMouseReleased[0] = 1;
+    pbButton[0] = 1;
     M()->Update();
     M()->Render();
     ClearInput();
+}
+
+void MenusTest::ClickAt(float x, float y)
+{
+    PointerFrame(x, y, P()->m_bMouseReleased);
 }
 
 bool MenusTest::ClickNode(DWORD dwId)
@@ -348,13 +353,7 @@ bool MenusTest::ClickNode(DWORD dwId)
 
 void MenusTest::HoldAt(float x, float y)
 {
-    SSharedInfos* p = P();
-    p->m_fMousePressX = p->m_fMouseX = x;
-    p->m_fMousePressY = p->m_fMouseY = y;
-    p->m_bMouseDown[0] = 1;
-    M()->Update();
-    M()->Render();
-    ClearInput();
+    PointerFrame(x, y, P()->m_bMouseDown);
 }
 
 void MenusTest::Type(WCHAR c)

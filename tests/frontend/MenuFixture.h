@@ -130,6 +130,8 @@ public:
     std::string PageIds();
     // The text a node's text child shows.
     std::u16string TextOf(C3DContainer* pItem);
+    // One frame of the menus with the pointer pressed and now at a position and a button table's left entry set.
+    void PointerFrame(float x, float y, BYTE* pbButton);
     // A left click released over the position (pressed there), then one frame of the menus.
     void ClickAt(float x, float y);
     // A left click on the centre of the page node with that id; false when the page has no such node.
