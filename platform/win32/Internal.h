@@ -26,6 +26,10 @@ bool LayerTakeDueTimer(HWND hFilter, UINT uMin, UINT uMax, bool bRemove, MSG* pM
 bool LayerNextTimerDue(DWORD* pdwDue);
 void LayerKillWindowTimers(HWND hWnd);
 
+// Snap.cpp: the event script's "snap FILE" waits for the next picture presented.
+void LayerRequestSnap(const std::string& strPath);
+void LayerClearSnaps();
+
 // Events.cpp: SDL events and script events become Win32 input messages.
 void LayerPumpEvents();
 void LayerInjectScriptEvents(DWORD dwFrame);
