@@ -144,6 +144,7 @@ void UpdateFullscreen(SLayerWindow* p)
         SDL_SetWindowSize(p->pSDLWindow, p->iWidth, p->iHeight);
         PlaceSDLWindow(p);
     }
+    LayerSyncFullscreenState(p->pSDLWindow, p->bFullscreen);
 }
 
 // Confines the pointer to the clip rectangle inside each window it overlaps (SDL confines per window).
