@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -58,5 +59,32 @@ bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut)
     XTranslateCoordinates(pDisplay, window, attributes.root, 0, 0, &pOut->iX, &pOut->iY, &child);
     pOut->iWidth = attributes.width;
     pOut->iHeight = attributes.height;
+    return true;
+}
+
+bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* pDisplay = info.info.x11.display;
+    XSync(pDisplay, False);
+    XImage* pImage = XGetImage(pDisplay, info.info.x11.window, iX, iY, 1, 1, AllPlanes, ZPixmap);
+    if (!pImage)
+        return false;
+    const unsigned long ulPixel = XGetPixel(pImage, 0, 0);
+    auto Channel = [&](unsigned long ulMask)
+    {
+        int iShift = 0;
+        while (ulMask && !(ulMask & 1))
+        {
+            ulMask >>= 1;
+            ++iShift;
+        }
+        return static_cast<unsigned>(((ulPixel >> iShift) & ulMask) * 255 / (ulMask ? ulMask : 1));
+    };
+    *pRgb = Channel(pImage->red_mask) << 16 | Channel(pImage->green_mask) << 8 | Channel(pImage->blue_mask);
+    XDestroyImage(pImage);
     return true;
 }

@@ -16,3 +16,6 @@ struct SXWindowState
     int iWidth, iHeight, iX, iY;
 };
 bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut);
+
+// The pixel (x, y) of the window's client area as the X server holds it, as 0xRRGGBB; false when it cannot be read.
+bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb);
