@@ -1,6 +1,7 @@
 // Window classes and windows on SDL2, properties, visibility, focus, foreground and mouse capture.
 #include <SDL.h>
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,10 @@ namespace
 {
 std::vector<std::unique_ptr<SLayerClass>> g_classes;
 std::vector<SLayerWindow*> g_windows; // live windows of this process and remote stand-ins
+// Records of destroyed windows are freed only some destructions later, so that a window made right after one
+// is destroyed never gets its handle (as on Windows, where a handle is not handed out again at once).
+std::deque<std::unique_ptr<SLayerWindow>> g_destroyed;
+constexpr size_t kDestroyedKept = 16;
 HWND g_hFocus = nullptr;
 HWND g_hForeground = nullptr;
 HWND g_hCapture = nullptr;
@@ -500,7 +505,9 @@ BOOL DestroyWindow(HWND hWnd)
     if (p->pSDLWindow)
         SDL_DestroyWindow(p->pSDLWindow);
     g_windows.erase(std::find(g_windows.begin(), g_windows.end(), p));
-    delete p;
+    g_destroyed.emplace_back(p);
+    if (g_destroyed.size() > kDestroyedKept)
+        g_destroyed.pop_front();
     return TRUE;
 }
 
