@@ -115,6 +115,8 @@ public:
     HRESULT OnWhoisTextEx(const WCHAR* pszFileName, WCHAR* pszBuffer);
     HRESULT Load_Legals(INT iLanguage);
     void FreeLegals();
+    // The level of m_iLevel, or null when none is current.
+    CLevel* CurrentLevel() const;
 
     // Scene camera (SceneCamera.cpp).
     void ClampCamera(vec3* pPosition, FLOAT* pfZoom, FLOAT fStep, BYTE bToggle, FLOAT* pfOverscroll, BYTE bNoDecay);
