@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ManagedWorld.h"
 #include "engine/core/ModuleRegistry.h"
+#include "platform/gdi/Gdi.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/ParamStatic.h"
 #include "engine/core/PlatformSettings.h"
@@ -341,7 +342,7 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
     wc.hInstance = hInstance;
     wc.hIcon = LoadIconW(hInstance, MAKEINTRESOURCEW(kIconId));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = nullptr; // the stock black brush; the window is covered by the renderer anyway
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = g_pszClassName;
     if (!RegisterClassExW(&wc))
     {

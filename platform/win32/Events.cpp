@@ -14,7 +14,7 @@
 
 namespace
 {
-// Key state as GetKeyState reports it (updated when a key message is retrieved) and as the
+// Key state as the retrieved key messages leave it (GetKeyState adds the held modifiers) and as the
 // translation sees it (for the previous-state bit).
 BYTE g_byKeyState[256];
 bool g_bPhysicalDown[256];
@@ -472,7 +472,10 @@ SHORT GetKeyState(int nVirtKey)
 {
     const int vk = nVirtKey & 0xFF;
     const BYTE by = g_byKeyState[vk];
-    return static_cast<SHORT>((by & 0x80 ? 0xFF80 : 0) | (by & 0x01));
+    // A key is down when the retrieved messages say so (scripted keys included), and Shift, Ctrl and Alt also
+    // when the keyboard holds them now, so that a key held before any window existed counts.
+    const bool bDown = (by & 0x80) || LayerModifierHeld(static_cast<UINT>(vk));
+    return static_cast<SHORT>((bDown ? 0xFF80 : 0) | (by & 0x01));
 }
 
 void LayerPumpEvents()
