@@ -233,6 +233,8 @@ HRESULT CShootLevel::ReadDefinition(CStream* pStream)
 
 HRESULT CShootLevel::ReadShootPart(CStream* pStream)
 {
+    // Read again (a reused level): the stages' own tables go first.
+    FreeStageTables();
     SSharedInfos* pInfos = m_pSharedInfos;
     auto Fail = [&](DWORD dwStage, const char* pszField)
     { return FailLevelField(pInfos, kClass, m_wIndex, dwStage, pszField); };
@@ -1025,16 +1027,16 @@ void CShootLevel::ShowTutorialText()
         ShowTutorialPlain(iPage);
         return;
     }
+    INT iClass = -1;
+    const SShootClass* pClass = GetPageClass(iPage, &iClass);
+    m_iTutorialClass = iClass;
     CPopupText* pText = pWorld->m_pTutorialText;
     if (!pText)
         return;
-    INT iClass = -1;
-    const SShootClass* pClass = GetPageClass(iPage, &iClass);
     auto Text = [&](INT iIndex)
     { return pWorld->m_pStringsManager ? pWorld->m_pStringsManager->GetString(iIndex) : u"MISSING STRING !!!"; };
     if (pClass)
     {
-        m_iTutorialClass = iClass;
         pText->SetTextFormat(pClass->iDescriptionText, Text(pClass->iDescriptionText), std::abs(pClass->iHitPoints),
                              std::abs(pClass->iEscapePoints));
     }

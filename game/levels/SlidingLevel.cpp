@@ -208,6 +208,8 @@ bool IsSlidingLayoutValid(const SSlidingStage* p, const SSlidingCell* pCells)
 
 HRESULT CSlidingLevel::ReadSlidingPart(CStream* pStream)
 {
+    // Read again (a reused level): the stages' own tables go first.
+    FreeStageTables();
     SSharedInfos* pInfos = m_pSharedInfos;
     auto Fail = [&](DWORD dwStage, const char* pszField)
     { return FailLevelField(pInfos, kClass, m_wIndex, dwStage, pszField); };

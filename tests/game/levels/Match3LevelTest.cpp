@@ -229,7 +229,9 @@ TEST_F(Match3Test, CountMovesMarksTheGemsThatCanMakeALine)
         {"no move", MATCH3_SWAP, {"ABC", "BCA", "CAB"}, "........."},
         {"a swap into a row", MATCH3_SWAP, {"AAB", "CDA", "DCB"}, ".....1..."},
         {"a swap into a column", MATCH3_SWAP, {"ACD", "ADC", "CAB"}, ".......1."},
-        {"a shift of one cell tests neighbours only", MATCH3_SHIFT | MATCH3_SHIFT_ONE, {"AAB", "CDA", "DCB"},
+        {"a shift of one cell tests neighbours only",
+         MATCH3_SHIFT | MATCH3_SHIFT_ONE,
+         {"AAB", "CDA", "DCB"},
          ".....1..."},
         // Along a row a gem reaches any place: A at (3, 0) can stand above the two A of column 2.
         {"an unlimited shift along a row", MATCH3_SHIFT, {"CCBA", "CBDC", "BAAD"}, "...1........"},
