@@ -209,6 +209,14 @@ CSceneWorld::~CSceneWorld()
     delete m_pWorld;
 }
 
+void CSceneWorld::Own(CSceneElement* pElement)
+{
+    for (const auto& p : m_elements)
+        if (p.get() == pElement)
+            return;
+    m_elements.emplace_back(pElement);
+}
+
 void CSceneWorld::SetLevels(std::vector<CLevel*> levels)
 {
     std::free(m_pWorld->m_ppLevels);
@@ -216,7 +224,7 @@ void CSceneWorld::SetLevels(std::vector<CLevel*> levels)
     for (size_t i = 0; i < levels.size(); ++i)
     {
         m_pWorld->m_ppLevels[i] = levels[i];
-        m_elements.emplace_back(levels[i]);
+        Own(levels[i]);
     }
     m_pWorld->m_dwLevelCount = DWORD(levels.size());
 }
@@ -228,7 +236,7 @@ void CSceneWorld::SetTooltips(std::vector<CTooltip*> tooltips)
     for (size_t i = 0; i < tooltips.size(); ++i)
     {
         m_pWorld->m_ppTooltips[i] = tooltips[i];
-        m_elements.emplace_back(tooltips[i]);
+        Own(tooltips[i]);
     }
     m_pWorld->m_dwTooltipCount = DWORD(tooltips.size());
 }

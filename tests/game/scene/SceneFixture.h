@@ -161,6 +161,8 @@ public:
     CSceneWorld(const CSceneWorld&) = delete;
     CSceneWorld& operator=(const CSceneWorld&) = delete;
 
+    // The fixture owns every element handed to it once.
+    void Own(CSceneElement* pElement);
     void SetLevels(std::vector<CLevel*> levels);
     void SetTooltips(std::vector<CTooltip*> tooltips);
     // A sounds manager with nSounds fake sounds, each in use, and an audio engine.
@@ -180,12 +182,12 @@ public:
     CTestParticules* m_pParticules;
     CSceneTimer* m_pClock;
     std::vector<std::unique_ptr<CSceneElement>> m_elements;
+    std::vector<std::unique_ptr<CFakeSound>> m_sounds;
 
 private:
     C3DMath m_math;
     bool m_bOwnData = false;
     std::unique_ptr<CFakeAudioEngine> m_pAudio;
-    std::vector<std::unique_ptr<CFakeSound>> m_sounds;
 };
 
 // A quad per rectangle (x0, y0, x1, y1) in one part each, triangle lists, with texture coordinates 0 to 1
