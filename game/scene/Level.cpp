@@ -29,6 +29,7 @@
 #include "game/hud/Particules.h"
 #include "game/hud/Stars.h"
 #include "game/hud/Toolbar.h"
+#include "game/levels/ObjectKinds.h"
 #include "game/scene/SceneTimer.h"
 #include "game/scene/StageAction.h"
 #include "game/scene/Tooltip.h"
@@ -520,7 +521,7 @@ bool CLevel::IsHintRechargePaused()
 
 bool CLevel::IsHintDisabled()
 {
-    return CLevel::IsHudHidden() || m_iMode == 6;
+    return CLevel::IsHudHidden() || m_iMode == INT(OBJECT_KIND_ARROW);
 }
 
 void CLevel::PlayStageSounds()
@@ -641,7 +642,7 @@ void CLevel::ResetStage()
     {
         SSceneObject& o = m_pObjects[i];
         SettleObjectFade(&o);
-        if ((o.dwFlags & OBJECT_DONE) && o.dwKind == 1)
+        if ((o.dwFlags & OBJECT_DONE) && o.dwKind == OBJECT_KIND_HIDDEN)
             o.dwFlags = ((o.dwFlags | OBJECT_CLICKABLE) & ~OBJECT_DONE) ^ OBJECT_VISIBLE;
         o.dwFlags &= ~(OBJECT_TRIGGER | OBJECT_OVERLAY);
     }
@@ -739,7 +740,7 @@ void CLevel::RenderOverlay()
     for (DWORD i = 0; i < m_dwObjectCount; ++i)
     {
         const SSceneObject& o = m_pObjects[i];
-        if (o.dwKind != 6)
+        if (o.dwKind != OBJECT_KIND_ARROW)
             continue;
         FLOAT m[16];
         std::memcpy(m, pData->m_matScene, sizeof(m));
@@ -1138,13 +1139,13 @@ HRESULT CLevel::ClickStar(FLOAT fX, FLOAT fY)
 HRESULT CLevel::ClickArrow(FLOAT fX, FLOAT fY)
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
-    if (m_iMode != 6 || !pWorld)
+    if (m_iMode != INT(OBJECT_KIND_ARROW) || !pWorld)
         return RESULT_FAILED;
     const FLOAT fPressX = m_pSharedInfos->m_fMousePressX, fPressY = m_pSharedInfos->m_fMousePressY;
     for (DWORD n = m_dwObjectCount; n-- > 0;)
     {
         const SSceneObject& o = m_pObjects[n];
-        if (o.dwKind != 6 || !(o.dwFlags & OBJECT_CLICKABLE) || (o.dwFlags & OBJECT_DONE) ||
+        if (o.dwKind != OBJECT_KIND_ARROW || !(o.dwFlags & OBJECT_CLICKABLE) || (o.dwFlags & OBJECT_DONE) ||
             RayPickObject(n, fX, fY, nullptr, nullptr) < 0 || RayPickObject(n, fPressX, fPressY, nullptr, nullptr) < 0)
             continue;
         for (DWORD k = 0; k < m_dwArrowCount; ++k)

@@ -17,6 +17,7 @@
 #include "engine/render/3DObject.h"
 #include "engine/services/StringsManager.h"
 #include "game/GameData.h"
+#include "game/levels/ObjectKinds.h"
 
 namespace
 {
@@ -186,7 +187,7 @@ HRESULT CSceneObjectsElement::ReadDefinition(CStream* pStream)
         SSceneObject& o = objects[i];
         if (!ReadU8(pStream, &o.byTag) || !ReadU32(pStream, &o.dwKind))
             return FailRead("object %u kind", unsigned(i));
-        if (o.dwKind >= OBJECT_KIND_LIMIT)
+        if (o.dwKind >= OBJECT_KIND_COUNT)
             return FailRead("object %u kind %u", unsigned(i), unsigned(o.dwKind));
         if (!ReadU32(pStream, &o.dwFlags) || !ReadU32(pStream, &o.dwKey) || !ReadVec3(pStream, &o.vCentre) ||
             !ReadVec3(pStream, &o.vSparkle) || !ReadF32(pStream, &o.fHintValue) || !ReadU16(pStream, &o.wTooltipLink) ||
@@ -245,7 +246,7 @@ bool CSceneObjectsElement::RestoreFoundObjects(DWORD dwKind, INT iExcept)
         if (INT(i) == iExcept || o.dwFlags == m_pdwFlagSnapshot[i])
             continue;
         SettleObjectFade(&o);
-        if ((o.dwFlags & OBJECT_DONE) && (o.dwKind == dwKind || o.dwKind == 8))
+        if ((o.dwFlags & OBJECT_DONE) && (o.dwKind == dwKind || o.dwKind == OBJECT_KIND_GHOST))
         {
             o.dwFlags = (o.dwFlags | OBJECT_CLICKABLE) & ~OBJECT_DONE;
             ToggleObjectFade(&o);
