@@ -26,13 +26,6 @@ C3DEngine* EngineOf(SSharedInfos* p)
     return p && p->m_pWorld ? p->m_pWorld->m_p3DEngine : nullptr;
 }
 
-// True when the stream can tell that fewer than nCount records of nBytes remain.
-bool TooFewBytes(CStream* pStream, DWORD nCount, DWORD nBytes)
-{
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    return dwLeft != STREAM_BYTES_UNKNOWN && uint64_t(nCount) * nBytes > dwLeft;
-}
-
 bool ReadVec3(CStream* pStream, vec3* pOut)
 {
     return ReadF32(pStream, &pOut->x) && ReadF32(pStream, &pOut->y) && ReadF32(pStream, &pOut->z);
@@ -176,7 +169,7 @@ HRESULT CSceneObjectsElement::ReadDefinition(CStream* pStream)
     if (!ReadU32(pStream, &n))
         return FailRead("object count");
     // The order holds 16-bit object indices, so no element has more objects than they can name.
-    if (n > 0x10000 || TooFewBytes(pStream, n, OBJECT_RECORD_BYTES + OBJECT_ORDER_BYTES))
+    if (n > 0x10000 || StreamHasFewer(pStream, uint64_t(n) * (OBJECT_RECORD_BYTES + OBJECT_ORDER_BYTES)))
         return FailRead("object count %u", unsigned(n));
     std::unique_ptr<SSceneObject[]> objects(n ? new (std::nothrow) SSceneObject[n]() : nullptr);
     std::unique_ptr<WORD[]> order(n ? new (std::nothrow) WORD[n]() : nullptr);
