@@ -89,9 +89,9 @@ HRESULT CBackground::LoadParts()
     const DWORD dwKind = TextureKind(p);
     C3DEngine* pEngine = Engine(p);
     m_pDialogTexture = pEngine->CreateTexture(kTextureFlags, kFilterFlags);
-    if (!m_pDialogTexture || AutoLoadTextureFromParam(dwKind, m_pDialogTexture, kLoading,
-                                                      u"BACKGROUND_TEXTURE_FILE_NAME", u"dlg_background.png", pParam,
-                                                      p) < 0)
+    if (!m_pDialogTexture ||
+        AutoLoadTextureFromParam(dwKind, m_pDialogTexture, kLoading, u"BACKGROUND_TEXTURE_FILE_NAME",
+                                 u"dlg_background.png", pParam, p) < 0)
         return RESULT_FAILED;
     m_pBackgroundTexture = pEngine->CreateTexture(kTextureFlags, kFilterFlags);
     m_pLogoTexture = pEngine->CreateTexture(kTextureFlags, kLogoFilterFlags);
@@ -188,12 +188,12 @@ HRESULT CBackground::MakeSprites()
     }
     m_pSprites->Unlock(1);
     const DWORD dwKind = TextureKind(p);
-    if (AutoLoad3DObjectOneTextureFromParam(dwKind, m_pSprites, kTextureFlags, kFilterFlags, BACKGROUND_SPRITE_SMALL,
-                                            0, kLoading, u"LOADING_SMALL_TEXTURE_FILE_NAME",
-                                            u"loading_lower_right.png", pParam, p) < 0 ||
+    if (AutoLoad3DObjectOneTextureFromParam(dwKind, m_pSprites, kTextureFlags, kFilterFlags, BACKGROUND_SPRITE_SMALL, 0,
+                                            kLoading, u"LOADING_SMALL_TEXTURE_FILE_NAME", u"loading_lower_right.png",
+                                            pParam, p) < 0 ||
         AutoLoad3DObjectOneTextureFromParam(dwKind, m_pSprites, kTextureFlags, kFilterFlags, BACKGROUND_SPRITE_BIG, 0,
-                                            kLoading, u"LOADING_BIG_TEXTURE_FILE_NAME", u"loading_centered.png",
-                                            pParam, p) < 0)
+                                            kLoading, u"LOADING_BIG_TEXTURE_FILE_NAME", u"loading_centered.png", pParam,
+                                            p) < 0)
         return RESULT_FAILED;
     return RESULT_OK;
 }

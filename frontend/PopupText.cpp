@@ -267,7 +267,8 @@ void CPopupText::SetTextFormatArgs(INT iStringIndex, const WCHAR* pszFormat, con
         return;
     }
     DWORD nOut = 0;
-    auto Append = [&](WCHAR w) {
+    auto Append = [&](WCHAR w)
+    {
         if (nOut + 1 < kUnits)
             pszOut[nOut++] = w;
     };
@@ -416,9 +417,9 @@ bool CPopupText::LayoutPage(BYTE bAnimate)
     CQuarnelFont* pFont = pWorld->m_pFont;
     const CStringsManager* pStrings = pWorld->m_pStringsManager;
     if (pFont)
-        m_nPageLength = pFont->WrapText(m_fCharWidth, 0.0f, pszPageText, m_szPage, kUnits, WrapWidth(), Symbol(' '),
-                                        pStrings ? pStrings->m_awNoBreakBefore : u"",
-                                        pStrings ? pStrings->m_awNoBreakAfter : u"");
+        m_nPageLength =
+            pFont->WrapText(m_fCharWidth, 0.0f, pszPageText, m_szPage, kUnits, WrapWidth(), Symbol(' '),
+                            pStrings ? pStrings->m_awNoBreakBefore : u"", pStrings ? pStrings->m_awNoBreakAfter : u"");
     else
     {
         CopyBounded(m_szPage, kUnits, pszPageText);

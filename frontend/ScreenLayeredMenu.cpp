@@ -75,8 +75,8 @@ HRESULT CScreenLayeredMenu::Release()
 HRESULT CScreenLayeredMenu::LoadFiles()
 {
     WCHAR szName[MAX_PATH];
-    if (!m_pSceneMesh || FormatString(szName, MAX_PATH, u"%s_menu_%d.obj.3dx", m_pSharedInfos->m_pGameData->m_szRawPrefix,
-                                      static_cast<INT>(m_wIndex)) < 0)
+    if (!m_pSceneMesh || FormatString(szName, MAX_PATH, u"%s_menu_%d.obj.3dx",
+                                      m_pSharedInfos->m_pGameData->m_szRawPrefix, static_cast<INT>(m_wIndex)) < 0)
         return RESULT_FAILED;
     if (Load3DObject(m_pSceneMesh, szName) < 0)
         return RESULT_FAILED;
@@ -104,7 +104,8 @@ HRESULT CScreenLayeredMenu::ReadLayers(CStream* pStream)
     if (!pStream || !ReadU32(pStream, &nLayers))
         return RESULT_FAILED;
     const DWORD nLeft = pStream->GetBytesLeft();
-    if (nLeft != STREAM_BYTES_UNKNOWN && (nLeft < kTrailerBytes || nLayers > (nLeft - kTrailerBytes) / LAYER_RECORD_BYTES))
+    if (nLeft != STREAM_BYTES_UNKNOWN &&
+        (nLeft < kTrailerBytes || nLayers > (nLeft - kTrailerBytes) / LAYER_RECORD_BYTES))
         return RESULT_FAILED;
     // Read one by one, so that a stream that cannot tell its size still sizes nothing beyond what it holds.
     std::vector<SLayer> layers;

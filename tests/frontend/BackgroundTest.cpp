@@ -140,7 +140,8 @@ TEST_F(BackgroundTest, AMissingPictureFailsTheLoadAndLeavesNothingTaken)
         {"LOADING_BIG_TEXTURE_FILE_NAME = textures/loading_big.png",
          "LOADING_BIG_TEXTURE_FILE_NAME = textures/none.png",
          {}},
-        {"BACKGROUND_TEXTURE_FILE_NAME = textures/background.png", "BACKGROUND_TEXTURE_FILE_NAME = textures/none.png",
+        {"BACKGROUND_TEXTURE_FILE_NAME = textures/background.png",
+         "BACKGROUND_TEXTURE_FILE_NAME = textures/none.png",
          {}},
     };
     for (const auto& c : cases)
@@ -216,12 +217,12 @@ TEST_F(BackgroundTest, IntroPicturesStartAtTheFirstOneThatExistsAndSkipThePlaces
         EXPECT_EQ(m_pBackground->m_bSplash1, c.bSplash1 ? 1 : 0);
         EXPECT_EQ(m_pBackground->m_bSplash2, c.bSplash2 ? 1 : 0);
         EXPECT_EQ(m_pBackground->m_nLogo, c.iFirst);
-        auto EndsWith = [](const std::string& s, const std::string& end) {
-            return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-        };
+        auto EndsWith = [](const std::string& s, const std::string& end)
+        { return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0; };
         EXPECT_TRUE(EndsWith(LogoName(), c.pszFirst)) << LogoName();
-        HRESULT (CBackground::*const apfLoad[4])() = {&CBackground::LoadIntroLogo1, &CBackground::LoadIntroLogo2,
-                                                      &CBackground::LoadIntroLogo3, &CBackground::LoadIntroLogo4};
+        HRESULT (CBackground::*const apfLoad[4])
+        () = {&CBackground::LoadIntroLogo1, &CBackground::LoadIntroLogo2, &CBackground::LoadIntroLogo3,
+              &CBackground::LoadIntroLogo4};
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_EQ((m_pBackground->*apfLoad[i])(), c.ahr[i]) << "place " << i + 1;

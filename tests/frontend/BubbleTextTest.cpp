@@ -97,7 +97,7 @@ TEST_F(BubbleTextTest, TheBubbleFitsTheTextAndNeverGetsSmallerThanItsMinimum)
         m_pBubble->SetSize(c.fTextWidth, c.fTextHeight, 1);
         vec3 vTopLeft, vBottomRight;
         C3DObject* pMesh = m_pBubble->m_pFrame->m_pMesh;
-        pMesh->GetVertexPosition(&vTopLeft, 0);       // upper left corner, first vertex
+        pMesh->GetVertexPosition(&vTopLeft, 0);      // upper left corner, first vertex
         pMesh->GetVertexPosition(&vBottomRight, 35); // lower right corner, last vertex
         EXPECT_FLOAT_EQ(vTopLeft.x, c.fLeft);
         EXPECT_FLOAT_EQ(vTopLeft.y, c.fTop);

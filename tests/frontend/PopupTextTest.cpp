@@ -481,10 +481,7 @@ TEST_F(PopupTextTest, BackdropIsTheBackgroundPictureOrTheDarkenedCopy)
         const char* pszBackground;
     } cases[] = {
         {1, 0, 1, 1, "Render 0001"}, // no picture name: the copy shows under it
-        {0, 0, 1, 0, "Render 0001"},
-        {1, 1, 0, 1, "Fade 255"},
-        {0, 1, 0, 0, "Fade 255"},
-        {1, 0, 0, 0, nullptr},
+        {0, 0, 1, 0, "Render 0001"}, {1, 1, 0, 1, "Fade 255"}, {0, 1, 0, 0, "Fade 255"}, {1, 0, 0, 0, nullptr},
     };
     for (const auto& c : cases)
     {

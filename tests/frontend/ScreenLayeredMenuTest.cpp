@@ -59,10 +59,10 @@ public:
 };
 
 const SLayer kLayers[] = {
-    {0, 0, 0, {0, 0}, 0.0f, 0.0f, 0.0f},      // a layer that never moves nor grows
-    {1, 1, 0, {0, 0}, 0.5f, 10.0f, 20.0f},    // hidden while zooming
-    {2, 0, 1, {0, 0}, 1.0f, -5.0f, 5.0f},     // hidden on the menu pages
-    {7, 0, 0, {0, 0}, 1.0f, 1.0f, 1.0f},      // a part the model lacks
+    {0, 0, 0, {0, 0}, 0.0f, 0.0f, 0.0f},   // a layer that never moves nor grows
+    {1, 1, 0, {0, 0}, 0.5f, 10.0f, 20.0f}, // hidden while zooming
+    {2, 0, 1, {0, 0}, 1.0f, -5.0f, 5.0f},  // hidden on the menu pages
+    {7, 0, 0, {0, 0}, 1.0f, 1.0f, 1.0f},   // a part the model lacks
 };
 
 class ScreenLayeredMenuTest : public TextsTest
@@ -180,7 +180,9 @@ TEST_F(ScreenLayeredMenuTest, LayersZoomShiftAndHideByTheirOwnFactors)
          0.0f,
          [](CScreenLayeredMenu* s) { s->RenderStill(0, 0); },
          {{0, 1.0f, 103.0f, 46.0f}, {1, 1.5f, 108.0f, 26.0f}, {2, 2.0f, 100.5f, 41.0f}}},
-        {"still on a menu page while zooming", 0.0f, [](CScreenLayeredMenu* s) { s->RenderStill(1, 1); },
+        {"still on a menu page while zooming",
+         0.0f,
+         [](CScreenLayeredMenu* s) { s->RenderStill(1, 1); },
          {{0, 1.0f, 103.0f, 46.0f}}},
         {"zoom-in starts at the model's size",
          0.0f,

@@ -58,9 +58,11 @@ const char* const kFixtureGameText =
 
 const std::vector<SPicture>& DefaultPictures()
 {
-    static const std::vector<SPicture> pictures = [] {
+    static const std::vector<SPicture> pictures = []
+    {
         std::vector<SPicture> v;
-        auto Solid = [&v](const char* pszName, uint32_t dwSize, BYTE r, BYTE g, BYTE b) {
+        auto Solid = [&v](const char* pszName, uint32_t dwSize, BYTE r, BYTE g, BYTE b)
+        {
             SPicture picture{pszName, dwSize, {}};
             for (auto& q : picture.quarters)
             {
@@ -120,8 +122,8 @@ DWORD CFixedFont::WrapText(float fWidth, float fIgnored, const WCHAR* pszText, W
                            WORD wMaxWidth, WCHAR wBreak, const WCHAR* pszNoBreakBefore, const WCHAR* pszNoBreakAfter)
 {
     m_wLastWrapWidth = wMaxWidth;
-    return CCharsetFont::WrapText(fWidth, fIgnored, pszText, pszOut, nOutCapacity, wMaxWidth, wBreak,
-                                  pszNoBreakBefore, pszNoBreakAfter);
+    return CCharsetFont::WrapText(fWidth, fIgnored, pszText, pszOut, nOutCapacity, wMaxWidth, wBreak, pszNoBreakBefore,
+                                  pszNoBreakAfter);
 }
 
 CLabelsDouble::CLabelsDouble(SSharedInfos* p) : CSceneLabels(p, 0)
@@ -273,7 +275,8 @@ void CTextsWorld::WriteSplash(int iSplash, const BYTE rgb[3])
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = rgb[i % 3];
     const std::string strName = "splashscreen_" + std::to_string(iSplash) + "_1024x768.jpg";
-    ASSERT_TRUE(fixtures::WriteFileBytes((m_dir / strName).string().c_str(), fixtures::WriteJpeg(64, 64, 3, pixels, false)));
+    ASSERT_TRUE(
+        fixtures::WriteFileBytes((m_dir / strName).string().c_str(), fixtures::WriteJpeg(64, 64, 3, pixels, false)));
 }
 
 CLabelsDouble* CTextsWorld::Labels()

@@ -40,11 +40,10 @@ class CFixedFont : public CCharsetFont
 {
 public:
     using CCharsetFont::CCharsetFont;
-    vec3* DrawText(vec3* pOut, const WCHAR* pszText, const vec3* pPosition, DWORD dwFlags, DWORD dwColor,
-                   float fWidth, float fHeight, const float* pPointer, const void* pExtra, DWORD dwStride) override;
+    vec3* DrawText(vec3* pOut, const WCHAR* pszText, const vec3* pPosition, DWORD dwFlags, DWORD dwColor, float fWidth,
+                   float fHeight, const float* pPointer, const void* pExtra, DWORD dwStride) override;
     DWORD WrapText(float fWidth, float fIgnored, const WCHAR* pszText, WCHAR* pszOut, DWORD nOutCapacity,
-                   WORD wMaxWidth, WCHAR wBreak, const WCHAR* pszNoBreakBefore,
-                   const WCHAR* pszNoBreakAfter) override;
+                   WORD wMaxWidth, WCHAR wBreak, const WCHAR* pszNoBreakBefore, const WCHAR* pszNoBreakAfter) override;
 
     std::vector<SDrawnText> m_vDrawn;
     WORD m_wLastWrapWidth = 0;
@@ -139,7 +138,7 @@ public:
     C3DEngine* m_pEngine = nullptr;
     std::unique_ptr<CHiddenObjectsWorld> m_pWorld;
     std::unique_ptr<SGameData> m_pData;
-    CFixedFont* m_pFont = nullptr;          // owned by the world
+    CFixedFont* m_pFont = nullptr;         // owned by the world
     CStringsManager* m_pStrings = nullptr; // owned by the world
     C3DTexture* m_pFontTexture = nullptr;
     std::filesystem::path m_dir;
