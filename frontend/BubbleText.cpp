@@ -46,10 +46,9 @@ C3DEngine* Engine(SSharedInfos* p)
     return p->m_pWorld->m_p3DEngine;
 }
 
-// The source kind of the components' textures (bits 0 to 3 of the managed world's info flags).
 DWORD TextureKind(SSharedInfos* p)
 {
-    return static_cast<CManagedWorld*>(p->m_pWorld)->m_dwInfoFlags & 0x0F;
+    return static_cast<CManagedWorld*>(p->m_pWorld)->GetTextureSourceKind();
 }
 } // namespace
 

@@ -68,13 +68,14 @@ void CheckLogo(const PixelAtFn& At)
     EXPECT_TRUE(NearPixel(At(1022.5f, 766.5f), 255, 255, 0)) << "the opposite corner";
 }
 
-class TextsGLTest : public RendererGLTest
+// The texts' world over one of the renderers' own fixtures.
+template <class TRenderer> class TextsPixelTest : public TRenderer
 {
 protected:
     void SetUp() override
     {
-        StartRenderer();
-        m_world.Start(m_pInfos.get(), m_pEngine);
+        this->StartRenderer();
+        m_world.Start(this->m_pInfos.get(), this->m_pEngine);
     }
     void TearDown() override
     {
@@ -85,11 +86,23 @@ protected:
             m_pBackground->Unload();
         delete m_pBackground;
         m_world.Stop();
-        RendererGLTest::TearDown();
+        TRenderer::TearDown();
     }
-    PixelAtFn At()
+    void SpeakerPageInItsBubble(const std::function<PixelAtFn()>& grab)
     {
-        return [this](float x, float y) { return PixelAt(x, y); };
+        m_pPopup = new CPopupText(m_world.p);
+        this->BeginFrame();
+        DrawSpeakerPage(m_world, m_pPopup);
+        CheckSpeakerPage(grab());
+        this->m_pEngine->EndFrame();
+    }
+    void LogoAtItsPlace(const std::function<PixelAtFn()>& grab)
+    {
+        m_pBackground = new CBackground(m_world.p);
+        this->BeginFrame();
+        DrawLogo(m_world, m_pBackground);
+        CheckLogo(grab());
+        this->m_pEngine->EndFrame();
     }
 
     CTextsWorld m_world;
@@ -97,71 +110,44 @@ protected:
     CBackground* m_pBackground = nullptr;
 };
 
+class TextsGLTest : public TextsPixelTest<RendererGLTest>
+{
+protected:
+    PixelAtFn Grab()
+    {
+        return [this](float x, float y) { return PixelAt(x, y); };
+    }
+};
+
 TEST_F(TextsGLTest, SpeakerPageInItsBubble)
 {
-    m_pPopup = new CPopupText(m_world.p);
-    BeginFrame();
-    DrawSpeakerPage(m_world, m_pPopup);
-    CheckSpeakerPage(At());
-    m_pEngine->EndFrame();
+    SpeakerPageInItsBubble([this] { return Grab(); });
 }
 
 TEST_F(TextsGLTest, LogoAtItsPlace)
 {
-    m_pBackground = new CBackground(m_world.p);
-    BeginFrame();
-    DrawLogo(m_world, m_pBackground);
-    CheckLogo(At());
-    m_pEngine->EndFrame();
+    LogoAtItsPlace([this] { return Grab(); });
 }
 
-class TextsDX81Test : public RendererDX81Test
+class TextsDX81Test : public TextsPixelTest<RendererDX81Test>
 {
 protected:
-    void SetUp() override
-    {
-        StartRenderer();
-        m_world.Start(m_pInfos.get(), m_pEngine);
-    }
-    void TearDown() override
-    {
-        if (m_pPopup)
-            m_pPopup->Unload();
-        delete m_pPopup;
-        if (m_pBackground)
-            m_pBackground->Unload();
-        delete m_pBackground;
-        m_world.Stop();
-        RendererDX81Test::TearDown();
-    }
-    PixelAtFn At()
+    PixelAtFn Grab()
     {
         m_frame = Frame();
         return [this](float x, float y) { return PixelAt(m_frame, x, y); };
     }
-
-    CTextsWorld m_world;
-    CPopupText* m_pPopup = nullptr;
-    CBackground* m_pBackground = nullptr;
     std::vector<D3DCOLOR> m_frame;
 };
 
 TEST_F(TextsDX81Test, SpeakerPageInItsBubble)
 {
-    m_pPopup = new CPopupText(m_world.p);
-    BeginFrame();
-    DrawSpeakerPage(m_world, m_pPopup);
-    CheckSpeakerPage(At());
-    m_pEngine->EndFrame();
+    SpeakerPageInItsBubble([this] { return Grab(); });
 }
 
 TEST_F(TextsDX81Test, LogoAtItsPlace)
 {
-    m_pBackground = new CBackground(m_world.p);
-    BeginFrame();
-    DrawLogo(m_world, m_pBackground);
-    CheckLogo(At());
-    m_pEngine->EndFrame();
+    LogoAtItsPlace([this] { return Grab(); });
 }
 } // namespace
 } // namespace texts_test
