@@ -63,7 +63,7 @@ void CopyBounded(WCHAR* pszOut, DWORD nCapacity, const WCHAR* pszIn)
 void DrawTextCallback(const vec3* pPosition, DWORD dwColor, const float* pScale, DWORD dwValue, void* pData,
                       void* pUserData)
 {
-    if (!pData || !pUserData)
+    if (!pData || !pUserData || !pScale)
         return;
     CManagedWorld* pWorld = static_cast<CManagedWorld*>(static_cast<CWorld*>(pUserData));
     if (!pWorld->m_pFont)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/3DMath.h"
 #include "engine/render/3DEngine.h"
 #include "engine/services/QuarnelFont.h"
 #include "engine/services/StringsManager.h"
@@ -101,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     p->m_wVirtualWidth = 1024;
     p->m_wVirtualHeight = 768;
     p->m_dTimeFactor = 1.0;
+    C3DMath math;
+    p->m_pMath = &math;
     CContainersOnly engine(p);
     world.m_p3DEngine = &engine;
     world.m_wPopupTextBorder = 200;
@@ -149,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     world.m_pLabels = nullptr;
     world.m_pMenus = nullptr;
     world.m_p3DEngine = nullptr;
+    p->m_pMath = nullptr;
     if (!pOwnData)
         p->m_pGameData = nullptr;
     return 0;
