@@ -1,0 +1,27 @@
+// Small pieces the in-game interface components share: quads, object release, alpha bytes and sounds.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+struct SSharedInfos;
+class C3DObject;
+class CHiddenObjectsWorld;
+class CLevel;
+
+// The game's screen quad: vertices (-h, -h), (h, -h), (-h, h), (h, h) from dwFirstVertex on, white, z 0, with the
+// texture rectangle (u0, v0) to (u1, v1) in the same corner order.
+void SetHudQuad(C3DObject* pObject, DWORD dwFirstVertex, FLOAT fHalfWidth, FLOAT fHalfHeight, FLOAT fU0, FLOAT fV0,
+                FLOAT fU1, FLOAT fV1, DWORD dwColor = 0xFFFFFFFF);
+// Part dwPart as one four-vertex strip from vertex and index 4 x dwPart, counted from its base vertex.
+void SetHudQuadPart(C3DObject* pObject, DWORD dwPart);
+// Gives the object back to the renderer that made it and forgets it.
+void DestroyHudObject(SSharedInfos* pSharedInfos, C3DObject** ppObject);
+// 0 to 1 as an alpha byte (truncated); anything outside, or not a number, is held to the range.
+BYTE AlphaByte(FLOAT fAlpha);
+// The game world, or null when the world is another kind.
+CHiddenObjectsWorld* GameWorld(SSharedInfos* pSharedInfos);
+// The level being played, or null (no game world, no level, or an index beyond the levels).
+CLevel* CurrentLevel(SSharedInfos* pSharedInfos);
+// Plays sound entry wSound of the sounds manager: nothing without an audio engine, for 0xFFFF or with the sounds
+// volume at 0; an index beyond the table plays entry 0.
+void PlayHudSound(SSharedInfos* pSharedInfos, WORD wSound);
