@@ -137,7 +137,8 @@ void CFlashlight::Update()
     if (!m_pSharedInfos->m_bMouseDown[0] && m_fHoldTimer > 0.0f)
     {
         m_fHoldTimer -= t * m_fFadeStep;
-        if (m_fHoldTimer < 0.0f)
+        // A timer that lands on 0 has run out too: it would never count down again.
+        if (m_fHoldTimer <= 0.0f)
         {
             m_fHoldTimer = 0.0f;
             if (m_dwState == FLASHLIGHT_ON)
