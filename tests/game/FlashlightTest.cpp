@@ -104,8 +104,8 @@ TEST_F(FlashlightTest, PressesNearAndFarFromTheDisc)
         DWORD dwStateAfter;
         float fLightAfter;
     } cases[] = {
-        {FLASHLIGHT_ON, 1.0f, 350.0f, 350.0f, FLASHLIGHT_ON, 1.0f},               // near: no flicker
-        {FLASHLIGHT_ON, 1.0f, 500.0f, 300.0f, FLASHLIGHT_TURNING_ON, 0.0f},       // far: again from dark
+        {FLASHLIGHT_ON, 1.0f, 350.0f, 350.0f, FLASHLIGHT_ON, 1.0f},                  // near: no flicker
+        {FLASHLIGHT_ON, 1.0f, 500.0f, 300.0f, FLASHLIGHT_TURNING_ON, 0.0f},          // far: again from dark
         {FLASHLIGHT_TURNING_OFF, 0.4f, 500.0f, 300.0f, FLASHLIGHT_TURNING_ON, 0.4f}, // back on from its light
         {FLASHLIGHT_OFF, 0.0f, 310.0f, 300.0f, FLASHLIGHT_TURNING_ON, 0.0f},
         {FLASHLIGHT_TURNING_ON, 0.3f, 900.0f, 300.0f, FLASHLIGHT_TURNING_ON, 0.3f},
@@ -132,12 +132,11 @@ TEST_F(FlashlightTest, MenubarAndListAreOutsideThePlayArea)
         float x, y;
         bool bInside;
     } cases[] = {
-        {false, false, 30.0f, 300.0f, false},  // on the menubar
-        {false, false, 60.0f, 300.0f, true},   // its edge belongs to the play area
-        {false, false, 500.0f, 740.0f, false}, // on the toolbar list
-        {false, false, 500.0f, 723.0f, true},
-        {true, false, 30.0f, 300.0f, true},    // the stage hides the HUD
-        {false, true, 500.0f, 740.0f, true},   // the stage hides the list
+        {false, false, 30.0f, 300.0f, false},                                      // on the menubar
+        {false, false, 60.0f, 300.0f, true},                                       // its edge belongs to the play area
+        {false, false, 500.0f, 740.0f, false},                                     // on the toolbar list
+        {false, false, 500.0f, 723.0f, true},  {true, false, 30.0f, 300.0f, true}, // the stage hides the HUD
+        {false, true, 500.0f, 740.0f, true},                                       // the stage hides the list
     };
     for (const auto& c : cases)
     {

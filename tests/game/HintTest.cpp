@@ -46,10 +46,7 @@ protected:
         m_pHint->AddHints(wHints);
         m_pHint->FillCharge();
     }
-    std::u16string CountText() const
-    {
-        return static_cast<const char16_t*>(m_pHint->m_pCountText->m_pData);
-    }
+    std::u16string CountText() const { return static_cast<const char16_t*>(m_pHint->m_pCountText->m_pData); }
 
     std::unique_ptr<CHint> m_pHint;
 };
@@ -144,14 +141,13 @@ TEST_F(HintTest, TimerClickSpendsAHint)
         HRESULT hr;
         WORD wHintsAfter;
     } cases[] = {
-        {x, y, x + 10, y - 10, 0, 1, 2, RESULT_OK, 1},
-        {x + 40, y, x, y, 0, 1, 2, RESULT_FAILED, 2},     // pressed outside
-        {x, y, x, y + 40, 0, 1, 2, RESULT_FAILED, 2},     // released outside
-        {x, y, x + h, y, 0, 1, 2, RESULT_FAILED, 2},      // on the square's edge
-        {x, y, x, y, 0, 0, 2, RESULT_FAILED, 2},          // not charged
-        {x, y, x, y, 1, 0, 2, RESULT_OK, 1},              // developer mode: at any charge
-        {x, y, x, y, 1, 0, 0, RESULT_OK, 0},              // developer mode without hints: nothing counted
-        {x, y, x, y, 0, 1, 0, RESULT_FAILED, 0},          // no hint left
+        {x, y, x + 10, y - 10, 0, 1, 2, RESULT_OK, 1}, {x + 40, y, x, y, 0, 1, 2, RESULT_FAILED, 2}, // pressed outside
+        {x, y, x, y + 40, 0, 1, 2, RESULT_FAILED, 2},                                                // released outside
+        {x, y, x + h, y, 0, 1, 2, RESULT_FAILED, 2}, // on the square's edge
+        {x, y, x, y, 0, 0, 2, RESULT_FAILED, 2},     // not charged
+        {x, y, x, y, 1, 0, 2, RESULT_OK, 1},         // developer mode: at any charge
+        {x, y, x, y, 1, 0, 0, RESULT_OK, 0},         // developer mode without hints: nothing counted
+        {x, y, x, y, 0, 1, 0, RESULT_FAILED, 0},     // no hint left
     };
     for (const auto& c : cases)
     {

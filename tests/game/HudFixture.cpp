@@ -140,9 +140,9 @@ vec3* CMeasuringFont::DrawText(vec3* pOut, const WCHAR* pszText, const vec3* pPo
     return pOut;
 }
 
-void HudTest::SetUp()
+void CHudWorld::StartWorld(SSharedInfos* pSharedInfos, C3DEngine* pEngine)
 {
-    p = r.m_pSharedInfos;
+    p = pSharedInfos;
     p->m_wVirtualWidth = 1024;
     p->m_wVirtualHeight = 768;
     p->m_dTimeFactor = 1.0;
@@ -163,7 +163,7 @@ void HudTest::SetUp()
     p->pfGetResPacker = FindPackerEntry;
 
     m_pWorld = std::make_unique<CHiddenObjectsWorld>();
-    m_pWorld->m_p3DEngine = E();
+    m_pWorld->m_p3DEngine = pEngine;
     m_pWorld->m_dwInfoFlags = GAME_INFO_FLAGS;
     m_pWorld->m_fGameFontWidth = m_pWorld->m_fGameFontHeight = 30.0f;
     m_pWorld->m_dwGameFontColor = 0xFFFFFFFF;
@@ -173,7 +173,7 @@ void HudTest::SetUp()
     m_pData->m_fToolbarFontWidth = m_pData->m_fToolbarFontHeight = 30.0f;
     m_pData->m_fBackgroundTextureWidth = 1024.0f;
     m_pData->m_fBackgroundTextureHeight = 768.0f;
-    r.m_pMath->MatrixIdentity(m_pData->m_matScene);
+    p->m_pMath->MatrixIdentity(m_pData->m_matScene);
     p->m_pGameData = m_pData.get();
 
     m_pFont = new CMeasuringFont(p);
@@ -206,7 +206,7 @@ void HudTest::SetUp()
     SetSettingsText(kSettingsText);
 }
 
-void HudTest::TearDown()
+void CHudWorld::StopWorld()
 {
     m_pWorld->m_ppLevels = nullptr;
     m_pWorld->m_dwLevelCount = 0;
@@ -220,14 +220,14 @@ void HudTest::TearDown()
     fs::remove_all(m_dir);
 }
 
-void HudTest::SetGameText(const std::string& strText)
+void CHudWorld::SetGameText(const std::string& strText)
 {
     m_strGameText = strText;
     m_pGameText.reset(MakeParam(m_strGameText));
     p->m_pGameParam = m_pGameText.get();
 }
 
-void HudTest::SetSettingsText(const std::string& strText)
+void CHudWorld::SetSettingsText(const std::string& strText)
 {
     delete m_pWorld->m_pExternalParam;
     m_strSettingsText = strText;

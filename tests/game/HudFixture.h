@@ -69,24 +69,20 @@ extern const char* const kSettingsText;
 extern const char16_t* const kGameStrings[];
 constexpr int GAME_STRING_COUNT = 4;
 
-class HudTest : public ::testing::Test
+// The game world around the components, on a renderer's shared-infos block: a pack of small pictures of one colour
+// each, the game text and settings file, the measuring font, the game strings and one current level.
+class CHudWorld
 {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+public:
+    void StartWorld(SSharedInfos* pSharedInfos, C3DEngine* pEngine);
+    void StopWorld();
 
     // Replaces the game text (before the component's load).
     void SetGameText(const std::string& strText);
     void SetSettingsText(const std::string& strText);
     // Frame units for the next steps.
     void SetFrameTime(double dTimeFactor) { p->m_dTimeFactor = dTimeFactor; }
-    // The renderer's texture list and live textures, to compare before a load and after its unload.
-    size_t ListedTextures() { return E()->ListLength(E()->m_plistTextures); }
-    C3DEngineMemory* E() const { return r.m_pEngine; }
-    // The part of the object drawn by the last DrawPart, from the memory renderer's log (-1 when none).
-    int LastSubmittedFirstIndex() const;
 
-    SMemoryRenderer r;
     SSharedInfos* p = nullptr;
     std::string m_strGameText, m_strSettingsText;
     std::unique_ptr<CHiddenObjectsWorld> m_pWorld;
@@ -96,5 +92,21 @@ protected:
     CLevel* m_apLevels[1] = {};
     std::unique_ptr<CParam> m_pGameText;
     std::filesystem::path m_dir;
+};
+
+// The world over the memory renderer.
+class HudTest : public ::testing::Test, public CHudWorld
+{
+protected:
+    void SetUp() override { StartWorld(r.m_pSharedInfos, r.m_pEngine); }
+    void TearDown() override { StopWorld(); }
+
+    // The renderer's texture list, to compare before a load and after its unload.
+    size_t ListedTextures() { return E()->ListLength(E()->m_plistTextures); }
+    C3DEngineMemory* E() const { return r.m_pEngine; }
+    // The first index of the part drawn last, from the memory renderer's log (-1 when none).
+    int LastSubmittedFirstIndex() const;
+
+    SMemoryRenderer r;
 };
 } // namespace hud

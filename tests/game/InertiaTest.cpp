@@ -119,7 +119,7 @@ TEST_F(InertiaTest, TouchMarkersFadeAndRestart)
     EXPECT_EQ(touch.m_pQuad->m_dwColor, 0xFFFFFF00u);
     vec2 uv;
     touch.m_pQuad->GetVertexUV(&uv, 0);
-    EXPECT_FLOAT_EQ(uv.x, 1.0f); // turned by a quarter turn
+    EXPECT_FLOAT_EQ(uv.x, 1.0f);            // turned by a quarter turn
     touch.PlaceMarker(10.0f, 20.0f, 0x100); // low byte 0: marker 0
     touch.PlaceMarker(30.0f, 40.0f, 1);
     touch.Update();

@@ -16,7 +16,7 @@ namespace
 {
 // The game's sheet: four whole textures, then the four quarters at each of the four sizes.
 const SParticuleSize kGameSizes[PARTICULE_PART_COUNT] = {
-    {15, 0}, {20, 0}, {25, 0}, {100, 0}, {15, 1}, {15, 2}, {15, 3}, {15, 4},  {20, 1},  {20, 2},
+    {15, 0}, {20, 0}, {25, 0}, {100, 0}, {15, 1}, {15, 2}, {15, 3},  {15, 4},  {20, 1},  {20, 2},
     {20, 3}, {20, 4}, {25, 1}, {25, 2},  {25, 3}, {25, 4}, {100, 1}, {100, 2}, {100, 3}, {100, 4}};
 
 const vec3 kAt = {100.0f, 200.0f, 0.0f};
@@ -67,10 +67,17 @@ TEST_F(ParticulesTest, AlphaCurves)
         DWORD dwCurve;
         float t, fAlpha;
     } cases[] = {
-        {0, 0.25f, 27.0f * 0.25f * 0.25f * 0.25f}, {0, 0.5f, 1.0f},     {0, 0.9f, 1.0f - 27.0f * 0.24f * 0.24f * 0.24f},
-        {0, 0.999f, 0.0f} /* below 0 held to 0 */, {1, 0.1f, 0.125f},   {1, 0.9f, 1.0f - 37.037033f * 0.008f},
-        {2, 0.05f, 0.125f},                        {2, 0.5f, 1.0f},     {3, 0.25f, 0.125f},
-        {3, 0.75f, 0.875f},                        {7, 0.5f, 0.0f} /* no curve: the constructor's 0 stays */,
+        {0, 0.25f, 27.0f * 0.25f * 0.25f * 0.25f},
+        {0, 0.5f, 1.0f},
+        {0, 0.9f, 1.0f - 27.0f * 0.24f * 0.24f * 0.24f},
+        {0, 0.999f, 0.0f} /* below 0 held to 0 */,
+        {1, 0.1f, 0.125f},
+        {1, 0.9f, 1.0f - 37.037033f * 0.008f},
+        {2, 0.05f, 0.125f},
+        {2, 0.5f, 1.0f},
+        {3, 0.25f, 0.125f},
+        {3, 0.75f, 0.875f},
+        {7, 0.5f, 0.0f} /* no curve: the constructor's 0 stays */,
     };
     for (const auto& c : cases)
     {
@@ -201,7 +208,7 @@ TEST_F(ParticulesTest, TrailFliesToItsTargetAndBurstsThere)
         m_pParticules->Update();
         ++n;
     }
-    EXPECT_NEAR(n, 40, 1); // 40 frame units
+    EXPECT_NEAR(n, 40, 1);               // 40 frame units
     EXPECT_GE(Emitters(), nBefore + 15); // the final burst, in the arrival's frame
     SetFrameTime(1000.0);
     for (int i = 0; i < 10 && !m_pParticules->IsIdle(); ++i)
