@@ -649,12 +649,12 @@ void CToolbar::UpdateScroll(FLOAT F)
         if (L > m_fScroll)
         {
             m_fScroll += (L - m_fScroll) * (1.0f - m_fRelease);
-            m_pListInertia->Stop();
+            StopListInertia();
         }
         if (m_fScroll > 0.0f)
         {
             m_fScroll -= m_fScroll * (1.0f - m_fRelease);
-            m_pListInertia->Stop();
+            StopListInertia();
         }
     }
     if (pFirst && m_pListInertia)
@@ -695,6 +695,12 @@ void CToolbar::UpdateScroll(FLOAT F)
         }
         break;
     }
+}
+
+void CToolbar::StopListInertia()
+{
+    if (m_pListInertia)
+        m_pListInertia->Stop();
 }
 
 void CToolbar::RenderBody()

@@ -149,6 +149,7 @@ private:
     // Measures the entry's text; with bSlide, a text that lost its count slides back over the width it lost.
     void MeasureEntry(SToolbarEntry* pEntry, bool bSlide);
     void UpdateScroll(FLOAT fFrame);
+    void StopListInertia();
     void DrawSilhouette(const SToolbarEntry* pEntry, FLOAT fX, FLOAT fY, FLOAT fAlpha);
     bool InBar(FLOAT fX, FLOAT fY) const;
 };
