@@ -13,6 +13,10 @@ class C3DObject;
 class C3DContainer;
 class C3DObjectContainer;
 class CNinePartFrame;
+class C3DEngine;
+class CManagedWorld;
+class CQuarnelFont;
+class CStringsManager;
 
 // Navigation commands of the menu dialog and of every paged screen; NAV_NONE: nothing this frame.
 constexpr INT NAV_NONE = 4;
@@ -38,6 +42,11 @@ constexpr DWORD MENU_ITEM_DIMMED = 1;
 constexpr DWORD MENU_ITEM_DISABLED = 2;
 constexpr DWORD MENU_DIMMED_COLOR = 0xFF7F7F7F;
 constexpr DWORD MENU_DISABLED_COLOR = 0xAF7F7F7F;
+constexpr DWORD MENU_WHITE_COLOR = 0xFFFFFFFF;
+constexpr DWORD MENU_SHADOW_COLOR = 0x40000000;
+// Every menu quad is a screen mesh with 16-bit indices drawn in one colour.
+constexpr DWORD MENU_CREATE_FLAGS = 0x28010;
+constexpr DWORD MENU_RENDER_FLAGS = 0x20C29;
 // Icon bits of an item's flags; each icon is clickable with its bit shifted by 4 and dimmed shifted by 8.
 constexpr DWORD MENU_ICON_LEFT = 0x10000;
 constexpr DWORD MENU_ICON_RIGHT = 0x20000;
@@ -110,8 +119,12 @@ public:
     // NAV_PREVIOUS, NAV_NEXT, the id of the navigation button released over the one pressed, or NAV_NONE.
     virtual INT PickNavButton();
 
+    // Lights the steps under the pointer; returns the value 0..1.
     FLOAT SetSliderFromPointer(C3DContainer* pSlider);
+    // Lights the steps of a value; returns it clamped to 0..1.
     FLOAT SetSliderValue(C3DContainer* pSlider, FLOAT fValue);
+    // The character typed this frame into the entry: 0 when Return or line feed was typed (the caller validates),
+    // RESULT_FAILED otherwise.
     INT HandleTextInput(DWORD dwMaxLength, const WCHAR* pszAllowed);
 
     SSharedInfos* m_pSharedInfos;
@@ -136,4 +149,28 @@ public:
     C3DContainer* m_pNavContainer = nullptr;
     PFCONTAINERDRAW m_pfTextCallback = nullptr;
     WORD m_wClickSound = 0xFFFF;
+
+protected:
+    C3DEngine* Engine() const;
+    CManagedWorld* World() const;
+    CQuarnelFont* Font() const;
+    CStringsManager* Strings() const;
+    // The strings manager's symbol of a character (the character itself without a strings manager).
+    WCHAR Symbol(WCHAR c) const;
+    // The texts are symbol indices (charset font).
+    bool IsIndexedMode() const;
+    // The source kind of the menus' texture loads.
+    DWORD TextureSourceKind() const;
+    // Wraps pszText into pszOut at a character size and width with the strings manager's break rules.
+    void Wrap(const WCHAR* pszText, WCHAR* pszOut, DWORD dwCapacity, FLOAT fCharWidth, FLOAT fCharHeight, WORD wWidth);
+    // The node under both the press and the current pointer position among pRoot's children, on the frame the
+    // left button was released; null otherwise.
+    static C3DContainer* PickReleased(SSharedInfos* pSharedInfos, C3DContainer* pRoot);
+    // Shows the entry followed by the cursor in the entry node, wrapped to the node's width when it has one.
+    void RefreshEntryLine();
+    // Plays the sounds-manager entry of an index (entry 0 beyond the table) when it is loaded.
+    void PlaySoundEntry(WORD wIndex);
+
+private:
+    void LightSteps(C3DContainer* pSlider, INT nLit);
 };

@@ -1,13 +1,24 @@
 // CMenus: the game's menu pages, screen buttons, credits and entry validators over CMenuDialog.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "frontend/MenuDialog.h"
 
+struct SGameData;
 struct SProgressRecord;
 class C3DTexture;
+class CHiddenObjectsWorld;
+class CWebScoring;
 
 constexpr DWORD MENU_TEXTURE_SLOTS = 43;
 constexpr DWORD MENU_BUTTON_QUADS = 43;
+// The largest page holds 12 items; pages 0 to 34 exist.
+constexpr DWORD MENU_PAGE_ITEMS = 12;
+constexpr DWORD MENU_PAGE_COUNT = 35;
+constexpr DWORD MENU_FRAME_TEXTURES = 9;
+constexpr DWORD SCREEN_BUTTON_COUNT = 29;
 // Texture slots.
 enum : DWORD
 {
@@ -24,6 +35,51 @@ enum : DWORD
     MENU_TEXTURE_GAMES,
     MENU_TEXTURE_SOCIAL,
 };
+// Quads of the button mesh.
+enum : DWORD
+{
+    MENU_QUAD_WHOLE = 0,
+    MENU_QUAD_GRID2 = 1,        // 1-4: the cells of a 2 x 2 grid, row by row
+    MENU_QUAD_GRID4 = 5,        // 5-20: the cells of a 4 x 4 grid
+    MENU_QUAD_LARGE_GRID4 = 21, // 21-36: the same at the large button size
+    MENU_QUAD_SMALL_A = 37,
+    MENU_QUAD_SMALL_B = 38,
+    MENU_QUAD_COLLECTION = 39,
+    MENU_QUAD_EXTENDED_EDITION = 40,
+    MENU_QUAD_CREDITS = 41,
+    MENU_QUAD_PLATFORM = 42,
+};
+// Steps of the account and score-upload flow (m_nWebState).
+enum : INT
+{
+    MENU_WEB_IDLE = 0,
+    MENU_WEB_ACCOUNT_SHOWN = 1,
+    MENU_WEB_ACCOUNT_SEND = 2,
+    MENU_WEB_ACCOUNT_WAIT = 3,
+    MENU_WEB_SCORES_SHOWN = 4,
+    MENU_WEB_SCORES_SEND = 5,
+    MENU_WEB_SCORES_WAIT = 6,
+};
+// The entry pages' character sets.
+extern const WCHAR g_szMenuNameSet[];
+extern const WCHAR g_szMenuLoginSet[];
+extern const WCHAR g_szMenuPasswordSet[];
+extern const WCHAR g_szMenuEmailSet[];
+// The reserved developer profile names: keys of this section of the per-game settings file.
+constexpr WCHAR MENU_DEVELOPER_SECTION[] = u"DEVELOPER";
+constexpr const WCHAR* MENU_DEVELOPER_KEYS[2] = {u"RESERVED_PROFILE_NAME_1", u"RESERVED_PROFILE_NAME_2"};
+
+// The menu data file "%s_menu_dialog.raw": after the common header, the frames' border size, the click sound's
+// index in the sound-name table (0xFFFF none) and the string index of every item id.
+struct SMenuDialogSource
+{
+    FLOAT fBorderSize = 0.0f;
+    WORD wClickSound = 0xFFFF;
+    DWORD adwItemStrings[MENU_ITEM_COUNT] = {};
+};
+// Writes the whole file (common header with the application name, then the fields) to an open stream.
+HRESULT WriteMenuDialogFile(CStream* pStream, const char* pszAppName, const SMenuDialogSource& source);
+
 // Menu commands the world reads after Render.
 constexpr INT MENU_COMMAND_MORE_GAMES = 6;
 constexpr INT MENU_COMMAND_NEW_NORMAL = 8;
@@ -89,6 +145,8 @@ public:
     HRESULT OnEmailEntered(const WCHAR* pszEntry);
     HRESULT LoadFrameTextures();
     void BuildButtons();
+    // What a click on a page node does; every id handled plays the click sound afterwards.
+    void OnNodeClicked(DWORD dwId);
 
     C3DTexture* m_pTextures[MENU_TEXTURE_SLOTS] = {};
     C3DContainer* m_pScreenButtons = nullptr;
@@ -96,4 +154,48 @@ public:
     INT m_nWebState = 0;
     FLOAT m_fLargeButtonHalfWidth = 0.0f;
     FLOAT m_fCreditsHalfSize = 0.0f;
+
+protected:
+    CHiddenObjectsWorld* Game() const;
+    SGameData* Data() const;
+    CWebScoring* Scoring() const;
+    // The string of an item id through the item string table.
+    const WCHAR* ItemString(DWORD dwId) const;
+    // A stored text (name, login, e-mail) as shown: turned into symbols in the indexed mode.
+    void CopyShown(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszText) const;
+    // An entry converted back to the default character set in the indexed mode.
+    void CopyEntry(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszEntry) const;
+    // One of the nine records is completed and not yet sent.
+    bool HasUnsentRecord() const;
+    // CWebScoring::Reset, only with a network engine and a score client.
+    void ResetScoring();
+    // The validator of the entry page shown (13-16).
+    void ValidateEntry();
+    // The longest entry and the character set of an entry page; false for other pages.
+    static bool GetEntryRules(INT nPage, DWORD* pdwMax, const WCHAR** ppszSet);
+    // A login or password entry: nothing when empty, else stored (converted back) and the next page shown.
+    HRESULT StoreAccountEntry(WCHAR* pszField, DWORD dwUnits, const WCHAR* pszEntry, INT nNextPage);
+    // One step of the score-upload flow after the frame's drawing.
+    void StepWebState();
+    // The width the entry line is measured to: NAV_NEXT_BUTTON_POS_X - NAV_PREV_BUTTON_POS_X - 3 button halves.
+    FLOAT EntryLimit() const;
+
+private:
+    HRESULT BuildScreenButtons();
+    void SetQuad(DWORD dwQuad, float a, float b, float u0, float v0, float u1, float v1);
+    void ShowScreenButton(DWORD dwId);
+    C3DObjectContainer* AddButtonNode(C3DContainer* pParent, DWORD dwId, DWORD dwTexture, DWORD dwQuad, float x,
+                                      float y, float fHitX, float fHitY);
+    void AddPageItem(DWORD dwId);
+
+    C3DTexture* m_pFrameTextures[MENU_FRAME_TEXTURES] = {};
+    SMenuItem m_pageItems[MENU_PAGE_ITEMS] = {};
+    DWORD m_dwPageItems = 0;
+    // The value of each slider's last click sound (music, sounds, brightness).
+    FLOAT m_fLastSliderClick[3] = {-1.0f, -1.0f, -1.0f};
+    FLOAT m_fCollectionHalfWidth = 0.0f, m_fCollectionHalfHeight = 0.0f;
+    FLOAT m_fExtendedHalfWidth = 0.0f, m_fExtendedHalfHeight = 0.0f;
+    FLOAT m_fPlatformHalfWidth = 0.0f, m_fPlatformHalfHeight = 0.0f;
+    C3DObjectContainer* m_pScreenButtonNodes[SCREEN_BUTTON_COUNT] = {};
+    std::vector<std::u16string> m_developerNames;
 };

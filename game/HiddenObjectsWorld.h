@@ -56,6 +56,7 @@ struct SLegalsLine
     WCHAR szLink[CREDITS_TEXT_UNITS];
 };
 
+// The operations the menus call are virtual so that tests can stand in for the world.
 class CHiddenObjectsWorld : public CManagedWorld
 {
 public:
@@ -74,14 +75,14 @@ public:
     HRESULT Render() override;
     void SetScreenState(INT iState, BYTE bFaded);
     void ApplyPendingState();
-    HRESULT ReturnToMenu();
-    void ResumeGame();
+    virtual HRESULT ReturnToMenu();
+    virtual void ResumeGame();
     void Pause();
     void ReturnToModes();
     void ShowLevelOverlay();
     void ShowMoreBonus();
     // -1 without a current level.
-    INT ShowTutorial(DWORD dwKind);
+    virtual INT ShowTutorial(DWORD dwKind);
     HRESULT ShowObjectiveText();
     // The record's string index replaces the objective text id; its repeat byte set clears it instead.
     void SetObjectiveText(const STextRecord* pRecord);
@@ -105,7 +106,7 @@ public:
     HRESULT OnGameCompleted(BYTE bNoSave);
     void OpenTooltip(DWORD dwTooltip);
     void CloseTooltip(DWORD dwTooltip);
-    void ChangeLanguage(INT iLanguage);
+    virtual void ChangeLanguage(INT iLanguage);
     HRESULT LoadLanguage(INT iLanguage);
     CScreenLayeredMenu* ShowIntroMenu();
     CScreenLayeredMenu* ShowOutroMenu();
@@ -114,6 +115,8 @@ public:
     HRESULT OnWhoisTextEx(const WCHAR* pszFileName, WCHAR* pszBuffer);
     HRESULT Load_Legals(INT iLanguage);
     void FreeLegals();
+    // The level of m_iLevel, or null when none is current.
+    CLevel* CurrentLevel() const;
 
     // Scene camera (SceneCamera.cpp).
     void ClampCamera(vec3* pPosition, FLOAT* pfZoom, FLOAT fStep, BYTE bToggle, FLOAT* pfOverscroll, BYTE bNoDecay);
@@ -142,8 +145,8 @@ public:
     void RequestZoomToggle();
     HRESULT ClickTooltips(FLOAT fX, FLOAT fY);
     // With a link: stores it and asks for the leave confirmation; without (null): opens the stored link.
-    void OpenUrlOnExit(const WCHAR* pszUrl);
-    void QuitGame();
+    virtual void OpenUrlOnExit(const WCHAR* pszUrl);
+    virtual void QuitGame();
     HRESULT SkipOrSolve();
     HRESULT UseObjectOnZone(INT iObject);
 
@@ -153,7 +156,7 @@ public:
     HRESULT SaveProfileFile(INT iMode, INT iSlot);
     HRESULT LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState);
     HRESULT SaveGame(INT iSlot, INT iMode);
-    HRESULT EraseProfile(INT iMode, INT iSlot, BYTE bClearName);
+    virtual HRESULT EraseProfile(INT iMode, INT iSlot, BYTE bClearName);
     HRESULT OnLoadVirginProfile(INT iMode, INT iSlot);
     void AddPlayTime(INT iMode, INT iSlot);
 
@@ -163,8 +166,8 @@ public:
     // The user file's path into pszOut (MAX_PATH units); for reading an older name is moved to it first.
     HRESULT GetUserFilePath(const WCHAR* pszFileName, BYTE bWriting, WCHAR* pszOut);
     HRESULT LoadPrefetchParams();
-    void SetSoundsVolume(FLOAT fVolume);
-    void SetMusicVolume(FLOAT fVolume, BYTE bStop);
+    virtual void SetSoundsVolume(FLOAT fVolume);
+    virtual void SetMusicVolume(FLOAT fVolume, BYTE bStop);
 
     INT m_iScreenState = 5;
     INT m_iPrevScreenState = 0;

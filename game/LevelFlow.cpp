@@ -1,7 +1,9 @@
-// Not built yet: placeholders of CHiddenObjectsWorld; they report failure where they return a result.
+// CHiddenObjectsWorld level flow. Not built yet beyond the level and stage requests: the other bodies are placeholders
+// that report failure.
 #include "game/HiddenObjectsWorld.h"
 
 #include "engine/core/Result.h"
+#include "game/scene/Level.h"
 
 HRESULT CHiddenObjectsWorld::OnPrepareGame()
 {
@@ -28,14 +30,29 @@ HRESULT CHiddenObjectsWorld::PlayBonusLevel(INT)
     return RESULT_FAILED;
 }
 
-INT CHiddenObjectsWorld::RequestLevel(INT)
+CLevel* CHiddenObjectsWorld::CurrentLevel() const
 {
-    return RESULT_FAILED;
+    if (!m_ppLevels || m_iLevel < 0 || static_cast<DWORD>(m_iLevel) >= m_dwLevelCount)
+        return nullptr;
+    return m_ppLevels[m_iLevel];
 }
 
-INT CHiddenObjectsWorld::RequestStage(INT)
+INT CHiddenObjectsWorld::RequestLevel(INT iLevel)
 {
-    return RESULT_FAILED;
+    INT iResult = iLevel;
+    CLevel* pCurrent = CurrentLevel();
+    if (pCurrent && (iLevel != m_iLevel || m_iRequestedStage != -1))
+        iResult = pCurrent->OnLeave();
+    else if (pCurrent)
+        iResult = 0;
+    m_iRequestedLevel = iLevel;
+    return iResult;
+}
+
+INT CHiddenObjectsWorld::RequestStage(INT iStage)
+{
+    m_iRequestedStage = iStage;
+    return RequestLevel(m_iLevel);
 }
 
 HRESULT CHiddenObjectsWorld::OnGameCompleted(BYTE)

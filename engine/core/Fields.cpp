@@ -161,6 +161,18 @@ bool ReadCharField(CStream* pStream, char* pOut, DWORD nChars)
     return true;
 }
 
+bool ReadUtf16Units(CStream* pStream, WCHAR* pOut, DWORD nCount)
+{
+    for (DWORD i = 0; i < nCount; ++i)
+    {
+        WORD w;
+        if (!ReadU16(pStream, &w))
+            return false;
+        pOut[i] = static_cast<WCHAR>(w);
+    }
+    return pStream != nullptr;
+}
+
 bool WriteU8(CStream* pStream, BYTE b)
 {
     return pStream && pStream->Write(&b, 1, 1);
@@ -237,6 +249,37 @@ bool WriteCharField(CStream* pStream, const char* psz, DWORD nChars)
             return false;
     }
     return pStream != nullptr;
+}
+
+WORD LoadU16(const BYTE* p)
+{
+    return static_cast<WORD>(AssembleLE(p, 2));
+}
+
+DWORD LoadU32(const BYTE* p)
+{
+    return AssembleLE(p, 4);
+}
+
+void AppendU16(std::vector<BYTE>* pOut, WORD w)
+{
+    BYTE b[2];
+    SplitLE(w, b, 2);
+    pOut->insert(pOut->end(), b, b + 2);
+}
+
+void AppendU32(std::vector<BYTE>* pOut, DWORD dw)
+{
+    BYTE b[4];
+    SplitLE(dw, b, 4);
+    pOut->insert(pOut->end(), b, b + 4);
+}
+
+void AppendF32(std::vector<BYTE>* pOut, FLOAT f)
+{
+    DWORD dw;
+    std::memcpy(&dw, &f, 4);
+    AppendU32(pOut, dw);
 }
 
 CByteCursor::CByteCursor(const void* pData, DWORD nSize)

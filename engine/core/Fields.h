@@ -1,6 +1,8 @@
 // Little-endian field readers and writers of the data files, over a stream and over a bounded byte buffer.
 #pragma once
 
+#include <vector>
+
 #include "platform/win32/Types.h"
 
 class CStream;
@@ -25,6 +27,8 @@ bool ReadUtf16Field(CStream* pStream, WCHAR* pOut, DWORD nUnits);
 bool ReadUtf16Field(CStream* pStream, WCHAR* pOut, DWORD nUnits, DWORD nCapacity);
 // A fixed narrow field of nChars bytes, terminated the same way.
 bool ReadCharField(CStream* pStream, char* pOut, DWORD nChars);
+// nCount UTF-16 units as they stand (no termination); on false the units before the short one are written.
+bool ReadUtf16Units(CStream* pStream, WCHAR* pOut, DWORD nCount);
 
 // Every writer returns true only when the whole field was written.
 bool WriteU8(CStream* pStream, BYTE b);
@@ -39,6 +43,14 @@ bool WriteU32s(CStream* pStream, const DWORD* p, DWORD nCount);
 // nUnits units or more fills the field without a terminator. A null string writes an empty field.
 bool WriteUtf16Field(CStream* pStream, const WCHAR* psz, DWORD nUnits);
 bool WriteCharField(CStream* pStream, const char* psz, DWORD nChars);
+
+// Fields of a byte buffer the caller has already bounded: p must hold 2 (or 4) bytes.
+WORD LoadU16(const BYTE* p);
+DWORD LoadU32(const BYTE* p);
+// Appends a field to a growing buffer (the writers that build a whole file in memory).
+void AppendU16(std::vector<BYTE>* pOut, WORD w);
+void AppendU32(std::vector<BYTE>* pOut, DWORD dw);
+void AppendF32(std::vector<BYTE>* pOut, FLOAT f);
 
 // A read cursor over a byte buffer it does not own: a read that would pass the end fails, reads nothing,
 // leaves its output unchanged and the position where it was.

@@ -101,3 +101,18 @@ LONG CFileStream::Tell()
     const long n = std::ftell(m_pFile);
     return n < 0 || n > INT32_MAX ? -1 : static_cast<LONG>(n);
 }
+
+DWORD CFileStream::GetBytesLeft()
+{
+    if (!m_pFile)
+        return 0;
+    const long here = std::ftell(m_pFile);
+    if (here < 0 || std::fseek(m_pFile, 0, SEEK_END) != 0)
+        return STREAM_BYTES_UNKNOWN;
+    const long end = std::ftell(m_pFile);
+    std::fseek(m_pFile, here, SEEK_SET);
+    if (end < here)
+        return 0;
+    const long n = end - here;
+    return n > static_cast<long>(UINT32_MAX - 1) ? UINT32_MAX - 1 : static_cast<DWORD>(n);
+}

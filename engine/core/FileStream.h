@@ -18,6 +18,8 @@ public:
     bool Write(const void* pBuffer, DWORD nElementSize, DWORD nCount) override;
     bool Seek(LONG iOffset, int iOrigin) override;
     LONG Tell() override;
+    // Size of the file less the position; 0 when no file is open.
+    DWORD GetBytesLeft() override;
 
 private:
     WCHAR m_szPath[MAX_PATH];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/3DMath.h"
+#include "engine/core/Fields.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/PackerFile.h"
@@ -57,13 +58,13 @@ public:
     {
         BYTE b[4] = {};
         Bytes(b, 4);
-        return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<DWORD>(b[3]) << 24);
+        return LoadU32(b);
     }
     WORD U16()
     {
         BYTE b[2] = {};
         Bytes(b, 2);
-        return static_cast<WORD>(b[0] | (b[1] << 8));
+        return LoadU16(b);
     }
     float F32()
     {

@@ -41,6 +41,7 @@ public:
         return true;
     }
     LONG Tell() override { return static_cast<LONG>(m_nRead); }
+    DWORD GetBytesLeft() override { return static_cast<DWORD>(m_bytes.size() - m_nRead); }
 
     const std::vector<BYTE>& Bytes() const { return m_bytes; }
     size_t BytesLeft() const { return m_bytes.size() - m_nRead; }

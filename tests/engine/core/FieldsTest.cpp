@@ -221,3 +221,23 @@ TEST(ByteCursor, ReadsLittleEndianAndRefusesToPassTheEnd)
     EXPECT_EQ(0u, none.GetBytesLeft());
     EXPECT_FALSE(none.ReadU8(&b));
 }
+
+TEST(Fields, BufferFieldsAndRawUnits)
+{
+    std::vector<BYTE> out;
+    AppendU16(&out, 0x1234);
+    AppendU32(&out, 0x89ABCDEFu);
+    AppendF32(&out, 1.0f);
+    const std::vector<BYTE> expected = {0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 0, 0, 0x80, 0x3F};
+    EXPECT_EQ(expected, out);
+    EXPECT_EQ(0x1234, LoadU16(out.data()));
+    EXPECT_EQ(0x89ABCDEFu, LoadU32(out.data() + 2));
+
+    // Raw units keep their zeros and get no terminator of their own.
+    CBufferStream stream({'a', 0, 0, 0, 'b', 0, 'c'});
+    WCHAR units[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(ReadUtf16Units(&stream, units, 3));
+    EXPECT_EQ(std::u16string(u"a\0b", 3), std::u16string(units, 3));
+    EXPECT_EQ(9, units[3]);
+    EXPECT_FALSE(ReadUtf16Units(&stream, units, 1)); // one byte left
+}

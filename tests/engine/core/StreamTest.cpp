@@ -109,6 +109,8 @@ TEST(FileStream, WritesReadsAndSwaps)
         DWORD read = 0;
         EXPECT_TRUE(stream.Read(&read, 4, 1));
         EXPECT_EQ(read, 0x04030201u);
+        EXPECT_EQ(stream.GetBytesLeft(), 3u);
+        EXPECT_EQ(stream.Tell(), 6); // asking for what is left keeps the position
         EXPECT_TRUE(stream.Seek(-1, STREAM_SEEK_END));
         char tail[2];
         EXPECT_FALSE(stream.Read(tail, 1, 2));
