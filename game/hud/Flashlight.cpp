@@ -73,13 +73,10 @@ HRESULT CFlashlight::Load()
                                             m_pSharedInfos) < 0)
         return RESULT_FAILED;
 
-    m_pCoverQuad = pEngine->CreateObject(0x28010, 0x20429);
-    if (!m_pCoverQuad || m_pCoverQuad->Create(1, 4, 4) < 0)
+    // A single-colour quad: the object's black, with the alpha that closes the hole.
+    m_pCoverQuad = MakeHudQuadObject(m_pSharedInfos, 0x28010, 0x20429, 1.1f * a, 1.1f * b, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (!m_pCoverQuad)
         return RESULT_FAILED;
-    m_pCoverQuad->Lock();
-    SetHudQuad(m_pCoverQuad, 0, 1.1f * a, 1.1f * b, 0.0f, 0.0f, 0.0f, 0.0f, BLACK);
-    SetHudQuadPart(m_pCoverQuad, 0);
-    m_pCoverQuad->Unlock(1);
     m_pCoverQuad->SetColor(BLACK);
 
     m_vDiscPos = BackgroundCentre();

@@ -89,20 +89,13 @@ HRESULT CHint::Load()
                                          u"TIMER_TEXTURE_FILE_NAME", u"timer.png", pGame, m_pSharedInfos) < 0)
         return RESULT_FAILED;
 
-    m_pHintObject = pEngine->CreateObject(0x28010, 0x20C29);
-    if (!m_pHintObject)
-        return RESULT_FAILED;
     m_fHintFadeInSpeed = pGame->ReadFloat(u"HINT", u"HINT_FADE_IN_SPEED", 0.1f);
     m_fHintShowSpeed = pGame->ReadFloat(u"HINT", u"HINT_RENDERING_SPEED", 0.01f);
     m_fHintFadeOutSpeed = pGame->ReadFloat(u"HINT", u"HINT_FADE_OUT_SPEED", 0.1f);
     const FLOAT w = pGame->ReadFloat(u"HINT", u"HINT_WIDTH", 256.0f) / 2;
-    if (m_pHintObject->Create(1, 4, 4) < 0)
-        return RESULT_FAILED;
-    m_pHintObject->Lock();
-    SetHudQuad(m_pHintObject, 0, w, w, 0.0f, 0.0f, 1.0f, 1.0f);
-    SetHudQuadPart(m_pHintObject, 0);
-    m_pHintObject->Unlock(1);
-    if (AutoLoad3DObjectTextureFromParam(RESOURCE_SOURCE_PACK, m_pHintObject, 1, 0xD2, 0, u"HINT",
+    m_pHintObject = MakeHudQuadObject(m_pSharedInfos, 0x28010, 0x20C29, w, w, 0.0f, 0.0f, 1.0f, 1.0f);
+    if (!m_pHintObject ||
+        AutoLoad3DObjectTextureFromParam(RESOURCE_SOURCE_PACK, m_pHintObject, 1, 0xD2, 0, u"HINT",
                                          u"HINT_TEXTURE_FILE_NAME", u"hint.png", pGame, m_pSharedInfos) < 0)
         return RESULT_FAILED;
 

@@ -28,6 +28,36 @@ void SetHudQuadPart(C3DObject* pObject, DWORD dwPart)
     pObject->FillIndexRange(4 * dwPart, 4);
 }
 
+C3DObject* MakeHudQuadObject(SSharedInfos* pSharedInfos, DWORD dwCreateFlags, DWORD dwRenderFlags, FLOAT fHalfWidth,
+                             FLOAT fHalfHeight, FLOAT fU0, FLOAT fV0, FLOAT fU1, FLOAT fV1)
+{
+    C3DEngine* pEngine = pSharedInfos->m_pWorld->m_p3DEngine;
+    C3DObject* pObject = pEngine->CreateObject(dwCreateFlags, dwRenderFlags);
+    if (!pObject)
+        return nullptr;
+    if (pObject->Create(1, 4, 4) < 0)
+    {
+        pEngine->DestroyObject(pObject);
+        return nullptr;
+    }
+    pObject->Lock();
+    SetHudQuad(pObject, 0, fHalfWidth, fHalfHeight, fU0, fV0, fU1, fV1);
+    SetHudQuadPart(pObject, 0);
+    pObject->Unlock(1);
+    return pObject;
+}
+
+void DestroyHudTextures(SSharedInfos* pSharedInfos, C3DTexture** ppTextures, DWORD dwCount)
+{
+    C3DEngine* pEngine = pSharedInfos->m_pWorld ? pSharedInfos->m_pWorld->m_p3DEngine : nullptr;
+    for (DWORD i = 0; i < dwCount; ++i)
+    {
+        if (ppTextures[i] && pEngine)
+            pEngine->DestroyTexture(ppTextures[i]);
+        ppTextures[i] = nullptr;
+    }
+}
+
 void DestroyHudObject(SSharedInfos* pSharedInfos, C3DObject** ppObject)
 {
     if (*ppObject && pSharedInfos->m_pWorld && pSharedInfos->m_pWorld->m_p3DEngine)

@@ -5,6 +5,7 @@
 
 struct SSharedInfos;
 class C3DObject;
+class C3DTexture;
 class CHiddenObjectsWorld;
 class CLevel;
 
@@ -14,8 +15,14 @@ void SetHudQuad(C3DObject* pObject, DWORD dwFirstVertex, FLOAT fHalfWidth, FLOAT
                 FLOAT fU1, FLOAT fV1, DWORD dwColor = 0xFFFFFFFF);
 // Part dwPart as one four-vertex strip from vertex and index 4 x dwPart, counted from its base vertex.
 void SetHudQuadPart(C3DObject* pObject, DWORD dwPart);
+// A new object of one white quad of the given half size and texture rectangle (SetHudQuad), part 0; null when the
+// renderer makes none.
+C3DObject* MakeHudQuadObject(SSharedInfos* pSharedInfos, DWORD dwCreateFlags, DWORD dwRenderFlags, FLOAT fHalfWidth,
+                             FLOAT fHalfHeight, FLOAT fU0, FLOAT fV0, FLOAT fU1, FLOAT fV1);
 // Gives the object back to the renderer that made it and forgets it.
 void DestroyHudObject(SSharedInfos* pSharedInfos, C3DObject** ppObject);
+// Gives each texture back to the renderer and forgets it.
+void DestroyHudTextures(SSharedInfos* pSharedInfos, C3DTexture** ppTextures, DWORD dwCount);
 // 0 to 1 as an alpha byte (truncated); anything outside, or not a number, is held to the range.
 BYTE AlphaByte(FLOAT fAlpha);
 // The game world, or null when the world is another kind.

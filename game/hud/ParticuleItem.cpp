@@ -102,6 +102,21 @@ FLOAT CParticuleItem::Progress() const
     return m_fLife > 0.0f ? (m_fLife - m_fRemaining) / m_fLife : 1.0f;
 }
 
+HRESULT CParticuleItem::TakeTimedParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve,
+                                        FLOAT fLife, DWORD dwColor, const FLOAT* pMatrix, FLOAT* pfStartAngle)
+{
+    TakeCommonParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix);
+    m_fRemaining = fLife;
+    *pfStartAngle = RandomAngle(m_pSharedInfos);
+    return RESULT_OK;
+}
+
+bool CParticuleItem::SpendLife(FLOAT fSeconds)
+{
+    m_fRemaining -= fSeconds;
+    return m_fRemaining < 0.0f;
+}
+
 void CParticuleItem::DrawOnSheet(FLOAT fAlpha, FLOAT fAngle, bool bRotate, FLOAT fScale, bool bScale)
 {
     C3DObject* pSheet = m_pOwner->m_pSheet;
@@ -151,16 +166,12 @@ CParticuleFirework::~CParticuleFirework() = default;
 HRESULT CParticuleFirework::SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
                                       DWORD dwColor, const FLOAT* pMatrix)
 {
-    TakeCommonParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix);
-    m_fRemaining = fLife;
-    m_fStartAngle = RandomAngle(m_pSharedInfos);
-    return RESULT_OK;
+    return TakeTimedParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix, &m_fStartAngle);
 }
 
 BYTE CParticuleFirework::Step(FLOAT fSeconds)
 {
-    m_fRemaining -= fSeconds;
-    if (m_fRemaining < 0.0f)
+    if (SpendLife(fSeconds))
         return 1;
     const FLOAT t = Progress();
     m_fScale = 1.0f - std::cos(t * PI / 2);
@@ -185,16 +196,12 @@ CParticuleStar::~CParticuleStar() = default;
 HRESULT CParticuleStar::SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
                                   DWORD dwColor, const FLOAT* pMatrix)
 {
-    TakeCommonParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix);
-    m_fRemaining = fLife;
-    m_fStartAngle = RandomAngle(m_pSharedInfos);
-    return RESULT_OK;
+    return TakeTimedParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix, &m_fStartAngle);
 }
 
 BYTE CParticuleStar::Step(FLOAT fSeconds)
 {
-    m_fRemaining -= fSeconds;
-    if (m_fRemaining < 0.0f)
+    if (SpendLife(fSeconds))
         return 1;
     const FLOAT t = Progress();
     m_fAngle = m_fStartAngle + PI * t * m_fLife;
@@ -251,18 +258,14 @@ HRESULT CParticuleSpark::SetParams(const vec3* pPosition, DWORD dwTexture, DWORD
                                    const vec3* pVelocity, FLOAT fGravity, FLOAT fLife, DWORD dwColor,
                                    const FLOAT* pMatrix)
 {
-    TakeCommonParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix);
-    m_fRemaining = fLife;
-    m_fStartAngle = RandomAngle(m_pSharedInfos);
     m_vVelocity = *pVelocity;
     m_fGravity = fGravity;
-    return RESULT_OK;
+    return TakeTimedParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix, &m_fStartAngle);
 }
 
 BYTE CParticuleSpark::Step(FLOAT fSeconds)
 {
-    m_fRemaining -= fSeconds;
-    if (m_fRemaining < 0.0f)
+    if (SpendLife(fSeconds))
         return 1;
     const FLOAT t = Progress();
     m_fAngle = m_fStartAngle + PI * t * m_fLife;
@@ -330,8 +333,7 @@ HRESULT CParticuleText::Unload()
 
 BYTE CParticuleText::Step(FLOAT fSeconds)
 {
-    m_fRemaining -= fSeconds;
-    if (m_fRemaining < 0.0f)
+    if (SpendLife(fSeconds))
         return 1;
     const FLOAT t = Progress();
     m_vDrawPosition = m_vPosition;

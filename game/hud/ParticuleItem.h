@@ -68,6 +68,11 @@ protected:
     FLOAT Progress() const;
     void TakeCommonParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
                           DWORD dwColor, const FLOAT* pMatrix);
+    // The common parameters of a kind that lives its life once, and its start angle (one draw).
+    HRESULT TakeTimedParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
+                            DWORD dwColor, const FLOAT* pMatrix, FLOAT* pfStartAngle);
+    // Takes the step off the time left; true when the emitter has ended.
+    bool SpendLife(FLOAT fSeconds);
     // Draws the emitter's part of the owner's sheet at its place; nothing for a part or texture beyond the sheet.
     void DrawOnSheet(FLOAT fAlpha, FLOAT fAngle, bool bRotate, FLOAT fScale, bool bScale);
 };

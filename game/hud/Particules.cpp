@@ -12,6 +12,7 @@
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/services/AssetLoaders.h"
+#include "game/hud/HudCommon.h"
 
 namespace
 {
@@ -113,16 +114,8 @@ HRESULT CParticulesBase::Load(const SParticuleSize* pSizes)
 HRESULT CParticulesBase::Unload()
 {
     DeleteEmitters();
-    C3DEngine* pEngine = m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_p3DEngine : nullptr;
-    if (m_pSheet && pEngine)
-        pEngine->DestroyObject(m_pSheet);
-    m_pSheet = nullptr;
-    for (C3DTexture*& pTexture : m_pTextures)
-    {
-        if (pTexture && pEngine)
-            pEngine->DestroyTexture(pTexture);
-        pTexture = nullptr;
-    }
+    DestroyHudObject(m_pSharedInfos, &m_pSheet);
+    DestroyHudTextures(m_pSharedInfos, m_pTextures, PARTICULE_TEXTURE_COUNT);
     return RESULT_OK;
 }
 
@@ -197,52 +190,46 @@ PARTICULE_HANDLE CParticulesBase::Install(CParticuleItem* pItem, HRESULT hrParam
     return pItem->m_dwHandle;
 }
 
+template <typename TKind, typename... TParams> PARTICULE_HANDLE CParticulesBase::Make(DWORD dwKind, TParams... params)
+{
+    if (!(m_dwKinds & dwKind))
+        return PARTICULE_NO_HANDLE;
+    TKind* pItem = new TKind(m_pSharedInfos, this);
+    return Install(pItem, pItem->SetParams(params...));
+}
+
 PARTICULE_HANDLE CParticulesBase::CreateFirework(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve,
                                                  FLOAT fLife, DWORD dwColor, const FLOAT* pMatrix)
 {
-    if (!(m_dwKinds & PARTICULE_FIREWORK))
-        return PARTICULE_NO_HANDLE;
-    CParticuleFirework* pItem = new CParticuleFirework(m_pSharedInfos, this);
-    return Install(pItem, pItem->SetParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix));
+    return Make<CParticuleFirework>(PARTICULE_FIREWORK, pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix);
 }
 
 PARTICULE_HANDLE CParticulesBase::CreateStar(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve,
                                              FLOAT fLife, DWORD dwColor, const FLOAT* pMatrix)
 {
-    if (!(m_dwKinds & PARTICULE_STAR))
-        return PARTICULE_NO_HANDLE;
-    CParticuleStar* pItem = new CParticuleStar(m_pSharedInfos, this);
-    return Install(pItem, pItem->SetParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix));
+    return Make<CParticuleStar>(PARTICULE_STAR, pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix);
 }
 
 PARTICULE_HANDLE CParticulesBase::CreatePulse(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve,
                                               FLOAT fPeriod, BYTE bRandomPhase, DWORD dwColor, const FLOAT* pMatrix)
 {
-    if (!(m_dwKinds & PARTICULE_PULSE))
-        return PARTICULE_NO_HANDLE;
-    CParticulePulse* pItem = new CParticulePulse(m_pSharedInfos, this);
-    return Install(pItem,
-                   pItem->SetParams(pPosition, dwTexture, dwPart, dwCurve, fPeriod, bRandomPhase, dwColor, pMatrix));
+    return Make<CParticulePulse>(PARTICULE_PULSE, pPosition, dwTexture, dwPart, dwCurve, fPeriod, bRandomPhase, dwColor,
+                                 pMatrix);
 }
 
 PARTICULE_HANDLE CParticulesBase::CreateSpark(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve,
                                               const vec3* pVelocity, FLOAT fGravity, FLOAT fLife, DWORD dwColor,
                                               const FLOAT* pMatrix)
 {
-    if (!(m_dwKinds & PARTICULE_SPARK))
-        return PARTICULE_NO_HANDLE;
-    CParticuleSpark* pItem = new CParticuleSpark(m_pSharedInfos, this);
-    return Install(
-        pItem, pItem->SetParams(pPosition, dwTexture, dwPart, dwCurve, pVelocity, fGravity, fLife, dwColor, pMatrix));
+    return Make<CParticuleSpark>(PARTICULE_SPARK, pPosition, dwTexture, dwPart, dwCurve, pVelocity, fGravity, fLife,
+                                 dwColor, pMatrix);
 }
 
 PARTICULE_HANDLE CParticulesBase::CreateText(const vec3* pPosition, const WCHAR* pszText, BYTE bCopy, FLOAT fCharWidth,
                                              FLOAT fCharHeight, WORD wAlign, FLOAT fLife, DWORD dwColor)
 {
-    if (!(m_dwKinds & PARTICULE_TEXT))
-        return PARTICULE_NO_HANDLE;
-    CParticuleText* pItem = new CParticuleText(m_pSharedInfos, this);
-    return Install(pItem, pItem->SetParams(pPosition, pszText, bCopy, fCharWidth, fCharHeight, wAlign, fLife, dwColor));
+    return Make<CParticuleText>(PARTICULE_TEXT, pPosition, pszText, bCopy, fCharWidth, fCharHeight, wAlign, fLife,
+                                dwColor);
 }
 
 CParticuleItem* CParticulesBase::FindEmitter(PARTICULE_HANDLE hEmitter)

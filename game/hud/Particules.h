@@ -95,6 +95,8 @@ protected:
     // Gives a made emitter its first step and lists it; deletes it (no handle) when its parameters failed or
     // it ended at once.
     PARTICULE_HANDLE Install(CParticuleItem* pItem, HRESULT hrParams);
+    // An emitter of a kind that the mask allows, made with its parameters and installed.
+    template <typename TKind, typename... TParams> PARTICULE_HANDLE Make(DWORD dwKind, TParams... params);
     CParticuleItem* FindEmitter(PARTICULE_HANDLE hEmitter);
     void DeleteEmitters();
 

@@ -40,16 +40,12 @@ HRESULT CStars::Load()
     m_fStarHalfWidth = fWidth * 0.5f;
     m_fStarRadius = std::sqrt(2.0f * m_fStarHalfWidth * m_fStarHalfWidth);
 
-    m_pStarObject = pWorld->m_p3DEngine->CreateObject(0x28010, 0x20C29);
-    if (!m_pStarObject || m_pStarObject->Create(1, 4, 4) < 0)
-        return RESULT_FAILED;
-    m_pStarObject->Lock();
-    SetHudQuad(m_pStarObject, 0, m_fStarHalfWidth, m_fStarHalfWidth, 0.0f, 0.5f, 0.5f, 1.0f);
-    SetHudQuadPart(m_pStarObject, 0);
-    m_pStarObject->Unlock(1);
-    if (AutoLoad3DObjectTextureFromParam(RESOURCE_SOURCE_PACK, m_pStarObject, 1, 0x52, 0, u"STARS",
-                                         u"STARS_TEXTURE_FILE_NAME", u"stars.png", m_pSharedInfos->m_pGameParam,
-                                         m_pSharedInfos) < 0)
+    // The lower left quarter of the texture.
+    m_pStarObject =
+        MakeHudQuadObject(m_pSharedInfos, 0x28010, 0x20C29, m_fStarHalfWidth, m_fStarHalfWidth, 0.0f, 0.5f, 0.5f, 1.0f);
+    if (!m_pStarObject || AutoLoad3DObjectTextureFromParam(RESOURCE_SOURCE_PACK, m_pStarObject, 1, 0x52, 0, u"STARS",
+                                                           u"STARS_TEXTURE_FILE_NAME", u"stars.png",
+                                                           m_pSharedInfos->m_pGameParam, m_pSharedInfos) < 0)
         return RESULT_FAILED;
     return RESULT_OK;
 }

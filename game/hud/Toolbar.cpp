@@ -329,12 +329,7 @@ HRESULT CToolbar::Unload()
         m_pBarFrame = nullptr;
     }
     // The frame's textures were loaded here, so they are given back here.
-    for (C3DTexture*& pTexture : m_apFrameTextures)
-    {
-        if (pTexture && pEngine)
-            pEngine->DestroyTexture(pTexture);
-        pTexture = nullptr;
-    }
+    DestroyHudTextures(m_pSharedInfos, m_apFrameTextures, FRAME_PART_COUNT);
     DestroyHudObject(m_pSharedInfos, &m_pBody);
     DestroyHudObject(m_pSharedInfos, &m_pMenubar);
     DestroyHudObject(m_pSharedInfos, &m_pButtons);

@@ -166,10 +166,7 @@ TEST_F(FlashlightTest, TutorialDrawsTheHoleAtAPointWithAnOpenCover)
 
 TEST_F(FlashlightTest, NoSecondsToShowStillEnds)
 {
-    std::string text = kGameText;
-    const std::string from = "FLASHLIGHT_SECONDS_SHOWED = 5";
-    text.replace(text.find(from), from.size(), "FLASHLIGHT_SECONDS_SHOWED = 0");
-    SetGameText(text);
+    SetGameText(GameTextWith("FLASHLIGHT_SECONDS_SHOWED", "0"));
     CFlashlight light(p);
     ASSERT_EQ(light.Load(), RESULT_OK);
     light.OnPointerDown(300.0f, 300.0f);

@@ -91,6 +91,7 @@ const struct
     BYTE rgba[4];
 } kPictures[] = {
     {"textures.Desktop/menubar.60x768.png", {40, 60, 160, 255}},
+    {"textures.Desktop/menubar.png", {40, 60, 160, 255}}, // a name without the size
     {"textures.Desktop/toolbar_up_left.png", {200, 160, 60, 255}},
     {"textures.Desktop/toolbar_up.png", {200, 160, 60, 255}},
     {"textures.Desktop/toolbar_up_right.png", {200, 160, 60, 255}},
@@ -125,6 +126,16 @@ CParam* MakeParam(const std::string& strText)
     return new CParamStatic(reinterpret_cast<const BYTE*>(strText.data()), static_cast<DWORD>(strText.size()));
 }
 } // namespace
+
+std::string GameTextWith(const std::string& strKey, const std::string& strValue)
+{
+    std::string text = kGameText;
+    const size_t nKey = text.find(strKey + " = ");
+    if (nKey == std::string::npos)
+        return text;
+    const size_t nValue = nKey + strKey.size() + 3;
+    return text.replace(nValue, text.find("\r\n", nValue) - nValue, strValue);
+}
 
 vec3* CMeasuringFont::MeasureText(vec3* pOut, const WCHAR* pszText, float fWidth, float fHeight)
 {

@@ -65,6 +65,8 @@ public:
 // The fixture's game text and settings file (the components' sections, with the built-in values).
 extern const char* const kGameText;
 extern const char* const kSettingsText;
+// The fixture's game text with the value of one key replaced.
+std::string GameTextWith(const std::string& strKey, const std::string& strValue);
 // Game strings of the fixture, by index.
 extern const char16_t* const kGameStrings[];
 constexpr int GAME_STRING_COUNT = 4;

@@ -96,12 +96,8 @@ TEST_F(HudLifetimeTest, UnloadGivesBackEveryPicture)
         EXPECT_TRUE(Counts() == before) << c.pszName;
         if (!c.pszPictureKey)
             continue;
-        std::string text = kGameText;
-        const size_t nKey = text.find(std::string(c.pszPictureKey) + " = ");
-        ASSERT_NE(nKey, std::string::npos) << c.pszName;
-        const size_t nValue = text.find(" = ", nKey) + 3;
-        text.replace(nValue, text.find("\r\n", nValue) - nValue, "textures/missing.png");
-        SetGameText(text);
+        ASSERT_NE(GameTextWith(c.pszPictureKey, "textures/missing.png"), kGameText) << c.pszName;
+        SetGameText(GameTextWith(c.pszPictureKey, "textures/missing.png"));
         EXPECT_EQ(c.run(p, true), RESULT_FAILED) << c.pszName;
         EXPECT_TRUE(Counts() == before) << c.pszName << " after a failed load";
     }

@@ -28,15 +28,21 @@ struct SFrame
 };
 
 // Opens a renderer fixture's start, stop and frame to a test that draws with both renderers.
-class CGLRun : public RendererGLTest
+template <class TFixture> class CRun : public TFixture
 {
 public:
     void TestBody() override {}
-    using RendererGLTest::StartRenderer;
-    using RendererGLTest::TearDown;
-    SSharedInfos* Infos() { return m_pInfos.get(); }
-    C3DEngine* Engine() { return m_pEngine; }
-    void Begin() { BeginFrame(); }
+    using TFixture::StartRenderer;
+    using TFixture::TearDown;
+    SSharedInfos* Infos() { return this->m_pInfos.get(); }
+    C3DEngine* Engine() { return this->m_pEngine; }
+    void Begin() { this->BeginFrame(); }
+    void End() { this->m_pEngine->EndFrame(); }
+};
+
+class CGLRun : public CRun<RendererGLTest>
+{
+public:
     SFrame Read()
     {
         SFrame f{m_iWindowWidth, m_iWindowHeight, std::vector<BYTE>(size_t(3) * m_iWindowWidth * m_iWindowHeight)};
@@ -50,18 +56,11 @@ public:
                         rows[4 * (size_t(m_iWindowHeight - 1 - y) * m_iWindowWidth + x) + c];
         return f;
     }
-    void End() { m_pEngine->EndFrame(); }
 };
 
-class CDX81Run : public RendererDX81Test
+class CDX81Run : public CRun<RendererDX81Test>
 {
 public:
-    void TestBody() override {}
-    using RendererDX81Test::StartRenderer;
-    using RendererDX81Test::TearDown;
-    SSharedInfos* Infos() { return m_pInfos.get(); }
-    C3DEngine* Engine() { return m_pEngine; }
-    void Begin() { BeginFrame(); }
     SFrame Read()
     {
         const std::vector<D3DCOLOR> argb = Frame();
@@ -74,7 +73,6 @@ public:
         }
         return f;
     }
-    void End() { m_pEngine->EndFrame(); }
 };
 
 // The interface of the running game, drawn in the world's order.
@@ -87,10 +85,7 @@ template <class TRun> SFrame DrawInterface()
         return frame;
     CHudWorld world;
     world.StartWorld(run.Infos(), run.Engine());
-    std::string text = kGameText;
-    const std::string from = "TOOLBAR_HEIGHT_SIMPLE_TEXTS_COLOR_B = 0";
-    text.replace(text.find(from), from.size(), "TOOLBAR_HEIGHT_SIMPLE_TEXTS_COLOR_B = 128");
-    world.SetGameText(text);
+    world.SetGameText(GameTextWith("TOOLBAR_HEIGHT_SIMPLE_TEXTS_COLOR_B", "128"));
     CToolbar toolbar(run.Infos());
     CHint hint(run.Infos());
     EXPECT_EQ(toolbar.Load(), RESULT_OK);

@@ -107,10 +107,7 @@ TEST_F(ToolbarTest, TextureSizeFromTheName)
 TEST_F(ToolbarTest, MenubarPictureWithoutSizeFailsTheLoadAndUnloadsClean)
 {
     const size_t nTextures = ListedTextures();
-    std::string text = kGameText;
-    const std::string from = "menubar.60x768.png";
-    text.replace(text.find(from), from.size(), "menubar.png");
-    SetGameText(text);
+    SetGameText(GameTextWith("MENUBAR_TEXTURE_FILE_NAME", "textures.Desktop/menubar.png"));
     CToolbar toolbar(p);
     EXPECT_EQ(toolbar.Load(), RESULT_FAILED);
     toolbar.Unload();
