@@ -81,7 +81,7 @@ DWORD MixColor(DWORD dwText, DWORD dwFade, FLOAT fProgress)
     {
         const FLOAT t = static_cast<FLOAT>((dwText >> shift) & 0xFF), f = static_cast<FLOAT>((dwFade >> shift) & 0xFF);
         const FLOAT c = (1.0f - fProgress) * (f - t) + t;
-        dwOut |= static_cast<DWORD>(c < 0.0f ? 0.0f : (c > 255.0f ? 255.0f : c)) << shift;
+        dwOut |= static_cast<DWORD>(!(c > 0.0f) ? 0.0f : (c > 255.0f ? 255.0f : c)) << shift;
     }
     return dwOut;
 }
@@ -500,10 +500,10 @@ void CToolbar::HighlightObject(INT iKey)
 
 INT CToolbar::GetTotalCount()
 {
-    INT iTotal = 0;
+    LONGLONG iTotal = 0;
     for (void* p = m_listEntries.GetFirst(); p; p = m_listEntries.GetNext())
         iTotal += static_cast<SToolbarEntry*>(p)->iCount;
-    return iTotal;
+    return iTotal < 0x7FFFFFFF ? static_cast<INT>(iTotal) : 0x7FFFFFFF;
 }
 
 void CToolbar::MeasureAll()
@@ -974,7 +974,7 @@ HRESULT CToolbar::ReadState(CStream* pStream)
             !ReadU32(pStream, &dwEntryCount) || !ReadF32(pStream, &e.fTextWidth) || !ReadF32(pStream, &e.fTextHeight) ||
             !ReadF32(pStream, &e.fImageWidth) || !ReadF32(pStream, &e.fImageHeight) || !ReadU32(pStream, &e.dwState) ||
             !ReadF32(pStream, &e.fProgress) || !ReadF32(pStream, &e.fOffset) || !ReadF32(pStream, &e.fSlide) ||
-            e.wLevel >= dwLevels || e.dwState > TOOLBAR_ENTRY_PULSING)
+            e.wLevel >= dwLevels || e.dwState > TOOLBAR_ENTRY_PULSING || dwEntryCount > 0x7FFFFFFF)
         {
             FreeEntries();
             return RESULT_FAILED;

@@ -374,12 +374,12 @@ TEST_F(ToolbarTest, StateRoundTripAndBadRecords)
     EXPECT_EQ(read.GetTotalCount(), 3);
     EXPECT_EQ(read.FindObject(KEY), 0); // not shown until revealed again
 
-    // Layout, level and state are checked; a short record fails; each leaves an empty list.
+    // Layout, level, state and a negative count are checked; a short record fails; each leaves an empty list.
     const struct
     {
         size_t nAt;
         BYTE byValue;
-    } corruptions[] = {{14, 2}, {18 + 4, 1}, {18 + 28, 5}};
+    } corruptions[] = {{14, 2}, {18 + 4, 1}, {18 + 28, 5}, {18 + 11, 0x80}};
     for (const auto& c : corruptions)
     {
         std::vector<BYTE> bytes = out.Bytes();
