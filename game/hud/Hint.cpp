@@ -47,9 +47,9 @@ HRESULT CHint::ReadSoundIndex(CStream* pStream)
     return RESULT_OK;
 }
 
-HRESULT CHint::WriteSoundIndex(CStream* pStream, DWORD dwSoundIndex)
+HRESULT CHint::WriteSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex)
 {
-    return WriteU32(pStream, dwSoundIndex) ? RESULT_OK : RESULT_FAILED;
+    return WriteHudSoundIndexFile(pStream, pszAppName, dwSoundIndex);
 }
 
 HRESULT CHint::Load()

@@ -53,8 +53,9 @@ public:
     virtual HRESULT WriteState(CStream* pStream);
     virtual HRESULT ReadState(CStream* pStream);
 
-    // The body of "%s_menu_hint.raw" after its data header: the sound index (its low 16 bits are the number).
-    static HRESULT WriteSoundIndex(CStream* pStream, DWORD dwSoundIndex);
+    // Writes "%s_menu_hint.raw": the data header with the application name, then the sound index (its low 16 bits
+    // are the number), which ReadSoundIndex reads after the header.
+    static HRESULT WriteSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex);
 
     SSharedInfos* m_pSharedInfos;
     BYTE m_bTimerEnabled = 1;

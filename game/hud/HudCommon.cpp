@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "engine/audio/AudioSound.h"
+#include "engine/core/DataHeader.h"
+#include "engine/core/Fields.h"
 #include "engine/core/ManagedWorld.h"
+#include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
@@ -104,4 +107,10 @@ CLevel* CurrentLevel(SSharedInfos* pSharedInfos)
         static_cast<DWORD>(pWorld->m_iLevel) >= pWorld->m_dwLevelCount)
         return nullptr;
     return pWorld->m_ppLevels[pWorld->m_iLevel];
+}
+
+HRESULT WriteHudSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex)
+{
+    return WriteDataHeader(pStream, DATA_HEADER_VERSION, pszAppName) && WriteU32(pStream, dwSoundIndex) ? RESULT_OK
+                                                                                                        : RESULT_FAILED;
 }

@@ -4,6 +4,7 @@
 #include "platform/win32/Types.h"
 
 struct SSharedInfos;
+class CStream;
 class C3DObject;
 class C3DTexture;
 class CHiddenObjectsWorld;
@@ -25,6 +26,8 @@ void DestroyHudObject(SSharedInfos* pSharedInfos, C3DObject** ppObject);
 void DestroyHudTextures(SSharedInfos* pSharedInfos, C3DTexture** ppTextures, DWORD dwCount);
 // 0 to 1 as an alpha byte (truncated); anything outside, or not a number, is held to the range.
 BYTE AlphaByte(FLOAT fAlpha);
+// A sound-index file of the hint or the stars: the data header with the application name, then the u32 index.
+HRESULT WriteHudSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex);
 // The game world, or null when the world is another kind.
 CHiddenObjectsWorld* GameWorld(SSharedInfos* pSharedInfos);
 // The level being played, or null (no game world, no level, or an index beyond the levels).

@@ -27,9 +27,9 @@ HRESULT CStars::ReadSoundIndex(CStream* pStream)
     return RESULT_OK;
 }
 
-HRESULT CStars::WriteSoundIndex(CStream* pStream, DWORD dwSoundIndex)
+HRESULT CStars::WriteSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex)
 {
-    return WriteU32(pStream, dwSoundIndex) ? RESULT_OK : RESULT_FAILED;
+    return WriteHudSoundIndexFile(pStream, pszAppName, dwSoundIndex);
 }
 
 HRESULT CStars::Load()

@@ -27,8 +27,8 @@ public:
     // Makes the star sound ready (at level entry, like the hint's), so that a purge never silences it.
     virtual void LoadSound();
 
-    // The body of "%s_menu_stars.raw" after its data header: the sound index.
-    static HRESULT WriteSoundIndex(CStream* pStream, DWORD dwSoundIndex);
+    // Writes "%s_menu_stars.raw": the data header with the application name, then the sound index.
+    static HRESULT WriteSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex);
 
     SSharedInfos* m_pSharedInfos;
     C3DObject* m_pStarObject = nullptr;

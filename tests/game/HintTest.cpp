@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HudFixture.h"
+#include "engine/core/DataHeader.h"
 #include "engine/core/TimerFactor.h"
 #include "engine/render/3DCallbackContainer.h"
 #include "engine/render/3DObject.h"
@@ -305,8 +306,11 @@ TEST(HudSoundIndexFiles, RoundTrip)
     CHint hint(r.m_pSharedInfos);
     CStars stars(r.m_pSharedInfos);
     fixtures::CBufferStream hintFile, starsFile;
-    ASSERT_EQ(CHint::WriteSoundIndex(&hintFile, 0x00050007), RESULT_OK);
-    ASSERT_EQ(CStars::WriteSoundIndex(&starsFile, 0xFFFFFFFF), RESULT_OK);
+    ASSERT_EQ(CHint::WriteSoundIndexFile(&hintFile, "Brannoc", 0x00050007), RESULT_OK);
+    ASSERT_EQ(CStars::WriteSoundIndexFile(&starsFile, "Brannoc", 0xFFFFFFFF), RESULT_OK);
+    // The world reads the header when it opens the file; the components read what follows.
+    ASSERT_TRUE(ReadDataHeader(&hintFile, DATA_HEADER_VERSION, "Brannoc"));
+    ASSERT_TRUE(ReadDataHeader(&starsFile, DATA_HEADER_VERSION, "Brannoc"));
     ASSERT_EQ(hint.ReadSoundIndex(&hintFile), RESULT_OK);
     ASSERT_EQ(stars.ReadSoundIndex(&starsFile), RESULT_OK);
     EXPECT_EQ(hint.m_wHintSoundIndex, 7);
