@@ -16,7 +16,6 @@
 #include "engine/services/SoundsManager.h"
 #include "frontend/PopupText.h"
 #include "game/GameData.h"
-#include "game/GameStrings.h"
 #include "game/hud/HudCommon.h"
 #include "game/scene/Level.h"
 

@@ -12,6 +12,7 @@
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/services/SoundsManager.h"
+#include "engine/services/StringsManager.h"
 #include "game/HiddenObjectsWorld.h"
 
 void SetHudQuad(C3DObject* pObject, DWORD dwFirstVertex, FLOAT fHalfWidth, FLOAT fHalfHeight, FLOAT fU0, FLOAT fV0,
@@ -113,4 +114,17 @@ HRESULT WriteHudSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD d
 {
     return WriteDataHeader(pStream, DATA_HEADER_VERSION, pszAppName) && WriteU32(pStream, dwSoundIndex) ? RESULT_OK
                                                                                                         : RESULT_FAILED;
+}
+
+const WCHAR* HudGameString(SSharedInfos* pSharedInfos, INT iIndex)
+{
+    const CManagedWorld* pWorld = dynamic_cast<CManagedWorld*>(pSharedInfos->m_pWorld);
+    return pWorld && pWorld->m_pStringsManager ? pWorld->m_pStringsManager->GetGameString(iIndex) : u"";
+}
+
+void DecodeForFont(SSharedInfos* pSharedInfos, WCHAR* pszText)
+{
+    const CManagedWorld* pWorld = dynamic_cast<CManagedWorld*>(pSharedInfos->m_pWorld);
+    if (pWorld && pWorld->m_iFontType == STRINGS_MODE_INDEXED && pWorld->m_pStringsManager)
+        pWorld->m_pStringsManager->DecodeIndexed(pszText);
 }

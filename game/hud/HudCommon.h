@@ -28,6 +28,11 @@ void DestroyHudTextures(SSharedInfos* pSharedInfos, C3DTexture** ppTextures, DWO
 BYTE AlphaByte(FLOAT fAlpha);
 // A sound-index file of the hint or the stars: the data header with the application name, then the u32 index.
 HRESULT WriteHudSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex);
+// The game's text of a string index ("MISSING GAME STRING !!!" outside the table); empty without strings.
+const WCHAR* HudGameString(SSharedInfos* pSharedInfos, INT iIndex);
+// With the indexed (charset) font every unit is a symbol index: turns the text, in place, into its characters.
+// Other fonts take the text as it is.
+void DecodeForFont(SSharedInfos* pSharedInfos, WCHAR* pszText);
 // The game world, or null when the world is another kind.
 CHiddenObjectsWorld* GameWorld(SSharedInfos* pSharedInfos);
 // The level being played, or null (no game world, no level, or an index beyond the levels).

@@ -3,7 +3,6 @@
 #include "game/hud/Toolbar.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "engine/core/Fields.h"
@@ -23,7 +22,6 @@
 #include "engine/services/QuarnelFont.h"
 #include "engine/services/StringsManager.h"
 #include "game/GameData.h"
-#include "game/GameStrings.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/hud/HudCommon.h"
 #include "game/hud/InertiaPosition.h"
@@ -85,51 +83,7 @@ DWORD MixColor(DWORD dwText, DWORD dwFade, FLOAT fProgress)
     }
     return dwOut;
 }
-
-// A decimal number as %d reads it: optional blanks and sign, then digits; false without digits or past 9 of them.
-bool ScanInt(const char*& p, INT* pOut)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool bNegative = false;
-    if (*p == '+' || *p == '-')
-        bNegative = *p++ == '-';
-    INT v = 0, n = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++n)
-    {
-        if (n == 9)
-            return false;
-        v = v * 10 + (*p - '0');
-    }
-    if (n == 0)
-        return false;
-    *pOut = bNegative ? -v : v;
-    return true;
-}
 } // namespace
-
-void ParseTextureSizeFromName(const WCHAR* pszName, INT* piWidth, INT* piHeight)
-{
-    *piWidth = *piHeight = -1;
-    if (!pszName)
-        return;
-    std::vector<char> name(GetWideStringLength(pszName) + 1);
-    WideToNarrow(pszName, name.data());
-    // Drop the extension, then read ".WxH" from the last dot of what is left.
-    char* pDot = std::strrchr(name.data(), '.');
-    if (!pDot)
-        return;
-    *pDot = 0;
-    const char* p = std::strrchr(name.data(), '.');
-    if (!p)
-        return;
-    ++p;
-    INT w = 0, h = 0;
-    if (!ScanInt(p, &w) || *p++ != 'x' || !ScanInt(p, &h))
-        return;
-    *piWidth = w;
-    *piHeight = h;
-}
 
 CToolbar::CToolbar(SSharedInfos* pSharedInfos) : m_pSharedInfos(pSharedInfos) {}
 
@@ -390,9 +344,9 @@ FLOAT CToolbar::EntryWidth(const SToolbarEntry* pEntry) const
 void CToolbar::FormatEntryText(const SToolbarEntry* pEntry, WCHAR* pszOut) const
 {
     if (pEntry->iCount <= 1)
-        CopyString(pszOut, ENTRY_TEXT_UNITS, GetGameString(m_pSharedInfos, pEntry->iKey));
+        CopyString(pszOut, ENTRY_TEXT_UNITS, HudGameString(m_pSharedInfos, pEntry->iKey));
     else if (m_iLayout == 0)
-        FormatString(pszOut, ENTRY_TEXT_UNITS, u"%d x %s", pEntry->iCount, GetGameString(m_pSharedInfos, pEntry->iKey));
+        FormatString(pszOut, ENTRY_TEXT_UNITS, u"%d x %s", pEntry->iCount, HudGameString(m_pSharedInfos, pEntry->iKey));
     else
         FormatString(pszOut, ENTRY_TEXT_UNITS, u"%d x ", pEntry->iCount);
     DecodeForFont(m_pSharedInfos, pszOut);

@@ -16,10 +16,6 @@ class C3DContainer;
 class CNinePartFrame;
 class CInertiaPosition;
 
-// The pixel size written in a picture's name "name.WidthxHeight.ext" (narrowed; the extension dropped, then ".%dx%d"
-// read from the last dot): "textures.Desktop/menubar.60x768.png" gives 60 and 768; anything else -1 and -1.
-void ParseTextureSizeFromName(const WCHAR* pszName, INT* piWidth, INT* piHeight);
-
 // Layouts: 0 simple texts, 1 images and texts; TOOLBAR_NO_LAYOUT before the first.
 constexpr DWORD TOOLBAR_LAYOUT_COUNT = 2;
 constexpr INT TOOLBAR_NO_LAYOUT = 2;

@@ -80,30 +80,6 @@ TEST_F(ToolbarTest, LoadPlacesTheBarAndTheMenubar)
     EXPECT_FLOAT_EQ(m_pToolbar->GetBarHeight(), 90.0f);
 }
 
-TEST_F(ToolbarTest, TextureSizeFromTheName)
-{
-    const struct
-    {
-        const char16_t* pszName;
-        INT w, h;
-    } cases[] = {
-        {u"textures.Desktop/menubar.60x768.png", 60, 768},
-        {u"menubar.png", -1, -1},        // one dot only
-        {u"a.b.60x.png", -1, -1},        // no height
-        {u"a.-5x 7.png", -5, 7},         // read as %d reads
-        {u"a.1234567890x2.png", -1, -1}, // not a 32-bit number
-        {u"menubar.60x768", -1, -1},     // the size would be the extension
-        {u"dir.v2/menubar.32x64.jpg", 32, 64},
-    };
-    for (const auto& c : cases)
-    {
-        INT w = 0, h = 0;
-        ParseTextureSizeFromName(c.pszName, &w, &h);
-        EXPECT_EQ(w, c.w) << std::string(c.pszName, c.pszName + std::char_traits<char16_t>::length(c.pszName));
-        EXPECT_EQ(h, c.h);
-    }
-}
-
 TEST_F(ToolbarTest, MenubarPictureWithoutSizeFailsTheLoadAndUnloadsClean)
 {
     const size_t nTextures = ListedTextures();
