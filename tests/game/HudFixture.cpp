@@ -180,12 +180,22 @@ void CHudWorld::StartWorld(SSharedInfos* pSharedInfos, C3DEngine* pEngine)
     m_pWorld->m_dwGameFontColor = 0xFFFFFFFF;
     p->m_pWorld = m_pWorld.get();
 
-    m_pData = std::make_unique<SGameData>();
+    // The world reads its own shared-infos block: it sees the same game data, math and screen.
+    SSharedInfos* pOwn = m_pWorld->m_pSharedInfos;
+    if (!pOwn->m_pGameData)
+    {
+        m_pOwnedData = std::make_unique<SGameData>();
+        pOwn->m_pGameData = m_pOwnedData.get();
+    }
+    m_pData = pOwn->m_pGameData;
+    pOwn->m_pMath = p->m_pMath;
+    pOwn->m_wVirtualWidth = p->m_wVirtualWidth;
+    pOwn->m_wVirtualHeight = p->m_wVirtualHeight;
     m_pData->m_fToolbarFontWidth = m_pData->m_fToolbarFontHeight = 30.0f;
     m_pData->m_fBackgroundTextureWidth = 1024.0f;
     m_pData->m_fBackgroundTextureHeight = 768.0f;
     p->m_pMath->MatrixIdentity(m_pData->m_matScene);
-    p->m_pGameData = m_pData.get();
+    p->m_pGameData = m_pData;
 
     m_pFont = new CMeasuringFont(p);
     m_pWorld->m_pFont = m_pFont;
@@ -223,7 +233,10 @@ void CHudWorld::StopWorld()
     m_pWorld->m_dwLevelCount = 0;
     delete m_pLevel;
     m_pWorld->m_p3DEngine = nullptr;
+    if (m_pOwnedData)
+        m_pWorld->m_pSharedInfos->m_pGameData = nullptr;
     m_pWorld.reset();
+    m_pOwnedData.reset();
     p->m_pWorld = nullptr;
     p->m_pGameData = nullptr;
     p->m_pGameParam = nullptr;

@@ -88,7 +88,8 @@ public:
     SSharedInfos* p = nullptr;
     std::string m_strGameText, m_strSettingsText;
     std::unique_ptr<CHiddenObjectsWorld> m_pWorld;
-    std::unique_ptr<SGameData> m_pData;
+    SGameData* m_pData = nullptr; // the world's, or the fixture's own while the world has none
+    std::unique_ptr<SGameData> m_pOwnedData;
     CMeasuringFont* m_pFont = nullptr; // owned by the world
     CCountingLevel* m_pLevel = nullptr;
     CLevel* m_apLevels[1] = {};
