@@ -2,10 +2,10 @@
 // records.
 #pragma once
 
+#include "game/hud/ParticuleItem.h"
 #include "game/scene/Level.h"
 
 class C3DObject;
-class CParticuleItem;
 class CTooltipUseZone;
 class CStageActionSetTrigger;
 class CStageActionSetOverlay;
@@ -114,7 +114,7 @@ struct SHiddenObjectsStage : SStageBase
     BYTE* pbNoBurst;
     BYTE* pbSparkleDone; // run time
     BYTE* pbSparkle;
-    CParticuleItem** ppSparkleEmitters; // run time; null none
+    PARTICULE_HANDLE* pSparkleEmitters; // run time; PARTICULE_NO_HANDLE none
     SLinkedObjects* pLinked;
     SDependants* pDependants;
     WORD* pwDependantCounters; // run time
