@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -29,7 +30,6 @@
 
 namespace
 {
-constexpr const char* kClass = "CMatch3Level";
 constexpr DWORD kWhite = 0xFFFFFFFF;
 constexpr FLOAT kPi = 3.14159265358979323846f;
 // Progress steps per frame of the board's animations, by state (0 unused).
@@ -156,17 +156,12 @@ HRESULT CMatch3Level::Release()
 
 HRESULT CMatch3Level::AllocStages(DWORD dwCount)
 {
-    if (m_pStages || dwCount == 0)
-        return RESULT_FAILED;
-    m_pStages = std::calloc(dwCount, sizeof(SMatch3Stage));
-    return m_pStages ? RESULT_OK : RESULT_FAILED;
+    return AllocStageRecords(dwCount, sizeof(SMatch3Stage));
 }
 
 SStageBase* CMatch3Level::GetStage(DWORD dwStage)
 {
-    if (!m_pStages || dwStage >= m_dwStageCount)
-        return nullptr;
-    return static_cast<SMatch3Stage*>(m_pStages) + dwStage;
+    return StageAt(dwStage);
 }
 
 HRESULT CMatch3Level::ReadDefinition(CStream* pStream)
@@ -178,9 +173,8 @@ HRESULT CMatch3Level::ReadDefinition(CStream* pStream)
 
 HRESULT CMatch3Level::ReadMatch3Part(CStream* pStream)
 {
-    SSharedInfos* pInfos = m_pSharedInfos;
     auto Fail = [&](DWORD dwStage, const char* pszField)
-    { return FailLevelField(pInfos, kClass, m_wIndex, dwStage, pszField); };
+    { return FailRead("%s (stage %u)", pszField, unsigned(dwStage)); };
     FLOAT fCounterX = 0.0f, fCounterY = 0.0f;
     if (!ReadU32(pStream, &m_dwFrameTexture) || !ReadU32(pStream, &m_dwAreaPart) || !ReadF32(pStream, &fCounterX) ||
         !ReadF32(pStream, &fCounterY))
@@ -290,7 +284,7 @@ HRESULT CMatch3Level::ReadMatch3Progress(CStream* pStream)
     const INT iColumns = pStage->byColumns, iRows = pStage->byRows;
     const DWORD n = DWORD(iColumns) * DWORD(iRows);
     const INT iFirst = pStage->byFirstKind, iEnd = iFirst + pStage->byKindCount;
-    if (pStream->GetBytesLeft() != STREAM_BYTES_UNKNOWN && pStream->GetBytesLeft() < n * MATCH3_CELL_BYTES)
+    if (StreamHasFewer(pStream, uint64_t(n) * MATCH3_CELL_BYTES))
         return RESULT_FAILED;
     // Read into a copy: a damaged record leaves the level as it was.
     SMatch3Cell* pCells = static_cast<SMatch3Cell*>(std::calloc(n, sizeof(SMatch3Cell)));
@@ -927,7 +921,7 @@ void CMatch3Level::DropSparkle()
     CHiddenObjectsWorld* pWorld = MiniGameWorld();
     if (m_hSparkle && pWorld && pWorld->m_pParticules)
         pWorld->m_pParticules->RemoveEmitter(m_hSparkle);
-    m_hSparkle = nullptr;
+    m_hSparkle = PARTICULE_NO_HANDLE;
 }
 
 void CMatch3Level::UpdateIdleSparkle()
@@ -1007,6 +1001,10 @@ void CMatch3Level::UpdateAnimation()
 
 INT CMatch3Level::Update()
 {
+    // A sparkle that has ended by itself (or was cleared) is no longer held.
+    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    if (m_hSparkle && (!pWorld || !pWorld->m_pParticules || !pWorld->m_pParticules->HasEmitter(m_hSparkle)))
+        m_hSparkle = PARTICULE_NO_HANDLE;
     if (m_bRedeal)
     {
         DealBoard(0);

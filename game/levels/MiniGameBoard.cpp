@@ -205,20 +205,8 @@ void DrawSceneObjects(C3DObject* pSceneMesh, const SSceneObject* pObjects, DWORD
         return;
     const DWORD dwParts = dwObjectCount < pSceneMesh->m_dwPartCount ? dwObjectCount : pSceneMesh->m_dwPartCount;
     for (DWORD i = 0; i < dwParts; ++i)
-    {
-        const SSceneObject& o = pObjects[i];
-        if (!pfWanted(o.dwKind))
-            continue;
-        const bool bFading =
-            ((o.dwFlags & OBJECT_FADING_OUT) && o.fAlpha > 0.0f) || ((o.dwFlags & OBJECT_FADING_IN) && o.fAlpha < 1.0f);
-        if (bFading)
-            pSceneMesh->SetColor((DWORD(o.fAlpha * 255.0f) << 24) | 0x00FFFFFF);
-        else if (o.dwFlags & OBJECT_VISIBLE)
-            pSceneMesh->SetColor(kWhite);
-        else
-            continue;
-        pSceneMesh->DrawPart(i);
-    }
+        if (pfWanted(pObjects[i].dwKind))
+            CSceneObjectsElement::DrawObjectPart(pSceneMesh, i, &pObjects[i]);
     pSceneMesh->SetColor(kWhite);
 }
 
@@ -287,19 +275,6 @@ bool WriteCharges(CStream* pStream, const SGameData* pData)
 bool ReadCharges(CStream* pStream, FLOAT* pfSolve, FLOAT* pfSkip)
 {
     return ReadF32(pStream, pfSolve) && ReadF32(pStream, pfSkip) && std::isfinite(*pfSolve) && std::isfinite(*pfSkip);
-}
-
-HRESULT FailLevelField(SSharedInfos* pSharedInfos, const char* pszClass, WORD wLevel, DWORD dwStage,
-                       const char* pszField)
-{
-    if (!pSharedInfos)
-        return RESULT_FAILED;
-    WCHAR szClass[32], szField[96];
-    NarrowToWide(pszClass, szClass);
-    NarrowToWide(pszField, szField);
-    WriteLog(pSharedInfos->m_szLogPath, 0, u"# %s::ReadDefinition failed! level %d stage %u: %s\n", szClass,
-             int(wLevel), unsigned(dwStage), szField);
-    return RESULT_FAILED;
 }
 
 bool IsNextStageValid(INT iNextStage, DWORD dwStageCount)

@@ -85,11 +85,6 @@ bool WriteCharges(CStream* pStream, const SGameData* pData);
 // Read into *pfSolve and *pfSkip; false at a short read or a value that is not a number.
 bool ReadCharges(CStream* pStream, FLOAT* pfSolve, FLOAT* pfSkip);
 
-// Logs "# C<kind>::ReadDefinition failed! level %d stage %u: <field>" (enable flag clear) and returns
-// RESULT_FAILED; the stage is the one being read (0 for the level-wide values).
-HRESULT FailLevelField(SSharedInfos* pSharedInfos, const char* pszClass, WORD wLevel, DWORD dwStage,
-                       const char* pszField);
-
 // Next-stage and next-level fields of a stage: -1, a stage of the level, or a level (the level count ends the
 // game). Without a world the level is not checked.
 bool IsNextStageValid(INT iNextStage, DWORD dwStageCount);

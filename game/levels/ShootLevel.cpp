@@ -31,7 +31,6 @@
 
 namespace
 {
-constexpr const char* kClass = "CShootLevel";
 constexpr DWORD kWhite = 0xFFFFFFFF;
 constexpr FLOAT kFramesPerSecond = 30.0f;
 // A draw that keeps missing what it looks for is tried this often before the first fitting value is taken.
@@ -57,12 +56,6 @@ constexpr DWORD kClosingTextEntry = 1;
 bool IsBackdropKind(DWORD dwKind)
 {
     return dwKind == OBJECT_KIND_MASK || dwKind == OBJECT_KIND_IO;
-}
-
-bool HasBytes(CStream* pStream, uint64_t nBytes)
-{
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    return dwLeft == STREAM_BYTES_UNKNOWN || nBytes <= dwLeft;
 }
 
 bool ReadClass(CStream* pStream, SShootClass* p)
@@ -210,17 +203,12 @@ HRESULT CShootLevel::Release()
 
 HRESULT CShootLevel::AllocStages(DWORD dwCount)
 {
-    if (m_pStages || dwCount == 0)
-        return RESULT_FAILED;
-    m_pStages = std::calloc(dwCount, sizeof(SShootStage));
-    return m_pStages ? RESULT_OK : RESULT_FAILED;
+    return AllocStageRecords(dwCount, sizeof(SShootStage));
 }
 
 SStageBase* CShootLevel::GetStage(DWORD dwStage)
 {
-    if (!m_pStages || dwStage >= m_dwStageCount)
-        return nullptr;
-    return static_cast<SShootStage*>(m_pStages) + dwStage;
+    return StageAt(dwStage);
 }
 
 HRESULT CShootLevel::ReadDefinition(CStream* pStream)
@@ -235,14 +223,13 @@ HRESULT CShootLevel::ReadShootPart(CStream* pStream)
 {
     // Read again (a reused level): the stages' own tables go first.
     FreeStageTables();
-    SSharedInfos* pInfos = m_pSharedInfos;
     auto Fail = [&](DWORD dwStage, const char* pszField)
-    { return FailLevelField(pInfos, kClass, m_wIndex, dwStage, pszField); };
+    { return FailRead("%s (stage %u)", pszField, unsigned(dwStage)); };
     FreeTargets();
     DWORD n = 0;
     if (!ReadU32(pStream, &n))
         return Fail(0, "target count");
-    if (n > SHOOT_MAX_TARGETS || !HasBytes(pStream, uint64_t(n) * SHOOT_TARGET_BYTES))
+    if (n > SHOOT_MAX_TARGETS || StreamHasFewer(pStream, uint64_t(n) * SHOOT_TARGET_BYTES))
         return Fail(0, "target count beyond the slots or the file");
     pTargets = new (std::nothrow) SShootTarget[n ? n : 1]();
     pTargetCentres = new (std::nothrow) vec3[n ? n : 1]();
@@ -288,7 +275,7 @@ HRESULT CShootLevel::ReadShootPart(CStream* pStream)
             !ReadI16(pStream, &p->nButtonSound) || !ReadI16(pStream, &p->nMissSound) ||
             !ReadI16(pStream, &p->nSolvedSound) || !ReadU8(pStream, &p->byClassCount))
             return Fail(i, "score and sounds");
-        if (!HasBytes(pStream, uint64_t(p->byClassCount) * SHOOT_CLASS_BYTES + n))
+        if (StreamHasFewer(pStream, uint64_t(p->byClassCount) * SHOOT_CLASS_BYTES + n))
             return Fail(i, "classes beyond the file");
         p->pClasses = new (std::nothrow) SShootClass[p->byClassCount ? p->byClassCount : 1];
         p->pbyTargetClass = new (std::nothrow) BYTE[n ? n : 1]();
@@ -404,7 +391,7 @@ HRESULT CShootLevel::ReadShootProgress(CStream* pStream)
     if (!pStage)
         return RESULT_FAILED;
     const DWORD n = GetSlotCount();
-    if (!HasBytes(pStream, uint64_t(n) * SHOOT_SLOT_BYTES))
+    if (StreamHasFewer(pStream, uint64_t(n) * SHOOT_SLOT_BYTES))
         return RESULT_FAILED;
     // Read into a copy: a damaged record leaves the level as it was.
     SShootSlot* pSlots = static_cast<SShootSlot*>(std::calloc(n ? n : 1, sizeof(SShootSlot)));

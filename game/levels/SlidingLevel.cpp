@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr const char* kClass = "CSlidingLevel";
 constexpr DWORD kWhite = 0xFFFFFFFF;
 // The key cells leave the board in 20 frames.
 constexpr FLOAT kLeavingStep = 0.05f;
@@ -54,13 +53,6 @@ bool WriteCell(CStream* pStream, const SSlidingCell& c)
 {
     return WriteI16(pStream, c.nColumn) && WriteI16(pStream, c.nRow) && WriteI16(pStream, c.nPiece) &&
            WriteU16(pStream, c.wShape) && WriteI16(pStream, c.nBlock) && WriteU16(pStream, c.wFlags);
-}
-
-// Whether the stream can still give nBytes (a stream that cannot tell is read on until a short read).
-bool HasBytes(CStream* pStream, uint64_t nBytes)
-{
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    return dwLeft == STREAM_BYTES_UNKNOWN || nBytes <= dwLeft;
 }
 
 bool WriteLayout(CStream* pStream, const std::vector<SSlidingCell>& layout, size_t nCells)
@@ -168,17 +160,12 @@ HRESULT CSlidingLevel::Release()
 
 HRESULT CSlidingLevel::AllocStages(DWORD dwCount)
 {
-    if (m_pStages || dwCount == 0)
-        return RESULT_FAILED;
-    m_pStages = std::calloc(dwCount, sizeof(SSlidingStage));
-    return m_pStages ? RESULT_OK : RESULT_FAILED;
+    return AllocStageRecords(dwCount, sizeof(SSlidingStage));
 }
 
 SStageBase* CSlidingLevel::GetStage(DWORD dwStage)
 {
-    if (!m_pStages || dwStage >= m_dwStageCount)
-        return nullptr;
-    return static_cast<SSlidingStage*>(m_pStages) + dwStage;
+    return StageAt(dwStage);
 }
 
 HRESULT CSlidingLevel::ReadDefinition(CStream* pStream)
@@ -210,9 +197,8 @@ HRESULT CSlidingLevel::ReadSlidingPart(CStream* pStream)
 {
     // Read again (a reused level): the stages' own tables go first.
     FreeStageTables();
-    SSharedInfos* pInfos = m_pSharedInfos;
     auto Fail = [&](DWORD dwStage, const char* pszField)
-    { return FailLevelField(pInfos, kClass, m_wIndex, dwStage, pszField); };
+    { return FailRead("%s (stage %u)", pszField, unsigned(dwStage)); };
     if (!ReadU32(pStream, &m_dwFrameTexture) || !ReadU32(pStream, &m_dwAreaPart))
         return Fail(0, "frame and area parts");
     const CHiddenObjectsWorld* pWorld = MiniGameWorld();
@@ -224,7 +210,7 @@ HRESULT CSlidingLevel::ReadSlidingPart(CStream* pStream)
         const DWORD dwPieces = DWORD(p->wPictureColumns) * p->wPictureRows;
         if (dwPieces == 0)
             return Fail(i, "picture of no cell");
-        if (!HasBytes(pStream, uint64_t(dwPieces) * 2))
+        if (StreamHasFewer(pStream, uint64_t(dwPieces) * 2))
             return Fail(i, "piece mask beyond the file");
         p->pwPieceMask = new (std::nothrow) WORD[dwPieces];
         if (!p->pwPieceMask || !ReadU16s(pStream, p->pwPieceMask, dwPieces))
@@ -232,7 +218,7 @@ HRESULT CSlidingLevel::ReadSlidingPart(CStream* pStream)
         if (!ReadU16(pStream, &p->wShapeCount))
             return Fail(i, "shape count");
         // A shape takes at least its count and its flags.
-        if (!HasBytes(pStream, uint64_t(p->wShapeCount) * 3))
+        if (StreamHasFewer(pStream, uint64_t(p->wShapeCount) * 3))
             return Fail(i, "shapes beyond the file");
         p->pShapes = new (std::nothrow) SSlidingShape[p->wShapeCount]();
         if (!p->pShapes)
@@ -242,7 +228,7 @@ HRESULT CSlidingLevel::ReadSlidingPart(CStream* pStream)
             SSlidingShape& shape = p->pShapes[k];
             if (!ReadU16(pStream, &shape.wCount))
                 return Fail(i, "shape cell count");
-            if (!HasBytes(pStream, uint64_t(shape.wCount) * SLIDING_OFFSET_BYTES))
+            if (StreamHasFewer(pStream, uint64_t(shape.wCount) * SLIDING_OFFSET_BYTES))
                 return Fail(i, "shape cells beyond the file");
             shape.pOffsets = new (std::nothrow) SSlidingOffset[shape.wCount ? shape.wCount : 1];
             if (!shape.pOffsets)
@@ -267,7 +253,7 @@ HRESULT CSlidingLevel::ReadSlidingPart(CStream* pStream)
             const bool bStart = ppLayout == &p->pStartLayout;
             if (!bStart && !ReadU32(pStream, &p->dwExitDirection))
                 return Fail(i, "exit direction");
-            if (!HasBytes(pStream, uint64_t(dwCells) * SLIDING_CELL_BYTES))
+            if (StreamHasFewer(pStream, uint64_t(dwCells) * SLIDING_CELL_BYTES))
                 return Fail(i, "layout beyond the file");
             *ppLayout = new (std::nothrow) SSlidingCell[dwCells];
             if (!*ppLayout)
@@ -372,7 +358,7 @@ HRESULT CSlidingLevel::ReadSlidingProgress(CStream* pStream)
     if (!pStage)
         return RESULT_FAILED;
     const DWORD n = DWORD(pStage->wBoardColumns) * pStage->wBoardRows;
-    if (!HasBytes(pStream, uint64_t(n) * SLIDING_CELL_BYTES))
+    if (StreamHasFewer(pStream, uint64_t(n) * SLIDING_CELL_BYTES))
         return RESULT_FAILED;
     // Read into a copy: a damaged record leaves the level as it was.
     SSlidingCell* pCells = static_cast<SSlidingCell*>(std::calloc(n, sizeof(SSlidingCell)));

@@ -10,8 +10,10 @@
 
 #include "engine/core/Random.h"
 #include "game/ScreenState.h"
+#include "game/levels/ObjectKinds.h"
 #include "game/levels/Match3Level.h"
 #include "game/levels/MiniGameDoubles.h"
+#include "game/scene/SceneFixture.h"
 #include "support/BufferStream.h"
 
 using namespace minigames;
@@ -408,9 +410,9 @@ TEST_F(Match3Test, SwapsAreAcceptedOnlyWhenTheyMakeALine)
     EXPECT_EQ(-1, m_level.m_nSelectedCell);
 }
 
-TEST_F(Match3Test, AnAcceptedSwapShrinksFallsAndSettlesThenNoMoveDealsAgain)
+TEST_F(Match3Test, AnAcceptedSwapShrinksFallsAndSettles)
 {
-    SMatch3Stage* p = Stage(MATCH3_SWAP, 4);
+    Stage(MATCH3_SWAP, 4);
     m_world.Data()->m_dwTutorialTextIds[MATCH3_NO_MOVE_TEXT] = 77;
     Board({"AAB", "CDA", "DCB"});
     m_level.DealBoard(0);
@@ -424,14 +426,14 @@ TEST_F(Match3Test, AnAcceptedSwapShrinksFallsAndSettlesThenNoMoveDealsAgain)
     EXPECT_EQ("111", Rows()[0]);
     Frames(9);
     EXPECT_EQ(MATCH3_ANIM_FALL, m_level.m_iAnimation);
-    // The fall ends in at most 21 frames; whatever follows, a board without moves is dealt anew.
-    for (int i = 0; i < 400 && (m_level.m_iAnimation != MATCH3_ANIM_NONE || m_level.m_bRedeal); ++i)
+    // The fall ends in 20 frames; cascades shrink and fall again until the board rests.
+    for (int i = 0; i < 400 && m_level.m_iAnimation != MATCH3_ANIM_NONE; ++i)
         Frames(1);
     EXPECT_EQ(MATCH3_ANIM_NONE, m_level.m_iAnimation);
     for (const std::string& row : Rows())
         for (char ch : row)
             EXPECT_TRUE(ch >= 'A' && ch <= 'D') << row;
-    (void)p;
+    EXPECT_EQ(0, m_level.FindMatches()) << "a resting board holds no line";
 }
 
 TEST_F(Match3Test, ABoardWithoutMovesQueuesItsTextAndIsDealtAgainKeepingTheScore)
@@ -515,6 +517,39 @@ TEST_F(Match3Test, SolveRemovesTheMostCommonKindAndSkipSolvesWithoutReward)
     m_level.OnClick(0, 0);
     EXPECT_EQ(1, m_level.m_bSolved);
     EXPECT_TRUE(m_pHint->m_vAdded.empty());
+}
+
+TEST_F(Match3Test, TheIdleSparkleMarksAMovableGemAndIsLetGoOnceItHasEnded)
+{
+    SMatch3Stage* p = Stage(MATCH3_SWAP);
+    p->bySparkleParticle = 2;
+    Board({"AAB", "CDA", "DCB"});
+    m_level.m_iAnimation = MATCH3_ANIM_NONE;
+    ASSERT_EQ(1, m_level.CountMoves());
+    Frames(5);
+    EXPECT_TRUE(m_pParticules->m_vSparkles.empty());
+    Frames(1);
+    ASSERT_EQ(1u, m_pParticules->m_vSparkles.size());
+    const SBurst& first = m_pParticules->m_vSparkles[0];
+    EXPECT_FLOAT_EQ(CellX(2), first.vAt.x);
+    EXPECT_FLOAT_EQ(CellY(1), first.vAt.y);
+    EXPECT_EQ(2u + 16u, first.dwFirstPart);
+    EXPECT_FLOAT_EQ(3.0f, first.fLife);
+    EXPECT_EQ(PARTICULE_HANDLE(1), m_level.m_hSparkle);
+    // The next one replaces it.
+    Frames(6);
+    EXPECT_EQ(std::vector<PARTICULE_HANDLE>{1}, m_pParticules->m_vRemoved);
+    EXPECT_EQ(PARTICULE_HANDLE(2), m_level.m_hSparkle);
+    // A sparkle that ended by itself is let go and never removed.
+    m_pParticules->End(2);
+    Frames(1);
+    EXPECT_EQ(PARTICULE_NO_HANDLE, m_level.m_hSparkle);
+    Frames(6);
+    EXPECT_EQ(std::vector<PARTICULE_HANDLE>{1}, m_pParticules->m_vRemoved);
+    // A new board removes the one it holds.
+    m_level.DealBoard(0);
+    EXPECT_EQ((std::vector<PARTICULE_HANDLE>{1, 3}), m_pParticules->m_vRemoved);
+    EXPECT_EQ(PARTICULE_NO_HANDLE, m_level.m_hSparkle);
 }
 
 TEST_F(Match3Test, TutorialPagesFollowTheStagesTools)
@@ -643,6 +678,35 @@ TEST_F(Match3Test, LevelFilePartRoundTripsAndRefusesBadStages)
     }
 }
 
+TEST_F(Match3Test, AWholeLevelFileReadsThroughTheBasePartAndTheMatch3Part)
+{
+    SElementDefinition definition;
+    definition.fBackgroundWidth = 1024.0f;
+    definition.fBackgroundHeight = 768.0f;
+    definition.objects = {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)};
+    SLevelBaseFile base;
+    base.stages.resize(2);
+    SMatch3LevelFile file;
+    file.dwAreaPart = 1;
+    file.stages.resize(2);
+    file.stages[0].iNextStage = 1;
+    file.stages[1].byColumns = 8;
+    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
+    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteMatch3Part(s, file); });
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    CRecordedLevel<CMatch3Level> level(m_world.Infos(), 1);
+    fixtures::CBufferStream in(bytes);
+    ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();
+    EXPECT_EQ(0u, in.BytesLeft());
+    EXPECT_EQ(2u, level.m_dwStageCount);
+    EXPECT_EQ(1, static_cast<SMatch3Stage*>(level.GetStage(0))->iNextStage);
+    EXPECT_EQ(8, static_cast<SMatch3Stage*>(level.GetStage(1))->byColumns);
+    fixtures::CBufferStream cut(std::vector<BYTE>(bytes.begin(), bytes.end() - 3));
+    CRecordedLevel<CMatch3Level> other(m_world.Infos(), 1);
+    EXPECT_LT(other.ReadDefinition(&cut), 0);
+    EXPECT_STRNE("", other.GetReadError());
+}
+
 TEST_F(Match3Test, ProgressRoundTripsByteForByteAndRefusesDamagedRecords)
 {
     SMatch3Stage* p = Stage(MATCH3_SWAP | MATCH3_SHIFT, 4, 2);
@@ -668,11 +732,15 @@ TEST_F(Match3Test, ProgressRoundTripsByteForByteAndRefusesDamagedRecords)
     other.AllocStages(1);
     other.m_dwStageCount = 1;
     *static_cast<SMatch3Stage*>(other.GetStage(0)) = *p;
-    fixtures::CBufferStream in(out.Bytes());
-    ASSERT_EQ(0, other.ReadMatch3Progress(&in));
+    // The whole record, the base part first.
+    fixtures::CBufferStream whole;
+    ASSERT_EQ(0, m_level.WriteProgress(&whole));
+    fixtures::CBufferStream in(whole.Bytes());
+    ASSERT_EQ(0, other.ReadProgress(&in, 79));
+    EXPECT_EQ(0u, in.BytesLeft());
     fixtures::CBufferStream again;
-    ASSERT_EQ(0, other.WriteMatch3Progress(&again));
-    EXPECT_EQ(out.Bytes(), again.Bytes());
+    ASSERT_EQ(0, other.WriteProgress(&again));
+    EXPECT_EQ(whole.Bytes(), again.Bytes());
     EXPECT_EQ(7, other.m_nSelectedCell);
     EXPECT_FLOAT_EQ(-42.5f, other.m_fShiftBack);
 

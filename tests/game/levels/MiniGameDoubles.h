@@ -3,11 +3,13 @@
 // game end are recorded.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "frontend/Menus.h"
 #include "game/FlowWorld.h"
 #include "game/hud/Hint.h"
+#include "engine/core/Result.h"
 #include "game/hud/Particules.h"
 
 namespace minigames
@@ -44,6 +46,7 @@ struct SBurst
     FLOAT fLife;
 };
 
+// Sparkles get handles 1, 2, ...; a handle is live until removed or ended by the test.
 class CRecordingParticules : public CParticules
 {
 public:
@@ -54,7 +57,29 @@ public:
         m_vBursts.push_back({*pAt, dwTexture, dwFirstPart, dwCurve, fLife});
         return 0;
     }
-    std::vector<SBurst> m_vBursts;
+    PARTICULE_HANDLE AddSparkle(const vec3* pAt, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife, DWORD,
+                                const FLOAT*) override
+    {
+        m_vSparkles.push_back({*pAt, dwTexture, dwPart, dwCurve, fLife});
+        m_vLive.push_back(PARTICULE_HANDLE(m_vSparkles.size()));
+        return m_vLive.back();
+    }
+    HRESULT RemoveEmitter(PARTICULE_HANDLE h) override
+    {
+        m_vRemoved.push_back(h);
+        return End(h) ? 0 : RESULT_FAILED;
+    }
+    BYTE HasEmitter(PARTICULE_HANDLE h) override { return std::count(m_vLive.begin(), m_vLive.end(), h) ? 1 : 0; }
+    bool End(PARTICULE_HANDLE h)
+    {
+        const auto it = std::find(m_vLive.begin(), m_vLive.end(), h);
+        if (it == m_vLive.end())
+            return false;
+        m_vLive.erase(it);
+        return true;
+    }
+    std::vector<SBurst> m_vBursts, m_vSparkles;
+    std::vector<PARTICULE_HANDLE> m_vLive, m_vRemoved;
 };
 
 // A kind under test whose popup queue and game end are recorded.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/core/3DMath.h"
@@ -11,7 +12,9 @@
 #include "game/hud/Toolbar.h"
 #include "game/levels/MiniGameDoubles.h"
 #include "game/levels/ShootLevel.h"
+#include "game/scene/SceneFixture.h"
 #include "support/BufferStream.h"
+#include "support/MemoryEngine.h"
 
 using namespace minigames;
 
@@ -66,6 +69,13 @@ protected:
     }
     ~ShootTest() override
     {
+        if (m_pEngine)
+        {
+            m_pEngine->DestroyObject(m_level.m_pCollisionMesh);
+            m_level.m_pCollisionMesh = nullptr;
+            m_pEngine->Unload();
+            m_world.m_p3DEngine = nullptr;
+        }
         m_level.m_pObjects = nullptr;
         m_level.m_dwObjectCount = 0;
         m_world.Infos()->m_pMath = nullptr;
@@ -82,6 +92,18 @@ protected:
         m_level.Restart(1);
     }
     SShootStage* Stage() { return static_cast<SShootStage*>(m_level.GetStage(0)); }
+    // Each target's collision part: a square of 50 around its centre.
+    void MakeCollisionMesh()
+    {
+        m_pEngine = std::make_unique<C3DEngineMemory>(m_world.Infos());
+        m_pEngine->Load(nullptr);
+        m_world.m_p3DEngine = m_pEngine.get();
+        m_level.m_pCollisionMesh = m_pEngine->CreateObject(COLLISION_MESH_CREATE_FLAGS, COLLISION_MESH_RENDER_FLAGS);
+        std::vector<scenetest::SRect> rects;
+        for (const SSceneObject& o : m_objects)
+            rects.push_back({o.vCentre.x - 25, o.vCentre.y - 25, o.vCentre.x + 25, o.vCentre.y + 25});
+        scenetest::MakeQuadMesh(m_level.m_pCollisionMesh, rects);
+    }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -109,6 +131,7 @@ protected:
     void Show(DWORD s, BYTE t, INT iState, BYTE byStay = 1) { m_level.m_pSlots[s] = {t, 1.0f, byStay, iState}; }
 
     C3DMath m_math;
+    std::unique_ptr<C3DEngineMemory> m_pEngine;
     CToolbar* m_pToolbar;
     std::vector<SSceneObject> m_objects;
     SShootLevelFile m_file;
@@ -305,6 +328,71 @@ TEST_F(ShootTest, FallingToTheLosingScoreRestartsWithTheLosingText)
     }
 }
 
+TEST_F(ShootTest, AClickHitsATargetWithinItsRadiusAndOverItsCollisionPart)
+{
+    MakeCollisionMesh();
+    m_stage.classes[0].byParticle = 2;
+    Load();
+    // Target 2 stands at (300, 200) in the scene, (310, 220) on the screen.
+    struct SCase
+    {
+        const char* pszName;
+        INT iState;
+        FLOAT fFade, fX, fY;
+        bool bHit;
+        FLOAT fFadeAfter;
+    };
+    const SCase cases[] = {
+        {"at its centre while shown: fades out from full", SHOOT_SHOWN, 0.3f, 310.0f, 220.0f, true, 1.0f},
+        {"while appearing: fades out from where it is", SHOOT_APPEARING, 0.4f, 320.0f, 230.0f, true, 0.4f},
+        {"within the radius, off the collision part", SHOOT_SHOWN, 0.3f, 337.0f, 220.0f, false, 0.3f},
+        {"on the collision part, beyond the radius", SHOOT_SHOWN, 0.3f, 334.0f, 244.0f, false, 0.3f},
+        {"already hit", SHOOT_VANISHING_HIT, 0.5f, 310.0f, 220.0f, false, 0.5f},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        m_level.Restart(0);
+        m_pParticules->m_vBursts.clear();
+        m_level.m_pSlots[2] = {2, test.fFade, 2, test.iState};
+        EXPECT_EQ(test.bHit, m_level.OnClick(test.fX, test.fY) >= 0);
+        EXPECT_FLOAT_EQ(test.fFadeAfter, m_level.m_pSlots[2].fFade);
+        if (!test.bHit)
+            continue;
+        EXPECT_EQ(SHOOT_VANISHING_HIT, m_level.m_pSlots[2].iState);
+        EXPECT_EQ(std::vector<INT>{10}, PopupChanges());
+        ASSERT_EQ(1u, m_pParticules->m_vBursts.size());
+        EXPECT_FLOAT_EQ(test.fX, m_pParticules->m_vBursts[0].vAt.x);
+        EXPECT_EQ(2u + 4u, m_pParticules->m_vBursts[0].dwFirstPart);
+    }
+    // A click over a screen button is a shot too.
+    m_level.Restart(0);
+    m_level.m_pSlots[2] = {2, 1.0f, 2, SHOOT_SHOWN};
+    m_pMenus->m_iNext = MINIGAME_BUTTON_SOLVE;
+    EXPECT_EQ(0, m_level.OnClick(310.0f, 220.0f));
+    EXPECT_EQ((std::vector<INT>{15, 10}), PopupChanges());
+}
+
+TEST_F(ShootTest, InGridModeATargetIsHitWhereItsCellShowsIt)
+{
+    MakeCollisionMesh();
+    m_stage.bGrid = 1;
+    m_stage.byGridColumns = 2;
+    m_stage.byGridRows = 1;
+    Load();
+    SShootStage* p = Stage();
+    delete[] p->pCellPositions;
+    p->pCellPositions = new vec3[2]{{500.0f, 500.0f, 0.0f}, {700.0f, 500.0f, 0.0f}};
+    m_level.m_pSlots[1] = {0, 1.0f, 2, SHOOT_SHOWN};
+    EXPECT_LT(m_level.OnClick(110.0f, 220.0f), 0) << "not where the target itself stands";
+    EXPECT_EQ(0, m_level.OnClick(710.0f, 505.0f));
+    EXPECT_EQ(SHOOT_VANISHING_HIT, m_level.m_pSlots[1].iState);
+    // Its pop-up stands at the cell.
+    const SShootPopup* pPopup = static_cast<SShootPopup*>(m_level.m_listPopups.GetFirst());
+    ASSERT_NE(nullptr, pPopup);
+    EXPECT_FLOAT_EQ(700.0f, pPopup->vPosition.x);
+}
+
 TEST_F(ShootTest, SolveAddsItsBonusBesideTheHintTimerAndChargesAgainSkipSolvesAtOnce)
 {
     Load();
@@ -465,6 +553,34 @@ TEST_F(ShootTest, LevelFilePartRoundTripsAndRefusesBadTargetsAndClasses)
     }
 }
 
+TEST_F(ShootTest, AWholeLevelFileReadsThroughTheBasePartAndTheShootPart)
+{
+    SElementDefinition definition;
+    definition.fBackgroundWidth = 1024.0f;
+    definition.fBackgroundHeight = 768.0f;
+    definition.objects = m_objects;
+    SLevelBaseFile base;
+    base.stages.resize(2);
+    m_file.stages = {m_stage, m_stage};
+    m_file.stages[0].iNextStage = 1;
+    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
+    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteShootPart(s, m_file); });
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    CRecordedLevel<CShootLevel> level(m_world.Infos(), 1);
+    fixtures::CBufferStream in(bytes);
+    ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();
+    EXPECT_EQ(0u, in.BytesLeft());
+    EXPECT_EQ(2u, level.m_dwStageCount);
+    EXPECT_EQ(8u, level.dwTargetCount);
+    EXPECT_EQ(1, static_cast<SShootStage*>(level.GetStage(0))->iNextStage);
+    EXPECT_EQ(3, static_cast<SShootStage*>(level.GetStage(1))->byClassCount);
+    // A cut file names the field it stopped at.
+    fixtures::CBufferStream cut(std::vector<BYTE>(bytes.begin(), bytes.end() - 3));
+    CRecordedLevel<CShootLevel> other(m_world.Infos(), 1);
+    EXPECT_LT(other.ReadDefinition(&cut), 0);
+    EXPECT_STRNE("", other.GetReadError());
+}
+
 TEST_F(ShootTest, ProgressRoundTripsByteForByteAndRefusesDamagedSlots)
 {
     Load();
@@ -481,15 +597,19 @@ TEST_F(ShootTest, ProgressRoundTripsByteForByteAndRefusesDamagedSlots)
     ASSERT_EQ(0, m_level.WriteShootProgress(&out));
     EXPECT_EQ(8 * SHOOT_SLOT_BYTES + 4 + 1 + 4 + 1 + 4 + 1 + SHOOT_BUTTON_COUNT + 8, out.Bytes().size());
 
+    // The whole record, the base part first.
+    fixtures::CBufferStream whole;
+    ASSERT_EQ(0, m_level.WriteProgress(&whole));
     m_level.Restart(1);
     p->iLoseText = -1;
-    fixtures::CBufferStream in(out.Bytes());
-    ASSERT_EQ(0, m_level.ReadShootProgress(&in));
+    fixtures::CBufferStream in(whole.Bytes());
+    ASSERT_EQ(0, m_level.ReadProgress(&in, 79));
+    EXPECT_EQ(0u, in.BytesLeft());
     EXPECT_EQ((std::vector<int>{1, 6}), Occupied());
     EXPECT_EQ(90, p->iLoseText);
     fixtures::CBufferStream again;
-    ASSERT_EQ(0, m_level.WriteShootProgress(&again));
-    EXPECT_EQ(out.Bytes(), again.Bytes());
+    ASSERT_EQ(0, m_level.WriteProgress(&again));
+    EXPECT_EQ(whole.Bytes(), again.Bytes());
 
     struct SCase
     {

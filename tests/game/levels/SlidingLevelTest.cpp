@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "game/ScreenState.h"
+#include "game/levels/ObjectKinds.h"
 #include "game/levels/MiniGameDoubles.h"
 #include "game/levels/SlidingLevel.h"
+#include "game/scene/SceneFixture.h"
 #include "support/BufferStream.h"
 
 using namespace minigames;
@@ -320,16 +322,20 @@ TEST_F(SlidingTest, ProgressRoundTripsByteForByteAndKeepsTheSolvedFlagAsItIs)
     ASSERT_EQ(0, m_level.WriteSlidingProgress(&out));
     EXPECT_EQ(16 * SLIDING_CELL_BYTES + 1 + 1 + SLIDING_BUTTON_COUNT + 8, out.Bytes().size());
 
+    // The whole record, the base part first.
+    fixtures::CBufferStream whole;
+    ASSERT_EQ(0, m_level.WriteProgress(&whole));
     m_level.ResetBoard(1);
     m_level.m_bLeaving = 1;
-    fixtures::CBufferStream in(out.Bytes());
-    ASSERT_EQ(0, m_level.ReadSlidingProgress(&in));
+    fixtures::CBufferStream in(whole.Bytes());
+    ASSERT_EQ(0, m_level.ReadProgress(&in, 79));
+    EXPECT_EQ(0u, in.BytesLeft());
     EXPECT_EQ((std::vector<std::string>{"..A.", "KKAB", "CC.B", "DD.."}), Rows());
     EXPECT_EQ(1, m_level.m_bSolved);
     EXPECT_EQ(1, m_level.m_bLeaving) << "reading leaves the leaving flag alone";
     fixtures::CBufferStream again;
-    ASSERT_EQ(0, m_level.WriteSlidingProgress(&again));
-    EXPECT_EQ(out.Bytes(), again.Bytes());
+    ASSERT_EQ(0, m_level.WriteProgress(&again));
+    EXPECT_EQ(whole.Bytes(), again.Bytes());
 
     // A board still leaving is saved unsolved, and saving changes nothing live.
     m_level.m_bSolved = 0;
@@ -435,6 +441,32 @@ TEST_F(SlidingTest, LevelFilePartRoundTripsAndRefusesBadStages)
         fixtures::CBufferStream cut(std::vector<BYTE>(out.Bytes().begin(), out.Bytes().begin() + long(n)));
         EXPECT_LT(m_level.ReadSlidingPart(&cut), 0) << n;
     }
+}
+
+TEST_F(SlidingTest, AWholeLevelFileReadsThroughTheBasePartAndTheSlidingPart)
+{
+    SElementDefinition definition;
+    definition.fBackgroundWidth = 1024.0f;
+    definition.fBackgroundHeight = 768.0f;
+    definition.objects = {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)};
+    SLevelBaseFile base;
+    base.stages.resize(1);
+    SSlidingLevelFile file;
+    file.dwAreaPart = 1;
+    file.stages = {m_stage};
+    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
+    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteSlidingPart(s, file); });
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    CRecordedLevel<CSlidingLevel> level(m_world.Infos(), 1);
+    fixtures::CBufferStream in(bytes);
+    ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();
+    EXPECT_EQ(0u, in.BytesLeft());
+    EXPECT_EQ(1u, level.m_dwAreaPart);
+    EXPECT_EQ(4, static_cast<SSlidingStage*>(level.GetStage(0))->wBoardRows);
+    fixtures::CBufferStream cut(std::vector<BYTE>(bytes.begin(), bytes.end() - 3));
+    CRecordedLevel<CSlidingLevel> other(m_world.Infos(), 1);
+    EXPECT_LT(other.ReadDefinition(&cut), 0);
+    EXPECT_STRNE("", other.GetReadError());
 }
 
 TEST_F(SlidingTest, OnlyTheStarPageIsSkipped)
