@@ -644,7 +644,7 @@ INT CMatch3Level::FindMatches()
     }
     if (m > 0)
     {
-        AddScorePopup(m * INT(p->dwPointsPerGem));
+        AddScorePopup(AddScore(0, int64_t(m) * p->dwPointsPerGem));
         CheckGoal();
         PlayButtonSound(WORD(p->nMatchSound));
     }
@@ -800,7 +800,7 @@ void CMatch3Level::RemoveMostFrequentKind()
     m_fTransition = 0.0f;
     if (n > 0)
     {
-        AddScorePopup(n * INT(p->dwPointsPerGem));
+        AddScorePopup(AddScore(0, int64_t(n) * p->dwPointsPerGem));
         CheckGoal();
     }
 }
@@ -904,7 +904,7 @@ void CMatch3Level::UpdatePopups()
             pValue = m_listPopups.GetNext();
             continue;
         }
-        m_iScore = std::min(m_iScore + pPopup->iPoints, p->iGoal);
+        m_iScore = std::min(AddScore(m_iScore, pPopup->iPoints), p->iGoal);
         pPopup->iPoints = 0;
         if (m_iMode != MINIGAME_MODE_ARROWS && CheckGoal() >= 0)
             return;

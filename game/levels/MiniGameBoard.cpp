@@ -1,6 +1,7 @@
 // The helpers the SHOOT, SLIDING and MATCH3 levels share.
 #include "game/levels/MiniGameBoard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -256,6 +257,12 @@ void AddStageSounds(CHiddenObjectsWorld* pWorld, const SHORT* pnSounds, DWORD dw
     for (DWORD i = 0; i < dwCount; ++i)
         if (pnSounds[i] != -1)
             pWorld->m_pSoundsManager->AddSound(WORD(pnSounds[i]), 0);
+}
+
+INT AddScore(INT iScore, int64_t nChange)
+{
+    const int64_t n = int64_t(iScore) + nChange;
+    return INT(std::min<int64_t>(std::max<int64_t>(n, INT32_MIN), INT32_MAX));
 }
 
 FLOAT FadeStep(FLOAT fStep, FLOAT fSeconds)

@@ -2,6 +2,8 @@
 // releases, the board and frame quads, scene parts drawn by kind, the score texts and the level-file checks.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/3DMath.h"
 #include "platform/win32/Types.h"
 
@@ -76,6 +78,9 @@ void DrawScorePopup(CHiddenObjectsWorld* pWorld, const SGameData* pData, const v
 
 // Makes the stage's sounds ready (not looping) through the sounds manager; -1 is no sound.
 void AddStageSounds(CHiddenObjectsWorld* pWorld, const SHORT* pnSounds, DWORD dwCount);
+
+// a + b held to the range of an INT (scores and points come from files and saves).
+INT AddScore(INT iScore, int64_t nChange);
 
 // The step of a fade or a life of fSeconds over fStep seconds; a time of 0 or less (or none) ends at once.
 FLOAT FadeStep(FLOAT fStep, FLOAT fSeconds);

@@ -58,6 +58,12 @@ bool IsBackdropKind(DWORD dwKind)
     return dwKind == OBJECT_KIND_MASK || dwKind == OBJECT_KIND_IO;
 }
 
+// |i| of points from a file; the most negative value has no positive twin.
+INT Magnitude(INT i)
+{
+    return i == INT32_MIN ? INT32_MAX : std::abs(i);
+}
+
 bool ReadClass(CStream* pStream, SShootClass* p)
 {
     return ReadI32(pStream, &p->iEscapePoints) && ReadI32(pStream, &p->iHitPoints) && ReadU8(pStream, &p->byParticle) &&
@@ -728,7 +734,7 @@ void CShootLevel::UpdatePopups(bool bArrows)
             continue;
         }
         // A change counts only once its pop-up has faded; a stage it ends (lost, the pop-ups freed) stops here.
-        m_iScore = std::min(m_iScore + pPopup->iScore, p->iGoal);
+        m_iScore = std::min(AddScore(m_iScore, pPopup->iScore), p->iGoal);
         pPopup->iScore = 0;
         if (!bArrows && CheckGoal() >= 0)
             return;
@@ -1024,8 +1030,8 @@ void CShootLevel::ShowTutorialText()
     { return pWorld->m_pStringsManager ? pWorld->m_pStringsManager->GetString(iIndex) : u"MISSING STRING !!!"; };
     if (pClass)
     {
-        pText->SetTextFormat(pClass->iDescriptionText, Text(pClass->iDescriptionText), std::abs(pClass->iHitPoints),
-                             std::abs(pClass->iEscapePoints));
+        pText->SetTextFormat(pClass->iDescriptionText, Text(pClass->iDescriptionText), Magnitude(pClass->iHitPoints),
+                             Magnitude(pClass->iEscapePoints));
     }
     else
     {
