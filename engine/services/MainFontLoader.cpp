@@ -113,6 +113,7 @@ HRESULT LoadMainFont(CManagedWorld* pWorld, BYTE bForceCharset)
     const INT iType = pWorld->m_iFontType;
     if (pWorld->m_pFont)
     {
+        ReleaseCharsetPages(pWorld->m_pFont);
         pWorld->m_pFont->Release();
         delete pWorld->m_pFont;
     }
@@ -195,4 +196,20 @@ HRESULT ReloadCharsetPages(DWORD dwInfoFlags, CCharsetFont* pFont, DWORD dwScrip
         pMesh->SetPartTexture(pTexture, k, 0);
     }
     return RESULT_OK;
+}
+
+void ReleaseCharsetPages(CQuarnelFont* pFont)
+{
+    CCharsetFont* pCharset = dynamic_cast<CCharsetFont*>(pFont);
+    C3DObject* pMesh = pCharset ? pCharset->m_pMesh : nullptr;
+    if (!pMesh || !pMesh->m_p3DEngine)
+        return;
+    for (DWORD k = 0; k < pMesh->m_dwPartCount; ++k)
+    {
+        if (C3DTexture* pTexture = pMesh->GetPartTexture(k, 0))
+        {
+            pMesh->SetPartTexture(nullptr, k, 0);
+            pMesh->m_p3DEngine->DestroyTexture(pTexture);
+        }
+    }
 }

@@ -178,6 +178,7 @@ TEST_F(MainFontLoaderTest, ReloadCharsetPagesFollowsTheScriptMasks)
                                               {"fonts/main.0.png", Png(4)},
                                               {"fonts/main.1.png", Png(8)},
                                               {"fonts/main.2.png", Png(16)}});
+    const int iBefore = r.m_pEngine->m_iLiveTextures;
     ASSERT_EQ(pWorld->LoadFont(1), RESULT_OK);
     auto* pFont = dynamic_cast<CCharsetFont*>(pWorld->m_pFont);
     ASSERT_NE(pFont, nullptr);
@@ -196,6 +197,10 @@ TEST_F(MainFontLoaderTest, ReloadCharsetPagesFollowsTheScriptMasks)
     EXPECT_EQ(pFont->GetPageTexture(1), nullptr);
     EXPECT_EQ(pFont->GetPageTexture(2), pBoth);
     EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iLive - 1);
+    // At the font's unload every picture it shows goes back.
+    ReleaseCharsetPages(pFont);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iBefore);
+    EXPECT_EQ(pFont->GetPageTexture(0), nullptr);
     TearDown();
     SetUp();
 
