@@ -196,8 +196,7 @@ CStream* CHiddenObjectsWorld::OpenGameFile(const WCHAR* pszPattern, INT iNumber)
 }
 
 HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDepth, BYTE bFullscreen,
-                                  BYTE bResizable, BYTE bVSync, INT iOrientation, const WCHAR* pszDataPath, WORD,
-                                  WORD)
+                                  BYTE bResizable, BYTE bVSync, INT iOrientation, const WCHAR* pszDataPath, WORD, WORD)
 {
     SSharedInfos* p = m_pSharedInfos;
     SGameData* d = GameData();
@@ -226,7 +225,9 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     WCHAR szName[MAX_PATH];
     FormatString(szName, MAX_PATH, u"%s%s_external_%s.pak", p->m_szDataPath, m_szAppName, kPlatformName);
     LoadExternalPacker(szName);
-    const INT iKind = (m_iPlatform >= 0 && m_iPlatform < PLATFORM_ROW_COUNT) ? GetPlatformRows()[m_iPlatform].iKind : -1;
+    // The kind of the platform's row (0 desktop, 1 embedded); without a row, the platform index stands for it.
+    const INT iKind =
+        (m_iPlatform >= 0 && m_iPlatform < PLATFORM_ROW_COUNT) ? GetPlatformRows()[m_iPlatform].iKind : m_iPlatform;
     if (iKind != 0 && iKind != 1)
     {
         WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::Load failed! invalid platform type (%d)\n", iKind);
@@ -414,9 +415,9 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     m_pParticules->SetTextCallback(DrawTextCallback);
     m_pParticules->SetTextUserData(this);
     m_pParticules->SetKinds(14);
-    static const SParticuleSize kSizes[20] = {{15, 0},  {20, 0},  {25, 0},  {100, 0}, {15, 1},  {15, 2},  {15, 3},
-                                              {15, 4},  {20, 1},  {20, 2},  {20, 3},  {20, 4},  {25, 1},  {25, 2},
-                                              {25, 3},  {25, 4},  {100, 1}, {100, 2}, {100, 3}, {100, 4}};
+    static const SParticuleSize kSizes[20] = {{15, 0}, {20, 0}, {25, 0},  {100, 0}, {15, 1},  {15, 2}, {15, 3},
+                                              {15, 4}, {20, 1}, {20, 2},  {20, 3},  {20, 4},  {25, 1}, {25, 2},
+                                              {25, 3}, {25, 4}, {100, 1}, {100, 2}, {100, 3}, {100, 4}};
     if (m_pParticules->Load(kSizes) < 0)
         return RESULT_FAILED;
 
@@ -580,7 +581,8 @@ HRESULT CHiddenObjectsWorld::ReadConfiguration()
         static_cast<WORD>(TruncateChecked(pGame->ReadFloat(u"QUIZZ", u"QUIZZ_ANSWERS_TEXT_BORDER", 25.0f)));
     d->m_fObjectsFadeOutSpeed = pGame->ReadFloat(u"TOOLBAR", u"OBJECTS_FADE_OUT_SPEED", 0.05f);
     d->m_fStarsFadeInSpeed = pGame->ReadFloat(u"STARS", u"STARS_FADE_IN_SPEED", 0.01f);
-    d->m_dwSecondsPerStar = static_cast<DWORD>(pGame->ReadInt(u"STARS", u"ADD_SECONDS_PER_STAR_IN_TIMED_MODE", 5)) & 0xFF;
+    d->m_dwSecondsPerStar =
+        static_cast<DWORD>(pGame->ReadInt(u"STARS", u"ADD_SECONDS_PER_STAR_IN_TIMED_MODE", 5)) & 0xFF;
     // Whole seconds kept to 16 bits; the miss timer starts at the window.
     d->m_fAbuseSecondsShowed =
         static_cast<WORD>(TruncateChecked(pGame->ReadFloat(u"ABUSE", u"ABUSE_SECONDS_SHOWED", 2.0f)));
@@ -645,8 +647,7 @@ void CHiddenObjectsWorld::ReadPerLevelKeys()
     }
 }
 
-HRESULT CHiddenObjectsWorld::LoadLayeredScreen(WORD wInstance, CScreenLayeredMenu** ppScreen,
-                                               const WCHAR* pszError)
+HRESULT CHiddenObjectsWorld::LoadLayeredScreen(WORD wInstance, CScreenLayeredMenu** ppScreen, const WCHAR* pszError)
 {
     *ppScreen = CreateLayeredScreen(wInstance);
     if (!*ppScreen || (*ppScreen)->Init() < 0)

@@ -65,6 +65,8 @@ class CHiddenObjectsWorld : public CManagedWorld
 public:
     CHiddenObjectsWorld();
     ~CHiddenObjectsWorld() override;
+    // The game-data block the world made (null only when it could not be allocated).
+    SGameData* GameData() const { return m_pSharedInfos->m_pGameData; }
 
     // Construction, load steps and unload (HiddenObjectsWorld.cpp).
     HRESULT Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDepth, BYTE bFullscreen, BYTE bResizable,
@@ -269,8 +271,6 @@ protected:
     virtual CTooltip* CreateTooltip(DWORD dwTypeCode, WORD wIndex);
     virtual CSceneLabels* CreateSceneLabels(WORD wIndex);
     virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
-
-    SGameData* GameData() const { return m_pSharedInfos->m_pGameData; }
 
 private:
     // Load steps (HiddenObjectsWorld.cpp).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,7 @@ TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderUpToItsFirstMissingFile)
     if (!LayerInitVideo())
         GTEST_SKIP() << "no display";
     ASSERT_EQ(symlink(strData.c_str(), "Data_full_Win32"), 0);
+    ASSERT_EQ(mkdir("user", 0700), 0);
     const std::string strCommand = "APPDATA='" + m_strDir + "/user' BRANNOC_LOG_ALL=1 BRANNOC_RENDERER=gl " +
                                    "BRANNOC_NONINTERACTIVE=1 ALSOFT_DRIVERS=null '" + BRANNOC_BINARY_DIR +
                                    "/brannoc' x 2>stderr.txt";

@@ -135,9 +135,11 @@ TEST_F(MainFontLoaderTest, ForcedCharsetFontWithItsPictures)
 
 TEST_F(MainFontLoaderTest, FailuresOfTheCharsetLoad)
 {
-    // A missing second picture.
+    // A missing second picture; the first one goes back to the renderer.
+    const int iLive = r.m_pEngine->m_iLiveTextures;
     EXPECT_EQ(World(kGame, {{"fonts/main.charset", Charset()}, {"fonts/main.0.png", Png(4)}})->LoadFont(1),
               RESULT_FAILED);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iLive);
     TearDown();
     SetUp();
     // Picture 0 in the external pack decides: picture 1 only in the main pack fails.
