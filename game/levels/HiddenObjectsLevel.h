@@ -167,7 +167,7 @@ public:
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
     void ResetStage() override;
-    void RestoreFoundObjects(DWORD dwKind, INT iExcept) override;
+    bool RestoreFoundObjects(DWORD dwKind, INT iExcept) override;
     bool PinsViewFarY() override;
     DWORD GetTutorialKind() override;
     bool HasNoStars() override;
