@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "game/hud/ParticuleItem.h"
 #include "game/levels/ObjectKinds.h"
 #include "game/scene/Level.h"
 
 class C3DObject;
-class CParticuleItem;
 class CTooltipUseZone;
 class CStageActionSetTrigger;
 class CStageActionSetOverlay;
@@ -117,7 +117,7 @@ struct SHiddenObjectsStage : SStageBase
     BYTE* pbNoBurst;
     BYTE* pbSparkleDone; // run time
     BYTE* pbSparkle;
-    CParticuleItem** ppSparkleEmitters; // run time; null none
+    PARTICULE_HANDLE* pSparkleEmitters; // run time; PARTICULE_NO_HANDLE none
     SLinkedObjects* pLinked;
     SDependants* pDependants;
     WORD* pwDependantCounters; // run time

@@ -29,6 +29,7 @@
 #include "game/hud/Particules.h"
 #include "game/hud/Stars.h"
 #include "game/hud/Toolbar.h"
+#include "game/levels/ObjectKinds.h"
 #include "game/scene/SceneTimer.h"
 #include "game/scene/StageAction.h"
 #include "game/scene/Tooltip.h"
@@ -45,12 +46,6 @@ constexpr int STAR_PLACEMENT_TRIES = 64;
 constexpr int STAR_PICK_TRIES = 64;
 // The texts of a stage that the level's state holds, in saved order.
 constexpr int SAVED_TEXTS = 5;
-
-bool TooFewBytes(CStream* pStream, uint64_t nBytes)
-{
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    return dwLeft != STREAM_BYTES_UNKNOWN && nBytes > dwLeft;
-}
 
 STextRecord* SavedText(SStageBase* pStage, int i)
 {
@@ -196,15 +191,8 @@ void CLevel::Render() {}
 
 HRESULT CLevel::LoadFiles()
 {
-    const SGameData* pData = GetGameData();
-    if (!pData || !m_pSceneMesh || !m_pCollisionMesh)
-        return RESULT_FAILED;
-    WCHAR szName[MAX_PATH];
-    if (FormatString(szName, MAX_PATH, u"%s_level_%d.obj.3dx", pData->m_szRawPrefix, int(m_wIndex)) < 0 ||
-        Load3DObject(m_pSceneMesh, szName) < 0)
-        return RESULT_FAILED;
-    if (FormatString(szName, MAX_PATH, u"%s_level_%d.col.3dx", pData->m_szRawPrefix, int(m_wIndex)) < 0 ||
-        Load3DObject(m_pCollisionMesh, szName) < 0)
+    if (LoadElementMesh(m_pSceneMesh, u"%s_level_%d.obj.3dx") < 0 ||
+        LoadElementMesh(m_pCollisionMesh, u"%s_level_%d.col.3dx") < 0)
         return RESULT_FAILED;
     if (LevelHasStars() && m_wCurrentStar == LEVEL_NO_STAR)
         PlaceStars();
@@ -227,11 +215,8 @@ HRESULT CLevel::WriteState(CStream* pStream)
     if (CSceneObjectsElement::WriteState(pStream) < 0)
         return RESULT_FAILED;
     if (!WriteI32(pStream, m_iMode) || !WriteU32(pStream, m_dwCurrentStage) || !WriteI32(pStream, m_iObjectiveText) ||
-        !WriteU32(pStream, m_dwPopupCount))
+        !WriteQueuedTexts(pStream, m_piPopupQueue, m_dwPopupCount))
         return RESULT_FAILED;
-    for (DWORD i = 0; i < m_dwPopupCount; ++i)
-        if (!WriteI32(pStream, m_piPopupQueue[i]))
-            return RESULT_FAILED;
     if (!WriteU8(pStream, m_bStageCompleted) || !WriteU8(pStream, m_bTimeOver) || !WriteU32(pStream, m_dwStageCount))
         return RESULT_FAILED;
     for (DWORD i = 0; i < m_dwStageCount; ++i)
@@ -254,18 +239,10 @@ HRESULT CLevel::ReadState(CStream* pStream, DWORD dwVersion)
         return FailRead("level state");
     if (dwStage >= m_dwStageCount && !(m_dwStageCount == 0 && dwStage == 0))
         return FailRead("saved current stage %u", unsigned(dwStage));
-    if (!ReadU32(pStream, &dwQueue))
-        return FailRead("saved queue length");
-    if (TooFewBytes(pStream, uint64_t(dwQueue) * 4))
-        return FailRead("saved queue length %u", unsigned(dwQueue));
-    std::vector<INT> queue;
-    for (DWORD i = 0; i < dwQueue; ++i)
-    {
-        INT v = 0;
-        if (!ReadI32(pStream, &v))
-            return FailRead("saved queue entry %u", unsigned(i));
-        queue.push_back(v);
-    }
+    INT* piQueue = nullptr;
+    if (!ReadQueuedTexts(pStream, &piQueue, &dwQueue))
+        return FailRead("saved queue");
+    std::unique_ptr<INT, decltype(&std::free)> queue(piQueue, &std::free);
     BYTE bCompleted = 0, bTimeOver = 0;
     if (!ReadU8(pStream, &bCompleted) || !ReadU8(pStream, &bTimeOver) || !ReadU32(pStream, &dwStages))
         return FailRead("level state");
@@ -275,16 +252,8 @@ HRESULT CLevel::ReadState(CStream* pStream, DWORD dwVersion)
     for (STextRecord& r : texts)
         if (!ReadTextRecord(pStream, &r))
             return FailRead("saved stage texts");
-    INT* piQueue = nullptr;
-    if (dwQueue)
-    {
-        piQueue = static_cast<INT*>(std::malloc(sizeof(INT) * dwQueue));
-        if (!piQueue)
-            return FailRead("saved queue length %u", unsigned(dwQueue));
-        std::memcpy(piQueue, queue.data(), sizeof(INT) * dwQueue);
-    }
     std::free(m_piPopupQueue);
-    m_piPopupQueue = piQueue;
+    m_piPopupQueue = queue.release();
     m_dwPopupCount = dwQueue;
     m_iMode = iMode;
     m_dwCurrentStage = dwStage;
@@ -332,7 +301,7 @@ HRESULT CLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
     WORD wCount = 0, wCurrent = 0;
     if (!ReadU16(pStream, &wCount) || !ReadU16(pStream, &wCurrent))
         return FailRead("star count");
-    if (wCount == LEVEL_NO_STAR || TooFewBytes(pStream, uint64_t(wCount) * 20))
+    if (wCount == LEVEL_NO_STAR || StreamHasFewer(pStream, uint64_t(wCount) * 20))
         return FailRead("star count %u", unsigned(wCount));
     if (wCurrent != LEVEL_NO_STAR && wCurrent >= wCount)
         return FailRead("saved current star %u", unsigned(wCurrent));
@@ -377,7 +346,7 @@ HRESULT CLevel::ReadDefinition(CStream* pStream)
         return FailRead("start stage %u", unsigned(dwStart));
     if (!ReadU32(pStream, &dwArrows))
         return FailRead("arrow count");
-    if (TooFewBytes(pStream, uint64_t(dwArrows) * 8))
+    if (StreamHasFewer(pStream, uint64_t(dwArrows) * 8))
         return FailRead("arrow count %u", unsigned(dwArrows));
     if (dwArrows)
     {
@@ -389,7 +358,7 @@ HRESULT CLevel::ReadDefinition(CStream* pStream)
     for (DWORD i = 0; i < dwArrows; ++i)
         if (!ReadU32(pStream, &m_pArrows[i].dwObject) || !ReadU32(pStream, &m_pArrows[i].dwTargetLevel))
             return FailRead("arrow %u", unsigned(i));
-    if (TooFewBytes(pStream, uint64_t(dwStages) * (STAGE_BASE_MIN_BYTES + 2 * uint64_t(dwArrows))))
+    if (StreamHasFewer(pStream, uint64_t(dwStages) * (STAGE_BASE_MIN_BYTES + 2 * uint64_t(dwArrows))))
         return FailRead("stage count %u", unsigned(dwStages));
     if (SGameData* pData = GetGameData())
         pData->m_dwTotalStages += dwStages;
@@ -520,7 +489,7 @@ bool CLevel::IsHintRechargePaused()
 
 bool CLevel::IsHintDisabled()
 {
-    return CLevel::IsHudHidden() || m_iMode == 6;
+    return CLevel::IsHudHidden() || m_iMode == INT(OBJECT_KIND_ARROW);
 }
 
 void CLevel::PlayStageSounds()
@@ -641,7 +610,7 @@ void CLevel::ResetStage()
     {
         SSceneObject& o = m_pObjects[i];
         SettleObjectFade(&o);
-        if ((o.dwFlags & OBJECT_DONE) && o.dwKind == 1)
+        if ((o.dwFlags & OBJECT_DONE) && o.dwKind == OBJECT_KIND_HIDDEN)
             o.dwFlags = ((o.dwFlags | OBJECT_CLICKABLE) & ~OBJECT_DONE) ^ OBJECT_VISIBLE;
         o.dwFlags &= ~(OBJECT_TRIGGER | OBJECT_OVERLAY);
     }
@@ -739,7 +708,7 @@ void CLevel::RenderOverlay()
     for (DWORD i = 0; i < m_dwObjectCount; ++i)
     {
         const SSceneObject& o = m_pObjects[i];
-        if (o.dwKind != 6)
+        if (o.dwKind != OBJECT_KIND_ARROW)
             continue;
         FLOAT m[16];
         std::memcpy(m, pData->m_matScene, sizeof(m));
@@ -886,24 +855,17 @@ INT CLevel::GetObjectiveText(INT iStage)
 
 void CLevel::PushPopupText(INT iStringIndex)
 {
-    INT* piQueue = static_cast<INT*>(std::realloc(m_piPopupQueue, sizeof(INT) * (size_t(m_dwPopupCount) + 1)));
-    if (!piQueue)
-        return;
-    m_piPopupQueue = piQueue;
-    m_piPopupQueue[m_dwPopupCount++] = iStringIndex;
+    PushQueuedText(&m_piPopupQueue, &m_dwPopupCount, iStringIndex);
 }
 
 INT CLevel::GetPopupText()
 {
-    return m_dwPopupCount ? m_piPopupQueue[0] : -1;
+    return FirstQueuedText(m_piPopupQueue, m_dwPopupCount);
 }
 
 void CLevel::PopPopupText()
 {
-    if (!m_dwPopupCount)
-        return;
-    --m_dwPopupCount;
-    std::memmove(m_piPopupQueue, m_piPopupQueue + 1, sizeof(INT) * m_dwPopupCount);
+    PopQueuedText(m_piPopupQueue, &m_dwPopupCount);
 }
 
 void CLevel::QueueText(STextRecord* pRecord)
@@ -1138,13 +1100,13 @@ HRESULT CLevel::ClickStar(FLOAT fX, FLOAT fY)
 HRESULT CLevel::ClickArrow(FLOAT fX, FLOAT fY)
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
-    if (m_iMode != 6 || !pWorld)
+    if (m_iMode != INT(OBJECT_KIND_ARROW) || !pWorld)
         return RESULT_FAILED;
     const FLOAT fPressX = m_pSharedInfos->m_fMousePressX, fPressY = m_pSharedInfos->m_fMousePressY;
     for (DWORD n = m_dwObjectCount; n-- > 0;)
     {
         const SSceneObject& o = m_pObjects[n];
-        if (o.dwKind != 6 || !(o.dwFlags & OBJECT_CLICKABLE) || (o.dwFlags & OBJECT_DONE) ||
+        if (o.dwKind != OBJECT_KIND_ARROW || !(o.dwFlags & OBJECT_CLICKABLE) || (o.dwFlags & OBJECT_DONE) ||
             RayPickObject(n, fX, fY, nullptr, nullptr) < 0 || RayPickObject(n, fPressX, fPressY, nullptr, nullptr) < 0)
             continue;
         for (DWORD k = 0; k < m_dwArrowCount; ++k)

@@ -4,17 +4,23 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/audio/AudioSound.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/core/Stream.h"
 #include "engine/render/3DMeshLoader.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/MeshData.h"
 #include "engine/services/SoundsManager.h"
 #include "engine/services/StringsManager.h"
+#include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/scene/SceneObjectsElement.h"
 
@@ -232,6 +238,15 @@ HRESULT CSceneElement::FailRead(const char* pszFormat, ...)
     return RESULT_FAILED;
 }
 
+HRESULT CSceneElement::LoadElementMesh(C3DObject* pMesh, const WCHAR* pszFormat)
+{
+    const SGameData* pData = GetGameData();
+    WCHAR szName[MAX_PATH];
+    if (!pData || !pMesh || FormatString(szName, MAX_PATH, pszFormat, pData->m_szRawPrefix, int(m_wIndex)) < 0)
+        return RESULT_FAILED;
+    return Load3DObject(pMesh, szName);
+}
+
 void CSceneElement::PlaySound(WORD wSound, BYTE bMarkState)
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
@@ -245,4 +260,61 @@ void CSceneElement::PlaySound(WORD wSound, BYTE bMarkState)
         entry.dwState = 3;
     if (entry.pSound && pSounds->m_fSoundsVolume > 0.0f)
         entry.pSound->Play();
+}
+
+bool StreamHasFewer(CStream* pStream, uint64_t nBytes)
+{
+    const DWORD dwLeft = pStream->GetBytesLeft();
+    return dwLeft != STREAM_BYTES_UNKNOWN && nBytes > dwLeft;
+}
+
+void PushQueuedText(INT** ppQueue, DWORD* pdwCount, INT iText)
+{
+    INT* pQueue = static_cast<INT*>(std::realloc(*ppQueue, sizeof(INT) * (size_t(*pdwCount) + 1)));
+    if (!pQueue)
+        return;
+    *ppQueue = pQueue;
+    pQueue[(*pdwCount)++] = iText;
+}
+
+INT FirstQueuedText(const INT* pQueue, DWORD dwCount)
+{
+    return dwCount ? pQueue[0] : -1;
+}
+
+void PopQueuedText(INT* pQueue, DWORD* pdwCount)
+{
+    if (!*pdwCount)
+        return;
+    --*pdwCount;
+    std::memmove(pQueue, pQueue + 1, sizeof(INT) * *pdwCount);
+}
+
+bool WriteQueuedTexts(CStream* pStream, const INT* pQueue, DWORD dwCount)
+{
+    if (!WriteU32(pStream, dwCount))
+        return false;
+    for (DWORD i = 0; i < dwCount; ++i)
+        if (!WriteI32(pStream, pQueue[i]))
+            return false;
+    return true;
+}
+
+bool ReadQueuedTexts(CStream* pStream, INT** ppQueue, DWORD* pdwCount)
+{
+    DWORD dwCount = 0;
+    if (!ReadU32(pStream, &dwCount) || StreamHasFewer(pStream, uint64_t(dwCount) * 4))
+        return false;
+    std::vector<INT> texts(dwCount);
+    for (INT& v : texts)
+        if (!ReadI32(pStream, &v))
+            return false;
+    INT* pQueue = dwCount ? static_cast<INT*>(std::malloc(sizeof(INT) * dwCount)) : nullptr;
+    if (dwCount && !pQueue)
+        return false;
+    if (dwCount)
+        std::memcpy(pQueue, texts.data(), sizeof(INT) * dwCount);
+    *ppQueue = pQueue;
+    *pdwCount = dwCount;
+    return true;
 }

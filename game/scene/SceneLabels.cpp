@@ -38,11 +38,7 @@ HRESULT CSceneLabels::Release()
 
 HRESULT CSceneLabels::LoadFiles()
 {
-    const SGameData* pData = GetGameData();
-    WCHAR szName[MAX_PATH];
-    if (!pData || !m_pSceneMesh ||
-        FormatString(szName, MAX_PATH, u"%s_labels_%d.obj.3dx", pData->m_szRawPrefix, int(m_wIndex)) < 0 ||
-        Load3DObject(m_pSceneMesh, szName) < 0)
+    if (LoadElementMesh(m_pSceneMesh, u"%s_labels_%d.obj.3dx") < 0)
         return RESULT_FAILED;
     m_bLoaded = 1;
     return RESULT_OK;
@@ -55,8 +51,7 @@ HRESULT CSceneLabels::ReadDefinition(CStream* pStream)
     DWORD n = 0;
     if (!ReadU32(pStream, &n))
         return FailRead("label count");
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    if (dwLeft != STREAM_BYTES_UNKNOWN && uint64_t(n) * LABEL_RECORD_BYTES > dwLeft)
+    if (StreamHasFewer(pStream, uint64_t(n) * LABEL_RECORD_BYTES))
         return FailRead("label count %u", unsigned(n));
     std::unique_ptr<SSceneLabel[]> labels(n ? new (std::nothrow) SSceneLabel[n]() : nullptr);
     if (n && !labels)

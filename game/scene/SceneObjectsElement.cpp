@@ -17,19 +17,13 @@
 #include "engine/render/3DObject.h"
 #include "engine/services/StringsManager.h"
 #include "game/GameData.h"
+#include "game/levels/ObjectKinds.h"
 
 namespace
 {
 C3DEngine* EngineOf(SSharedInfos* p)
 {
     return p && p->m_pWorld ? p->m_pWorld->m_p3DEngine : nullptr;
-}
-
-// True when the stream can tell that fewer than nCount records of nBytes remain.
-bool TooFewBytes(CStream* pStream, DWORD nCount, DWORD nBytes)
-{
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    return dwLeft != STREAM_BYTES_UNKNOWN && uint64_t(nCount) * nBytes > dwLeft;
 }
 
 bool ReadVec3(CStream* pStream, vec3* pOut)
@@ -175,7 +169,7 @@ HRESULT CSceneObjectsElement::ReadDefinition(CStream* pStream)
     if (!ReadU32(pStream, &n))
         return FailRead("object count");
     // The order holds 16-bit object indices, so no element has more objects than they can name.
-    if (n > 0x10000 || TooFewBytes(pStream, n, OBJECT_RECORD_BYTES + OBJECT_ORDER_BYTES))
+    if (n > 0x10000 || StreamHasFewer(pStream, uint64_t(n) * (OBJECT_RECORD_BYTES + OBJECT_ORDER_BYTES)))
         return FailRead("object count %u", unsigned(n));
     std::unique_ptr<SSceneObject[]> objects(n ? new (std::nothrow) SSceneObject[n]() : nullptr);
     std::unique_ptr<WORD[]> order(n ? new (std::nothrow) WORD[n]() : nullptr);
@@ -186,7 +180,7 @@ HRESULT CSceneObjectsElement::ReadDefinition(CStream* pStream)
         SSceneObject& o = objects[i];
         if (!ReadU8(pStream, &o.byTag) || !ReadU32(pStream, &o.dwKind))
             return FailRead("object %u kind", unsigned(i));
-        if (o.dwKind >= OBJECT_KIND_LIMIT)
+        if (o.dwKind >= OBJECT_KIND_COUNT)
             return FailRead("object %u kind %u", unsigned(i), unsigned(o.dwKind));
         if (!ReadU32(pStream, &o.dwFlags) || !ReadU32(pStream, &o.dwKey) || !ReadVec3(pStream, &o.vCentre) ||
             !ReadVec3(pStream, &o.vSparkle) || !ReadF32(pStream, &o.fHintValue) || !ReadU16(pStream, &o.wTooltipLink) ||
@@ -245,7 +239,7 @@ bool CSceneObjectsElement::RestoreFoundObjects(DWORD dwKind, INT iExcept)
         if (INT(i) == iExcept || o.dwFlags == m_pdwFlagSnapshot[i])
             continue;
         SettleObjectFade(&o);
-        if ((o.dwFlags & OBJECT_DONE) && (o.dwKind == dwKind || o.dwKind == 8))
+        if ((o.dwFlags & OBJECT_DONE) && (o.dwKind == dwKind || o.dwKind == OBJECT_KIND_GHOST))
         {
             o.dwFlags = (o.dwFlags | OBJECT_CLICKABLE) & ~OBJECT_DONE;
             ToggleObjectFade(&o);

@@ -21,8 +21,6 @@ constexpr DWORD STAGE_ENTER_NEW = 14;
 // Bytes of one object record in an element definition, and of its entry in the object order.
 constexpr DWORD OBJECT_RECORD_BYTES = 53;
 constexpr DWORD OBJECT_ORDER_BYTES = 2;
-// Object kinds of a definition are below this (the OBJECT_KINDS table's length).
-constexpr DWORD OBJECT_KIND_LIMIT = 14;
 
 // Create and render flags of the element meshes.
 constexpr DWORD SCENE_MESH_CREATE_FLAGS = 0x28010;

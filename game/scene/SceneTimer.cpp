@@ -83,11 +83,7 @@ INT CSceneTimer::Update()
 
 HRESULT CSceneTimer::LoadFiles()
 {
-    const SGameData* pData = GetGameData();
-    WCHAR szName[MAX_PATH];
-    if (!pData || !m_pSceneMesh ||
-        FormatString(szName, MAX_PATH, u"%s_timer_%d.obj.3dx", pData->m_szRawPrefix, int(m_wIndex)) < 0 ||
-        Load3DObject(m_pSceneMesh, szName) < 0)
+    if (LoadElementMesh(m_pSceneMesh, u"%s_timer_%d.obj.3dx") < 0)
         return RESULT_FAILED;
     m_bLoaded = 1;
     return RESULT_OK;

@@ -11,6 +11,7 @@
 #include "engine/core/Stream.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/scene/Level.h"
+#include "game/scene/SceneElement.h"
 #include "game/scene/Tooltip.h"
 
 namespace
@@ -91,18 +92,22 @@ CSceneObjectsElement* CStageAction::FindElement(WORD wReference, bool bHiddenObj
     return pElement && pElement->m_pObjects ? pElement : nullptr;
 }
 
-HRESULT CStageAction::ReadReferences(CStream* pStream, DWORD nWidth)
+void CStageAction::ClearReferences()
 {
     std::free(m_pReferences);
     m_pReferences = nullptr;
     m_byCount = 0;
+}
+
+HRESULT CStageAction::ReadReferences(CStream* pStream, DWORD nWidth)
+{
+    ClearReferences();
     BYTE byCount = 0;
     if (!ReadU8(pStream, &byCount))
         return RESULT_FAILED;
     if (byCount == 0)
         return RESULT_OK;
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    if (dwLeft != STREAM_BYTES_UNKNOWN && uint64_t(byCount) * nWidth > dwLeft)
+    if (StreamHasFewer(pStream, uint64_t(byCount) * nWidth))
         return RESULT_FAILED;
     void* pReferences = std::calloc(byCount, nWidth);
     if (!pReferences)
@@ -143,9 +148,7 @@ CStageActionRefs8::CStageActionRefs8(SSharedInfos* pSharedInfos) : CStageAction(
 
 void CStageActionRefs8::Clear()
 {
-    std::free(m_pReferences);
-    m_pReferences = nullptr;
-    m_byCount = 0;
+    ClearReferences();
 }
 
 HRESULT CStageActionRefs8::Write(CStream* pStream)
@@ -162,9 +165,7 @@ CStageActionRefs16::CStageActionRefs16(SSharedInfos* pSharedInfos) : CStageActio
 
 void CStageActionRefs16::Clear()
 {
-    std::free(m_pReferences);
-    m_pReferences = nullptr;
-    m_byCount = 0;
+    ClearReferences();
 }
 
 HRESULT CStageActionRefs16::Write(CStream* pStream)
@@ -181,9 +182,7 @@ CStageActionRefs32::CStageActionRefs32(SSharedInfos* pSharedInfos) : CStageActio
 
 void CStageActionRefs32::Clear()
 {
-    std::free(m_pReferences);
-    m_pReferences = nullptr;
-    m_byCount = 0;
+    ClearReferences();
 }
 
 HRESULT CStageActionRefs32::Write(CStream* pStream)

@@ -59,6 +59,7 @@ protected:
     CSceneObjectsElement* FindElement(WORD wReference, bool bHiddenObjectsOnly, bool* pbTooltip) const;
     // The object that 16-bit object reference i names for the four object kinds, or null.
     SSceneObject* ObjectAt(DWORD i, bool* pbTooltip) const;
+    void ClearReferences();
     // The count byte and nWidth-byte references of the serialised form.
     HRESULT ReadReferences(CStream* pStream, DWORD nWidth);
     HRESULT WriteReferences(CStream* pStream, DWORD nWidth);

@@ -45,12 +45,6 @@ constexpr DWORD OVERLAY_GREY = 0xFF808080;
 constexpr DWORD OVERLAY_ZONE = 0xFFC8C800;
 constexpr DWORD OVERLAY_ACCEPTS = 0xFF00FF00;
 
-bool TooFewBytes(CStream* pStream, uint64_t nBytes)
-{
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    return dwLeft != STREAM_BYTES_UNKNOWN && nBytes > dwLeft;
-}
-
 bool WriteActions(CStream* pStream, const STooltipActionsFile& a)
 {
     return WriteActionRefs16(pStream, a.setStage) && WriteActionRefs16(pStream, a.show) &&
@@ -67,6 +61,26 @@ bool WriteHead(CStream* pStream, BYTE bHidden, DWORD dwState, FLOAT fOffset, DWO
 bool WriteLinkHead(CStream* pStream, const STooltipLinkHead& h)
 {
     return WriteU16(pStream, h.wTooltipObject) && WriteU16(pStream, h.wLevel) && WriteU16(pStream, h.wLevelObject);
+}
+
+// A u16 count and that many u16 or u32 entries into a new array; false when the count passes the bytes left or a
+// read fails.
+template <typename T> bool ReadCountedList(CStream* pStream, T** ppList, WORD* pwCount)
+{
+    WORD n = 0;
+    if (!ReadU16(pStream, &n) || StreamHasFewer(pStream, uint64_t(n) * sizeof(T)))
+        return false;
+    if (n == 0)
+        return true;
+    T* pList = new (std::nothrow) T[n]();
+    if (!pList)
+        return false;
+    *ppList = pList;
+    *pwCount = n;
+    if constexpr (sizeof(T) == 4)
+        return ReadU32s(pStream, pList, n);
+    else
+        return ReadU16s(pStream, pList, n);
 }
 
 // The current level of the world when it is a hidden-object level.
@@ -255,11 +269,8 @@ HRESULT CTooltip::WriteState(CStream* pStream)
     if (CSceneObjectsElement::WriteState(pStream) < 0)
         return RESULT_FAILED;
     if (!WriteU8(pStream, m_bCompleted) || !WriteU8(pStream, m_bHidden) || !WriteF32(pStream, m_fTransition) ||
-        !WriteU32(pStream, m_dwTransitionState) || !WriteU32(pStream, m_dwPopupCount))
+        !WriteU32(pStream, m_dwTransitionState) || !WriteQueuedTexts(pStream, m_piPopupQueue, m_dwPopupCount))
         return RESULT_FAILED;
-    for (DWORD i = 0; i < m_dwPopupCount; ++i)
-        if (!WriteI32(pStream, m_piPopupQueue[i]))
-            return RESULT_FAILED;
     return RESULT_OK;
 }
 
@@ -271,24 +282,13 @@ HRESULT CTooltip::ReadState(CStream* pStream, DWORD dwVersion)
     FLOAT fTransition = 0.0f;
     DWORD dwState = 0, dwQueue = 0;
     if (!ReadU8(pStream, &bCompleted) || !ReadU8(pStream, &bHidden) || !ReadF32(pStream, &fTransition) ||
-        !ReadU32(pStream, &dwState) || !ReadU32(pStream, &dwQueue))
+        !ReadU32(pStream, &dwState))
         return FailRead("tooltip state");
     if (dwState > TOOLTIP_CLOSING)
         return FailRead("saved transition state %u", unsigned(dwState));
-    if (TooFewBytes(pStream, uint64_t(dwQueue) * 4))
-        return FailRead("saved queue length %u", unsigned(dwQueue));
-    std::vector<INT> queue(dwQueue);
-    for (INT& v : queue)
-        if (!ReadI32(pStream, &v))
-            return FailRead("saved queue");
     INT* piQueue = nullptr;
-    if (dwQueue)
-    {
-        piQueue = static_cast<INT*>(std::malloc(sizeof(INT) * dwQueue));
-        if (!piQueue)
-            return FailRead("saved queue length %u", unsigned(dwQueue));
-        std::memcpy(piQueue, queue.data(), sizeof(INT) * dwQueue);
-    }
+    if (!ReadQueuedTexts(pStream, &piQueue, &dwQueue))
+        return FailRead("saved queue");
     std::free(m_piPopupQueue);
     m_piPopupQueue = piQueue;
     m_dwPopupCount = dwQueue;
@@ -327,7 +327,7 @@ HRESULT CTooltip::ReadTooltipFile(CStream* pStream)
         return FailRead("open offset");
     if (!ReadU32(pStream, &dwLinks))
         return FailRead("link count");
-    if (TooFewBytes(pStream, 2 + uint64_t(dwLinks) * LINK_HEAD_BYTES))
+    if (StreamHasFewer(pStream, 2 + uint64_t(dwLinks) * LINK_HEAD_BYTES))
         return FailRead("link count %u", unsigned(dwLinks));
     if (!ReadU16(pStream, &wOpenSound))
         return FailRead("open sound");
@@ -359,17 +359,8 @@ HRESULT CTooltip::ReadKindPart(CStream*)
 
 HRESULT CTooltip::ReadDefinition(CStream* pStream)
 {
-    if (ReadTooltipFile(pStream) < 0)
-        return RESULT_FAILED;
-    const SGameData* pData = GetGameData();
-    if (!pData)
-        return RESULT_FAILED;
-    WCHAR szName[MAX_PATH];
-    if (FormatString(szName, MAX_PATH, u"%s_tooltip_%d.obj.3dx", pData->m_szRawPrefix, int(m_wIndex)) < 0 ||
-        Load3DObject(m_pSceneMesh, szName) < 0)
-        return RESULT_FAILED;
-    if (FormatString(szName, MAX_PATH, u"%s_tooltip_%d.col.3dx", pData->m_szRawPrefix, int(m_wIndex)) < 0 ||
-        Load3DObject(m_pCollisionMesh, szName) < 0)
+    if (ReadTooltipFile(pStream) < 0 || LoadElementMesh(m_pSceneMesh, u"%s_tooltip_%d.obj.3dx") < 0 ||
+        LoadElementMesh(m_pCollisionMesh, u"%s_tooltip_%d.col.3dx") < 0)
         return RESULT_FAILED;
     return RESULT_OK;
 }
@@ -531,24 +522,17 @@ void CTooltip::PlayOpenSound()
 
 INT CTooltip::GetPopupText()
 {
-    return m_dwPopupCount ? m_piPopupQueue[0] : -1;
+    return FirstQueuedText(m_piPopupQueue, m_dwPopupCount);
 }
 
 void CTooltip::PopPopupText()
 {
-    if (!m_dwPopupCount)
-        return;
-    --m_dwPopupCount;
-    std::memmove(m_piPopupQueue, m_piPopupQueue + 1, sizeof(INT) * m_dwPopupCount);
+    PopQueuedText(m_piPopupQueue, &m_dwPopupCount);
 }
 
 void CTooltip::PushPopupText(INT iStringIndex)
 {
-    INT* piQueue = static_cast<INT*>(std::realloc(m_piPopupQueue, sizeof(INT) * (size_t(m_dwPopupCount) + 1)));
-    if (!piQueue)
-        return;
-    m_piPopupQueue = piQueue;
-    m_piPopupQueue[m_dwPopupCount++] = iStringIndex;
+    PushQueuedText(&m_piPopupQueue, &m_dwPopupCount, iStringIndex);
 }
 
 void CTooltip::RenderAt(BYTE bOpen)
@@ -587,7 +571,7 @@ HRESULT CTooltipZone::Release()
 HRESULT CTooltipZone::ReadKindPart(CStream* pStream)
 {
     STooltipZoneExtra* pExtra = static_cast<STooltipZoneExtra*>(m_pExtra);
-    if (TooFewBytes(pStream, uint64_t(m_dwLinkCount) * ZONE_TEXT_BYTES))
+    if (StreamHasFewer(pStream, uint64_t(m_dwLinkCount) * ZONE_TEXT_BYTES))
         return FailRead("link count %u", unsigned(m_dwLinkCount));
     for (DWORD i = 0; i < m_dwLinkCount; ++i)
         if (!ReadI32(pStream, &static_cast<STooltipZoneLink*>(m_pLinks)[i].iText))
@@ -744,25 +728,13 @@ HRESULT CTooltipUseZone::Release()
 HRESULT CTooltipUseZone::ReadKindPart(CStream* pStream)
 {
     FreeUseTables();
-    if (TooFewBytes(pStream, uint64_t(m_dwLinkCount) * USE_LINK_MIN_BYTES))
+    if (StreamHasFewer(pStream, uint64_t(m_dwLinkCount) * USE_LINK_MIN_BYTES))
         return FailRead("link count %u", unsigned(m_dwLinkCount));
     for (DWORD i = 0; i < m_dwLinkCount; ++i)
     {
         STooltipUseLink& l = static_cast<STooltipUseLink*>(m_pLinks)[i];
-        WORD wKeys = 0;
-        if (!ReadU16(pStream, &wKeys))
-            return FailRead("link %u key count", unsigned(i));
-        if (TooFewBytes(pStream, uint64_t(wKeys) * 4))
-            return FailRead("link %u key count %u", unsigned(i), unsigned(wKeys));
-        if (wKeys)
-        {
-            l.pdwKeys = new (std::nothrow) DWORD[wKeys]();
-            if (!l.pdwKeys)
-                return FailRead("link %u key count %u", unsigned(i), unsigned(wKeys));
-            l.wKeyCount = wKeys;
-            if (!ReadU32s(pStream, l.pdwKeys, wKeys))
-                return FailRead("link %u keys", unsigned(i));
-        }
+        if (!ReadCountedList(pStream, &l.pdwKeys, &l.wKeyCount))
+            return FailRead("link %u keys", unsigned(i));
         if (!ReadU16(pStream, &l.wUsesLeft) || !ReadI32(pStream, &l.iUseText) || !ReadU16(pStream, &l.wUseSound) ||
             !ReadI32(pStream, &l.iRefuseText) || !ReadU16(pStream, &l.wRefuseSound) ||
             !ReadI32(pStream, &l.iLastUseText))
@@ -771,7 +743,7 @@ HRESULT CTooltipUseZone::ReadKindPart(CStream* pStream)
     DWORD dwGroups = 0;
     if (!ReadU32(pStream, &dwGroups))
         return FailRead("group count");
-    if (TooFewBytes(pStream, uint64_t(dwGroups) * GROUP_MIN_BYTES))
+    if (StreamHasFewer(pStream, uint64_t(dwGroups) * GROUP_MIN_BYTES))
         return FailRead("group count %u", unsigned(dwGroups));
     if (dwGroups)
     {
@@ -785,23 +757,11 @@ HRESULT CTooltipUseZone::ReadKindPart(CStream* pStream)
         STooltipGroup& gr = m_pGroups[g];
         // Every group waits for its zones; a loaded game state sets the saved value.
         gr.wArmed = 1;
-        WORD wZones = 0;
-        if (!ReadU16(pStream, &wZones))
-            return FailRead("group %u zone count", unsigned(g));
-        if (TooFewBytes(pStream, uint64_t(wZones) * 2))
-            return FailRead("group %u zone count %u", unsigned(g), unsigned(wZones));
-        if (wZones)
-        {
-            gr.pwZones = new (std::nothrow) WORD[wZones]();
-            if (!gr.pwZones)
-                return FailRead("group %u zone count %u", unsigned(g), unsigned(wZones));
-            gr.wZoneCount = wZones;
-            if (!ReadU16s(pStream, gr.pwZones, wZones))
-                return FailRead("group %u zones", unsigned(g));
-            for (DWORD z = 0; z < wZones; ++z)
-                if (gr.pwZones[z] >= m_dwLinkCount)
-                    return FailRead("group %u zone %u link %u", unsigned(g), unsigned(z), unsigned(gr.pwZones[z]));
-        }
+        if (!ReadCountedList(pStream, &gr.pwZones, &gr.wZoneCount))
+            return FailRead("group %u zones", unsigned(g));
+        for (DWORD z = 0; z < gr.wZoneCount; ++z)
+            if (gr.pwZones[z] >= m_dwLinkCount)
+                return FailRead("group %u zone %u link %u", unsigned(g), unsigned(z), unsigned(gr.pwZones[z]));
         if (!ReadI32(pStream, &gr.iText))
             return FailRead("group %u text", unsigned(g));
         if (ReadActions(pStream, &gr.actions) < 0)

@@ -363,7 +363,7 @@ TEST(ElementRead, TooltipFailuresNameTheField)
         {"start state 4", [&](auto* p) { PutU32(p, head + 1, 4); }, "start transition state 4"},
         {"link count past the bytes", [&](auto* p) { PutU32(p, head + 9, 1000); }, "link count 1000"},
         {"link names object 2 of 2", [&](auto* p) { (*p)[head + 15] = 2; }, "link 0 tooltip object 2"},
-        {"key count past the bytes", [&](auto* p) { (*p)[head + 21] = 0xFF; }, "link 0 key count"},
+        {"key count past the bytes", [&](auto* p) { (*p)[head + 21] = 0xFF; }, "link 0 keys"},
         {"group count past the bytes", [&](auto* p) { PutU32(p, groups, 99); }, "group count 99"},
         {"group zone names link 1 of 1", [&](auto* p) { (*p)[groups + 6] = 1; }, "group 0 zone 0 link 1"},
         {"cut in the group", [](auto* p) { p->pop_back(); }, "group 0 sound"},
