@@ -173,10 +173,10 @@ vec3 CHiddenObjectsLevel::GetScreenCentre(const SSceneObject& object)
 void CHiddenObjectsLevel::StopSparkle(SHiddenObjectsStage* pStage, DWORD dwObject)
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
-    CParticuleItem*& pEmitter = pStage->ppSparkleEmitters[dwObject];
-    if (pEmitter && pWorld && pWorld->m_pParticules)
-        pWorld->m_pParticules->RemoveEmitter(pEmitter);
-    pEmitter = nullptr;
+    PARTICULE_HANDLE& hEmitter = pStage->pSparkleEmitters[dwObject];
+    if (hEmitter != PARTICULE_NO_HANDLE && pWorld && pWorld->m_pParticules)
+        pWorld->m_pParticules->RemoveEmitter(hEmitter);
+    hEmitter = PARTICULE_NO_HANDLE;
     pStage->pbSparkleDone[dwObject] = 1;
 }
 
@@ -194,12 +194,12 @@ INT CHiddenObjectsLevel::Update()
         return 0;
     for (DWORD i = 0; i < m_dwObjectCount; ++i)
     {
-        if (!s->ppSparkleEmitters[i])
+        if (s->pSparkleEmitters[i] == PARTICULE_NO_HANDLE)
             continue;
         const SSceneObject& o = m_pObjects[i];
         const vec3 vShift = GetObjectShift(o);
         const vec3 vAt = {o.vSparkle.x + vShift.x, o.vSparkle.y + vShift.y, o.vSparkle.z};
-        pWorld->m_pParticules->MoveEmitter(s->ppSparkleEmitters[i], &vAt);
+        pWorld->m_pParticules->MoveEmitter(s->pSparkleEmitters[i], &vAt);
     }
     return 0;
 }
@@ -786,7 +786,7 @@ void CHiddenObjectsLevel::CreateSparkles()
     SHiddenObjectsStage* s = GetHiddenStage();
     if (!s || !m_dwObjectCount)
         return;
-    std::fill(s->ppSparkleEmitters, s->ppSparkleEmitters + m_dwObjectCount, nullptr);
+    std::fill(s->pSparkleEmitters, s->pSparkleEmitters + m_dwObjectCount, PARTICULE_NO_HANDLE);
     CParticules* pParticules = pWorld ? pWorld->m_pParticules : nullptr;
     if (!pParticules || !pData)
         return;
@@ -799,12 +799,12 @@ void CHiddenObjectsLevel::CreateSparkles()
             continue;
         if (bGhost && ((m_iMode == HIDDEN_MODE_ARROWS && !s->bGhostArrows) || (pBlock && !pBlock->bGhostsAllowed)))
             continue;
-        if (s->pbSparkle[i] != 1 || s->pbSparkleDone[i] || s->ppSparkleEmitters[i])
+        if (s->pbSparkle[i] != 1 || s->pbSparkleDone[i] || s->pSparkleEmitters[i] != PARTICULE_NO_HANDLE)
             continue;
         if (bGhost && !(o.dwFlags & (OBJECT_VISIBLE | OBJECT_FADING_IN)))
             continue;
         const DWORD dwKind = bGhost ? s->byGhostSparkle : (pBlock ? pBlock->bySparkleKind : 0);
-        s->ppSparkleEmitters[i] =
+        s->pSparkleEmitters[i] =
             pParticules->StartPulse(&o.vSparkle, kPulseTexture, dwKind + kSparklePartBase, kSparkleCurve,
                                     kSparklePeriod, 1, 0xFFFFFFFF, pData->m_matScene);
     }

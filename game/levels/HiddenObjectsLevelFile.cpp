@@ -129,7 +129,7 @@ void CHiddenObjectsLevel::FreeHiddenParts()
         DeleteArray(s->pbNoBurst);
         DeleteArray(s->pbSparkleDone);
         DeleteArray(s->pbSparkle);
-        DeleteArray(s->ppSparkleEmitters);
+        DeleteArray(s->pSparkleEmitters);
         DeleteArray(s->pwDependantCounters);
         for (SQuizAnswer& a : s->quiz.answers)
         {
@@ -285,11 +285,11 @@ HRESULT CHiddenObjectsLevel::ReadStagePart(CStream* pStream, DWORD dwStage)
         s->pbNoBurst = new (std::nothrow) BYTE[n]();
         s->pbSparkleDone = new (std::nothrow) BYTE[n]();
         s->pbSparkle = new (std::nothrow) BYTE[n]();
-        s->ppSparkleEmitters = new (std::nothrow) CParticuleItem*[n]();
+        s->pSparkleEmitters = new (std::nothrow) PARTICULE_HANDLE[n]();
         s->pLinked = new (std::nothrow) SLinkedObjects[n]();
         s->pDependants = new (std::nothrow) SDependants[n]();
         s->pwDependantCounters = new (std::nothrow) WORD[n]();
-        if (!s->pbNoBurst || !s->pbSparkleDone || !s->pbSparkle || !s->ppSparkleEmitters || !s->pLinked ||
+        if (!s->pbNoBurst || !s->pbSparkleDone || !s->pbSparkle || !s->pSparkleEmitters || !s->pLinked ||
             !s->pDependants || !s->pwDependantCounters)
             return FailRead("stage %u object records", i);
         if (!pStream->Read(s->pbNoBurst, 1, n) || !pStream->Read(s->pbSparkle, 1, n))

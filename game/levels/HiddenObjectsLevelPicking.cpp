@@ -92,10 +92,11 @@ HRESULT CHiddenObjectsLevel::TakeHit(SHiddenObjectsStage* s, DWORD dwObject, boo
     {
         m_pActiveUseZone = static_cast<CTooltipUseZone*>(pTooltip);
         const SModeBlock* pBlock = GetModeBlock(m_iMode);
-        if (!s->ppSparkleEmitters[dwObject] && (pBlock || bGhostPath) && pWorld->m_pParticules && pData)
+        if (s->pSparkleEmitters[dwObject] == PARTICULE_NO_HANDLE && (pBlock || bGhostPath) && pWorld->m_pParticules &&
+            pData)
         {
             const DWORD dwKind = bGhostPath ? s->byGhostSparkle : pBlock->bySparkleKind;
-            s->ppSparkleEmitters[dwObject] =
+            s->pSparkleEmitters[dwObject] =
                 pWorld->m_pParticules->StartPulse(&o.vSparkle, kPulseTexture, dwKind + kSparklePartBase, kSparkleCurve,
                                                   kSparklePeriod, 1, kNoColour, pData->m_matScene);
         }
@@ -264,7 +265,7 @@ void CHiddenObjectsLevel::FindObject(DWORD dwObject, BYTE bLinked, INT iSource)
         if (e < m_dwObjectCount && s->pwDependantCounters[e] > 0 && --s->pwDependantCounters[e] == 0)
             ToggleObjectFade(&m_pObjects[e]);
     }
-    if (s->ppSparkleEmitters[dwObject])
+    if (s->pSparkleEmitters[dwObject] != PARTICULE_NO_HANDLE)
         StopSparkle(s, dwObject);
 }
 

@@ -113,17 +113,16 @@ HRESULT CEffectParticules::AddTrail(const vec3* pFrom, const vec3* pTo, DWORD, D
     return RESULT_OK;
 }
 
-CParticuleItem* CEffectParticules::StartPulse(const vec3* pAt, DWORD, DWORD dwPart, DWORD, FLOAT, BYTE, DWORD,
-                                              const FLOAT*)
+PARTICULE_HANDLE CEffectParticules::StartPulse(const vec3* pAt, DWORD, DWORD dwPart, DWORD, FLOAT, BYTE, DWORD,
+                                               const FLOAT*)
 {
     m_pLog->push_back("pulse " + Point(pAt) + " part " + std::to_string(dwPart));
-    // Handles the level keeps and hands back; never dereferenced.
-    return reinterpret_cast<CParticuleItem*>(&m_abyHandles[m_dwHandles++ % sizeof(m_abyHandles)]);
+    return ++m_dwIssued;
 }
 
-HRESULT CEffectParticules::RemoveEmitter(CParticuleItem*)
+HRESULT CEffectParticules::RemoveEmitter(PARTICULE_HANDLE hEmitter)
 {
-    m_pLog->push_back("stop");
+    m_pLog->push_back("stop " + std::to_string(hEmitter));
     return RESULT_OK;
 }
 

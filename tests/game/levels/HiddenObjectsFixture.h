@@ -48,15 +48,14 @@ public:
                       const FLOAT* pMatrix) override;
     HRESULT AddTrail(const vec3* pFrom, const vec3* pTo, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
                      DWORD dwColor, const FLOAT* pMatrix) override;
-    CParticuleItem* StartPulse(const vec3* pAt, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fPeriod,
-                               BYTE bRandomPhase, DWORD dwColor, const FLOAT* pMatrix) override;
-    HRESULT RemoveEmitter(CParticuleItem* pEmitter) override;
-    void MoveEmitter(CParticuleItem*, const vec3*) override {}
+    PARTICULE_HANDLE StartPulse(const vec3* pAt, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fPeriod,
+                                BYTE bRandomPhase, DWORD dwColor, const FLOAT* pMatrix) override;
+    HRESULT RemoveEmitter(PARTICULE_HANDLE hEmitter) override;
+    HRESULT MoveEmitter(PARTICULE_HANDLE, const vec3*) override { return RESULT_OK; }
     void Clear() override { m_pLog->push_back("particles clear"); }
 
     Log* m_pLog;
-    BYTE m_abyHandles[64] = {};
-    DWORD m_dwHandles = 0;
+    PARTICULE_HANDLE m_dwIssued = PARTICULE_NO_HANDLE;
 };
 
 // One object of the scene: its record and the rectangle that draws and picks it.

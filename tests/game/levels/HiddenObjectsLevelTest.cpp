@@ -252,7 +252,7 @@ TEST_F(HiddenObjectsLevelTest, FindingPlaysCountsBurstsAndFindsLinkedAndDependen
 
     EXPECT_EQ(0, h.Click(150, 150));
     EXPECT_EQ((std::vector<std::string>{"play 11", "found 1 object 0", "burst 150 150 part 5", "found 9 object 3",
-                                        "burst 750 150 part 4", "stop"}),
+                                        "burst 750 150 part 4", "stop 1"}),
               std::vector<std::string>(h.w.m_log.begin(), h.w.m_log.end()));
     EXPECT_EQ(V | C | D | OBJECT_FADING_OUT, O(0).dwFlags);
     EXPECT_EQ(1.0f, O(0).fAlpha);
@@ -372,7 +372,7 @@ TEST_F(HiddenObjectsLevelTest, UseZoneObjectOpensItsTooltipAndSparklesUntilAnoth
     h.Click(70, 20);
     EXPECT_EQ(1, h.m_pLevel->m_iUsingObject);
     EXPECT_EQ(1, pTooltip->m_iCurrentKey);
-    EXPECT_EQ((std::vector<std::string>{"pulse 70 20 part 17", "stop"}),
+    EXPECT_EQ((std::vector<std::string>{"pulse 70 20 part 17", "stop 1"}),
               std::vector<std::string>(h.w.m_log.begin(), h.w.m_log.end()));
 
     h.Click(120, 20);
