@@ -95,6 +95,20 @@ std::vector<uint16_t> QuadIndices()
     return indices;
 }
 
+// The timed frames of a scene that has started (no error), after the untimed ones.
+template <typename TScene> void DrawFrames(benchmark::State& state, TScene& scene, const char* pszStartError)
+{
+    if (pszStartError)
+    {
+        state.SkipWithError(pszStartError);
+        return;
+    }
+    for (int i = 0; i < WARM_FRAMES; ++i)
+        scene.Frame();
+    for (auto _ : state)
+        scene.Frame();
+}
+
 // ---- The renderers, as the game drives them.
 
 constexpr const WCHAR* BENCH_CLASS = u"FrameCostBench";
@@ -196,15 +210,7 @@ struct SRendererScene
 void RendererFrames(benchmark::State& state, CBaseObject* (*pfnCreate)(SSharedInfos*))
 {
     SRendererScene scene;
-    if (const char* pszError = scene.Start(pfnCreate))
-    {
-        state.SkipWithError(pszError);
-        return;
-    }
-    for (int i = 0; i < WARM_FRAMES; ++i)
-        scene.Frame();
-    for (auto _ : state)
-        scene.Frame();
+    DrawFrames(state, scene, scene.Start(pfnCreate));
 }
 
 // ---- The floors: the same quads drawn by a bare SDL2 and OpenGL program.
@@ -349,15 +355,7 @@ struct SBareScene
 void BareFrames(benchmark::State& state, bool bOffscreen)
 {
     SBareScene scene;
-    if (const char* pszError = scene.Start(bOffscreen))
-    {
-        state.SkipWithError(pszError);
-        return;
-    }
-    for (int i = 0; i < WARM_FRAMES; ++i)
-        scene.Frame();
-    for (auto _ : state)
-        scene.Frame();
+    DrawFrames(state, scene, scene.Start(bOffscreen));
 }
 
 void Frames(benchmark::internal::Benchmark* b)
