@@ -15,7 +15,7 @@ run_tests() { # build dir
 }
 
 # The benchmarks are built here (scripts/bench.sh runs them), never timed.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_BENCH=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_TESTS=ON -DBRANNOC_BENCH=ON
 cmake --build build -j "$JOBS"
 run_tests build
 

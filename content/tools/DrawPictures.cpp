@@ -1,6 +1,8 @@
 // Draws every picture of the demo game's pack with Cairo, writes them as PNG or JPEG, and a contact sheet.
 #include "content/PictureList.h"
 #include "content/tools/Art.h"
+#include "content/tools/DrawScenes.h"
+#include "content/tools/LevelSource.h"
 
 #include <cairo.h>
 
@@ -1326,7 +1328,7 @@ static bool EndsWith(const std::string& s, const char* pszEnd)
     return s.size() >= n && s.compare(s.size() - n, n, pszEnd) == 0;
 }
 
-static bool WriteJpeg(cairo_surface_t* pSurface, const std::string& path)
+bool WriteJpeg(cairo_surface_t* pSurface, const std::string& path)
 {
     FILE* pFile = fopen(path.c_str(), "wb");
     if (!pFile)
@@ -1564,7 +1566,7 @@ struct SExtraPicture
 // Every picture on one sheet, on a checkerboard so that transparency shows, with its name; the extra pictures
 // at full size in rows of their own.
 static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, const std::vector<SExtraPicture>& extras,
-                              const std::string& path)
+                              const std::vector<SReviewPicture>& review, const std::string& path)
 {
     const int cols = 6, cellW = 256, cellH = 300, pad = 12;
     int n = static_cast<int>(surfaces.size());
@@ -1574,7 +1576,15 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
     int extrasH = 0;
     for (const SExtraPicture& extra : extras)
         extrasH += cairo_image_surface_get_height(extra.pSurface) + 50;
-    int W = cols * cellW + pad, H = rows * cellH + pad + 60 + extrasH + mockH;
+    // The scenes and boards drawn from the level sources, three to a row at half size.
+    const int reviewW = 512, reviewRows = (static_cast<int>(review.size()) + 2) / 3;
+    int reviewRowH = 0;
+    for (const SReviewPicture& r : review)
+        reviewRowH = std::max(
+            reviewRowH, static_cast<int>(cairo_image_surface_get_height(r.pSurface) *
+                                         (reviewW / static_cast<double>(cairo_image_surface_get_width(r.pSurface)))));
+    reviewRowH = std::min(reviewRowH, 512) + 40;
+    int W = cols * cellW + pad, H = rows * cellH + pad + 60 + extrasH + mockH + reviewRows * reviewRowH;
     cairo_surface_t* pSheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
     cairo_t* cr = cairo_create(pSheet);
     SetColor(cr, Rgb(0x202024));
@@ -1617,6 +1627,22 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
         PlainText(cr, (extra.strName + szSize).c_str(), W / 2.0, extraY + h + 20, FONT_SANS_BOLD, 11, White);
         extraY += h + 50;
     }
+    for (size_t i = 0; i < review.size(); i++)
+    {
+        cairo_surface_t* p = review[i].pSurface;
+        const int pw = cairo_image_surface_get_width(p), ph = cairo_image_surface_get_height(p);
+        const double s = std::min((reviewW - pad) / static_cast<double>(pw), (reviewRowH - 40.0) / ph);
+        const double x = pad + (i % 3) * (reviewW + pad / 2), y = extraY + (i / 3) * reviewRowH;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, s, s);
+        cairo_set_source_surface(cr, p, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        PlainText(cr, review[i].strName.c_str(), x + pw * s / 2, y + ph * s + 16, FONT_SANS_BOLD, 13, White);
+    }
+    extraY += reviewRows * reviewRowH;
     // The two mock-ups side by side under the grid.
     for (int k = 0; k < 2; k++)
     {
@@ -1645,10 +1671,19 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        fprintf(stderr, "usage: DrawPictures OUTPUT_FOLDER CONTACT_SHEET.png [EXTRA.png]...\n");
+        fprintf(stderr, "usage: DrawPictures OUTPUT_FOLDER CONTACT_SHEET.png [--levels SOURCES --data DATA_FOLDER] "
+                        "[EXTRA.png]...\n");
         return 2;
     }
     std::string out = argv[1];
+    std::string strLevels, strData;
+    int iFirstExtra = 3;
+    while (iFirstExtra + 1 < argc &&
+           (strcmp(argv[iFirstExtra], "--levels") == 0 || strcmp(argv[iFirstExtra], "--data") == 0))
+    {
+        (strcmp(argv[iFirstExtra], "--levels") == 0 ? strLevels : strData) = argv[iFirstExtra + 1];
+        iFirstExtra += 2;
+    }
     if (!LoadFonts())
         return 1;
     std::vector<cairo_surface_t*> surfaces;
@@ -1676,7 +1711,7 @@ int main(int argc, char** argv)
     }
     // Extra pictures already in the output folder, named by their path there.
     std::vector<SExtraPicture> extras;
-    for (int i = 3; i < argc; i++)
+    for (int i = iFirstExtra; i < argc; i++)
     {
         cairo_surface_t* pSurface = cairo_image_surface_create_from_png(argv[i]);
         if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS)
@@ -1688,7 +1723,33 @@ int main(int argc, char** argv)
         }
         extras.push_back({std::filesystem::path(argv[i]).lexically_relative(out).generic_string(), pSurface});
     }
-    if (result == 0 && !WriteContactSheet(surfaces, extras, argv[2]))
+    // The pictures of the level sources: scenes, tooltips, mini-games, title screens, labels, clock, splashes.
+    std::vector<SReviewPicture> review;
+    if (!strLevels.empty())
+    {
+        SGameSource game;
+        std::string strError;
+        std::vector<std::string> problems;
+        if (!ReadGameSource(strLevels, &game, &strError))
+            problems.push_back(strError);
+        else
+            DrawSourcePictures(game, out, strData.empty() ? out : strData, &review, &problems);
+        for (const std::string& strProblem : problems)
+            fprintf(stderr, "DrawPictures: %s\n", strProblem.c_str());
+        if (!problems.empty())
+            result = 1;
+    }
+    // Each of them also at full size beside the sheet.
+    const std::filesystem::path reviewFolder = std::filesystem::path(argv[2]).replace_filename("review");
+    std::filesystem::create_directories(reviewFolder);
+    for (const SReviewPicture& r : review)
+    {
+        std::string strFile = r.strName.substr(0, r.strName.find(" ("));
+        std::replace(strFile.begin(), strFile.end(), ' ', '_');
+        strFile += ".png";
+        cairo_surface_write_to_png(r.pSurface, (reviewFolder / strFile).c_str());
+    }
+    if (result == 0 && !WriteContactSheet(surfaces, extras, review, argv[2]))
     {
         fprintf(stderr, "cannot write the contact sheet \"%s\"\n", argv[2]);
         result = 1;
@@ -1697,6 +1758,8 @@ int main(int argc, char** argv)
         cairo_surface_destroy(pSurface);
     for (const SExtraPicture& extra : extras)
         cairo_surface_destroy(extra.pSurface);
+    for (const SReviewPicture& r : review)
+        cairo_surface_destroy(r.pSurface);
     FreeFonts();
     return result;
 }

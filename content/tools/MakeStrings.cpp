@@ -102,10 +102,14 @@ std::string MakeHeader(const std::vector<SEntry>& own, const std::vector<SEntry>
 }
 } // namespace
 
+// The tables read on their own, outside the merged table: the more-games and bonus panels and the credits.
+const char* const g_apszPanelTables[] = {".moregames", ".morebonus", ".credits_main"};
+
 // MakeStrings SOURCES OUT HEADER SYMBOLS CODE...: for each language CODE, SOURCES/strings.CODE.txt and
 // SOURCES/strings.CODE.commons.txt become OUT/strings.CODE.txt and OUT/strings.CODE.commons.txt (one text a
-// line); the first language's keys give HEADER, and every other language must hold the same keys in the same
-// order. SYMBOLS receives the symbol table.
+// line), and likewise the panel tables SOURCES/strings.CODE.moregames.txt and the others; the first language's
+// keys give HEADER, and every other language must hold the same keys in the same order. SYMBOLS receives the
+// symbol table.
 int main(int argc, char** argv)
 {
     if (argc < 6)
@@ -114,13 +118,16 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string strSources = argv[1], strOut = argv[2];
-    std::vector<SEntry> reference[2];
+    constexpr int kTables = 2 + sizeof(g_apszPanelTables) / sizeof(g_apszPanelTables[0]);
+    std::vector<SEntry> reference[kTables];
     for (int iArg = 5; iArg < argc; ++iArg)
     {
         const std::string strCode = argv[iArg];
-        const char* apszTables[2] = {"", ".commons"};
-        std::vector<SEntry> tables[2];
-        for (int t = 0; t < 2; ++t)
+        const char* apszTables[kTables] = {"", ".commons"};
+        for (int t = 2; t < kTables; ++t)
+            apszTables[t] = g_apszPanelTables[t - 2];
+        std::vector<SEntry> tables[kTables];
+        for (int t = 0; t < kTables; ++t)
         {
             const std::string strName = "strings." + strCode + apszTables[t] + ".txt";
             const std::string strPath = strSources + "/" + strName;

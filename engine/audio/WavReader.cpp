@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Fields.h"
 #include "engine/core/Result.h"
 
 namespace
@@ -13,7 +14,7 @@ bool ReadWord(HMMIO h, WORD* pw)
     BYTE b[2];
     if (mmioRead(h, reinterpret_cast<HPSTR>(b), 2) != 2)
         return false;
-    *pw = static_cast<WORD>(b[0] | (b[1] << 8));
+    *pw = LoadU16(b);
     return true;
 }
 
@@ -22,7 +23,7 @@ bool ReadDword(HMMIO h, DWORD* pdw)
     BYTE b[4];
     if (mmioRead(h, reinterpret_cast<HPSTR>(b), 4) != 4)
         return false;
-    *pdw = DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+    *pdw = LoadU32(b);
     return true;
 }
 } // namespace

@@ -39,7 +39,18 @@ HRESULT CFileStream::Open()
         pszMode = u"wb";
     else
         return RESULT_FAILED;
-    m_pFile = _wfopen(m_szPath, pszMode);
+    if ((m_dwFlags & STREAM_OWNER_ONLY) && !(m_dwFlags & STREAM_READ))
+    {
+        // Created readable and writable by its owner alone, or truncated as it is.
+        const int fd = _wsopen(m_szPath, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd < 0)
+            return RESULT_FAILED;
+        m_pFile = _wfdopen(fd, pszMode);
+        if (!m_pFile)
+            _close(fd);
+    }
+    else
+        m_pFile = _wfopen(m_szPath, pszMode);
     return m_pFile ? RESULT_OK : RESULT_FAILED;
 }
 
@@ -47,8 +58,10 @@ HRESULT CFileStream::Close()
 {
     if (m_pFile && m_szPath[0])
     {
-        std::fclose(m_pFile);
+        // Buffered writes reach the file here: a failed close is a failed write.
+        const bool bClosed = std::fclose(m_pFile) == 0;
         m_pFile = nullptr;
+        return bClosed ? RESULT_OK : RESULT_FAILED;
     }
     return RESULT_OK;
 }
@@ -100,4 +113,19 @@ LONG CFileStream::Tell()
         return 0;
     const long n = std::ftell(m_pFile);
     return n < 0 || n > INT32_MAX ? -1 : static_cast<LONG>(n);
+}
+
+DWORD CFileStream::GetBytesLeft()
+{
+    if (!m_pFile)
+        return 0;
+    const long here = std::ftell(m_pFile);
+    if (here < 0 || std::fseek(m_pFile, 0, SEEK_END) != 0)
+        return STREAM_BYTES_UNKNOWN;
+    const long end = std::ftell(m_pFile);
+    std::fseek(m_pFile, here, SEEK_SET);
+    if (end < here)
+        return 0;
+    const long n = end - here;
+    return n > static_cast<long>(UINT32_MAX - 1) ? UINT32_MAX - 1 : static_cast<DWORD>(n);
 }

@@ -13,7 +13,7 @@ public:
     HRESULT Close() override;
     bool Read(void* pBuffer, DWORD nElementSize, DWORD nCount) override;
 
-    DWORD GetBytesLeft() const { return m_nLeft; }
+    DWORD GetBytesLeft() override { return m_nLeft; }
 
 private:
     const BYTE* m_pRead;

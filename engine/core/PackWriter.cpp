@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/core/Fields.h"
 #include "engine/core/PackFormat.h"
 
 namespace
@@ -17,11 +18,6 @@ std::string Fold(const std::string& s)
     return out;
 }
 
-void PutLE32(std::vector<BYTE>* pOut, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        pOut->push_back(static_cast<BYTE>((v >> (8 * i)) & 0xFF));
-}
 } // namespace
 
 bool BuildPack(std::vector<SPackWriterEntry>& entries, std::vector<BYTE>* pOut, std::string* pError)
@@ -57,8 +53,8 @@ bool BuildPack(std::vector<SPackWriterEntry>& entries, std::vector<BYTE>* pOut, 
     pOut->clear();
     for (const SPackWriterEntry& e : entries)
     {
-        PutLE32(pOut, static_cast<uint32_t>(e.data.size()));
-        PutLE32(pOut, static_cast<uint32_t>(e.strName.size()));
+        AppendU32(pOut, static_cast<uint32_t>(e.data.size()));
+        AppendU32(pOut, static_cast<uint32_t>(e.strName.size()));
         for (size_t i = 0; i < e.strName.size(); ++i)
             pOut->push_back(static_cast<BYTE>(static_cast<BYTE>(e.strName[i]) ^ PACK_NAME_KEY[i % 4]));
         pOut->insert(pOut->end(), e.data.begin(), e.data.end());

@@ -1,6 +1,7 @@
 // The pack-entry finder and the pack handle's open and close.
 #include "engine/core/PackerFile.h"
 
+#include "engine/core/Fields.h"
 #include "engine/core/PackFormat.h"
 #include "engine/core/Result.h"
 #include "engine/core/Text.h"
@@ -8,12 +9,6 @@
 
 namespace
 {
-DWORD ReadLE32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
 BYTE FoldCase(BYTE c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<BYTE>(c - 'a' + 'A') : c;
@@ -44,8 +39,8 @@ HRESULT FindPackerEntry(const WCHAR* pszName, SPackerFile* pPacker)
         BYTE header[PACK_RECORD_HEADER];
         if (std::fread(header, 1, sizeof(header), pFile) != sizeof(header))
             return RESULT_FAILED;
-        const DWORD dwData = ReadLE32(header);
-        const DWORD dwNameLen = ReadLE32(header + 4);
+        const DWORD dwData = LoadU32(header);
+        const DWORD dwNameLen = LoadU32(header + 4);
         if (dwNameLen > PACK_MAX_NAME)
             return RESULT_FAILED;
         BYTE name[PACK_MAX_NAME];

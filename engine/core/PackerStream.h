@@ -15,6 +15,7 @@ public:
     HRESULT Open() override;
     HRESULT Close() override;
     bool Read(void* pBuffer, DWORD nElementSize, DWORD nCount) override;
+    DWORD GetBytesLeft() override { return m_nLeft; }
 
 private:
     SPackerFile* m_pPacker;

@@ -32,6 +32,11 @@ LONG CStream::Tell()
     return 0;
 }
 
+DWORD CStream::GetBytesLeft()
+{
+    return STREAM_BYTES_UNKNOWN;
+}
+
 bool CStream::SwapBytes(void* pBuffer, DWORD nElementSize, DWORD nCount)
 {
     if (!(m_dwFlags & STREAM_SWAP_READ) || !pBuffer)

@@ -9,11 +9,14 @@ constexpr DWORD STREAM_READ = 0x01;
 constexpr DWORD STREAM_WRITE = 0x02;
 constexpr DWORD STREAM_SWAP_READ = 0x10;  // reverse each 2- or 4-byte element after every read
 constexpr DWORD STREAM_SWAP_WRITE = 0x20; // write 2- and 4-byte elements with their bytes reversed
+constexpr DWORD STREAM_OWNER_ONLY = 0x40; // a file stream creates its file for its owner alone
 
 // Seek origins.
 constexpr int STREAM_SEEK_SET = 0;
 constexpr int STREAM_SEEK_CUR = 1;
 constexpr int STREAM_SEEK_END = 2;
+
+constexpr DWORD STREAM_BYTES_UNKNOWN = 0xFFFFFFFFu;
 
 WORD SwapBytes16(WORD w);
 DWORD SwapBytes32(DWORD dw);
@@ -35,6 +38,9 @@ public:
     virtual LONG Tell();
     // With STREAM_SWAP_READ and elements of 2 or 4 bytes, reverses each element; true when it swapped.
     virtual bool SwapBytes(void* pBuffer, DWORD nElementSize, DWORD nCount);
+    // Bytes a reader can still take, so that counts from data can be checked before they size anything;
+    // STREAM_BYTES_UNKNOWN when the stream cannot tell (a read past the end still fails).
+    virtual DWORD GetBytesLeft();
 
     DWORD GetFlags() const { return m_dwFlags; }
 

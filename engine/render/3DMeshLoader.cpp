@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/3DMath.h"
+#include "engine/core/Fields.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/PackerFile.h"
@@ -57,13 +58,13 @@ public:
     {
         BYTE b[4] = {};
         Bytes(b, 4);
-        return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<DWORD>(b[3]) << 24);
+        return LoadU32(b);
     }
     WORD U16()
     {
         BYTE b[2] = {};
         Bytes(b, 2);
-        return static_cast<WORD>(b[0] | (b[1] << 8));
+        return LoadU16(b);
     }
     float F32()
     {
@@ -260,11 +261,13 @@ bool PartsAreSound(const SMeshData* pData)
             return false;
         if (part.m_iId < 0 || static_cast<DWORD>(part.m_iId) >= pData->m_dwPartCount)
             return false;
-        if (part.m_iCullMode < 0 || part.m_iCullMode > 2)
+        // Codes 0 to 2, and 3, which the Direct3D 8 cull table also defines.
+        if (part.m_iCullMode < 0 || part.m_iCullMode > 3)
             return false;
+        // A part of no primitives draws nothing, whatever its index count (an empty strip has fewer than 2).
         const long long llMost = MostPrimitives(part.m_iPrimitiveType, part.m_iIndexCount);
         if (part.m_iPrimitiveType < 0 || part.m_iPrimitiveType > 5 || part.m_iPrimitiveCount < 0 ||
-            part.m_iPrimitiveCount > llMost)
+            (part.m_iPrimitiveCount > 0 && part.m_iPrimitiveCount > llMost))
             return false;
         for (int32_t i = 0; i < part.m_iIndexCount; ++i)
         {

@@ -7,6 +7,7 @@
 
 #include "engine/core/FileStream.h"
 #include "engine/core/MemoryStream.h"
+#include "engine/core/Fields.h"
 #include "engine/core/PackerStream.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DEngine.h"
@@ -18,24 +19,6 @@ namespace
 {
 // Largest mesh a charset may ask for (vertices).
 constexpr DWORD MAX_CHARSET_VERTICES = 0x1000000;
-
-bool ReadDword(CStream* p, DWORD* pdw)
-{
-    BYTE b[4];
-    if (!p->Read(b, 1, 4))
-        return false;
-    *pdw = DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    return true;
-}
-
-bool ReadFloat(CStream* p, float* pf)
-{
-    DWORD dw;
-    if (!ReadDword(p, &dw))
-        return false;
-    std::memcpy(pf, &dw, 4);
-    return true;
-}
 
 bool IsAbsent(const SGlyphRect& g)
 {
@@ -104,13 +87,13 @@ HRESULT CCharsetFont::BuildPageMesh()
 
 HRESULT CCharsetFont::ReadCharset(CStream* pStream)
 {
-    BYTE version[2];
-    if (!pStream || !m_pMesh || !pStream->Read(version, 1, 2) || (version[0] | (version[1] << 8)) != CHARSET_VERSION)
+    WORD wVersion = 0;
+    if (!pStream || !m_pMesh || !ReadU16(pStream, &wVersion) || wVersion != CHARSET_VERSION)
         return RESULT_FAILED;
     // From here a failure leaves no pages rather than a mix of two charsets.
     ClearPages();
     DWORD nPages = 0, nPictures = 0;
-    if (!ReadDword(pStream, &nPages) || !ReadDword(pStream, &nPictures) || nPages == 0 || nPages > CHARSET_MAX_PAGES ||
+    if (!ReadU32(pStream, &nPages) || !ReadU32(pStream, &nPictures) || nPages == 0 || nPages > CHARSET_MAX_PAGES ||
         nPictures > nPages || static_cast<uint64_t>(nPages) * 6 * m_dwMaxChars > MAX_CHARSET_VERTICES)
         return RESULT_FAILED;
     // Everything is read into arrays that grow with what the file holds, then taken over at once.
@@ -120,14 +103,14 @@ HRESULT CCharsetFont::ReadCharset(CStream* pStream)
     for (DWORD k = 0; k < nPages && bOk; ++k)
     {
         SCharsetPage page{};
-        bOk = ReadDword(pStream, &page.dwScriptMask) && ReadDword(pStream, &page.dwReserved) &&
-              ReadDword(pStream, &page.nRemap) && page.nRemap <= CHARSET_MAX_REMAP;
+        bOk = ReadU32(pStream, &page.dwScriptMask) && ReadU32(pStream, &page.dwReserved) &&
+              ReadU32(pStream, &page.nRemap) && page.nRemap <= CHARSET_MAX_REMAP;
         std::vector<WORD> remap;
         for (DWORD j = 0; bOk && j < page.nRemap; ++j)
         {
-            BYTE b[2];
-            bOk = pStream->Read(b, 1, 2);
-            remap.push_back(static_cast<WORD>(b[0] | (b[1] << 8)));
+            WORD w = 0;
+            bOk = ReadU16(pStream, &w);
+            remap.push_back(w);
         }
         pages.push_back(page);
         remaps.push_back(std::move(remap));
@@ -136,8 +119,8 @@ HRESULT CCharsetFont::ReadCharset(CStream* pStream)
     for (DWORD i = 0; bOk && i < 256 * nPages; ++i)
     {
         SGlyphRect g;
-        bOk = ReadFloat(pStream, &g.fLeft) && ReadFloat(pStream, &g.fTop) && ReadFloat(pStream, &g.fRight) &&
-              ReadFloat(pStream, &g.fBottom);
+        bOk = ReadF32(pStream, &g.fLeft) && ReadF32(pStream, &g.fTop) && ReadF32(pStream, &g.fRight) &&
+              ReadF32(pStream, &g.fBottom);
         glyphs.push_back(g);
     }
     std::vector<SFontInfo> infos;
@@ -145,8 +128,8 @@ HRESULT CCharsetFont::ReadCharset(CStream* pStream)
     {
         BYTE head[4];
         SFontInfo info{};
-        bOk = pStream->Read(head, 1, 4) && ReadFloat(pStream, &info.fTextureWidth) &&
-              ReadFloat(pStream, &info.fTextureHeight);
+        bOk = pStream->Read(head, 1, 4) && ReadF32(pStream, &info.fTextureWidth) &&
+              ReadF32(pStream, &info.fTextureHeight);
         info.byReferenceSize = head[0];
         infos.push_back(info);
     }

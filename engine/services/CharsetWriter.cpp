@@ -1,36 +1,20 @@
 // The ".charset" writer, field by field, little-endian.
 #include "engine/services/CharsetWriter.h"
 
-#include <cstring>
-
-namespace
-{
-void PutDword(std::vector<BYTE>* pOut, DWORD dw)
-{
-    for (int i = 0; i < 4; ++i)
-        pOut->push_back(static_cast<BYTE>(dw >> (8 * i)));
-}
-
-void PutFloat(std::vector<BYTE>* pOut, FLOAT f)
-{
-    DWORD dw;
-    std::memcpy(&dw, &f, 4);
-    PutDword(pOut, dw);
-}
-} // namespace
+#include "engine/core/Fields.h"
 
 void BuildCharsetFile(const std::vector<SCharsetPageSource>& pages, DWORD nPictures, std::vector<BYTE>* pOut)
 {
     pOut->clear();
     pOut->push_back(static_cast<BYTE>(CHARSET_VERSION));
     pOut->push_back(static_cast<BYTE>(CHARSET_VERSION >> 8));
-    PutDword(pOut, static_cast<DWORD>(pages.size()));
-    PutDword(pOut, nPictures);
+    AppendU32(pOut, static_cast<DWORD>(pages.size()));
+    AppendU32(pOut, nPictures);
     for (const SCharsetPageSource& page : pages)
     {
-        PutDword(pOut, page.dwScriptMask);
-        PutDword(pOut, page.dwReserved);
-        PutDword(pOut, static_cast<DWORD>(page.vRemap.size()));
+        AppendU32(pOut, page.dwScriptMask);
+        AppendU32(pOut, page.dwReserved);
+        AppendU32(pOut, static_cast<DWORD>(page.vRemap.size()));
         for (WORD w : page.vRemap)
         {
             pOut->push_back(static_cast<BYTE>(w));
@@ -40,10 +24,10 @@ void BuildCharsetFile(const std::vector<SCharsetPageSource>& pages, DWORD nPictu
     for (const SCharsetPageSource& page : pages)
         for (const SGlyphRect& g : page.aGlyphs)
         {
-            PutFloat(pOut, g.fLeft);
-            PutFloat(pOut, g.fTop);
-            PutFloat(pOut, g.fRight);
-            PutFloat(pOut, g.fBottom);
+            AppendF32(pOut, g.fLeft);
+            AppendF32(pOut, g.fTop);
+            AppendF32(pOut, g.fRight);
+            AppendF32(pOut, g.fBottom);
         }
     for (const SCharsetPageSource& page : pages)
     {
@@ -51,7 +35,7 @@ void BuildCharsetFile(const std::vector<SCharsetPageSource>& pages, DWORD nPictu
         pOut->push_back(0);
         pOut->push_back(0);
         pOut->push_back(0);
-        PutFloat(pOut, page.fTextureWidth);
-        PutFloat(pOut, page.fTextureHeight);
+        AppendF32(pOut, page.fTextureWidth);
+        AppendF32(pOut, page.fTextureHeight);
     }
 }

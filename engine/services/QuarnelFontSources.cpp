@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/Fields.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
@@ -87,24 +88,6 @@ const WCHAR* GridKey(DWORD c)
     default:
         return nullptr;
     }
-}
-
-bool ReadFloat(CStream* p, float* pf)
-{
-    BYTE b[4];
-    if (!p->Read(b, 1, 4))
-        return false;
-    const DWORD dw = DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    std::memcpy(pf, &dw, 4);
-    return true;
-}
-
-bool WriteFloat(CStream* p, float f)
-{
-    DWORD dw;
-    std::memcpy(&dw, &f, 4);
-    const BYTE b[4] = {BYTE(dw), BYTE(dw >> 8), BYTE(dw >> 16), BYTE(dw >> 24)};
-    return p->Write(b, 1, 4);
 }
 
 // A decimal number of the whole text; false for anything else.
@@ -293,14 +276,13 @@ HRESULT CQuarnelFont::WriteFontGlyphFiles(const WCHAR* pszPath, BYTE byCharSize,
     CFileStream table(STREAM_WRITE, szName);
     if (table.Open() < 0)
         return RESULT_FAILED;
-    const BYTE version[2] = {BYTE(GLYPH_FILE_VERSION), BYTE(GLYPH_FILE_VERSION >> 8)};
-    bool bOk = table.Write(version, 1, 2);
+    bool bOk = WriteU16(&table, GLYPH_FILE_VERSION);
     for (DWORD k = 0; k < TTF_ATLAS_GLYPHS && bOk; ++k)
-        bOk = WriteFloat(&table, rects[k].fLeft) && WriteFloat(&table, rects[k].fTop) &&
-              WriteFloat(&table, rects[k].fRight) && WriteFloat(&table, rects[k].fBottom);
+        bOk = WriteF32(&table, rects[k].fLeft) && WriteF32(&table, rects[k].fTop) &&
+              WriteF32(&table, rects[k].fRight) && WriteF32(&table, rects[k].fBottom);
     const BYTE info[4] = {byCharSize, 0, 0, 0};
-    bOk = bOk && table.Write(info, 1, 4) && WriteFloat(&table, static_cast<float>(TTF_ATLAS_WIDTH)) &&
-          WriteFloat(&table, static_cast<float>(H));
+    bOk = bOk && table.Write(info, 1, 4) && WriteF32(&table, static_cast<float>(TTF_ATLAS_WIDTH)) &&
+          WriteF32(&table, static_cast<float>(H));
     table.Close();
     if (!bOk)
         return RESULT_FAILED;
@@ -333,15 +315,14 @@ HRESULT CQuarnelFont::ReadGlyphTable(CStream* pStream)
     for (DWORD k = 0; k < TTF_ATLAS_GLYPHS; ++k)
     {
         SGlyphRect g;
-        if (!ReadFloat(pStream, &g.fLeft) || !ReadFloat(pStream, &g.fTop) || !ReadFloat(pStream, &g.fRight) ||
-            !ReadFloat(pStream, &g.fBottom))
+        if (!ReadF32(pStream, &g.fLeft) || !ReadF32(pStream, &g.fTop) || !ReadF32(pStream, &g.fRight) ||
+            !ReadF32(pStream, &g.fBottom))
             return RESULT_FAILED;
         SetGlyph(32 + k, &g);
     }
     BYTE head[4];
     SFontInfo info{};
-    if (!pStream->Read(head, 1, 4) || !ReadFloat(pStream, &info.fTextureWidth) ||
-        !ReadFloat(pStream, &info.fTextureHeight))
+    if (!pStream->Read(head, 1, 4) || !ReadF32(pStream, &info.fTextureWidth) || !ReadF32(pStream, &info.fTextureHeight))
         return RESULT_FAILED;
     info.byReferenceSize = head[0];
     if (m_pInfo)
@@ -351,8 +332,8 @@ HRESULT CQuarnelFont::ReadGlyphTable(CStream* pStream)
 
 HRESULT CQuarnelFont::ReadGlyphFile(CStream* pStream)
 {
-    BYTE version[2];
-    if (!pStream->Read(version, 1, 2) || (version[0] | (version[1] << 8)) != GLYPH_FILE_VERSION)
+    WORD wVersion = 0;
+    if (!ReadU16(pStream, &wVersion) || wVersion != GLYPH_FILE_VERSION)
         return RESULT_FAILED;
     return ReadGlyphTable(pStream);
 }

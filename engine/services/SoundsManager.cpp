@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSound.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/Fields.h"
 #include "engine/core/ManagedWorld.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
@@ -16,31 +17,6 @@ namespace
 // Text units of a table: its offsets are 16 bits, so a table never needs more.
 constexpr DWORD MAX_TABLE_UNITS = 0x10000;
 
-bool ReadByte(CStream* p, BYTE* pb)
-{
-    return p->Read(pb, 1, 1);
-}
-
-bool ReadDword(CStream* p, DWORD* pdw)
-{
-    BYTE b[4];
-    if (!p->Read(b, 1, 4))
-        return false;
-    *pdw = DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    return true;
-}
-
-bool ReadWords(CStream* p, WORD* pw, DWORD n)
-{
-    for (DWORD i = 0; i < n; ++i)
-    {
-        BYTE b[2];
-        if (!p->Read(b, 1, 2))
-            return false;
-        pw[i] = static_cast<WORD>(b[0] | (b[1] << 8));
-    }
-    return true;
-}
 } // namespace
 
 CSoundsManager::CSoundsManager(SSharedInfos* pSharedInfos) : m_pSharedInfos(pSharedInfos) {}
@@ -120,8 +96,8 @@ HRESULT CSoundsManager::ReadSoundTable(CStream* pStream)
     FreeTable();
     BYTE byUnitSize = 0, byOffsetSize = 0;
     DWORD nUnits = 0, nEntries = 0;
-    if (!pStream || !ReadByte(pStream, &byUnitSize) || byUnitSize != 2 || !ReadDword(pStream, &nUnits) ||
-        !ReadByte(pStream, &byOffsetSize) || byOffsetSize != 2 || !ReadDword(pStream, &nEntries))
+    if (!pStream || !ReadU8(pStream, &byUnitSize) || byUnitSize != 2 || !ReadU32(pStream, &nUnits) ||
+        !ReadU8(pStream, &byOffsetSize) || byOffsetSize != 2 || !ReadU32(pStream, &nEntries))
         return RESULT_FAILED;
     // Both counts are checked before they size anything.
     if (nUnits > MAX_TABLE_UNITS || nEntries > 0xFFFF || (nEntries > 0 && nUnits == 0))
@@ -136,8 +112,7 @@ HRESULT CSoundsManager::ReadSoundTable(CStream* pStream)
         return RESULT_FAILED;
     }
     m_pszSoundNames[nUnits] = 0;
-    if (!ReadWords(pStream, reinterpret_cast<WORD*>(m_pszSoundNames), nUnits) ||
-        !ReadWords(pStream, m_pwSoundNameOffsets, wCount))
+    if (!ReadUtf16Units(pStream, m_pszSoundNames, nUnits) || !ReadU16s(pStream, m_pwSoundNameOffsets, wCount))
     {
         FreeTable();
         return RESULT_FAILED;

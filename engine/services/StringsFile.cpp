@@ -3,48 +3,8 @@
 
 #include <new>
 
+#include "engine/core/Fields.h"
 #include "engine/core/Stream.h"
-
-namespace
-{
-bool ReadByte(CStream* p, BYTE* pb)
-{
-    return p->Read(pb, 1, 1);
-}
-
-bool ReadDword(CStream* p, DWORD* pdw)
-{
-    BYTE b[4];
-    if (!p->Read(b, 1, 4))
-        return false;
-    *pdw = DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    return true;
-}
-
-template <typename T> bool ReadUnits(CStream* p, T* pw, DWORD n)
-{
-    for (DWORD i = 0; i < n; ++i)
-    {
-        BYTE b[2];
-        if (!p->Read(b, 1, 2))
-            return false;
-        pw[i] = static_cast<T>(b[0] | (b[1] << 8));
-    }
-    return true;
-}
-
-void PutDword(std::vector<BYTE>* pOut, DWORD dw)
-{
-    for (int i = 0; i < 4; ++i)
-        pOut->push_back(static_cast<BYTE>(dw >> (8 * i)));
-}
-
-void PutWord(std::vector<BYTE>* pOut, WORD w)
-{
-    pOut->push_back(static_cast<BYTE>(w));
-    pOut->push_back(static_cast<BYTE>(w >> 8));
-}
-} // namespace
 
 void SStringTableData::Free()
 {
@@ -61,8 +21,8 @@ bool ReadStringTable(CStream* pStream, SStringTableData* pTable, bool bEmptyWhen
     *pTable = SStringTableData{};
     BYTE byUnitSize = 0, byOffsetSize = 0;
     DWORD nUnits = 0, nEntries = 0;
-    if (!pStream || !ReadByte(pStream, &byUnitSize) || byUnitSize != 2 || !ReadDword(pStream, &nUnits) ||
-        !ReadByte(pStream, &byOffsetSize) || byOffsetSize != 2 || !ReadDword(pStream, &nEntries))
+    if (!pStream || !ReadU8(pStream, &byUnitSize) || byUnitSize != 2 || !ReadU32(pStream, &nUnits) ||
+        !ReadU8(pStream, &byOffsetSize) || byOffsetSize != 2 || !ReadU32(pStream, &nEntries))
         return false;
     if (bEmptyWhenZero && (nUnits == 0 || nEntries == 0))
         return true;
@@ -71,7 +31,7 @@ bool ReadStringTable(CStream* pStream, SStringTableData* pTable, bool bEmptyWhen
         return false;
     WCHAR* pszText = new (std::nothrow) WCHAR[nUnits ? nUnits : 1];
     WORD* pwOffsets = new (std::nothrow) WORD[nEntries ? nEntries : 1];
-    if (!pszText || !pwOffsets || !ReadUnits(pStream, pszText, nUnits) || !ReadUnits(pStream, pwOffsets, nEntries))
+    if (!pszText || !pwOffsets || !ReadUtf16Units(pStream, pszText, nUnits) || !ReadU16s(pStream, pwOffsets, nEntries))
     {
         delete[] pszText;
         delete[] pwOffsets;
@@ -113,21 +73,21 @@ bool BuildStringTable(const std::vector<std::u16string>& entries, std::vector<BY
             return false;
     }
     pOut->push_back(2);
-    PutDword(pOut, static_cast<DWORD>(nUnits));
+    AppendU32(pOut, static_cast<DWORD>(nUnits));
     pOut->push_back(2);
-    PutDword(pOut, static_cast<DWORD>(entries.size()));
+    AppendU32(pOut, static_cast<DWORD>(entries.size()));
     if (entries.empty())
         return true;
     for (const std::u16string& s : entries)
     {
         for (char16_t c : s)
-            PutWord(pOut, static_cast<WORD>(c));
-        PutWord(pOut, 0);
+            AppendU16(pOut, static_cast<WORD>(c));
+        AppendU16(pOut, 0);
     }
     WORD wOffset = 0;
     for (const std::u16string& s : entries)
     {
-        PutWord(pOut, wOffset);
+        AppendU16(pOut, wOffset);
         wOffset = static_cast<WORD>(wOffset + s.size() + 1);
     }
     return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/Fields.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/ManagedWorld.h"
@@ -20,6 +21,7 @@ const SStringsLanguage g_aStringsLanguages[STRINGS_LANGUAGE_COUNT] = {
 namespace
 {
 const WCHAR* const kMissing = u"MISSING STRING !!!";
+const WCHAR* const kMissingGame = u"MISSING GAME STRING !!!";
 const WCHAR* const kSymbolsName = u"_symbols.utf8.indexed.ucs2.raw";
 
 void CloseStream(CStream* pStream)
@@ -172,15 +174,9 @@ HRESULT CStringsManager::OnRawSymbols(int iMode, const WCHAR* pszFolder)
         return RESULT_FAILED;
     }
     BYTE head[10];
-    bool bOk = pStream->Read(head, 1, 10) && head[0] == 2 && head[5] == 2 &&
-               (head[1] | (head[2] << 8) | (head[3] << 16) | (static_cast<DWORD>(head[4]) << 24)) == 257;
+    bool bOk = pStream->Read(head, 1, 10) && head[0] == 2 && head[5] == 2 && LoadU32(head + 1) == 257;
     WORD awSymbols[257];
-    for (DWORD i = 0; bOk && i < 257; ++i)
-    {
-        BYTE b[2];
-        bOk = pStream->Read(b, 1, 2);
-        awSymbols[i] = static_cast<WORD>(b[0] | (b[1] << 8));
-    }
+    bOk = bOk && ReadU16s(pStream, awSymbols, 257);
     CloseStream(pStream);
     if (!bOk)
         return RESULT_FAILED;
@@ -320,6 +316,13 @@ const WCHAR* CStringsManager::GetString(int iIndex) const
 {
     if (iIndex < 0 || iIndex >= m_nEntries || !m_pszText)
         return kMissing;
+    return m_pszText + m_pwOffsets[iIndex];
+}
+
+const WCHAR* CStringsManager::GetGameString(int iIndex) const
+{
+    if (iIndex < 0 || iIndex >= m_nEntries || !m_pszText)
+        return kMissingGame;
     return m_pszText + m_pwOffsets[iIndex];
 }
 

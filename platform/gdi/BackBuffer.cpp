@@ -2,6 +2,7 @@
 // Software rasterizers draw into a framebuffer object far faster than into the window system's own back buffer,
 // and the blit costs one copy of the frame.
 #include "platform/gdi/GdiRecords.h"
+#include "platform/win32/Seams.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -172,6 +173,7 @@ void LayerSwapBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow)
     SLayerBackBuffer& back = pRC->backBuffer;
     if (!back.bOffscreen)
     {
+        LayerSnapBeforeSwap(pWindow);
         SDL_GL_SwapWindow(pWindow);
         return;
     }
@@ -185,6 +187,7 @@ void LayerSwapBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow)
     // One to one from the bottom left corner, as the frame lay in the window's own buffer.
     gl.BlitFramebuffer(0, 0, back.iWidth, back.iHeight, 0, 0, back.iWidth, back.iHeight, GL_COLOR_BUFFER_BIT,
                        GL_NEAREST);
+    LayerSnapBeforeSwap(pWindow);
     SDL_GL_SwapWindow(pWindow);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, back.uFramebuffer);
     if (bScissor)

@@ -10,6 +10,7 @@
 enum EGdiObjectKind : DWORD
 {
     GDI_OBJECT_PALETTE = 0x50414C31, // "PAL1"
+    GDI_OBJECT_BRUSH = 0x42525331,   // "BRS1"
 };
 
 struct SLayerDC
@@ -50,7 +51,8 @@ SLayerGLRC* LayerCurrentRC();
 // has framebuffer objects) or resizing it to the window.
 void LayerBindBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow);
 // With the context current on the window: copies the back buffer to the window's own buffer (when it is
-// off screen), swaps the window's buffers, and resizes the back buffer when the window's size has changed.
+// off screen), lets a waiting snap read it there, swaps the window's buffers, and resizes the back buffer when the
+// window's size has changed.
 void LayerSwapBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow);
 // With the context current: deletes the back buffer's names.
 void LayerDeleteBackBuffer(SLayerGLRC* pRC);

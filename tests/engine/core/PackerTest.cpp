@@ -155,6 +155,7 @@ TEST_F(PackerTest, StreamStopsAtEntryEnd)
     ASSERT_EQ(stream.Open(), RESULT_OK);
     char buf[8] = {};
     EXPECT_TRUE(stream.Read(buf, 2, 2));
+    EXPECT_EQ(stream.GetBytesLeft(), 2u); // what is left of this entry, not of the file
     EXPECT_FALSE(stream.Read(buf, 1, 3)); // 2 bytes left: nothing of the next record is read
     EXPECT_TRUE(stream.Read(buf, 1, 2));
     EXPECT_EQ(std::string(buf, 2), "EF");

@@ -1,0 +1,201 @@
+// CMenus: the game's menu pages, screen buttons, credits and entry validators over CMenuDialog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/MenuDialog.h"
+
+struct SGameData;
+struct SProgressRecord;
+class C3DTexture;
+class CHiddenObjectsWorld;
+class CWebScoring;
+
+constexpr DWORD MENU_TEXTURE_SLOTS = 43;
+constexpr DWORD MENU_BUTTON_QUADS = 43;
+// The largest page holds 12 items; pages 0 to 34 exist.
+constexpr DWORD MENU_PAGE_ITEMS = 12;
+constexpr DWORD MENU_PAGE_COUNT = 35;
+constexpr DWORD MENU_FRAME_TEXTURES = 9;
+constexpr DWORD SCREEN_BUTTON_COUNT = 29;
+// Texture slots.
+enum : DWORD
+{
+    MENU_TEXTURE_NAV = 0,
+    MENU_TEXTURE_COLLECTION,
+    MENU_TEXTURE_EXTENDED_EDITION,
+    MENU_TEXTURE_PROFILES,
+    MENU_TEXTURE_MODES,
+    MENU_TEXTURE_LANGS,
+    MENU_TEXTURE_CREDITS_EDITOR,
+    MENU_TEXTURE_CREDITS_GRAPHICS,
+    MENU_TEXTURE_CREDITS_DEVELOPER,
+    MENU_TEXTURE_PLATFORM,
+    MENU_TEXTURE_GAMES,
+    MENU_TEXTURE_SOCIAL,
+};
+// Quads of the button mesh.
+enum : DWORD
+{
+    MENU_QUAD_WHOLE = 0,
+    MENU_QUAD_GRID2 = 1,        // 1-4: the cells of a 2 x 2 grid, row by row
+    MENU_QUAD_GRID4 = 5,        // 5-20: the cells of a 4 x 4 grid
+    MENU_QUAD_LARGE_GRID4 = 21, // 21-36: the same at the large button size
+    MENU_QUAD_SMALL_A = 37,
+    MENU_QUAD_SMALL_B = 38,
+    MENU_QUAD_COLLECTION = 39,
+    MENU_QUAD_EXTENDED_EDITION = 40,
+    MENU_QUAD_CREDITS = 41,
+    MENU_QUAD_PLATFORM = 42,
+};
+// Steps of the account and score-upload flow (m_nWebState).
+enum : INT
+{
+    MENU_WEB_IDLE = 0,
+    MENU_WEB_ACCOUNT_SHOWN = 1,
+    MENU_WEB_ACCOUNT_SEND = 2,
+    MENU_WEB_ACCOUNT_WAIT = 3,
+    MENU_WEB_SCORES_SHOWN = 4,
+    MENU_WEB_SCORES_SEND = 5,
+    MENU_WEB_SCORES_WAIT = 6,
+};
+// The entry pages' character sets.
+extern const WCHAR g_szMenuNameSet[];
+extern const WCHAR g_szMenuLoginSet[];
+extern const WCHAR g_szMenuPasswordSet[];
+extern const WCHAR g_szMenuEmailSet[];
+// The reserved developer profile names: keys of this section of the per-game settings file.
+constexpr WCHAR MENU_DEVELOPER_SECTION[] = u"DEVELOPER";
+constexpr const WCHAR* MENU_DEVELOPER_KEYS[2] = {u"RESERVED_PROFILE_NAME_1", u"RESERVED_PROFILE_NAME_2"};
+
+// The menu data file "%s_menu_dialog.raw": after the common header, the frames' border size, the click sound's
+// index in the sound-name table (0xFFFF none) and the string index of every item id.
+struct SMenuDialogSource
+{
+    FLOAT fBorderSize = 0.0f;
+    WORD wClickSound = 0xFFFF;
+    DWORD adwItemStrings[MENU_ITEM_COUNT] = {};
+};
+// Writes the whole file (common header with the application name, then the fields) to an open stream.
+HRESULT WriteMenuDialogFile(CStream* pStream, const char* pszAppName, const SMenuDialogSource& source);
+
+// Menu commands the world reads after Render.
+constexpr INT MENU_COMMAND_MORE_GAMES = 6;
+constexpr INT MENU_COMMAND_NEW_NORMAL = 8;
+constexpr INT MENU_COMMAND_CONTINUE_NORMAL = 9;
+constexpr INT MENU_COMMAND_NEW_TIMED = 10;
+constexpr INT MENU_COMMAND_CONTINUE_TIMED = 11;
+constexpr INT MENU_COMMAND_MORE_BONUS = 12;
+constexpr INT MENU_COMMAND_CREDITS = 39;
+constexpr INT MENU_COMMAND_LEGALS = 40;
+// PickScreenButton when none was released; UpdateCredits when no logo was clicked.
+constexpr INT SCREEN_BUTTON_NONE = 30;
+constexpr INT CREDITS_NO_LOGO = 101;
+// The flags the main menu screen shows its screen buttons with.
+constexpr DWORD SCREEN_BUTTONS_MAIN_MENU = 0x1E5;
+
+class CMenus : public CMenuDialog
+{
+public:
+    explicit CMenus(SSharedInfos* pSharedInfos);
+    ~CMenus() override;
+
+    HRESULT Load() override;
+    HRESULT Unload() override;
+    void Update() override;
+    void Render() override;
+    HRESULT Read(CStream* pStream) override;
+    INT OnClose() override;
+    INT OnNextEx() override;
+    INT OnNext() override;
+    INT OnPrevious() override;
+    const SMenuItem* GetPageItems(DWORD* pdwCount) override;
+    void AttachNavButtons(C3DContainer* pPage) override;
+    HRESULT GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD dwMax, BYTE bMeasuring) override;
+    WORD GetItemWidth(const SMenuItem* pItem) override;
+    WORD GetItemMinLines(const SMenuItem* pItem) override;
+    FLOAT GetPageCentreY() override;
+    vec3* GetShadowOffset(vec3* pOut, DWORD dwPlacement) override;
+    FLOAT GetSliderValue(const SMenuItem* pItem) override;
+    void SetItemIcon(DWORD dwIconBit, const SMenuItem* pItem, C3DObjectContainer* pNode) override;
+    void SetNavButtonIcon(DWORD dwId, C3DObjectContainer* pNode) override;
+
+    // Called by the world, the levels and the score client; virtual so that tests can stand in for the menus.
+    virtual void SendScores();
+    virtual void HideScreenButtons();
+    virtual void ShowScreenButtons(DWORD dwFlags);
+    virtual void ShowScreenButtonsById(const DWORD* pdwIds, DWORD dwCount);
+    virtual void UpdateScreenButtons();
+    virtual void RenderScreenButtons();
+    // The id of the screen button released over the one pressed, else SCREEN_BUTTON_NONE.
+    virtual INT PickScreenButton();
+    virtual HRESULT LoadCredits();
+    virtual void UnloadCredits();
+    // The clicked logo 6, 7 or 8, else CREDITS_NO_LOGO.
+    virtual INT UpdateCredits();
+    virtual void RenderCredits();
+    virtual HRESULT LoadGamesButtonsTexture();
+    virtual void UnloadGamesButtonsTexture();
+    virtual void FormatProgressTime(SProgressRecord* pRecord);
+
+    HRESULT OnProfileNameEntered(const WCHAR* pszEntry);
+    HRESULT OnLoginEntered(const WCHAR* pszEntry);
+    HRESULT OnPasswordEntered(const WCHAR* pszEntry);
+    HRESULT OnEmailEntered(const WCHAR* pszEntry);
+    HRESULT LoadFrameTextures();
+    void BuildButtons();
+    // What a click on a page node does; every id handled plays the click sound afterwards.
+    void OnNodeClicked(DWORD dwId);
+
+    C3DTexture* m_pTextures[MENU_TEXTURE_SLOTS] = {};
+    C3DContainer* m_pScreenButtons = nullptr;
+    C3DContainer* m_pCredits = nullptr;
+    INT m_nWebState = 0;
+    FLOAT m_fLargeButtonHalfWidth = 0.0f;
+    FLOAT m_fCreditsHalfSize = 0.0f;
+
+protected:
+    CHiddenObjectsWorld* Game() const;
+    SGameData* Data() const;
+    CWebScoring* Scoring() const;
+    // The string of an item id through the item string table.
+    const WCHAR* ItemString(DWORD dwId) const;
+    // A stored text (name, login, e-mail) as shown: turned into symbols in the indexed mode.
+    void CopyShown(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszText) const;
+    // An entry converted back to the default character set in the indexed mode.
+    void CopyEntry(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszEntry) const;
+    // One of the nine records is completed and not yet sent.
+    bool HasUnsentRecord() const;
+    // CWebScoring::Reset, only with a network engine and a score client.
+    void ResetScoring();
+    // The validator of the entry page shown (13-16).
+    void ValidateEntry();
+    // The longest entry and the character set of an entry page; false for other pages.
+    static bool GetEntryRules(INT nPage, DWORD* pdwMax, const WCHAR** ppszSet);
+    // A login or password entry: nothing when empty, else stored (converted back) and the next page shown.
+    HRESULT StoreAccountEntry(WCHAR* pszField, DWORD dwUnits, const WCHAR* pszEntry, INT nNextPage);
+    // One step of the score-upload flow after the frame's drawing.
+    void StepWebState();
+    // The width the entry line is measured to: NAV_NEXT_BUTTON_POS_X - NAV_PREV_BUTTON_POS_X - 3 button halves.
+    FLOAT EntryLimit() const;
+
+private:
+    HRESULT BuildScreenButtons();
+    void SetQuad(DWORD dwQuad, float a, float b, float u0, float v0, float u1, float v1);
+    void ShowScreenButton(DWORD dwId);
+    C3DObjectContainer* AddButtonNode(C3DContainer* pParent, DWORD dwId, DWORD dwTexture, DWORD dwQuad, float x,
+                                      float y, float fHitX, float fHitY);
+    void AddPageItem(DWORD dwId);
+
+    C3DTexture* m_pFrameTextures[MENU_FRAME_TEXTURES] = {};
+    SMenuItem m_pageItems[MENU_PAGE_ITEMS] = {};
+    DWORD m_dwPageItems = 0;
+    // The value of each slider's last click sound (music, sounds, brightness).
+    FLOAT m_fLastSliderClick[3] = {-1.0f, -1.0f, -1.0f};
+    FLOAT m_fCollectionHalfWidth = 0.0f, m_fCollectionHalfHeight = 0.0f;
+    FLOAT m_fExtendedHalfWidth = 0.0f, m_fExtendedHalfHeight = 0.0f;
+    FLOAT m_fPlatformHalfWidth = 0.0f, m_fPlatformHalfHeight = 0.0f;
+    C3DObjectContainer* m_pScreenButtonNodes[SCREEN_BUTTON_COUNT] = {};
+    std::vector<std::u16string> m_developerNames;
+};

@@ -1,0 +1,266 @@
+// CHiddenObjectsWorld: the game's world; owns the game data, every game and front-end component, the levels,
+// tooltips, labels and clock, and the popup texts.
+#pragma once
+
+#include "engine/core/3DMath.h"
+#include "engine/core/LinkedList.h"
+#include "engine/core/ManagedWorld.h"
+#include "platform/win32/Types.h"
+
+struct SGameData;
+struct SProgressRecord;
+struct STextRecord;
+class CStream;
+class CInertiaPosition;
+class CWebScoring;
+class CHint;
+class CStars;
+class CToolbar;
+class CBorders;
+class CBackground;
+class CParticules;
+class CFlashlight;
+class CBubbleText;
+class CTouchScreen;
+class CMoreGames;
+class CMoreBonus;
+class CScreenLayeredMenu;
+class CMenus;
+class CLevel;
+class CTooltip;
+class CSceneLabels;
+class CSceneTimer;
+class CPopupText;
+
+// Units of the credits text and of a legals line's texts.
+constexpr DWORD CREDITS_TEXT_UNITS = 4096;
+// Version of the profile files.
+constexpr WORD PROFILE_VERSION = 79;
+// Version and format byte of the options file.
+constexpr WORD OPTIONS_VERSION = 12;
+constexpr BYTE OPTIONS_FORMAT = 2;
+// The first byte of "prefetch.params".
+constexpr BYTE PREFETCH_FORMAT = 2;
+// m_iWantedLanguage and m_iOptionsLanguage when no language is asked for.
+constexpr INT WORLD_NO_LANGUAGE = 12;
+// The resource source kinds the game sets (the pack for its own loads and for the components' textures).
+constexpr DWORD GAME_INFO_FLAGS = 0x2422;
+
+// One line of the legals screen (owned by m_listLegals).
+struct SLegalsLine
+{
+    BYTE bLink;
+    FLOAT fWidth, fHeight;
+    DWORD dwLines;
+    WCHAR szText[CREDITS_TEXT_UNITS];
+    WCHAR szLink[CREDITS_TEXT_UNITS];
+};
+
+// The operations the menus call are virtual so that tests can stand in for the world.
+class CHiddenObjectsWorld : public CManagedWorld
+{
+public:
+    CHiddenObjectsWorld();
+    ~CHiddenObjectsWorld() override;
+
+    // Construction, load steps and unload (HiddenObjectsWorld.cpp).
+    HRESULT Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDepth, BYTE bFullscreen, BYTE bResizable,
+                 BYTE bVSync, INT iOrientation, const WCHAR* pszDataPath, WORD wVirtualWidth,
+                 WORD wVirtualHeight) override;
+    HRESULT Unload() override;
+    void PreLoadOptions(INT) override {}
+
+    // Screen states (ScreenStates.cpp).
+    HRESULT Update() override;
+    HRESULT Render() override;
+    void SetScreenState(INT iState, BYTE bFaded);
+    void ApplyPendingState();
+    virtual HRESULT ReturnToMenu();
+    virtual void ResumeGame();
+    void Pause();
+    void ReturnToModes();
+    void ShowLevelOverlay();
+    void ShowMoreBonus();
+    // -1 without a current level.
+    virtual INT ShowTutorial(DWORD dwKind);
+    HRESULT ShowObjectiveText();
+    // The record's string index replaces the objective text id; its repeat byte set clears it instead.
+    void SetObjectiveText(const STextRecord* pRecord);
+    HRESULT QueueInGameText(INT iState);
+    HRESULT PrepareLevelIntroText();
+    void RenderTooltipOverlays();
+    void OnClockExpired();
+    HRESULT OpenMoreGames(INT iLanguage);
+    void CloseMoreGames();
+    HRESULT OpenMoreBonus(INT iLanguage);
+    void CloseMoreBonus();
+
+    // Level flow (LevelFlow.cpp).
+    HRESULT OnPrepareGame();
+    HRESULT EnterLevel(INT iLevel);
+    HRESULT StartNewGame(INT iMode);
+    HRESULT ContinueGame(INT iMode);
+    HRESULT PlayBonusLevel(INT iLevel);
+    INT RequestLevel(INT iLevel);
+    INT RequestStage(INT iStage);
+    HRESULT OnGameCompleted(BYTE bNoSave);
+    void OpenTooltip(DWORD dwTooltip);
+    void CloseTooltip(DWORD dwTooltip);
+    virtual void ChangeLanguage(INT iLanguage);
+    HRESULT LoadLanguage(INT iLanguage);
+    CScreenLayeredMenu* ShowIntroMenu();
+    CScreenLayeredMenu* ShowOutroMenu();
+    HRESULT LoadCredits(INT iLanguage);
+    // Reads a credits file into pszBuffer (CREDITS_TEXT_UNITS units).
+    HRESULT OnWhoisTextEx(const WCHAR* pszFileName, WCHAR* pszBuffer);
+    HRESULT Load_Legals(INT iLanguage);
+    void FreeLegals();
+    // The level of m_iLevel, or null when none is current.
+    CLevel* CurrentLevel() const;
+
+    // Scene camera (SceneCamera.cpp).
+    void ClampCamera(vec3* pPosition, FLOAT* pfZoom, FLOAT fStep, BYTE bToggle, FLOAT* pfOverscroll, BYTE bNoDecay);
+    void UpdateSceneMatrices();
+    void AnimateCameraTo(const vec3* pTarget, FLOAT fZoom);
+    void AnimateCameraToTopLeft();
+    void AnimateCameraToBottomLeft();
+    void StopCameraAnimation();
+    void ResetCamera();
+    void SetCameraStart();
+    FLOAT GetFitZoom(FLOAT fWidth, FLOAT fHeight, BYTE bIgnoreBar, BYTE bIgnoreMenubar);
+    FLOAT GetFitZoomX(FLOAT fWidth, BYTE bIgnoreMenubar);
+    FLOAT GetFitZoomY(FLOAT fHeight, BYTE bIgnoreBar);
+    bool IsZoomFixed();
+
+    // Pointer input, links and developer keys (PointerInput.cpp).
+    HRESULT OnMessage(const SWorldMessage* pMessage) override;
+    void SetOrientation(INT iOrientation) override;
+    void OnTilt(FLOAT fA, FLOAT fB) override;
+    HRESULT OnPointerDown(FLOAT fX, FLOAT fY, INT iPointer) override;
+    HRESULT OnPointerMove(FLOAT fX, FLOAT fY, INT iPointer) override;
+    HRESULT OnPointerCancel() override;
+    HRESULT OnPointerUp(FLOAT fX, FLOAT fY, INT iPointer) override;
+    HRESULT OnPinch(FLOAT fX1, FLOAT fY1, FLOAT fX2, FLOAT fY2) override;
+    HRESULT OnZoom(FLOAT fStep) override;
+    void RequestZoomToggle();
+    HRESULT ClickTooltips(FLOAT fX, FLOAT fY);
+    // With a link: stores it and asks for the leave confirmation; without (null): opens the stored link.
+    virtual void OpenUrlOnExit(const WCHAR* pszUrl);
+    virtual void QuitGame();
+    HRESULT SkipOrSolve();
+    HRESULT UseObjectOnZone(INT iObject);
+
+    // Profiles (WorldProfiles.cpp).
+    HRESULT SaveProfile(CStream* pStream, SProgressRecord* pRecord);
+    HRESULT LoadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce);
+    HRESULT SaveProfileFile(INT iMode, INT iSlot);
+    HRESULT LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState);
+    HRESULT SaveGame(INT iSlot, INT iMode);
+    virtual HRESULT EraseProfile(INT iMode, INT iSlot, BYTE bClearName);
+    HRESULT OnLoadVirginProfile(INT iMode, INT iSlot);
+    void AddPlayTime(INT iMode, INT iSlot);
+
+    // Options, user data and "prefetch.params" (WorldOptions.cpp).
+    HRESULT LoadOptions(const WCHAR* pszAppName) override;
+    HRESULT SaveOptions() override;
+    // The user file's path into pszOut (MAX_PATH units); for reading an older name is moved to it first.
+    HRESULT GetUserFilePath(const WCHAR* pszFileName, BYTE bWriting, WCHAR* pszOut);
+    HRESULT LoadPrefetchParams();
+    virtual void SetSoundsVolume(FLOAT fVolume);
+    virtual void SetMusicVolume(FLOAT fVolume, BYTE bStop);
+
+    INT m_iScreenState = 5;
+    INT m_iPrevScreenState = 0;
+    INT m_iPendingScreenState = 0;
+    BYTE m_bCreditsRestart = 1;
+    FLOAT m_fCreditsScroll = 0.0f;
+    FLOAT m_fCreditsWidth = 0.0f, m_fCreditsHeight = 0.0f;
+    DWORD m_dwCreditsLines = 0;
+    CInertiaPosition* m_pCreditsInertia = nullptr;
+    vec3 m_vPointer = {0.0f, 0.0f, 0.0f};
+    vec3 m_vPress = {0.0f, 0.0f, 0.0f};
+    FLOAT m_fPinchDistance = 0.0f;
+    FLOAT m_fZoom = -1.0f;
+    FLOAT m_fZoomStep = 0.0f;
+    BYTE m_bZoomToggle = 0;
+    vec3 m_vCamera = {0.0f, 0.0f, 0.0f};
+    BYTE m_bPointerHeld = 0;
+    FLOAT m_fOverscroll = 0.0f;
+    BYTE m_bCameraAnimating = 0;
+    FLOAT m_fCameraProgress = 0.0f;
+    vec3 m_vCameraTarget = {0.0f, 0.0f, 0.0f};
+    FLOAT m_fZoomTarget = -1.0f;
+    FLOAT m_fAutoCenterSpeed = 0.0f;
+    BYTE m_bTiltReference = 0;
+    vec2 m_vTiltReference = {0.0f, 0.0f};
+    vec2 m_vTiltLast = {0.0f, 0.0f};
+    FLOAT m_fMissTimer = 0.0f;
+    FLOAT m_fPenaltyTimer = 0.0f;
+    BYTE m_byMissCount = 1;
+    INT m_iWantedLanguage = WORLD_NO_LANGUAGE;
+    CInertiaPosition* m_pGameInertia = nullptr;
+    CWebScoring* m_pWebScoring = nullptr;
+    CHint* m_pHint = nullptr;
+    CStars* m_pStars = nullptr;
+    CToolbar* m_pToolbar = nullptr;
+    CBorders* m_pBorders = nullptr;
+    CBackground* m_pBackground = nullptr;
+    CParticules* m_pParticules = nullptr;
+    CFlashlight* m_pFlashlight = nullptr;
+    CBubbleText* m_pBubbleText = nullptr;
+    CTouchScreen* m_pTouchScreen = nullptr;
+    CMoreGames* m_pMoreGames = nullptr;
+    CMoreBonus* m_pMoreBonus = nullptr;
+    CScreenLayeredMenu* m_pIntroScreen = nullptr;
+    CScreenLayeredMenu* m_pOutroScreen = nullptr;
+    CScreenLayeredMenu* m_pLayeredScreen = nullptr;
+    CMenus* m_pMenus = nullptr;
+    CLevel** m_ppLevels = nullptr; // calloc
+    DWORD m_dwLevelCount = 0;
+    INT m_iLevel = -1;
+    INT m_iRequestedLevel = -1;
+    INT m_iRequestedStage = -1;
+    INT m_iLevelBusy = 0;
+    CTooltip** m_ppTooltips = nullptr; // calloc
+    DWORD m_dwTooltipCount = 0;
+    INT m_iTooltipBusy = 0;
+    CSceneLabels* m_pLabels = nullptr;
+    CSceneTimer* m_pClock = nullptr;
+    CLinkedList m_listLegals; // SLegalsLine, owned
+    CPopupText* m_pWaitingText = nullptr;
+    INT m_iWaitingStringId = -1;
+    CPopupText* m_pLevelIntroText = nullptr;
+    CPopupText* m_pInGameText = nullptr;
+    CPopupText* m_pTutorialText = nullptr;
+    WCHAR* m_pszCredits = nullptr; // CREDITS_TEXT_UNITS units, calloc, made on first use
+    INT m_iOptionsLanguage = WORLD_NO_LANGUAGE;
+    FLOAT m_fMusicVolume = 1.0f, m_fSoundVolume = 1.0f;
+    SHORT m_wBrightness = -1;
+
+protected:
+    // Component creation (HiddenObjectsWorld.cpp): the load steps make every component through these, so
+    // that a test world can override one and hand out a stand-in. Each returns null when it cannot make one.
+    virtual CToolbar* CreateToolbar();
+    virtual CBorders* CreateBorders();
+    virtual CHint* CreateHint();
+    virtual CStars* CreateStars();
+    virtual CBackground* CreateBackground();
+    virtual CParticules* CreateParticules();
+    virtual CFlashlight* CreateFlashlight();
+    virtual CBubbleText* CreateBubbleText();
+    virtual CTouchScreen* CreateTouchScreen();
+    // The game's and the credits' drag inertia.
+    virtual CInertiaPosition* CreateInertiaPosition();
+    // Instance 0 is the intro screen, 1 the outro screen.
+    virtual CScreenLayeredMenu* CreateLayeredScreen(WORD wInstance);
+    virtual CMenus* CreateMenus();
+    virtual CPopupText* CreatePopupText();
+    virtual CWebScoring* CreateWebScoring();
+    virtual CMoreGames* CreateMoreGames();
+    virtual CMoreBonus* CreateMoreBonus();
+    // By the type code of the construct file; null for an unknown code.
+    virtual CLevel* CreateLevel(DWORD dwTypeCode, WORD wIndex);
+    virtual CTooltip* CreateTooltip(DWORD dwTypeCode, WORD wIndex);
+    virtual CSceneLabels* CreateSceneLabels(WORD wIndex);
+    virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
+};

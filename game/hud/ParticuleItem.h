@@ -1,0 +1,134 @@
+// CParticuleItem and its five kinds: the emitters that the particle sheet draws.
+#pragma once
+
+#include "engine/core/3DMath.h"
+#include "engine/core/WorldComponent.h"
+#include "platform/win32/Types.h"
+
+struct SSharedInfos;
+class CParticulesBase;
+
+// Draw groups (CParticuleItem::GetType) and the kind bits of the creation mask.
+constexpr DWORD PARTICULE_FIREWORK = 0x01;
+constexpr DWORD PARTICULE_STAR = 0x02;
+constexpr DWORD PARTICULE_PULSE = 0x04;
+constexpr DWORD PARTICULE_SPARK = 0x08;
+constexpr DWORD PARTICULE_TEXT = 0x10;
+// Textures of the sheet's owner.
+constexpr DWORD PARTICULE_TEXTURE_FIREWORK = 0;
+constexpr DWORD PARTICULE_TEXTURE_STAR = 1;
+constexpr DWORD PARTICULE_TEXTURE_PULSE = 2;
+constexpr DWORD PARTICULE_TEXTURE_COUNT = 3;
+// Sheet parts; PARTICULE_PART_COUNT draws nothing.
+constexpr DWORD PARTICULE_PART_COUNT = 20;
+// Alpha curves; PARTICULE_NO_CURVE keeps the alpha.
+constexpr DWORD PARTICULE_NO_CURVE = 4;
+
+class CParticuleItem : public CWorldComponent
+{
+public:
+    CParticuleItem(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
+    ~CParticuleItem() override;
+    CParticuleItem(const CParticuleItem&) = delete;
+    CParticuleItem& operator=(const CParticuleItem&) = delete;
+
+    HRESULT Load() override;
+    HRESULT Unload() override;
+    void Update() override;
+    void Render() override;
+    // 1 when the emitter has ended.
+    virtual BYTE Step(FLOAT fSeconds);
+    virtual DWORD GetType();
+    virtual void SetPosition(const vec3* pPosition);
+
+    SSharedInfos* m_pSharedInfos;
+    DWORD m_dwType = 0;
+    CParticulesBase* m_pOwner;
+    DWORD m_iTexture = PARTICULE_TEXTURE_STAR;
+    DWORD m_iPart = PARTICULE_PART_COUNT;
+    DWORD m_iCurve = PARTICULE_NO_CURVE;
+    FLOAT m_fRemaining = 1.0f;
+    FLOAT m_fLife = 1.0f;
+    vec3 m_vPosition = {0.0f, 0.0f, 0.0f};
+    DWORD m_dwColor = 0xFFFFFFFF;
+    const FLOAT* m_pMatrix = nullptr;
+};
+
+class CParticuleFirework : public CParticuleItem
+{
+public:
+    CParticuleFirework(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
+    ~CParticuleFirework() override;
+    void Render() override;
+    BYTE Step(FLOAT fSeconds) override;
+    virtual HRESULT SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
+                              DWORD dwColor, const FLOAT* pMatrix);
+
+    FLOAT m_fStartAngle = 0.0f;
+    FLOAT m_fAlpha = 0.0f;
+    FLOAT m_fScale = 0.0f;
+};
+
+class CParticuleStar : public CParticuleItem
+{
+public:
+    CParticuleStar(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
+    ~CParticuleStar() override;
+    void Render() override;
+    BYTE Step(FLOAT fSeconds) override;
+    virtual HRESULT SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
+                              DWORD dwColor, const FLOAT* pMatrix);
+
+    FLOAT m_fStartAngle = 0.0f;
+    FLOAT m_fAngle = 0.0f;
+    FLOAT m_fAlpha = 0.0f;
+};
+
+class CParticulePulse : public CParticuleItem
+{
+public:
+    CParticulePulse(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
+    ~CParticulePulse() override;
+    void Render() override;
+    BYTE Step(FLOAT fSeconds) override;
+    virtual HRESULT SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fPeriod,
+                              BYTE bRandomPhase, DWORD dwColor, const FLOAT* pMatrix);
+
+    FLOAT m_fAlpha = 0.0f;
+};
+
+class CParticuleSpark : public CParticuleItem
+{
+public:
+    CParticuleSpark(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
+    ~CParticuleSpark() override;
+    void Render() override;
+    BYTE Step(FLOAT fSeconds) override;
+    virtual HRESULT SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve,
+                              const vec3* pVelocity, FLOAT fGravity, FLOAT fLife, DWORD dwColor, const FLOAT* pMatrix);
+
+    FLOAT m_fStartAngle = 0.0f;
+    FLOAT m_fAngle = 0.0f;
+    FLOAT m_fAlpha = 0.0f;
+    vec3 m_vVelocity = {0.0f, 0.0f, 0.0f};
+    FLOAT m_fGravity = 0.0f;
+};
+
+class CParticuleText : public CParticuleItem
+{
+public:
+    CParticuleText(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
+    ~CParticuleText() override;
+    HRESULT Unload() override;
+    void Render() override;
+    BYTE Step(FLOAT fSeconds) override;
+    // With bCopy the emitter keeps its own copy of the text; otherwise the caller's text must outlive it.
+    virtual HRESULT SetParams(const vec3* pPosition, const WCHAR* pszText, BYTE bCopy, FLOAT fCharWidth,
+                              FLOAT fCharHeight, WORD wAlign, FLOAT fLife, DWORD dwColor);
+
+    FLOAT m_fCharWidth = 0.0f, m_fCharHeight = 0.0f;
+    WORD m_wAlign = 0;
+    BYTE m_bOwnsText = 0;
+    WCHAR* m_pszText = nullptr;
+    vec3 m_vDrawPosition = {0.0f, 0.0f, 0.0f};
+};

@@ -1,0 +1,132 @@
+// CJigsawLevel: the JIGSAW mini-game (slide, swap, rotate and flip tools over a grid of pieces).
+#pragma once
+
+#include "game/levels/MiniGameLevel.h"
+
+class C3DObject;
+class C3DTexture;
+
+constexpr DWORD JIGSAW_TEXTURE_CHARS = 260;
+constexpr DWORD JIGSAW_BUTTON_COUNT = 14;
+
+// wFlags bits of a stage.
+constexpr WORD JIGSAW_SLIDE = 0x01;
+constexpr WORD JIGSAW_HORIZONTAL = 0x02;
+constexpr WORD JIGSAW_VERTICAL = 0x04;
+constexpr WORD JIGSAW_SHIFT_LINES = 0x08;
+constexpr WORD JIGSAW_SWAP = 0x10;
+constexpr WORD JIGSAW_ROTATE = 0x20;
+constexpr WORD JIGSAW_FLIP = 0x40;
+
+// Piece animations.
+constexpr INT JIGSAW_ANIM_NONE = 0;
+constexpr INT JIGSAW_ANIM_SLIDE = 1;
+constexpr INT JIGSAW_ANIM_SWAP = 2;
+constexpr INT JIGSAW_ANIM_TURN = 3;
+
+// Drag directions of a cell.
+constexpr BYTE DRAG_UP = 1;
+constexpr BYTE DRAG_DOWN = 2;
+constexpr BYTE DRAG_LEFT = 4;
+constexpr BYTE DRAG_RIGHT = 8;
+
+// 6 bytes in saves; cell index = column + row x columns, row 0 at the top.
+struct SJigsawCell
+{
+    WORD wPiece;
+    BYTE bFlipped;
+    BYTE byTurns;
+    BYTE byDragDirections;
+    BYTE byUnused;
+};
+
+struct SJigsawStage : SStageBase
+{
+    BYTE byColumns;
+    BYTE byRows;
+    BYTE* pbyColumnMask; // byColumns bytes; owned
+    BYTE* pbyRowMask;    // byRows bytes; owned
+    SHORT nHolePiece;    // -1 none
+    WORD wFlags;
+    DWORD dwSelectColor;
+    BYTE byShuffleMoves;
+    char szFrontTexture[JIGSAW_TEXTURE_CHARS];
+    char szBackTexture[JIGSAW_TEXTURE_CHARS];
+    BYTE bShowArea;
+    INT iNextStage;
+    INT iNextLevel; // the level count: the game is complete
+    DWORD dwReserved;
+    SHORT nMoveSound;
+    SHORT nSolvedSound;
+    WORD wHintReward;
+};
+
+class CJigsawLevel : public CMiniGameLevel
+{
+public:
+    CJigsawLevel(SSharedInfos* pSharedInfos, WORD wIndex);
+    ~CJigsawLevel() override;
+
+    HRESULT Init() override;
+    HRESULT Release() override;
+    INT Update() override;
+    void Render() override;
+    HRESULT OnPointerDown(FLOAT fX, FLOAT fY) override;
+    HRESULT OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT fZ) override;
+    HRESULT OnPointerUp(FLOAT fX, FLOAT fY) override;
+    HRESULT OnClick(FLOAT fX, FLOAT fY) override;
+    HRESULT LoadFiles() override;
+    HRESULT UnloadFiles() override;
+    HRESULT WriteProgress(CStream* pStream) override;
+    HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) override;
+    HRESULT ReadDefinition(CStream* pStream) override;
+    void PlayStageSounds() override;
+    HRESULT EnterStage(DWORD dwReason) override;
+    DWORD GetTutorialKind() override;
+    HRESULT AllocStages(DWORD dwCount) override;
+    SStageBase* GetStage(DWORD dwStage) override;
+    INT UpdateTransition() override;
+    INT GetFirstTutorialPage() override;
+    INT GetLastTutorialPage() override;
+    bool IsTutorialPageSkipped(INT iPage) override;
+    void ShowTutorialText() override;
+    void RenderTutorial() override;
+    void RenderSolution() override;
+    bool CanZoom() override;
+
+    HRESULT BuildPieces();
+    // bReset: the SOLVE and SKIP buttons start charging again.
+    void Shuffle(BYTE bReset);
+    // The cell under (x, y): false outside the grid.
+    bool HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow);
+    bool IsSolved();
+    void OnSolved(BYTE bAward);
+    void PlayMoveSound();
+    void PlaySolvedSound();
+    void FlipPiece(INT iCell);
+    void RotatePiece(INT iCell);
+    void SwapPieces(INT iCell, INT iOtherCell);
+    void SlideIntoHole(INT iCell, INT iHoleCell);
+    // DRAG_* bits of the directions in which the cell has the empty cell beside it.
+    BYTE GetHoleNeighbours(INT iColumn, INT iRow);
+
+    INT m_iAnimation = JIGSAW_ANIM_NONE;
+    INT m_iAnimCell = -1;
+    INT m_iAnimOtherCell = -1;
+    C3DObject* m_pPieces = nullptr;
+    C3DObject* m_pFrame = nullptr;
+    C3DObject* m_pBoard = nullptr;
+    DWORD m_dwFrameTexture = 0;
+    DWORD m_dwAreaPart = 0;
+    C3DTexture* m_pFrontTexture = nullptr;
+    C3DTexture* m_pBackTexture = nullptr;
+    SJigsawCell* m_pCells = nullptr;
+    FLOAT m_fCellWidth = 0.0f, m_fCellHeight = 0.0f;
+    FLOAT m_fOriginX = 0.0f, m_fOriginY = 0.0f;
+    BYTE m_bSolved = 0;
+    SHORT m_nSelectedCell = -1;
+    INT m_iDragColumn = -1, m_iDragRow = -1;
+    vec3 m_vDragOffset = {0.0f, 0.0f, 0.0f};
+    vec3 m_vLastPointer = {0.0f, 0.0f, 0.0f};
+    BYTE m_abButtons[JIGSAW_BUTTON_COUNT] = {};
+};

@@ -1,0 +1,87 @@
+// CMiniGameLevel: what the four mini-game kinds share: a locked camera, press, drag and release taken by the
+// level, no misses, stars, clock or hints, the SOLVE and SKIP buttons with their charges, the tutorial pages'
+// common steps and the end of a solved stage.
+#pragma once
+
+#include "game/scene/Level.h"
+
+class CHiddenObjectsWorld;
+struct SGameData;
+
+// Screen buttons of the menus' screen-buttons container that every mini-game uses alike.
+constexpr DWORD MINIGAME_BUTTON_RESTART = 0;
+constexpr DWORD MINIGAME_BUTTON_NEVER = 1;
+constexpr DWORD MINIGAME_BUTTON_SOLVE = 2;
+constexpr DWORD MINIGAME_BUTTON_SOLVE_CHARGING = 3;
+constexpr DWORD MINIGAME_BUTTON_SKIP = 4;
+constexpr DWORD MINIGAME_BUTTON_SKIP_CHARGING = 5;
+// Screen buttons that only the tutorial pages show.
+constexpr DWORD MINIGAME_BUTTON_TUTORIAL_FIRST = 14;
+constexpr DWORD MINIGAME_BUTTON_TUTORIAL_LAST = 20;
+// Create and render flags of the boards and frames (the pieces use the scene mesh's).
+constexpr DWORD MINIGAME_QUAD_CREATE_FLAGS = 0x8010;
+constexpr DWORD MINIGAME_QUAD_RENDER_FLAGS = 0xC29;
+// Texture and filter flags of the mini-games' textures.
+constexpr DWORD MINIGAME_TEXTURE_FLAGS = 1;
+constexpr DWORD MINIGAME_FILTER_FLAGS = 0x52;
+// The level mode of a solved stage that leads on through its arrow objects.
+constexpr INT MINIGAME_MODE_ARROWS = 6;
+// Where the charge bursts go off, as fractions of the virtual screen.
+constexpr FLOAT MINIGAME_CHARGE_BURST_X = 0.95f;
+constexpr FLOAT MINIGAME_SOLVE_BURST_Y = 0.77f;
+constexpr FLOAT MINIGAME_SKIP_BURST_Y = 0.89f;
+// The character the tutorial texts mark the part that only applies with a hint reward with: a line break
+// when the stage rewards hints, the end of the text otherwise.
+constexpr WCHAR MINIGAME_TUTORIAL_MARKER = u'^';
+
+class CMiniGameLevel : public CLevel
+{
+public:
+    CMiniGameLevel(SSharedInfos* pSharedInfos, WORD wIndex);
+    ~CMiniGameLevel() override;
+
+    DWORD IsCameraLocked() override;
+    bool IgnoresMisses() override;
+    bool HandlesDrag() override;
+    bool IsHudHidden() override;
+    bool IsObjectListHidden() override;
+    bool IsHintRechargePaused() override;
+    bool IsHintDisabled() override;
+    bool HasNoStars() override;
+    bool UsesHints() override;
+    INT OnLeave() override;
+
+    // The SOLVE and SKIP charge steps of every frame; pabButtons: the kind's screen-button bytes (0 to 5 at
+    // least).
+    void UpdateCharges(BYTE* pabButtons);
+    // Both charges full again (a stage is entered) and the games-buttons picture ready.
+    void StartCharges();
+    // True while a solved stage must not end yet: a busy world, an unsolved or timed-out stage, the solution
+    // overlay shown or about to be, or a level or stage already asked for.
+    bool IsStageEndHeld(BYTE bSolved);
+    // The shared end of a solved stage with the kind's solved flag and next-stage and next-level fields: the
+    // bonus panel in the bonus replay, else the next level (or the game's end), the next stage, or the arrow
+    // mode. True when it ended the stage this frame.
+    bool EndSolvedStage(BYTE bSolved, INT iNextStage, INT iNextLevel);
+
+    // Tutorial pages: the string of page iPage (entry iPage + 4 of the tutorial ids), "MISSING STRING !!!" past
+    // the table; *piIndex receives the id.
+    const WCHAR* GetTutorialString(INT iPage, INT* piIndex);
+    // The page's text into the tutorial popup (plain), laid out animated.
+    void ShowTutorialPlain(INT iPage);
+    // The same formatted with one or two integer arguments.
+    void ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond);
+    // The tutorial popup's text with the marker turned into a line break (bLineBreak) or cut there, drawn at the
+    // screen centre.
+    void RenderMarkedTutorialText(bool bLineBreak);
+    // One screen button alone, then the tutorial popup's text.
+    void RenderTutorialButtonPage(DWORD dwButton);
+    // The screen buttons whose byte is set among dwCount, ascending.
+    void RenderScreenButtons(const BYTE* pabButtons, DWORD dwCount);
+    // Whole minutes of a charge in frames.
+    static INT ChargeMinutes(FLOAT fFrames);
+
+protected:
+    CHiddenObjectsWorld* MiniGameWorld() const;
+    SGameData* MiniGameData() const;
+};

@@ -1,0 +1,83 @@
+// CSceneObjectsElement: a scene element with a scene mesh, a collision mesh and an object table.
+#pragma once
+
+#include "engine/core/3DMath.h"
+#include "game/scene/SceneElement.h"
+
+// Object flags.
+constexpr DWORD OBJECT_VISIBLE = 0x01;
+constexpr DWORD OBJECT_CLICKABLE = 0x02;
+constexpr DWORD OBJECT_DONE = 0x04;
+constexpr DWORD OBJECT_FADING_IN = 0x08;
+constexpr DWORD OBJECT_FADING_OUT = 0x10;
+constexpr DWORD OBJECT_TRIGGER = 0x20;
+constexpr DWORD OBJECT_OVERLAY = 0x40;
+
+// EnterStage reason of a stage entered anew (any other value is a re-entry).
+constexpr DWORD STAGE_ENTER_NEW = 14;
+
+// Bytes of one object record in an element definition.
+constexpr DWORD OBJECT_RECORD_BYTES = 53;
+
+// Create and render flags of the element meshes.
+constexpr DWORD SCENE_MESH_CREATE_FLAGS = 0x28010;
+constexpr DWORD SCENE_MESH_RENDER_FLAGS = 0x20C29;
+constexpr DWORD COLLISION_MESH_CREATE_FLAGS = 0x28010;
+constexpr DWORD COLLISION_MESH_RENDER_FLAGS = 0x24429;
+
+// One object of an element; kind is an index into OBJECT_KINDS.
+struct SSceneObject
+{
+    BYTE byTag;
+    DWORD dwKind;
+    DWORD dwKey;
+    DWORD dwFlags;
+    FLOAT fAlpha;
+    vec3 vCentre;
+    vec3 vSparkle;
+    FLOAT fHintValue;
+    WORD wTooltipLink; // 1-based use-zone tooltip, 0 none
+    FLOAT fParallaxX, fParallaxY;
+    BYTE byTag2;
+    BYTE byMaskIndex;
+};
+
+class CSceneObjectsElement : public CSceneElement
+{
+public:
+    CSceneObjectsElement(SSharedInfos* pSharedInfos, WORD wIndex);
+    ~CSceneObjectsElement() override;
+
+    HRESULT Init() override;
+    HRESULT Release() override;
+    HRESULT WriteState(CStream* pStream) override;
+    HRESULT WriteProgress(CStream* pStream) override;
+    HRESULT ReadState(CStream* pStream, DWORD dwVersion) override;
+    HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) override;
+    HRESULT ReadDefinition(CStream* pStream) override;
+
+    virtual void PlayStageSounds();
+    virtual HRESULT EnterStage(DWORD dwReason);
+    virtual void ResetStage();
+    virtual void SnapshotObjectFlags();
+    // Puts back the found objects of a kind, except one object (-1 none).
+    virtual void RestoreFoundObjects(DWORD dwKind, INT iExcept);
+    virtual bool StartsAtFarEdge();
+    virtual bool PinsViewFarX();
+    virtual bool PinsViewFarY();
+
+    // 0 when the collision part of object i lies under (x, y) at both picks the caller makes; u, v optional.
+    HRESULT RayPickObject(DWORD dwObject, FLOAT fX, FLOAT fY, FLOAT* pfU, FLOAT* pfV);
+    // "%s.%s%s": the name split at its first dot around the language code; a name without a dot is kept.
+    HRESULT MakeLocalizedName(const WCHAR* pszName, INT iLanguage, WCHAR* pszOut);
+
+    FLOAT m_fBackgroundWidth = 0.0f, m_fBackgroundHeight = 0.0f;
+    FLOAT m_fTransition = 0.0f;
+    C3DObject* m_pSceneMesh = nullptr;
+    C3DObject* m_pCollisionMesh = nullptr;
+    SSceneObject* m_pObjects = nullptr;
+    WORD* m_pwObjectOrder = nullptr;
+    DWORD m_dwObjectCount = 0;
+    DWORD* m_pdwFlagSnapshot = nullptr;
+    DWORD m_dwReserved = 0;
+};
