@@ -32,9 +32,11 @@ constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 768;
 constexpr int QUAD_COUNT = 64;
 constexpr int QUAD_SIZE = 128;
-constexpr int FRAMES = 600;     // timed frames of one run
+constexpr int FRAMES = 300;     // timed frames of one run
 constexpr int WARM_FRAMES = 30; // drawn first, untimed: the rasterizer builds its code for the scene's states
-constexpr int RUNS = 5;
+// Many short runs, interleaved with the other benchmarks' at random: a change in the machine's load then
+// spreads over all of them, and the median leaves it out.
+constexpr int RUNS = 9;
 
 // The game's screen meshes: screen kind, 16-bit indices, single colour; alpha, texture stage 0, material, lights.
 constexpr DWORD SCENE_CREATE_FLAGS = 0x28010;
@@ -360,7 +362,8 @@ void BareFrames(benchmark::State& state, bool bOffscreen)
 
 void Frames(benchmark::internal::Benchmark* b)
 {
-    b->Iterations(FRAMES)->Repetitions(RUNS)->UseRealTime()->Unit(benchmark::kMillisecond);
+    // The rasterizer's own threads do most of the work: the CPU time is the whole process's.
+    b->Iterations(FRAMES)->Repetitions(RUNS)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(RendererFrames, OpenGLRenderer, CreateRendererGL)->Apply(Frames);

@@ -7,13 +7,33 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
 
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// Seconds per iteration of each repetition of one benchmark.
+struct STimes
+{
+    std::vector<double> vWall;
+    std::vector<double> vCpu;
+};
+
 class CRatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal: the report is often kept in a file.
+    CRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
@@ -21,34 +41,26 @@ public:
             if (run.error_occurred)
                 m_bError = true;
             else if (run.run_type == Run::RT_Iteration)
-                m_mapSeconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime() /
-                                                                   benchmark::GetTimeUnitMultiplier(run.time_unit));
+            {
+                const double fUnit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+                STimes& times = m_mapTimes[run.run_name.function_name];
+                times.vWall.push_back(run.GetAdjustedRealTime() / fUnit);
+                times.vCpu.push_back(run.GetAdjustedCPUTime() / fUnit);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Median seconds per iteration, 0 when the benchmark did not run.
-    double Median(const std::string& strName) const
+    const STimes* Find(const std::string& strName) const
     {
-        auto it = m_mapSeconds.find(strName);
-        if (it == m_mapSeconds.end() || it->second.empty())
-            return 0.0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-    }
-
-    size_t Runs(const std::string& strName) const
-    {
-        auto it = m_mapSeconds.find(strName);
-        return it == m_mapSeconds.end() ? 0 : it->second.size();
+        auto it = m_mapTimes.find(strName);
+        return it == m_mapTimes.end() || it->second.vWall.empty() ? nullptr : &it->second;
     }
 
     bool m_bError = false;
 
 private:
-    std::map<std::string, std::vector<double>> m_mapSeconds;
+    std::map<std::string, STimes> m_mapTimes;
 };
 
 } // namespace
@@ -70,16 +82,19 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio
     bool bHeader = false;
     for (const SBenchRatio& ratio : ratios)
     {
-        const double fValue = reporter.Median(ratio.pszBenchmark);
-        const double fFloor = reporter.Median(ratio.pszFloor);
-        if (fValue <= 0.0 || fFloor <= 0.0)
+        const STimes* pValue = reporter.Find(ratio.pszBenchmark);
+        const STimes* pFloor = reporter.Find(ratio.pszFloor);
+        if (!pValue || !pFloor)
             continue;
         if (!bHeader)
-            std::printf("\nRatios of medians per iteration (wall time):\n");
+            std::printf("\nRatios of medians per iteration (wall time; CPU time of the whole process):\n");
         bHeader = true;
-        std::printf("  %-40s %9.3f ms / %9.3f ms = %6.2f x  (%s over %s, %zu runs)\n", ratio.pszLabel, fValue * 1e3,
-                    fFloor * 1e3, fValue / fFloor, ratio.pszBenchmark, ratio.pszFloor,
-                    std::min(reporter.Runs(ratio.pszBenchmark), reporter.Runs(ratio.pszFloor)));
+        const double fWall = Median(pValue->vWall), fFloorWall = Median(pFloor->vWall);
+        const double fCpu = Median(pValue->vCpu), fFloorCpu = Median(pFloor->vCpu);
+        std::printf("  %-40s %8.3f ms / %8.3f ms = %5.2f x  (CPU %5.2f x; %s over %s, %zu and %zu runs)\n",
+                    ratio.pszLabel, fWall * 1e3, fFloorWall * 1e3, fWall / fFloorWall,
+                    fFloorCpu > 0.0 ? fCpu / fFloorCpu : 0.0, ratio.pszBenchmark, ratio.pszFloor, pValue->vWall.size(),
+                    pFloor->vWall.size());
     }
     std::fflush(stdout);
     return reporter.m_bError ? 1 : 0;

@@ -14,5 +14,6 @@ struct SBenchRatio
 
 // Runs the benchmarks chosen on the command line (every repetition of every benchmark in a random order, so a
 // change in the machine's load spreads over all of them), then prints each ratio whose two benchmarks ran.
+// Ratios are of wall time, with the CPU time of the whole process beside them.
 // Returns the process's exit code: non-zero when a benchmark reported an error.
 int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio>& ratios);
