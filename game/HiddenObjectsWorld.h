@@ -90,7 +90,7 @@ public:
     virtual INT ShowTutorial(DWORD dwKind);
     HRESULT ShowObjectiveText();
     // The record's string index replaces the objective text id; its repeat byte set clears it instead.
-    void SetObjectiveText(const STextRecord* pRecord);
+    virtual void SetObjectiveText(const STextRecord* pRecord);
     HRESULT QueueInGameText(INT iState);
     HRESULT PrepareLevelIntroText();
     void RenderTooltipOverlays();
@@ -107,11 +107,11 @@ public:
     HRESULT StartNewGame(INT iMode);
     HRESULT ContinueGame(INT iMode);
     HRESULT PlayBonusLevel(INT iLevel);
-    INT RequestLevel(INT iLevel);
-    INT RequestStage(INT iStage);
-    HRESULT OnGameCompleted(BYTE bNoSave);
-    void OpenTooltip(DWORD dwTooltip);
-    void CloseTooltip(DWORD dwTooltip);
+    virtual INT RequestLevel(INT iLevel);
+    virtual INT RequestStage(INT iStage);
+    virtual HRESULT OnGameCompleted(BYTE bNoSave);
+    virtual void OpenTooltip(DWORD dwTooltip);
+    virtual void CloseTooltip(DWORD dwTooltip);
     virtual void ChangeLanguage(INT iLanguage);
     virtual HRESULT LoadLanguage(INT iLanguage);
     CScreenLayeredMenu* ShowIntroMenu();
@@ -135,7 +135,7 @@ public:
     void StopCameraAnimation();
     void ResetCamera();
     void SetCameraStart();
-    FLOAT GetFitZoom(FLOAT fWidth, FLOAT fHeight, BYTE bIgnoreBar, BYTE bIgnoreMenubar);
+    virtual FLOAT GetFitZoom(FLOAT fWidth, FLOAT fHeight, BYTE bIgnoreBar, BYTE bIgnoreMenubar);
     FLOAT GetFitZoomX(FLOAT fWidth, BYTE bIgnoreMenubar);
     FLOAT GetFitZoomY(FLOAT fHeight, BYTE bIgnoreBar);
     bool IsZoomFixed();
