@@ -127,7 +127,7 @@ public:
     void StopCameraAnimation();
     void ResetCamera();
     void SetCameraStart();
-    FLOAT GetFitZoom(FLOAT fWidth, FLOAT fHeight, BYTE bIgnoreBar, BYTE bIgnoreMenubar);
+    virtual FLOAT GetFitZoom(FLOAT fWidth, FLOAT fHeight, BYTE bIgnoreBar, BYTE bIgnoreMenubar);
     FLOAT GetFitZoomX(FLOAT fWidth, BYTE bIgnoreMenubar);
     FLOAT GetFitZoomY(FLOAT fHeight, BYTE bIgnoreBar);
     bool IsZoomFixed();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/3DMath.h"
+#include "engine/services/SoundsManager.h"
 #include "game/scene/SceneObjectsElement.h"
 
 class CStageActionShow;
@@ -21,8 +22,6 @@ constexpr DWORD LEVEL_NAME_CHARS = 260;
 constexpr DWORD AMBIENT_SOUND_COUNT = 2;
 // Tutorial kind of the base (all kinds).
 constexpr DWORD TUTORIAL_KIND_ALL = 8;
-// No sound.
-constexpr WORD SOUND_NONE = 0xFFFF;
 
 // A text of a level or tooltip file: {string index, repeat, second value, done}; 10 bytes in files.
 struct STextRecord
