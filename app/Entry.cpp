@@ -1,8 +1,10 @@
 // The program entry: single-instance check, start-up, message loop, window procedure and shutdown.
 #include "app/Entry.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/Embedded.h"
 #include "app/GameWorldStub.h"
@@ -11,10 +13,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/ManagedWorld.h"
 #include "engine/core/ModuleRegistry.h"
+#include "platform/gdi/Gdi.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/ParamStatic.h"
 #include "engine/core/PlatformSettings.h"
 #include "engine/core/Result.h"
+#include "engine/core/Version.h"
 #include "engine/core/World.h"
 
 const WCHAR* const g_pszClassName = u"Kivlander";
@@ -23,16 +27,13 @@ const WCHAR* const g_pszDataFolder = u"Data_full_Win32\\";
 namespace
 {
 const WCHAR* const kPlatformName = u"Win32";
-// Version shown in the boxes' captions: v2,049.
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 49;
 constexpr int kIconId = 131;
 constexpr UINT_PTR kFrameTimerId = 0;
 
 void ShowBox(const WCHAR* pszCaptionFormat, const WCHAR* pszText, UINT uIcon)
 {
     WCHAR szCaption[64];
-    FormatString(szCaption, 64, pszCaptionFormat, kVersionMajor, kVersionMinor);
+    FormatString(szCaption, 64, pszCaptionFormat, PROGRAM_VERSION_MAJOR, PROGRAM_VERSION_MINOR);
     MessageBoxW(nullptr, pszText, szCaption, uIcon | MB_SETFOREGROUND);
 }
 
@@ -107,6 +108,21 @@ void LogValidPlatformFailure(const WCHAR* pszLog, const SSharedInfos* p)
         if (line.pEntry->pDesc)
             WriteLog(pszLog, 0, line.pszFormat, g_pszDataFolder, line.pEntry->pDesc->pszCode);
     }
+}
+// BRANNOC_RENDERER=gl or d3d8 (tests and benchmarks): that renderer, without the settings dialog.
+void ApplyRendererSeam(SPlatformSettings* pSettings)
+{
+    const char* psz = std::getenv("BRANNOC_RENDERER");
+    if (!psz || !*psz)
+        return;
+    const std::string strName = psz;
+    if (strName == "gl")
+        pSettings->wRendererId = MODULE_ID_RENDERER_GL;
+    else if (strName == "d3d8")
+        pSettings->wRendererId = MODULE_ID_RENDERER_DX81;
+    else
+        return;
+    pSettings->bAsk = 0;
 }
 } // namespace
 
@@ -278,6 +294,7 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
     settings.bForceSettings = 0;
     settings.dwDialogFlags = 0;
     settings.iOrientation = 1;
+    ApplyRendererSeam(&settings);
 
     // 10. The settings dialog, when asked for.
     if (settings.bAsk && SelectPlatform(&settings, pEngine, pWorld) < 0)
@@ -325,7 +342,7 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
     wc.hInstance = hInstance;
     wc.hIcon = LoadIconW(hInstance, MAKEINTRESOURCEW(kIconId));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = nullptr; // the stock black brush; the window is covered by the renderer anyway
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = g_pszClassName;
     if (!RegisterClassExW(&wc))
     {

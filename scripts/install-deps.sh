@@ -14,7 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libgtk-3-dev libcairo2-dev
   fonts-dejavu-core fonts-dejavu-extra
-  xvfb xauth
+  xvfb xauth libx11-dev libxtst-dev
 )
 
 missing=()

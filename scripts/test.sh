@@ -14,7 +14,7 @@ run_tests() { # build dir
     ctest --test-dir "$1" --output-on-failure -j "$JOBS" --timeout 600
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_TESTS=ON
 cmake --build build -j "$JOBS"
 run_tests build
 

@@ -39,7 +39,18 @@ HRESULT CFileStream::Open()
         pszMode = u"wb";
     else
         return RESULT_FAILED;
-    m_pFile = _wfopen(m_szPath, pszMode);
+    if ((m_dwFlags & STREAM_OWNER_ONLY) && !(m_dwFlags & STREAM_READ))
+    {
+        // Created readable and writable by its owner alone, or truncated as it is.
+        const int fd = _wsopen(m_szPath, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd < 0)
+            return RESULT_FAILED;
+        m_pFile = _wfdopen(fd, pszMode);
+        if (!m_pFile)
+            _close(fd);
+    }
+    else
+        m_pFile = _wfopen(m_szPath, pszMode);
     return m_pFile ? RESULT_OK : RESULT_FAILED;
 }
 
@@ -47,8 +58,10 @@ HRESULT CFileStream::Close()
 {
     if (m_pFile && m_szPath[0])
     {
-        std::fclose(m_pFile);
+        // Buffered writes reach the file here: a failed close is a failed write.
+        const bool bClosed = std::fclose(m_pFile) == 0;
         m_pFile = nullptr;
+        return bClosed ? RESULT_OK : RESULT_FAILED;
     }
     return RESULT_OK;
 }

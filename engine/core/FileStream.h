@@ -11,8 +11,10 @@ public:
     CFileStream(DWORD dwFlags, const WCHAR* pszPath);
     ~CFileStream() override;
 
-    // Opens the path with "r+b" (read and write), "rb" (read) or "wb" (write).
+    // Opens the path with "r+b" (read and write), "rb" (read) or "wb" (write); a write-only stream with
+    // STREAM_OWNER_ONLY creates its file readable and writable by its owner alone.
     HRESULT Open() override;
+    // Fails when the file could not be closed (its buffered writes did not all reach it).
     HRESULT Close() override;
     bool Read(void* pBuffer, DWORD nElementSize, DWORD nCount) override;
     bool Write(const void* pBuffer, DWORD nElementSize, DWORD nCount) override;

@@ -3,15 +3,26 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/Format.h"
 #include "platform/win32/Utf.h"
 #include "platform/win32/Win32.h"
 
+namespace
+{
+// BRANNOC_LOG_ALL=1 (tests): the lines passed with the enable flag clear are written too.
+bool LogAllLines()
+{
+    const char* psz = std::getenv("BRANNOC_LOG_ALL");
+    return psz && psz[0] == '1' && psz[1] == 0;
+}
+} // namespace
+
 void WriteLog(const WCHAR* pszLogPath, BYTE bEnable, const WCHAR* pszFormat, ...)
 {
-    if (!bEnable)
+    if (!bEnable && !LogAllLines())
         return;
     WCHAR szMessage[4096];
     va_list args;

@@ -9,6 +9,7 @@ constexpr DWORD STREAM_READ = 0x01;
 constexpr DWORD STREAM_WRITE = 0x02;
 constexpr DWORD STREAM_SWAP_READ = 0x10;  // reverse each 2- or 4-byte element after every read
 constexpr DWORD STREAM_SWAP_WRITE = 0x20; // write 2- and 4-byte elements with their bytes reversed
+constexpr DWORD STREAM_OWNER_ONLY = 0x40; // a file stream creates its file for its owner alone
 
 // Seek origins.
 constexpr int STREAM_SEEK_SET = 0;

@@ -1,6 +1,8 @@
 // Small helpers on UTF-16 and narrow strings.
 #include "engine/core/Text.h"
 
+#include <string>
+
 size_t GetNarrowStringLength(const char* psz)
 {
     size_t n = 0;
@@ -116,4 +118,53 @@ bool CopyString(WCHAR* pszDest, size_t nCapacity, const WCHAR* pszSource)
             pszDest[i] = pszSource[i];
     pszDest[i] = 0;
     return !pszSource || pszSource[i] == 0;
+}
+
+namespace
+{
+// A decimal number as "%d" reads it: blanks, an optional sign, then digits (at most nine, so no overflow).
+bool ScanDecimal(const char** pp, INT* pOut)
+{
+    const char* p = *pp;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+    const bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    INT n = 0, nDigits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++nDigits)
+    {
+        if (nDigits == 9)
+            return false;
+        n = n * 10 + (*p - '0');
+    }
+    if (nDigits == 0)
+        return false;
+    *pOut = bNegative ? -n : n;
+    *pp = p;
+    return true;
+}
+} // namespace
+
+void ParseTextureSizeFromName(const WCHAR* pszName, INT* piWidth, INT* piHeight)
+{
+    *piWidth = *piHeight = -1;
+    if (!pszName)
+        return;
+    std::string strName(GetWideStringLength(pszName), '\0');
+    for (size_t i = 0; i < strName.size(); ++i)
+        strName[i] = static_cast<char>(pszName[i] & 0xFF);
+    const size_t iExtension = strName.rfind('.');
+    if (iExtension == std::string::npos)
+        return;
+    strName.resize(iExtension);
+    const size_t iSize = strName.rfind('.');
+    if (iSize == std::string::npos)
+        return;
+    const char* p = strName.c_str() + iSize + 1;
+    INT iWidth = 0, iHeight = 0;
+    if (!ScanDecimal(&p, &iWidth) || *p++ != 'x' || !ScanDecimal(&p, &iHeight))
+        return;
+    *piWidth = iWidth;
+    *piHeight = iHeight;
 }

@@ -27,3 +27,7 @@ void NarrowToWide(const char* pszSource, WCHAR* pszDest);
 // Bounded copy: at most nCapacity - 1 units, always zero-terminated (nothing when nCapacity is 0).
 // Returns false when the source had to be cut.
 bool CopyString(WCHAR* pszDest, size_t nCapacity, const WCHAR* pszSource);
+// The pixel size written in a picture's name "name.WidthxHeight.ext": the name is narrowed, cut at its last
+// ".", and ".%dx%d" is read from the last "." of the rest. "textures.Desktop/menubar.60x768.png" gives 60 and
+// 768; a name without that form gives -1 and -1.
+void ParseTextureSizeFromName(const WCHAR* pszName, INT* piWidth, INT* piHeight);

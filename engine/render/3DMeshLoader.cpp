@@ -261,11 +261,13 @@ bool PartsAreSound(const SMeshData* pData)
             return false;
         if (part.m_iId < 0 || static_cast<DWORD>(part.m_iId) >= pData->m_dwPartCount)
             return false;
-        if (part.m_iCullMode < 0 || part.m_iCullMode > 2)
+        // Codes 0 to 2, and 3, which the Direct3D 8 cull table also defines.
+        if (part.m_iCullMode < 0 || part.m_iCullMode > 3)
             return false;
+        // A part of no primitives draws nothing, whatever its index count (an empty strip has fewer than 2).
         const long long llMost = MostPrimitives(part.m_iPrimitiveType, part.m_iIndexCount);
         if (part.m_iPrimitiveType < 0 || part.m_iPrimitiveType > 5 || part.m_iPrimitiveCount < 0 ||
-            part.m_iPrimitiveCount > llMost)
+            (part.m_iPrimitiveCount > 0 && part.m_iPrimitiveCount > llMost))
             return false;
         for (int32_t i = 0; i < part.m_iIndexCount; ++i)
         {

@@ -280,12 +280,14 @@ DWORD C3DObject::SetPrimitiveType(int32_t iType)
 
 void C3DObject::SetPartPrimitiveType(DWORD dwPart, int32_t iType)
 {
-    m_pIndex->GetPartRecord(dwPart)->m_iPrimitiveType = iType;
+    if (SDrawPart* pPart = m_pIndex ? m_pIndex->GetPartRecord(dwPart) : nullptr)
+        pPart->m_iPrimitiveType = iType;
 }
 
 int32_t C3DObject::GetPartPrimitiveType(DWORD dwPart)
 {
-    return m_pIndex->GetPartRecord(dwPart)->m_iPrimitiveType;
+    const SDrawPart* pPart = m_pIndex ? m_pIndex->GetPartRecord(dwPart) : nullptr;
+    return pPart ? pPart->m_iPrimitiveType : -1;
 }
 
 DWORD C3DObject::SetCullMode(int32_t iMode)
@@ -297,12 +299,14 @@ DWORD C3DObject::SetCullMode(int32_t iMode)
 
 void C3DObject::SetPartCullMode(DWORD dwPart, int32_t iMode)
 {
-    m_pIndex->GetPartRecord(dwPart)->m_iCullMode = iMode;
+    if (SDrawPart* pPart = m_pIndex ? m_pIndex->GetPartRecord(dwPart) : nullptr)
+        pPart->m_iCullMode = iMode;
 }
 
 int32_t C3DObject::GetPartCullMode(DWORD dwPart)
 {
-    return m_pIndex->GetPartRecord(dwPart)->m_iCullMode;
+    const SDrawPart* pPart = m_pIndex ? m_pIndex->GetPartRecord(dwPart) : nullptr;
+    return pPart ? pPart->m_iCullMode : -1;
 }
 
 void C3DObject::ComputeFaceNormals() {}

@@ -200,6 +200,11 @@ public:
 protected:
     // Records one reference taken from the renderer for pTexture.
     void TakeTextureReference(C3DTexture* pTexture);
+    // The part has that stage's entry (part below the part count, stage 0 or 1).
+    bool HasTextureEntry(DWORD dwPart, DWORD dwStage) const
+    {
+        return m_ppTextures && dwPart < m_dwPartCount && dwStage < 2;
+    }
     // Stores a texture in an entry, marking whether the entry came from a load.
     void StoreTextureEntry(DWORD dwEntry, C3DTexture* pTexture, bool bTaken);
     // Clears an entry; gives back the references of a taken texture that no other taken entry shows.

@@ -68,6 +68,9 @@ HRESULT C3DObjectIndex::Unlock(BYTE)
 
 SDrawPart* C3DObjectIndex::GetPartRecord(DWORD dwPart)
 {
+    // Game code asks with part numbers read from data.
+    if (!m_pParts || dwPart >= m_dwPartCount)
+        return nullptr;
     return &m_pParts[dwPart];
 }
 

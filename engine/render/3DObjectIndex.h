@@ -42,6 +42,7 @@ public:
     virtual void SetIndex(DWORD dwPosition, DWORD dwValue);
     virtual DWORD GetIndex(DWORD dwPosition);
     virtual HRESULT Unlock(BYTE bRebuild);
+    // Null for a part at or past the part count.
     virtual SDrawPart* GetPartRecord(DWORD dwPart);
     virtual void GetPart(DWORD dwPart, int32_t* piBaseVertex, int32_t* piVertexCount, int32_t* piFirstIndex,
                          int32_t* piIndexCount, int32_t* piPrimitiveCount, int32_t* piPrimitiveType,

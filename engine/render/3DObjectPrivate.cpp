@@ -26,19 +26,22 @@ DWORD C3DObjectPrivate::SetTexture(C3DTexture* pTexture, DWORD dwStage)
 
 void C3DObjectPrivate::SetPartTexture(C3DTexture* pTexture, DWORD dwPart, DWORD dwStage)
 {
-    // No reference is taken: the caller keeps the texture and gives it back
-    // itself.
+    // No reference is taken: the caller keeps the texture and gives it back itself. Part numbers may come
+    // from data: one past the parts or the two stages changes nothing.
+    if (!HasTextureEntry(dwPart, dwStage))
+        return;
     StoreTextureEntry(2 * dwPart + dwStage, pTexture, false);
 }
 
 C3DTexture* C3DObjectPrivate::GetPartTexture(DWORD dwPart, DWORD dwStage)
 {
-    return m_ppTextures[2 * dwPart + dwStage];
+    return HasTextureEntry(dwPart, dwStage) ? m_ppTextures[2 * dwPart + dwStage] : nullptr;
 }
 
 HRESULT C3DObjectPrivate::ReleasePartTexture(DWORD dwPart, DWORD dwStage)
 {
-    ClearTextureEntry(2 * dwPart + dwStage);
+    if (HasTextureEntry(dwPart, dwStage))
+        ClearTextureEntry(2 * dwPart + dwStage);
     return RESULT_OK;
 }
 

@@ -521,7 +521,10 @@ HRESULT ReadTga(SByteSource* pSource, SPicture* pOut)
         return RESULT_FAILED;
     const DWORD dwPixelBytes = dwDepth / 8;
     const size_t nPixels = static_cast<size_t>(dwWidth) * dwHeight;
-    const size_t nBytes = nPixels * dwPixelBytes;
+    // Run-length data can claim far more pixels than it holds bytes: the same limit as the other decoders.
+    const size_t nBytes = PictureBytes(dwWidth, dwHeight, dwPixelBytes);
+    if (nBytes == 0)
+        return RESULT_FAILED;
     // What the data left can hold: all of it raw, or 128 pixels per run packet.
     const size_t nMost = bRaw ? pSource->nLeft : pSource->nLeft / (1 + dwPixelBytes) * 128;
     if ((bRaw ? nBytes : nPixels) > nMost)

@@ -86,6 +86,29 @@ HRESULT LoadByKind(DWORD dwKind, const WCHAR* pszName, SSharedInfos* p, const SM
         return RESULT_OK;
     }
 }
+
+// The loaders over a parameter key: the name read for the kind, then the three-way branch.
+template <typename TMemory, typename TPack, typename TFile>
+HRESULT LoadFromParamByKind(DWORD dwKind, CParam* pParam, const WCHAR* pszSection, const WCHAR* pszKey,
+                            const WCHAR* pszDefault, SSharedInfos* p, const SMessages& messages, TMemory memory,
+                            TPack pack, TFile file)
+{
+    WCHAR szName[MAX_PATH];
+    ReadName(dwKind & 0xFF, pParam, pszSection, pszKey, pszDefault, p, szName);
+    return LoadByKind(dwKind, szName, p, messages, memory, pack, file);
+}
+
+// A texture's own three loads.
+HRESULT LoadTextureByKind(DWORD dwKind, const WCHAR* pszName, SSharedInfos* p, const SMessages& messages,
+                          C3DTexture* pTexture)
+{
+    return LoadByKind(
+        dwKind, pszName, p, messages,
+        [&](const BYTE* pData, DWORD dwSize, const WCHAR* pszN)
+        { return pTexture->MakeTextureFromAddress(pData, dwSize, pszN); },
+        [&](SPackerFile* pPacker) { return pTexture->LoadTextureFromPacker(pPacker); },
+        [&](const WCHAR* pszPath) { return pTexture->LoadTextureFromFile(pszPath); });
+}
 } // namespace
 
 HRESULT AutoLoadTexture(DWORD dwKind, C3DTexture* pTexture, const WCHAR* pszName, SSharedInfos* p)
@@ -98,12 +121,7 @@ HRESULT AutoLoadTexture(DWORD dwKind, C3DTexture* pTexture, const WCHAR* pszName
     static const SMessages kMessages = {u"# AutoLoadTexture::MakeTextureFromAddress failed! (\"%s\")\n",
                                         u"# AutoLoadTexture::LoadTextureFromPacker failed! (\"%s\")\n",
                                         u"# AutoLoadTexture::LoadTextureFromFile failed! (\"%s\")\n"};
-    return LoadByKind(
-        dwKind, szName, p, kMessages,
-        [&](const BYTE* pData, DWORD dwSize, const WCHAR* pszN)
-        { return pTexture->MakeTextureFromAddress(pData, dwSize, pszN); },
-        [&](SPackerFile* pPacker) { return pTexture->LoadTextureFromPacker(pPacker); },
-        [&](const WCHAR* pszPath) { return pTexture->LoadTextureFromFile(pszPath); });
+    return LoadTextureByKind(dwKind, szName, p, kMessages, pTexture);
 }
 
 HRESULT AutoLoadTextureFromParam(DWORD dwKind, C3DTexture* pTexture, const WCHAR* pszSection, const WCHAR* pszKey,
@@ -114,12 +132,7 @@ HRESULT AutoLoadTextureFromParam(DWORD dwKind, C3DTexture* pTexture, const WCHAR
     static const SMessages kMessages = {u"# AutoLoadTextureFromParam::MakeTextureFromAddress failed! (\"%s\")\n",
                                         u"# AutoLoadTextureFromParam::LoadTextureFromPacker failed! (\"%s\")\n",
                                         u"# AutoLoadTextureFromParam::LoadTextureFromFile failed! (\"%s\")\n"};
-    return LoadByKind(
-        dwKind, szName, p, kMessages,
-        [&](const BYTE* pData, DWORD dwSize, const WCHAR* pszN)
-        { return pTexture->MakeTextureFromAddress(pData, dwSize, pszN); },
-        [&](SPackerFile* pPacker) { return pTexture->LoadTextureFromPacker(pPacker); },
-        [&](const WCHAR* pszPath) { return pTexture->LoadTextureFromFile(pszPath); });
+    return LoadTextureByKind(dwKind, szName, p, kMessages, pTexture);
 }
 
 C3DTexture* AutoLoadTextureFromParamEx(DWORD dwKind, DWORD dwFlags, DWORD dwFilterFlags, const WCHAR* pszSection,
@@ -160,14 +173,12 @@ HRESULT AutoLoad3DObjectTextureFromParam(DWORD dwKind, C3DObject* pObject, DWORD
                                          DWORD dwStage, const WCHAR* pszSection, const WCHAR* pszKey,
                                          const WCHAR* pszDefault, CParam* pParam, SSharedInfos* p)
 {
-    WCHAR szName[MAX_PATH];
-    ReadName(dwKind & 0xFF, pParam, pszSection, pszKey, pszDefault, p, szName);
     static const SMessages kMessages = {
         u"# AutoLoad3DObjectTextureFromParam::MakeTextureFromAddress failed! (\"%s\")\n",
         u"# AutoLoad3DObjectTextureFromParam::LoadTextureFromPacker failed! (\"%s\")\n",
         u"# AutoLoad3DObjectTextureFromParam::LoadTextureFromFile failed! (\"%s\")\n"};
-    return LoadByKind(
-        dwKind, szName, p, kMessages,
+    return LoadFromParamByKind(
+        dwKind, pParam, pszSection, pszKey, pszDefault, p, kMessages,
         [&](const BYTE* pData, DWORD dwSize, const WCHAR* pszN)
         { return pObject->MakeTextureFromAddress(dwFlags, dwFilterFlags, pData, dwSize, dwStage, pszN); },
         [&](SPackerFile* pPacker) { return pObject->LoadTextureFromPacker(dwFlags, dwFilterFlags, pPacker, dwStage); },
@@ -178,14 +189,12 @@ HRESULT AutoLoad3DObjectOneTextureFromParam(DWORD dwKind, C3DObject* pObject, DW
                                             int32_t iPart, DWORD dwStage, const WCHAR* pszSection, const WCHAR* pszKey,
                                             const WCHAR* pszDefault, CParam* pParam, SSharedInfos* p)
 {
-    WCHAR szName[MAX_PATH];
-    ReadName(dwKind & 0xFF, pParam, pszSection, pszKey, pszDefault, p, szName);
     static const SMessages kMessages = {
         u"# AutoLoad3DObjectOneTextureFromParam::MakeOneTextureFromAddress failed! (\"%s\")\n",
         u"# AutoLoad3DObjectOneTextureFromParam::LoadOneTextureFromPacker failed! (\"%s\")\n",
         u"# AutoLoad3DObjectOneTextureFromParam::LoadOneTextureFromFile failed! (\"%s\")\n"};
-    return LoadByKind(
-        dwKind, szName, p, kMessages,
+    return LoadFromParamByKind(
+        dwKind, pParam, pszSection, pszKey, pszDefault, p, kMessages,
         [&](const BYTE* pData, DWORD dwSize, const WCHAR* pszN)
         { return pObject->MakeOneTextureFromAddress(dwFlags, dwFilterFlags, pData, dwSize, iPart, dwStage, pszN); },
         [&](SPackerFile* pPacker)
@@ -197,13 +206,11 @@ HRESULT AutoLoad3DObjectOneTextureFromParam(DWORD dwKind, C3DObject* pObject, DW
 HRESULT AutoLoadFontTTFFromParam(DWORD dwKind, CQuarnelFont* pFont, BYTE byCharSize, BYTE bySpaceSize, CParam* pParam,
                                  const WCHAR* pszSection, const WCHAR* pszKey, const WCHAR* pszDefault, SSharedInfos* p)
 {
-    WCHAR szName[MAX_PATH];
-    ReadName(dwKind & 0xFF, pParam, pszSection, pszKey, pszDefault, p, szName);
     static const SMessages kMessages = {u"# AutoLoadFontTTFFromParam::MakeFontTTFFromAddress failed! (\"%s\")\n",
                                         u"# AutoLoadFontTTFFromParam::LoadFontTTFFromPacker failed! (\"%s\")\n",
                                         u"# AutoLoadFontTTFFromParam::LoadFontTTFFromFile failed! (\"%s\")\n"};
-    return LoadByKind(
-        dwKind, szName, p, kMessages,
+    return LoadFromParamByKind(
+        dwKind, pParam, pszSection, pszKey, pszDefault, p, kMessages,
         [&](const BYTE* pData, DWORD dwSize, const WCHAR* pszN)
         { return pFont->MakeFontTTFFromAddress(pszN, pData, dwSize, byCharSize, bySpaceSize); },
         [&](SPackerFile* pPacker) { return pFont->LoadFontTTFFromPacker(pPacker, byCharSize, bySpaceSize); },
@@ -262,14 +269,12 @@ HRESULT AutoLoadFontGlyphFromParam(DWORD dwKind, CQuarnelFont* pFont, CParam* pP
 HRESULT AutoLoadFontCharsetFromParam(DWORD dwKind, CCharsetFont* pFont, CParam* pParam, const WCHAR* pszSection,
                                      const WCHAR* pszKey, const WCHAR* pszDefault, SSharedInfos* p)
 {
-    WCHAR szName[MAX_PATH];
-    ReadName(dwKind & 0xFF, pParam, pszSection, pszKey, pszDefault, p, szName);
     static const SMessages kMessages = {
         u"# AutoLoadFontCharsetFromParam::MakeFontCharsetFromAddress failed! (\"%s\")\n",
         u"# AutoLoadFontCharsetFromParam::LoadFontCharsetFromPacker failed! (\"%s\")\n",
         u"# AutoLoadFontCharsetFromParam::LoadFontCharsetFromFile failed! (\"%s\")\n"};
-    return LoadByKind(
-        dwKind, szName, p, kMessages,
+    return LoadFromParamByKind(
+        dwKind, pParam, pszSection, pszKey, pszDefault, p, kMessages,
         [&](const BYTE* pData, DWORD dwSize, const WCHAR*) { return pFont->MakeFontCharsetFromAddress(pData, dwSize); },
         [&](SPackerFile* pPacker) { return pFont->LoadFontCharsetFromPacker(pPacker); },
         [&](const WCHAR* pszPath) { return pFont->LoadFontCharsetFromFile(pszPath); });

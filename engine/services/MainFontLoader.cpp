@@ -8,6 +8,7 @@
 #include "engine/core/ManagedWorld.h"
 #include "engine/core/Param.h"
 #include "engine/render/3DEngine.h"
+#include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
 #include "engine/services/AssetLoaders.h"
 #include "engine/services/CharsetFont.h"
@@ -47,17 +48,23 @@ HRESULT LoadCharsetFile(CManagedWorld* pWorld, CCharsetFont* pFont, DWORD dwKind
     return RESULT_OK;
 }
 
+// The name format of the page pictures; false when the text's format is not one integer placeholder.
+bool ReadPictureFormat(SSharedInfos* p, WCHAR* pszFormat)
+{
+    if (p->m_pGameParam)
+        p->m_pGameParam->ReadString(u"MAIN_FONT", u"MAIN_FONT_CHARSET_TEXTURE_PATH", u"charset.%d.png", pszFormat,
+                                    MAX_PATH);
+    else
+        FormatString(pszFormat, MAX_PATH, u"charset.%d.png");
+    // The format comes from data: it may hold one integer placeholder and nothing else.
+    return IsIntegerFormat(pszFormat, 1);
+}
+
 HRESULT LoadCharsetPictures(CManagedWorld* pWorld, CCharsetFont* pFont, DWORD dwKind)
 {
     SSharedInfos* p = pWorld->m_pSharedInfos;
     WCHAR szFormat[MAX_PATH];
-    if (p->m_pGameParam)
-        p->m_pGameParam->ReadString(u"MAIN_FONT", u"MAIN_FONT_CHARSET_TEXTURE_PATH", u"charset.%d.png", szFormat,
-                                    MAX_PATH);
-    else
-        FormatString(szFormat, MAX_PATH, u"charset.%d.png");
-    // The format comes from data: it may hold one integer placeholder and nothing else.
-    if (!IsIntegerFormat(szFormat, 1) || !pWorld->m_p3DEngine)
+    if (!ReadPictureFormat(p, szFormat) || !pWorld->m_p3DEngine)
         return RESULT_FAILED;
     std::vector<C3DTexture*> textures;
     SPackerFile* pPack = &p->m_packer;
@@ -144,4 +151,48 @@ HRESULT LoadMainFont(CManagedWorld* pWorld, BYTE bForceCharset)
     default:
         return RESULT_FAILED;
     }
+}
+
+HRESULT ReloadCharsetPages(DWORD dwInfoFlags, CCharsetFont* pFont, DWORD dwScriptBits)
+{
+    if (!pFont || !pFont->m_pMesh || !pFont->m_pMesh->m_p3DEngine)
+        return RESULT_FAILED;
+    SSharedInfos* p = pFont->m_pSharedInfos;
+    C3DObject* pMesh = pFont->m_pMesh;
+    C3DEngine* pEngine = pMesh->m_p3DEngine;
+    WCHAR szFormat[MAX_PATH];
+    if (!ReadPictureFormat(p, szFormat))
+        return RESULT_FAILED;
+    const DWORD dwKind = (dwInfoFlags >> 12) & 0x0F;
+    // Page k shows picture k; pages past the pictures have none.
+    DWORD nPictures = pFont->m_nPages < pFont->m_nPagePictures ? pFont->m_nPages : pFont->m_nPagePictures;
+    if (nPictures > pMesh->m_dwPartCount)
+        nPictures = pMesh->m_dwPartCount;
+    for (DWORD k = 0; k < nPictures; ++k)
+    {
+        C3DTexture* pTexture = pMesh->GetPartTexture(k, 0);
+        if ((pFont->m_pPages[k].dwScriptMask & dwScriptBits) != dwScriptBits)
+        {
+            if (pTexture)
+            {
+                pMesh->SetPartTexture(nullptr, k, 0);
+                pEngine->DestroyTexture(pTexture);
+            }
+            continue;
+        }
+        if (pTexture)
+            continue;
+        pTexture = pEngine->CreateTexture(FONT_TEXTURE_FLAGS, FONT_FILTER_FLAGS);
+        if (!pTexture)
+            return RESULT_FAILED;
+        WCHAR szName[MAX_PATH];
+        FormatString(szName, MAX_PATH, szFormat, static_cast<int>(k));
+        if (AutoLoadTexture(dwKind, pTexture, szName, p) < 0)
+        {
+            pEngine->DestroyTexture(pTexture);
+            return RESULT_FAILED;
+        }
+        pMesh->SetPartTexture(pTexture, k, 0);
+    }
+    return RESULT_OK;
 }

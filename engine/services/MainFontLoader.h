@@ -4,5 +4,10 @@
 #include "platform/win32/Types.h"
 
 class CManagedWorld;
+class CCharsetFont;
 
 HRESULT LoadMainFont(CManagedWorld* pWorld, BYTE bForceCharset);
+// After a language change: every page picture of the charset font whose page's script mask lacks one of
+// dwScriptBits is released; every other one is loaded (source kind of bits 12 to 15 of the info flags, the
+// names of MAIN_FONT_CHARSET_TEXTURE_PATH) when it is not loaded. A failed load fails.
+HRESULT ReloadCharsetPages(DWORD dwInfoFlags, CCharsetFont* pFont, DWORD dwScriptBits);

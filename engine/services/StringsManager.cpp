@@ -21,6 +21,7 @@ const SStringsLanguage g_aStringsLanguages[STRINGS_LANGUAGE_COUNT] = {
 namespace
 {
 const WCHAR* const kMissing = u"MISSING STRING !!!";
+const WCHAR* const kMissingGame = u"MISSING GAME STRING !!!";
 const WCHAR* const kSymbolsName = u"_symbols.utf8.indexed.ucs2.raw";
 
 void CloseStream(CStream* pStream)
@@ -315,6 +316,13 @@ const WCHAR* CStringsManager::GetString(int iIndex) const
 {
     if (iIndex < 0 || iIndex >= m_nEntries || !m_pszText)
         return kMissing;
+    return m_pszText + m_pwOffsets[iIndex];
+}
+
+const WCHAR* CStringsManager::GetGameString(int iIndex) const
+{
+    if (iIndex < 0 || iIndex >= m_nEntries || !m_pszText)
+        return kMissingGame;
     return m_pszText + m_pwOffsets[iIndex];
 }
 

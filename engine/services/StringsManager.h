@@ -43,6 +43,8 @@ public:
     HRESULT OnRawLanguage(int iMode, const WCHAR* pszFolder, int iLanguage);
     // The entry's text, or "MISSING STRING !!!" for an index at or beyond the entry count.
     const WCHAR* GetString(int iIndex) const;
+    // The same look-up for the game's own texts (toolbar, quiz): "MISSING GAME STRING !!!" when out of range.
+    const WCHAR* GetGameString(int iIndex) const;
     // In place: every unit becomes its symbol; a unit of 257 or more (no symbol index) is left as it is.
     void DecodeIndexed(WCHAR* pszText) const;
     // In place: a unit equal to a symbol becomes the built-in symbol of the same index.

@@ -28,14 +28,22 @@ ULONG CDeviceChild8::ReleaseChild()
     return ulLeft;
 }
 
+HRESULT CDeviceChild8::GetDeviceChild(IDirect3DDevice8** ppDevice)
+{
+    if (!ppDevice)
+        return D3DERR_INVALIDCALL;
+    m_pDevice->AddRef();
+    *ppDevice = m_pDevice;
+    return D3D_OK;
+}
+
 void CDeviceChild8::Unbind()
 {
     if (m_ulBind > 0 && --m_ulBind == 0 && m_ulRef == 0)
         delete this;
 }
 
-// Locks [offset, offset + size) of a buffer; size 0 reaches the end.
-static HRESULT LockBytes(std::vector<BYTE>& data, UINT& locks, UINT offset, UINT size, BYTE** ppbData)
+HRESULT LockBufferBytes(std::vector<BYTE>& data, UINT& locks, UINT offset, UINT size, BYTE** ppbData)
 {
     if (!ppbData)
         return D3DERR_INVALIDCALL;
@@ -45,85 +53,6 @@ static HRESULT LockBytes(std::vector<BYTE>& data, UINT& locks, UINT offset, UINT
         return D3DERR_INVALIDCALL;
     *ppbData = data.data() + offset;
     ++locks;
-    return D3D_OK;
-}
-
-CVertexBuffer8::CVertexBuffer8(CDevice8* pDevice, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : CDeviceChild8(pDevice), m_abData(length, 0)
-{
-    m_desc.Format = D3DFMT_VERTEXDATA;
-    m_desc.Type = D3DRTYPE_VERTEXBUFFER;
-    m_desc.Usage = usage;
-    m_desc.Pool = pool;
-    m_desc.Size = length;
-    m_desc.FVF = fvf;
-}
-
-HRESULT CVertexBuffer8::GetDevice(IDirect3DDevice8** ppDevice)
-{
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    m_pDevice->AddRef();
-    *ppDevice = m_pDevice;
-    return D3D_OK;
-}
-
-HRESULT CVertexBuffer8::Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD)
-{
-    return LockBytes(m_abData, m_uLocks, OffsetToLock, SizeToLock, ppbData);
-}
-
-HRESULT CVertexBuffer8::Unlock()
-{
-    if (m_uLocks > 0)
-        --m_uLocks;
-    return D3D_OK;
-}
-
-HRESULT CVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* pDesc)
-{
-    if (!pDesc)
-        return D3DERR_INVALIDCALL;
-    *pDesc = m_desc;
-    return D3D_OK;
-}
-
-CIndexBuffer8::CIndexBuffer8(CDevice8* pDevice, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : CDeviceChild8(pDevice), m_abData(length, 0)
-{
-    m_desc.Format = format;
-    m_desc.Type = D3DRTYPE_INDEXBUFFER;
-    m_desc.Usage = usage;
-    m_desc.Pool = pool;
-    m_desc.Size = length;
-}
-
-HRESULT CIndexBuffer8::GetDevice(IDirect3DDevice8** ppDevice)
-{
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    m_pDevice->AddRef();
-    *ppDevice = m_pDevice;
-    return D3D_OK;
-}
-
-HRESULT CIndexBuffer8::Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD)
-{
-    return LockBytes(m_abData, m_uLocks, OffsetToLock, SizeToLock, ppbData);
-}
-
-HRESULT CIndexBuffer8::Unlock()
-{
-    if (m_uLocks > 0)
-        --m_uLocks;
-    return D3D_OK;
-}
-
-HRESULT CIndexBuffer8::GetDesc(D3DINDEXBUFFER_DESC* pDesc)
-{
-    if (!pDesc)
-        return D3DERR_INVALIDCALL;
-    *pDesc = m_desc;
     return D3D_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d8/Internal.h"
+#include "platform/win32/Seams.h"
 
 static DWORD FloatBits(float f)
 {
@@ -374,6 +375,7 @@ HRESULT CDevice8::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND, 
     SDL_GL_SetSwapInterval(m_pp.Windowed
                                ? (m_pp.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0)
                                : (m_pp.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1));
+    LayerSnapBeforeSwap(m_pWindow);
     SDL_GL_SwapWindow(m_pWindow);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
     return D3D_OK;

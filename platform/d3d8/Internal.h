@@ -30,6 +30,8 @@ public:
 
     ULONG AddRefChild();
     ULONG ReleaseChild();
+    // GetDevice of the resource: the device with one more reference.
+    HRESULT GetDeviceChild(IDirect3DDevice8** ppDevice);
     void Bind() { ++m_ulBind; }
     void Unbind();
     CDevice8* Device() const { return m_pDevice; }
@@ -77,10 +79,22 @@ void FormatWritePixel(D3DFORMAT format, BYTE* p, D3DCOLOR argb);
 // The lock pitch of a row: its bytes rounded up to 32.
 UINT FormatPitch(D3DFORMAT format, UINT width);
 
-class CVertexBuffer8 : public IDirect3DVertexBuffer8, public CDeviceChild8
+// Locks [offset, offset + size) of a buffer's bytes; size 0 reaches the end.
+HRESULT LockBufferBytes(std::vector<BYTE>& data, UINT& locks, UINT offset, UINT size, BYTE** ppbData);
+
+// What vertex and index buffers are alike: a CPU array of every pool, locked in place, with its description.
+template <class TInterface, class TDesc, D3DRESOURCETYPE eType> class CBuffer8 : public TInterface, public CDeviceChild8
 {
 public:
-    CVertexBuffer8(CDevice8* pDevice, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    CBuffer8(CDevice8* pDevice, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+        : CDeviceChild8(pDevice), m_abData(length, 0)
+    {
+        m_desc.Format = format;
+        m_desc.Type = eType;
+        m_desc.Usage = usage;
+        m_desc.Pool = pool;
+        m_desc.Size = length;
+    }
 
     HRESULT QueryInterface(REFIID, void** ppvObject) override
     {
@@ -90,41 +104,47 @@ public:
     }
     ULONG AddRef() override { return AddRefChild(); }
     ULONG Release() override { return ReleaseChild(); }
-    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override;
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
+    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return GetDeviceChild(ppDevice); }
+    D3DRESOURCETYPE GetType() override { return eType; }
+    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD) override
+    {
+        return LockBufferBytes(m_abData, m_uLocks, OffsetToLock, SizeToLock, ppbData);
+    }
+    HRESULT Unlock() override
+    {
+        if (m_uLocks > 0)
+            --m_uLocks;
+        return D3D_OK;
+    }
+    HRESULT GetDesc(TDesc* pDesc) override
+    {
+        if (!pDesc)
+            return D3DERR_INVALIDCALL;
+        *pDesc = m_desc;
+        return D3D_OK;
+    }
 
     std::vector<BYTE> m_abData;
-    D3DVERTEXBUFFER_DESC m_desc;
+    TDesc m_desc;
     UINT m_uLocks = 0;
 };
 
-class CIndexBuffer8 : public IDirect3DIndexBuffer8, public CDeviceChild8
+class CVertexBuffer8 : public CBuffer8<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER>
 {
 public:
-    CIndexBuffer8(CDevice8* pDevice, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-
-    HRESULT QueryInterface(REFIID, void** ppvObject) override
+    CVertexBuffer8(CDevice8* pDevice, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+        : CBuffer8(pDevice, length, usage, D3DFMT_VERTEXDATA, pool)
     {
-        if (ppvObject)
-            *ppvObject = nullptr;
-        return E_NOINTERFACE;
+        m_desc.FVF = fvf;
     }
-    ULONG AddRef() override { return AddRefChild(); }
-    ULONG Release() override { return ReleaseChild(); }
-    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override;
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
+};
+
+class CIndexBuffer8 : public CBuffer8<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>
+{
+public:
+    using CBuffer8::CBuffer8;
 
     UINT IndexSize() const { return m_desc.Format == D3DFMT_INDEX32 ? 4 : 2; }
-
-    std::vector<BYTE> m_abData;
-    D3DINDEXBUFFER_DESC m_desc;
-    UINT m_uLocks = 0;
 };
 
 // One mip level of a texture: its CPU copy, rows m_uPitch bytes apart.

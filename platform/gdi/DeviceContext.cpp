@@ -1,5 +1,6 @@
 // GDI on SDL2: device contexts, the one pixel format every window has, buffer swaps, display modes and palettes.
 #include "platform/gdi/GdiRecords.h"
+#include "platform/win32/Seams.h"
 
 #include <cstring>
 #include <new>
@@ -96,6 +97,7 @@ BOOL SwapBuffers(HDC hDC)
 {
     if (!hDC || !hDC->pWindow)
         return FALSE;
+    LayerSnapBeforeSwap(hDC->pWindow);
     SDL_GL_SwapWindow(hDC->pWindow);
     return TRUE;
 }

@@ -132,6 +132,11 @@ HDC wglGetCurrentDC();
 // covering it is then shown in it. NULL returns to the desktop mode.
 LONG ChangeDisplaySettingsW(DEVMODEW* pDevMode, DWORD dwFlags);
 
+// Stock objects: only the black brush, which a window class may take as its background (the window layer paints
+// a class brush into a window as it is shown). Stock objects are never deleted.
+#define BLACK_BRUSH 4
+HGDIOBJ GetStockObject(int iObject);
+
 // Palettes exist for completeness; the layer's formats are never colour-indexed.
 HPALETTE CreatePalette(const LOGPALETTE* pPalette);
 HPALETTE SelectPalette(HDC hDC, HPALETTE hPalette, BOOL bForceBackground);

@@ -10,6 +10,7 @@
 enum EGdiObjectKind : DWORD
 {
     GDI_OBJECT_PALETTE = 0x50414C31, // "PAL1"
+    GDI_OBJECT_BRUSH = 0x42525331,   // "BRS1"
 };
 
 struct SLayerDC

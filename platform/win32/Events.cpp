@@ -14,7 +14,7 @@
 
 namespace
 {
-// Key state as GetKeyState reports it (updated when a key message is retrieved) and as the
+// Key state as the retrieved key messages leave it (GetKeyState adds the held modifiers) and as the
 // translation sees it (for the previous-state bit).
 BYTE g_byKeyState[256];
 bool g_bPhysicalDown[256];
@@ -26,6 +26,7 @@ struct SScriptEvent
     std::string strKind;
     int a = 0, b = 0, c = 0;
     std::u16string strText;
+    std::string strPath; // "snap"
 };
 std::vector<SScriptEvent> g_script;
 size_t g_iScriptNext = 0;
@@ -211,6 +212,8 @@ void ApplyScriptEvent(const SScriptEvent& e)
     HWND hWnd = InputWindow(nullptr);
     if (e.strKind == "step")
         g_dwFrameStep = static_cast<DWORD>(e.a);
+    else if (e.strKind == "snap")
+        LayerRequestSnap(e.strPath);
     else if (!hWnd)
         return;
     else if (e.strKind == "mousemove")
@@ -281,10 +284,10 @@ bool LayerLoadEventScript(const std::string& strPath, std::string* pstrError)
     {
         const char* pszKind;
         int nArgs;
-    } s_kinds[] = {{"step", 1},        {"mousemove", 2}, {"lbuttondown", 2}, {"lbuttonup", 2},
-                   {"mbuttondown", 2}, {"mbuttonup", 2}, {"rbuttondown", 2}, {"rbuttonup", 2},
-                   {"wheel", 3},       {"keydown", 1},   {"keyup", 1},       {"focus", 1},
-                   {"minimize", 0},    {"restore", 0},   {"close", 0},       {"char", -1}};
+    } s_kinds[] = {{"step", 1},      {"mousemove", 2},   {"lbuttondown", 2}, {"lbuttonup", 2}, {"mbuttondown", 2},
+                   {"mbuttonup", 2}, {"rbuttondown", 2}, {"rbuttonup", 2},   {"wheel", 3},     {"keydown", 1},
+                   {"keyup", 1},     {"focus", 1},       {"minimize", 0},    {"restore", 0},   {"close", 0},
+                   {"char", -1},     {"snap", -1}};
     std::vector<SScriptEvent> events;
     std::string strLine;
     int iLine = 0;
@@ -317,6 +320,10 @@ bool LayerLoadEventScript(const std::string& strPath, std::string* pstrError)
             if (!strRest.empty() && strRest[0] == ' ')
                 strRest.erase(0, 1);
             e.strText = Utf8ToUtf16(strRest);
+            e.strPath = strRest;
+            // A snap needs the file to write.
+            if (strKind == "snap" && strRest.find_first_not_of(" \t") == std::string::npos)
+                bOk = false;
         }
         else if (bOk)
         {
@@ -343,6 +350,7 @@ bool LayerLoadEventScript(const std::string& strPath, std::string* pstrError)
     std::stable_sort(events.begin(), events.end(),
                      [](const SScriptEvent& x, const SScriptEvent& y) { return x.dwFrame < y.dwFrame; });
     g_script = std::move(events);
+    LayerClearSnaps();
     g_iScriptNext = 0;
     g_dwFrameStep = 0;
     // Frames count from the moment the script is loaded.
@@ -352,6 +360,7 @@ bool LayerLoadEventScript(const std::string& strPath, std::string* pstrError)
 
 void LayerClearScript()
 {
+    LayerClearSnaps();
     g_script.clear();
     g_iScriptNext = 0;
     g_dwFrameStep = 0;
@@ -463,7 +472,10 @@ SHORT GetKeyState(int nVirtKey)
 {
     const int vk = nVirtKey & 0xFF;
     const BYTE by = g_byKeyState[vk];
-    return static_cast<SHORT>((by & 0x80 ? 0xFF80 : 0) | (by & 0x01));
+    // A key is down when the retrieved messages say so (scripted keys included), and Shift, Ctrl and Alt also
+    // when the keyboard holds them now, so that a key held before any window existed counts.
+    const bool bDown = (by & 0x80) || LayerModifierHeld(static_cast<UINT>(vk));
+    return static_cast<SHORT>((bDown ? 0xFF80 : 0) | (by & 0x01));
 }
 
 void LayerPumpEvents()

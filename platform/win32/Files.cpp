@@ -146,6 +146,52 @@ FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode)
     return pFile;
 }
 
+int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions)
+{
+    if (!pszPath || (iFlags & ~(_O_WRONLY | _O_RDWR | _O_APPEND | _O_CREAT | _O_TRUNC | _O_EXCL | _O_BINARY)) ||
+        (iFlags & (_O_WRONLY | _O_RDWR)) == (_O_WRONLY | _O_RDWR) || (iPermissions & ~(_S_IREAD | _S_IWRITE)))
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return -1;
+    }
+    int iOpen = (iFlags & _O_RDWR) ? O_RDWR : (iFlags & _O_WRONLY) ? O_WRONLY : O_RDONLY;
+    if (iFlags & _O_APPEND)
+        iOpen |= O_APPEND;
+    if (iFlags & _O_CREAT)
+        iOpen |= O_CREAT;
+    if (iFlags & _O_TRUNC)
+        iOpen |= O_TRUNC;
+    if (iFlags & _O_EXCL)
+        iOpen |= O_EXCL;
+    mode_t mode = 0;
+    if (iPermissions & _S_IREAD)
+        mode |= S_IRUSR;
+    if (iPermissions & _S_IWRITE)
+        mode |= S_IWUSR;
+    const int fd = open(LayerResolvePath(pszPath).c_str(), iOpen | O_CLOEXEC, mode);
+    if (fd < 0)
+        g_dwLastError = ErrorFromErrno(errno);
+    return fd;
+}
+
+FILE* _wfdopen(int fd, const WCHAR* pszMode)
+{
+    if (fd < 0 || !pszMode)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return nullptr;
+    }
+    FILE* pFile = fdopen(fd, Utf16ToUtf8(pszMode).c_str());
+    if (!pFile)
+        g_dwLastError = ErrorFromErrno(errno);
+    return pFile;
+}
+
+int _close(int fd)
+{
+    return close(fd) == 0 ? 0 : -1;
+}
+
 BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES*)
 {
     if (!pszPath)
@@ -193,6 +239,44 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
         return FALSE;
     }
     // Folders and file systems without hard links: a plain rename after the check above.
+    if (rename(strFrom.c_str(), strTo.c_str()) != 0)
+    {
+        g_dwLastError = ErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
+{
+    if (dwFlags & ~static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING))
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
+        return MoveFileW(pszExisting, pszNew);
+    if (!pszExisting || !pszNew)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    const std::string strFrom = LayerResolvePath(pszExisting);
+    const std::string strTo = LayerResolvePath(pszNew);
+    struct stat st;
+    if (lstat(strFrom.c_str(), &st) != 0)
+    {
+        g_dwLastError = ERROR_FILE_NOT_FOUND;
+        return FALSE;
+    }
+    // As on Windows, a folder is never put in the place of another file or folder.
+    struct stat target;
+    if (S_ISDIR(st.st_mode) || (lstat(strTo.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+    {
+        g_dwLastError = ERROR_ACCESS_DENIED;
+        return FALSE;
+    }
+    // rename() replaces the target in one step: a reader sees the old file or the new one, never a part.
     if (rename(strFrom.c_str(), strTo.c_str()) != 0)
     {
         g_dwLastError = ErrorFromErrno(errno);

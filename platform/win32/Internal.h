@@ -26,6 +26,10 @@ bool LayerTakeDueTimer(HWND hFilter, UINT uMin, UINT uMax, bool bRemove, MSG* pM
 bool LayerNextTimerDue(DWORD* pdwDue);
 void LayerKillWindowTimers(HWND hWnd);
 
+// Snap.cpp: the event script's "snap FILE" waits for the next picture presented.
+void LayerRequestSnap(const std::string& strPath);
+void LayerClearSnaps();
+
 // Events.cpp: SDL events and script events become Win32 input messages.
 void LayerPumpEvents();
 void LayerInjectScriptEvents(DWORD dwFrame);
@@ -38,6 +42,12 @@ void LayerQueueWheel(HWND hWnd, int iDelta, int x, int y);
 void LayerQueueText(HWND hWnd, const std::u16string& strText);
 void LayerRetrieveKeyMessage(const MSG& msg);
 void LayerResetInput();
+
+// DisplayState.cpp: whether the display's keyboard holds Shift, Ctrl or Alt (VK_SHIFT, VK_CONTROL, VK_MENU) at
+// the moment of the call, with or without a window; false for other keys and without a display.
+bool LayerModifierHeld(UINT uVirtualKey);
+// Writes the window's fullscreen state into its X window's _NET_WM_STATE when no window manager runs to do it.
+void LayerSyncFullscreenState(SDL_Window* pWindow, bool bFullscreen);
 
 // SingleInstance.cpp: the socket named after a window class, through which other processes find it.
 int LayerBindClassSocket(const std::u16string& strClass);

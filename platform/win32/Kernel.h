@@ -59,9 +59,27 @@ void SetLastError(DWORD dwError);
 // Files and folders. Paths follow the layer's rules: "\\" becomes "/", "folder/.." collapses in the text,
 // and an existing file is found by its exact name first, then case-insensitively in its folder.
 FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode);
+// Low-level open of the C runtime: the flags below; a file it creates gets the permission bits of pmode and
+// no others (_S_IREAD | _S_IWRITE: its owner alone may read and write it). -1 on failure.
+#define _O_RDONLY 0x0000
+#define _O_WRONLY 0x0001
+#define _O_RDWR 0x0002
+#define _O_APPEND 0x0008
+#define _O_CREAT 0x0100
+#define _O_TRUNC 0x0200
+#define _O_EXCL 0x0400
+#define _O_BINARY 0x8000
+#define _S_IREAD 0x0100
+#define _S_IWRITE 0x0080
+int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions);
+FILE* _wfdopen(int fd, const WCHAR* pszMode);
+int _close(int fd);
 BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES* pAttributes);
 // Never replaces an existing target.
 BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
+// MoveFileW, or with MOVEFILE_REPLACE_EXISTING a rename that replaces the target in one step (files only).
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);
 BOOL DeleteFileW(LPCWSTR pszPath);
 
 // The system's language from the locale (LC_ALL, then LC_MESSAGES, then LANG): a Windows language identifier,

@@ -25,3 +25,11 @@ DWORD LayerFrameCount();
 bool LayerLoadEventScript(const std::string& strPath, std::string* pstrError);
 // Forgets the loaded script and resets the frame count.
 void LayerResetEventScript();
+
+struct SDL_Window;
+// The event script's "snap FILE" (see the README): each renderer path calls this with its window right
+// before it swaps the window's buffers, with the picture to be shown in the window's back buffer; a snap
+// waiting then writes the client area to its file as a PNG. Nothing happens when no snap waits.
+void LayerSnapBeforeSwap(SDL_Window* pWindow);
+// Snaps asked for and not written yet.
+size_t LayerPendingSnaps();

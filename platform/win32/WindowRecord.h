@@ -8,6 +8,13 @@
 
 struct SDL_Window;
 
+// A solid brush (a GDI stock object): the colour a window of its class is painted with as it is shown.
+struct SLayerBrush
+{
+    DWORD dwKind; // tag of the GDI objects DeleteObject tells apart
+    BYTE byRed, byGreen, byBlue;
+};
+
 // A registered window class.
 struct SLayerClass
 {
@@ -32,6 +39,7 @@ struct SLayerWindow
     HMENU hMenu = nullptr;
     DWORD dwStyle = 0;
     DWORD dwExStyle = 0;
+    HBRUSH hbrBackground = nullptr;   // the class's background
     SDL_Window* pSDLWindow = nullptr; // null for remote stand-ins and when no display exists
     unsigned int uSDLId = 0;
     int iWidth = 0; // client size

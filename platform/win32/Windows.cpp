@@ -1,12 +1,16 @@
 // Window classes and windows on SDL2, properties, visibility, focus, foreground and mouse capture.
 #include <SDL.h>
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/win32/Internal.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Utf.h"
+
+// After the layer's headers, whose APIENTRY stays.
+#include <GL/gl.h>
 
 #define ERROR_CLASS_ALREADY_EXISTS 1410
 #define ERROR_CLASS_DOES_NOT_EXIST 1411
@@ -17,6 +21,10 @@ namespace
 {
 std::vector<std::unique_ptr<SLayerClass>> g_classes;
 std::vector<SLayerWindow*> g_windows; // live windows of this process and remote stand-ins
+// Records of destroyed windows are freed only some destructions later, so that a window made right after one
+// is destroyed never gets its handle (as on Windows, where a handle is not handed out again at once).
+std::deque<std::unique_ptr<SLayerWindow>> g_destroyed;
+constexpr size_t kDestroyedKept = 16;
 HWND g_hFocus = nullptr;
 HWND g_hForeground = nullptr;
 HWND g_hCapture = nullptr;
@@ -144,6 +152,31 @@ void UpdateFullscreen(SLayerWindow* p)
         SDL_SetWindowSize(p->pSDLWindow, p->iWidth, p->iHeight);
         PlaceSDLWindow(p);
     }
+    LayerSyncFullscreenState(p->pSDLWindow, p->bFullscreen);
+}
+
+// A window being shown is erased with its class background before anything draws in it: the brush's colour
+// goes into the window's frame buffer once, through a GL context of the layer's own that leaves the current one
+// as it was.
+void PaintBackground(SLayerWindow* p)
+{
+    if (!p->pSDLWindow || !p->hbrBackground)
+        return;
+    SDL_Window* pPrevWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext hPrevContext = SDL_GL_GetCurrentContext();
+    if (SDL_GLContext hContext = SDL_GL_CreateContext(p->pSDLWindow))
+    {
+        SDL_GL_SetSwapInterval(0);
+        const SLayerBrush* pBrush = p->hbrBackground;
+        glClearColor(pBrush->byRed / 255.0f, pBrush->byGreen / 255.0f, pBrush->byBlue / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(p->pSDLWindow);
+        SDL_GL_DeleteContext(hContext);
+    }
+    if (hPrevContext)
+        SDL_GL_MakeCurrent(pPrevWindow, hPrevContext);
+    else
+        SDL_GL_MakeCurrent(p->pSDLWindow, nullptr);
 }
 
 // Confines the pointer to the clip rectangle inside each window it overlaps (SDL confines per window).
@@ -387,6 +420,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     p->hMenu = hMenu;
     p->dwStyle = dwStyle;
     p->dwExStyle = dwExStyle;
+    p->hbrBackground = pClass->hbrBackground;
     p->iWidth = iClientWidth;
     p->iHeight = iClientHeight;
     p->bPlaced = x != CW_USEDEFAULT && y != CW_USEDEFAULT;
@@ -426,6 +460,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         p->bPlaced = true;
     }
     UpdateFullscreen(p);
+    if (p->bVisible)
+        PaintBackground(p);
     // The class socket lets a later process find this window; a class whose socket another window
     // (here or in another process) holds simply goes without.
     if (!p->hParent)
@@ -469,7 +505,9 @@ BOOL DestroyWindow(HWND hWnd)
     if (p->pSDLWindow)
         SDL_DestroyWindow(p->pSDLWindow);
     g_windows.erase(std::find(g_windows.begin(), g_windows.end(), p));
-    delete p;
+    g_destroyed.emplace_back(p);
+    if (g_destroyed.size() > kDestroyedKept)
+        g_destroyed.pop_front();
     return TRUE;
 }
 
@@ -522,6 +560,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
         p->bVisible = true;
         break;
     }
+    if (!bWasVisible && p->bVisible && !p->bIconic)
+        PaintBackground(p);
     return bWasVisible;
 }
 

@@ -297,8 +297,7 @@ TEST(ContentPictures, EveryListedPictureIsReadThroughSomeKey)
 TEST(ContentPictures, KeysMatchTheBuiltInGameText)
 {
     std::string text = FindGameText();
-    if (text.empty())
-        GTEST_SKIP() << "the built-in game text is not in data/ yet";
+    ASSERT_FALSE(text.empty()) << "no built-in game text with [MORE_GAMES] and [TOOLBAR] in data/";
     for (const SPictureKey& key : kPictureKeys)
     {
         std::string value;

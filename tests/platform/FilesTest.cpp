@@ -130,6 +130,47 @@ TEST_F(FilesTest, CreateDirectoryAndMoveNeverOverwrite)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(FilesTest, MoveWithReplaceTakesThePlaceOfTheTarget)
+{
+    Write("save.tmp", "fresh");
+    Write("save.sav", "stale");
+    // Without the flag the move never overwrites; with it the target is replaced in one step.
+    EXPECT_FALSE(MoveFileExW(u"save.tmp", u"save.sav", 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(MoveFileExW(u"save.tmp", u"save.sav", MOVEFILE_REPLACE_EXISTING));
+    FILE* f = _wfopen(u"save.sav", u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "fresh");
+    EXPECT_EQ(_wfopen(u"save.tmp", u"rb"), nullptr);
+
+    Write("other.tmp", "x");
+    EXPECT_TRUE(MoveFileExW(u"other.tmp", u"new.sav", MOVEFILE_REPLACE_EXISTING)); // no target yet
+    EXPECT_FALSE(MoveFileExW(u"gone.tmp", u"save.sav", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_TRUE(CreateDirectoryW(u"folder", nullptr));
+    EXPECT_FALSE(MoveFileExW(u"new.sav", u"folder", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileExW(u"new.sav", u"x.sav", 0x8)); // a flag the layer does not take
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(FilesTest, LowLevelOpenCreatesOwnerOnlyFiles)
+{
+    const mode_t old = umask(0);
+    const int fd = _wsopen(u"Users.private", _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    umask(old);
+    ASSERT_GE(fd, 0);
+    FILE* f = _wfdopen(fd, u"wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(std::fputs("secret", f), 0);
+    EXPECT_EQ(std::fclose(f), 0);
+    struct stat st;
+    ASSERT_EQ(stat("Users.private", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(_wsopen(u"Users.private", _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(_wsopen(u"x", _O_WRONLY | _O_CREAT, 0777), -1); // only the owner's read and write bits exist
+}
+
 TEST(Environment, AppDataFallsBackToXdgThenHome)
 {
     const char* pszOld = std::getenv("APPDATA");

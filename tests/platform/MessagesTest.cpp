@@ -241,7 +241,8 @@ TEST_F(WindowTest, EventScriptInjectsAtItsFrames)
     const struct
     {
         const char* pszLine;
-    } bad[] = {{"x mousemove 1 2\n"}, {"1 mousemove 1\n"}, {"1 fly 1\n"}, {"-1 close\n"}, {"1 keydown 65 66\n"}};
+    } bad[] = {{"x mousemove 1 2\n"}, {"1 mousemove 1\n"}, {"1 fly 1\n"}, {"-1 close\n"},
+               {"1 keydown 65 66\n"}, {"2 snap\n"},        {"2 snap  \n"}};
     for (const auto& b : bad)
     {
         f = std::fopen(strPath.c_str(), "w");

@@ -6,6 +6,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "support/XWindowProbe.h"
+
+// After the layer's headers, whose APIENTRY stays.
+#include <GL/gl.h>
+
 namespace
 {
 LRESULT CALLBACK GeometryProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -35,6 +40,42 @@ protected:
     }
 };
 } // namespace
+
+TEST_F(WindowsTest, AWindowBeingShownIsPaintedWithItsClassBrush)
+{
+    // A red window underneath: a window shown over it that nothing paints keeps the red pixels.
+    HWND hUnder = Make(WS_POPUP | WS_VISIBLE, {100, 100, 300, 250});
+    ASSERT_NE(hUnder, nullptr);
+    SDL_Window* pUnder = LayerGetSDLWindow(hUnder);
+    SDL_GLContext hContext = SDL_GL_CreateContext(pUnder);
+    ASSERT_NE(hContext, nullptr);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(pUnder);
+    unsigned uRgb = 0;
+    ASSERT_TRUE(ReadXWindowPixel(pUnder, 50, 50, &uRgb));
+    ASSERT_EQ(uRgb, 0xFF0000u);
+
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = GeometryProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = u"WindowsTestBlack";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND hOver = CreateWindowExW(0, u"WindowsTestBlack", u"Black", WS_POPUP, 100, 100, 200, 150, GetDesktopWindow(),
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(hOver, nullptr);
+    ShowWindow(hOver, SW_SHOW);
+    ASSERT_TRUE(ReadXWindowPixel(LayerGetSDLWindow(hOver), 50, 50, &uRgb));
+    EXPECT_EQ(uRgb, 0x000000u);
+    // The caller's GL context is current again.
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), hContext);
+
+    SDL_GL_DeleteContext(hContext);
+    DestroyWindow(hOver);
+    DestroyWindow(hUnder);
+    UnregisterClassW(u"WindowsTestBlack", nullptr);
+}
 
 TEST_F(WindowsTest, WindowRectanglesAndClientAreasAgree)
 {

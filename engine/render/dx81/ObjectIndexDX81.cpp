@@ -105,66 +105,39 @@ HRESULT C3DObjectIndexDX81::InvalidateDeviceObjects()
     return RESULT_OK;
 }
 
-C3DObjectIndex16DX81::C3DObjectIndex16DX81(SSharedInfos* pSharedInfos)
+template <typename TIndex, D3DFORMAT eFormat>
+C3DObjectIndexDX81Width<TIndex, eFormat>::C3DObjectIndexDX81Width(SSharedInfos* pSharedInfos)
     : C3DObjectIndexDX81(pSharedInfos), m_pLockedIndices(nullptr)
 {
-    m_iType = INDEX_WIDTH_16;
+    m_iType = sizeof(TIndex) == 2 ? INDEX_WIDTH_16 : INDEX_WIDTH_32;
 }
 
-HRESULT C3DObjectIndex16DX81::Lock()
+template <typename TIndex, D3DFORMAT eFormat> HRESULT C3DObjectIndexDX81Width<TIndex, eFormat>::Lock()
 {
     const HRESULT hr = C3DObjectIndexDX81::Lock();
-    m_pLockedIndices = reinterpret_cast<uint16_t*>(m_pLockedBytes);
+    m_pLockedIndices = reinterpret_cast<TIndex*>(m_pLockedBytes);
     return hr;
 }
 
-HRESULT C3DObjectIndex16DX81::Unlock(BYTE bRebuild)
+template <typename TIndex, D3DFORMAT eFormat> HRESULT C3DObjectIndexDX81Width<TIndex, eFormat>::Unlock(BYTE bRebuild)
 {
     m_pLockedIndices = nullptr;
     return C3DObjectIndexDX81::Unlock(bRebuild);
 }
 
-void C3DObjectIndex16DX81::SetIndex(DWORD dwPosition, DWORD dwValue)
+template <typename TIndex, D3DFORMAT eFormat>
+void C3DObjectIndexDX81Width<TIndex, eFormat>::SetIndex(DWORD dwPosition, DWORD dwValue)
 {
     if (m_pLockedIndices && dwPosition < m_dwIndexCount)
-        m_pLockedIndices[dwPosition] = (uint16_t)dwValue;
+        m_pLockedIndices[dwPosition] = (TIndex)dwValue;
 }
 
-DWORD C3DObjectIndex16DX81::GetIndex(DWORD dwPosition)
+template <typename TIndex, D3DFORMAT eFormat> DWORD C3DObjectIndexDX81Width<TIndex, eFormat>::GetIndex(DWORD dwPosition)
 {
     if (!m_pLockedIndices || dwPosition >= m_dwIndexCount)
         return 0xFFFFFFFFu;
     return m_pLockedIndices[dwPosition];
 }
 
-C3DObjectIndex32DX81::C3DObjectIndex32DX81(SSharedInfos* pSharedInfos)
-    : C3DObjectIndexDX81(pSharedInfos), m_pLockedIndices(nullptr)
-{
-    m_iType = INDEX_WIDTH_32;
-}
-
-HRESULT C3DObjectIndex32DX81::Lock()
-{
-    const HRESULT hr = C3DObjectIndexDX81::Lock();
-    m_pLockedIndices = reinterpret_cast<uint32_t*>(m_pLockedBytes);
-    return hr;
-}
-
-HRESULT C3DObjectIndex32DX81::Unlock(BYTE bRebuild)
-{
-    m_pLockedIndices = nullptr;
-    return C3DObjectIndexDX81::Unlock(bRebuild);
-}
-
-void C3DObjectIndex32DX81::SetIndex(DWORD dwPosition, DWORD dwValue)
-{
-    if (m_pLockedIndices && dwPosition < m_dwIndexCount)
-        m_pLockedIndices[dwPosition] = dwValue;
-}
-
-DWORD C3DObjectIndex32DX81::GetIndex(DWORD dwPosition)
-{
-    if (!m_pLockedIndices || dwPosition >= m_dwIndexCount)
-        return 0xFFFFFFFFu;
-    return m_pLockedIndices[dwPosition];
-}
+template class C3DObjectIndexDX81Width<uint16_t, D3DFMT_INDEX16>;
+template class C3DObjectIndexDX81Width<uint32_t, D3DFMT_INDEX32>;

@@ -32,32 +32,30 @@ protected:
     BYTE* m_pLockedBytes;
 };
 
-class C3DObjectIndex16DX81 : public C3DObjectIndexDX81
+// What both stores are: the buffer's locked bytes seen as indices of one width and format.
+template <typename TIndex, D3DFORMAT eFormat> class C3DObjectIndexDX81Width : public C3DObjectIndexDX81
 {
 public:
-    explicit C3DObjectIndex16DX81(SSharedInfos* pSharedInfos);
+    explicit C3DObjectIndexDX81Width(SSharedInfos* pSharedInfos);
 
-    DWORD IndexSize() const override { return 2; }
-    D3DFORMAT IndexFormat() const override { return D3DFMT_INDEX16; }
+    DWORD IndexSize() const override { return sizeof(TIndex); }
+    D3DFORMAT IndexFormat() const override { return eFormat; }
     void SetIndex(DWORD dwPosition, DWORD dwValue) override;
     DWORD GetIndex(DWORD dwPosition) override;
     HRESULT Lock() override;
     HRESULT Unlock(BYTE bRebuild) override;
 
-    uint16_t* m_pLockedIndices;
+    TIndex* m_pLockedIndices;
 };
 
-class C3DObjectIndex32DX81 : public C3DObjectIndexDX81
+class C3DObjectIndex16DX81 : public C3DObjectIndexDX81Width<uint16_t, D3DFMT_INDEX16>
 {
 public:
-    explicit C3DObjectIndex32DX81(SSharedInfos* pSharedInfos);
+    using C3DObjectIndexDX81Width::C3DObjectIndexDX81Width;
+};
 
-    DWORD IndexSize() const override { return 4; }
-    D3DFORMAT IndexFormat() const override { return D3DFMT_INDEX32; }
-    void SetIndex(DWORD dwPosition, DWORD dwValue) override;
-    DWORD GetIndex(DWORD dwPosition) override;
-    HRESULT Lock() override;
-    HRESULT Unlock(BYTE bRebuild) override;
-
-    uint32_t* m_pLockedIndices;
+class C3DObjectIndex32DX81 : public C3DObjectIndexDX81Width<uint32_t, D3DFMT_INDEX32>
+{
+public:
+    using C3DObjectIndexDX81Width::C3DObjectIndexDX81Width;
 };

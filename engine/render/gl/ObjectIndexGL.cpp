@@ -111,19 +111,20 @@ HRESULT C3DObjectIndexGL::SubmitIndices(const SDrawPart* pPart, GLenum eType, co
     return RESULT_OK;
 }
 
-// 16-bit store.
+// The two stores.
 
-C3DObjectIndexGL16::C3DObjectIndexGL16(SSharedInfos* pSharedInfos)
+template <typename TIndex>
+C3DObjectIndexGLArray<TIndex>::C3DObjectIndexGLArray(SSharedInfos* pSharedInfos)
     : C3DObjectIndexGL(pSharedInfos), m_pIndices(nullptr), m_pLocked(nullptr)
 {
 }
 
-C3DObjectIndexGL16::~C3DObjectIndexGL16()
+template <typename TIndex> C3DObjectIndexGLArray<TIndex>::~C3DObjectIndexGLArray()
 {
     delete[] m_pIndices;
 }
 
-HRESULT C3DObjectIndexGL16::Release()
+template <typename TIndex> HRESULT C3DObjectIndexGLArray<TIndex>::Release()
 {
     HRESULT hr = C3DObjectIndexGL::Release();
     delete[] m_pIndices;
@@ -132,124 +133,56 @@ HRESULT C3DObjectIndexGL16::Release()
     return hr;
 }
 
-void* C3DObjectIndexGL16::GetIndexData(BYTE* pElementSize)
+template <typename TIndex> void* C3DObjectIndexGLArray<TIndex>::GetIndexData(BYTE* pElementSize)
 {
     if (pElementSize)
-        *pElementSize = 2;
+        *pElementSize = sizeof(TIndex);
     return m_pIndices;
 }
 
-HRESULT C3DObjectIndexGL16::Submit(SDrawPart* pPart)
+template <typename TIndex> HRESULT C3DObjectIndexGLArray<TIndex>::Submit(SDrawPart* pPart)
 {
-    return SubmitIndices(pPart, GL_UNSIGNED_SHORT, m_pIndices, 2);
+    return SubmitIndices(pPart, sizeof(TIndex) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, m_pIndices, sizeof(TIndex));
 }
 
-HRESULT C3DObjectIndexGL16::Init(DWORD dwPartCount, DWORD dwIndexCount)
+template <typename TIndex> HRESULT C3DObjectIndexGLArray<TIndex>::Init(DWORD dwPartCount, DWORD dwIndexCount)
 {
     delete[] m_pIndices;
     m_pIndices = nullptr;
     m_pLocked = nullptr;
     if (C3DObjectIndexGL::Init(dwPartCount, dwIndexCount) < 0)
         return RESULT_FAILED;
-    m_pIndices = new (std::nothrow) uint16_t[dwIndexCount ? dwIndexCount : 1]();
+    m_pIndices = new (std::nothrow) TIndex[dwIndexCount ? dwIndexCount : 1]();
     return m_pIndices ? RESULT_OK : RESULT_FAILED;
 }
 
-HRESULT C3DObjectIndexGL16::Lock()
+template <typename TIndex> HRESULT C3DObjectIndexGLArray<TIndex>::Lock()
 {
     m_pLocked = m_pIndices;
     return RESULT_OK;
 }
 
 // Positions outside the store are ignored (set) or read as 0xFFFFFFFF; an unlocked store reads its array.
-void C3DObjectIndexGL16::SetIndex(DWORD dwPosition, DWORD dwValue)
+template <typename TIndex> void C3DObjectIndexGLArray<TIndex>::SetIndex(DWORD dwPosition, DWORD dwValue)
 {
-    uint16_t* pData = m_pLocked ? m_pLocked : m_pIndices;
+    TIndex* pData = m_pLocked ? m_pLocked : m_pIndices;
     if (pData && dwPosition < m_dwIndexCount)
-        pData[dwPosition] = (uint16_t)dwValue;
+        pData[dwPosition] = (TIndex)dwValue;
 }
 
-DWORD C3DObjectIndexGL16::GetIndex(DWORD dwPosition)
+template <typename TIndex> DWORD C3DObjectIndexGLArray<TIndex>::GetIndex(DWORD dwPosition)
 {
-    const uint16_t* pData = m_pLocked ? m_pLocked : m_pIndices;
+    const TIndex* pData = m_pLocked ? m_pLocked : m_pIndices;
     if (!pData || dwPosition >= m_dwIndexCount)
         return 0xFFFFFFFF;
     return pData[dwPosition];
 }
 
-HRESULT C3DObjectIndexGL16::Unlock(BYTE)
+template <typename TIndex> HRESULT C3DObjectIndexGLArray<TIndex>::Unlock(BYTE)
 {
     m_pLocked = nullptr;
     return RESULT_OK;
 }
 
-// 32-bit store.
-
-C3DObjectIndexGL32::C3DObjectIndexGL32(SSharedInfos* pSharedInfos)
-    : C3DObjectIndexGL(pSharedInfos), m_pIndices(nullptr), m_pLocked(nullptr)
-{
-}
-
-C3DObjectIndexGL32::~C3DObjectIndexGL32()
-{
-    delete[] m_pIndices;
-}
-
-HRESULT C3DObjectIndexGL32::Release()
-{
-    HRESULT hr = C3DObjectIndexGL::Release();
-    delete[] m_pIndices;
-    m_pIndices = nullptr;
-    m_pLocked = nullptr;
-    return hr;
-}
-
-void* C3DObjectIndexGL32::GetIndexData(BYTE* pElementSize)
-{
-    if (pElementSize)
-        *pElementSize = 4;
-    return m_pIndices;
-}
-
-HRESULT C3DObjectIndexGL32::Submit(SDrawPart* pPart)
-{
-    return SubmitIndices(pPart, GL_UNSIGNED_INT, m_pIndices, 4);
-}
-
-HRESULT C3DObjectIndexGL32::Init(DWORD dwPartCount, DWORD dwIndexCount)
-{
-    delete[] m_pIndices;
-    m_pIndices = nullptr;
-    m_pLocked = nullptr;
-    if (C3DObjectIndexGL::Init(dwPartCount, dwIndexCount) < 0)
-        return RESULT_FAILED;
-    m_pIndices = new (std::nothrow) uint32_t[dwIndexCount ? dwIndexCount : 1]();
-    return m_pIndices ? RESULT_OK : RESULT_FAILED;
-}
-
-HRESULT C3DObjectIndexGL32::Lock()
-{
-    m_pLocked = m_pIndices;
-    return RESULT_OK;
-}
-
-void C3DObjectIndexGL32::SetIndex(DWORD dwPosition, DWORD dwValue)
-{
-    uint32_t* pData = m_pLocked ? m_pLocked : m_pIndices;
-    if (pData && dwPosition < m_dwIndexCount)
-        pData[dwPosition] = dwValue;
-}
-
-DWORD C3DObjectIndexGL32::GetIndex(DWORD dwPosition)
-{
-    const uint32_t* pData = m_pLocked ? m_pLocked : m_pIndices;
-    if (!pData || dwPosition >= m_dwIndexCount)
-        return 0xFFFFFFFF;
-    return pData[dwPosition];
-}
-
-HRESULT C3DObjectIndexGL32::Unlock(BYTE)
-{
-    m_pLocked = nullptr;
-    return RESULT_OK;
-}
+template class C3DObjectIndexGLArray<uint16_t>;
+template class C3DObjectIndexGLArray<uint32_t>;

@@ -29,12 +29,12 @@ protected:
     HRESULT SubmitIndices(const SDrawPart* pPart, GLenum eType, const void* pIndices, DWORD dwElementSize);
 };
 
-// The store of width code 1.
-class C3DObjectIndexGL16 : public C3DObjectIndexGL
+// What both stores are: an array of indices of one width, drawn as glDrawElements of the matching type.
+template <typename TIndex> class C3DObjectIndexGLArray : public C3DObjectIndexGL
 {
 public:
-    explicit C3DObjectIndexGL16(SSharedInfos* pSharedInfos);
-    ~C3DObjectIndexGL16() override;
+    explicit C3DObjectIndexGLArray(SSharedInfos* pSharedInfos);
+    ~C3DObjectIndexGLArray() override;
 
     HRESULT Release() override;
     void* GetIndexData(BYTE* pElementSize) override;
@@ -45,26 +45,20 @@ public:
     DWORD GetIndex(DWORD dwPosition) override;
     HRESULT Unlock(BYTE bRebuild) override;
 
-    uint16_t* m_pIndices;
-    uint16_t* m_pLocked;
+    TIndex* m_pIndices;
+    TIndex* m_pLocked;
+};
+
+// The store of width code 1.
+class C3DObjectIndexGL16 : public C3DObjectIndexGLArray<uint16_t>
+{
+public:
+    using C3DObjectIndexGLArray::C3DObjectIndexGLArray;
 };
 
 // The store of width code 2.
-class C3DObjectIndexGL32 : public C3DObjectIndexGL
+class C3DObjectIndexGL32 : public C3DObjectIndexGLArray<uint32_t>
 {
 public:
-    explicit C3DObjectIndexGL32(SSharedInfos* pSharedInfos);
-    ~C3DObjectIndexGL32() override;
-
-    HRESULT Release() override;
-    void* GetIndexData(BYTE* pElementSize) override;
-    HRESULT Submit(SDrawPart* pPart) override;
-    HRESULT Init(DWORD dwPartCount, DWORD dwIndexCount) override;
-    HRESULT Lock() override;
-    void SetIndex(DWORD dwPosition, DWORD dwValue) override;
-    DWORD GetIndex(DWORD dwPosition) override;
-    HRESULT Unlock(BYTE bRebuild) override;
-
-    uint32_t* m_pIndices;
-    uint32_t* m_pLocked;
+    using C3DObjectIndexGLArray::C3DObjectIndexGLArray;
 };

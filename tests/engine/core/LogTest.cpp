@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,6 +28,22 @@ TEST(Log, WritesOnlyWhenEnabled)
     WriteLog(wpath.c_str(), 0, u"# never %s\n", u"written");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(std::ifstream(path).good());
+
+    // The test seam writes the lines of a clear flag too; only the value 1 asks for it.
+    for (const char* pszValue : {"0", "yes", ""})
+    {
+        setenv("BRANNOC_LOG_ALL", pszValue, 1);
+        testing::internal::CaptureStderr();
+        WriteLog(wpath.c_str(), 0, u"# never\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << pszValue;
+    }
+    setenv("BRANNOC_LOG_ALL", "1", 1);
+    testing::internal::CaptureStderr();
+    WriteLog(wpath.c_str(), 0, u"# step %03d\n", 15);
+    unsetenv("BRANNOC_LOG_ALL");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "# step 015\n");
+    EXPECT_EQ(ReadAll(path), "# step 015\n");
+    std::remove(path.c_str());
 
     testing::internal::CaptureStderr();
     WriteLog(wpath.c_str(), 1, u"# CWorld::Load failed! %s (%d)\n", u"internal error", 7);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "engine/core/Result.h"
 
@@ -120,6 +121,31 @@ TEST(FileStream, WritesReadsAndSwaps)
     EXPECT_EQ(missing.Open(), RESULT_FAILED);
     char c;
     EXPECT_FALSE(missing.Read(&c, 1, 1));
+    std::remove(path.c_str());
+}
+
+TEST(FileStream, CloseReportsWritesThatNeverReachedTheFile)
+{
+    // The writes are buffered and accepted; the full device refuses them when the file is closed.
+    CFileStream full(STREAM_WRITE, u"/dev/full");
+    ASSERT_EQ(full.Open(), RESULT_OK);
+    EXPECT_TRUE(full.Write("abcd", 1, 4));
+    EXPECT_EQ(full.Close(), RESULT_FAILED);
+    EXPECT_EQ(full.Close(), RESULT_OK); // nothing left to close
+
+    // An owner-only stream creates its file for its owner alone.
+    const std::string path = testing::TempDir() + "file_stream_owner.bin";
+    std::remove(path.c_str());
+    {
+        CFileStream stream(STREAM_WRITE | STREAM_OWNER_ONLY, Wide(path).c_str());
+        ASSERT_EQ(stream.Open(), RESULT_OK);
+        EXPECT_TRUE(stream.Write("xy", 1, 2));
+        EXPECT_EQ(stream.Close(), RESULT_OK);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    EXPECT_EQ(ReadFile(path), "xy");
     std::remove(path.c_str());
 }
 

@@ -50,3 +50,32 @@ TEST(Text, NarrowingAndWidening)
     EXPECT_EQ(std::u16string(buf), u"abc");
     EXPECT_TRUE(CopyString(buf, 4, u"ab"));
 }
+
+TEST(Text, TextureSizeFromTheName)
+{
+    const struct
+    {
+        const WCHAR* pszName;
+        INT iWidth, iHeight;
+    } cases[] = {
+        {u"textures.Desktop/menubar.60x768.png", 60, 768},
+        {u"logo.256x128.jpg", 256, 128},
+        {u"a.b.-4x+7.png", -4, 7},       // as "%d" reads them
+        {u"a.64x32junk.png", 64, 32},    // what follows the second number is not read
+        {u"menubar.png", -1, -1},        // one dot only
+        {u"menubar", -1, -1},            // none
+        {u"a.64.png", -1, -1},           // no height
+        {u"a.64y32.png", -1, -1},        // no "x"
+        {u"a.x32.png", -1, -1},          // no width
+        {u"a.9999999999x1.png", -1, -1}, // beyond 32 bits
+        {u"", -1, -1},
+        {nullptr, -1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        INT iWidth = 0, iHeight = 0;
+        ParseTextureSizeFromName(c.pszName, &iWidth, &iHeight);
+        EXPECT_EQ(iWidth, c.iWidth) << (c.pszName ? std::u16string(c.pszName).size() : 0);
+        EXPECT_EQ(iHeight, c.iHeight);
+    }
+}

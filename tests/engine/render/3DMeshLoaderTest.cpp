@@ -271,7 +271,9 @@ TEST_F(MeshLoaderTest, BadModelsFailToLoad)
         {"more primitives than indices allow", with([](SMeshSpec& s) { s.parts[0].primitiveCount = 3; })},
         {"strip primitives", with([](SMeshSpec& s) { s.parts[1].primitiveCount = 2; })},
         {"primitive type 6", with([](SMeshSpec& s) { s.parts[0].primitiveType = 6; })},
-        {"cull code 3", with([](SMeshSpec& s) { s.parts[0].cullMode = 3; })},
+        {"primitives on an empty strip", with([](SMeshSpec& s) { s.parts[1].indexCount = 0; })},
+        {"cull code 4", with([](SMeshSpec& s) { s.parts[0].cullMode = 4; })},
+        {"negative cull code", with([](SMeshSpec& s) { s.parts[0].cullMode = -1; })},
         {"vertex range past the count", with([](SMeshSpec& s) { s.parts[1].vertexCount = 4; })},
         {"index range past the count", with([](SMeshSpec& s) { s.parts[1].indexCount = 4; })},
         {"negative first index", with([](SMeshSpec& s) { s.parts[1].firstIndex = -1; })},
@@ -291,6 +293,41 @@ TEST_F(MeshLoaderTest, BadModelsFailToLoad)
     Bytes v4Bytes = fixtures::Write3dx(v4);
     v4Bytes[4] = 6; // the header keeps 6 vertices
     EXPECT_LT(Load(v4Bytes, 0), 0);
+}
+
+TEST_F(MeshLoaderTest, EmptyStripPartsAndCullCodeThreeLoad)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        void (*change)(SMeshSpec&);
+    } cases[] = {
+        {"empty strip part",
+         [](SMeshSpec& s)
+         {
+             s.parts[1].vertexCount = 0;
+             s.parts[1].indexCount = 0;
+             s.parts[1].primitiveCount = 0;
+         }},
+        {"strip of one index and no primitive",
+         [](SMeshSpec& s)
+         {
+             s.parts[1].indexCount = 1;
+             s.parts[1].primitiveCount = 0;
+         }},
+        {"cull code 3", [](SMeshSpec& s) { s.parts[0].cullMode = 3; }},
+    };
+    for (const Case& c : cases)
+        for (uint32_t width : {1u, 2u})
+            for (int iSource = 0; iSource < 3; ++iSource)
+            {
+                SMeshSpec spec = fixtures::SampleMesh(16, ALL_FLAGS, width);
+                c.change(spec);
+                const std::string what = std::string(c.pszWhat) + " source " + std::to_string(iSource);
+                ASSERT_EQ(0, Load(fixtures::Write3dx(spec), iSource)) << what;
+                ExpectRecord(spec, ALL_FLAGS, what);
+                m_pLoader->Free();
+            }
 }
 
 TEST_F(MeshLoaderTest, NamesAndExtensions)

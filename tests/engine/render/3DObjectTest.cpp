@@ -270,7 +270,27 @@ TEST_F(ObjectTest, PartAccessorsAndIdIndirection)
     E()->m_vLog.clear();
     p->DrawPart(3);
     EXPECT_EQ(E()->m_vLog, (std::vector<std::string>{"Submit 0 2 1"}));
+
+    // Part numbers from data past the parts (or a third stage) reach nothing.
+    C3DTexture* pTexture = E()->CreateTexture(1, 0x52);
+    for (const auto& [dwPart, dwStage] : {std::pair<DWORD, DWORD>{4, 0}, {0xFFFFFFFFu, 0}, {0, 2}})
+    {
+        p->SetPartTexture(pTexture, dwPart, dwStage);
+        EXPECT_EQ(p->GetPartTexture(dwPart, dwStage), nullptr) << dwPart << " " << dwStage;
+        EXPECT_EQ(p->ReleasePartTexture(dwPart, dwStage), RESULT_OK);
+    }
+    for (DWORD i = 0; i < 4; ++i)
+        EXPECT_EQ(p->GetPartTexture(i, 0), nullptr);
+    p->SetPartTexture(pTexture, 3, 1);
+    EXPECT_EQ(p->GetPartTexture(3, 1), pTexture);
+    EXPECT_EQ(p->m_pIndex->GetPartRecord(4), nullptr);
+    EXPECT_EQ(p->m_pIndex->GetPartRecord(3)->m_iBaseVertex, 12);
+    p->SetPartCullMode(4, 1);
+    p->SetPartPrimitiveType(4, 0);
+    EXPECT_EQ(p->GetPartCullMode(4), -1);
+    EXPECT_EQ(p->GetPartPrimitiveType(4), -1);
     EXPECT_EQ(E()->DestroyObject(p), RESULT_OK);
+    EXPECT_EQ(E()->DestroyTexture(pTexture), RESULT_OK);
 }
 
 // Fills a loader record: one part of a quad with a texture name.

@@ -440,6 +440,11 @@ TEST_F(TextureRawTest, TgaHeaderAndPacketRules)
     Bytes withId = fixtures::WriteTga({4, 2, 24, false, 0, 0, pixels});
     withId[0] = 1;
     Bytes hugeClaim = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32, 0, 1, 2, 3, 4};
+    // 65,535 x 1,100 pixels of 32 bits (more than the decoders' 256 MB) in about 3 MB of full run packets:
+    // the data holds every pixel, so only the size limit can refuse it.
+    Bytes rlePastTheLimit = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x4C, 0x04, 32, 0};
+    for (size_t nPixels = 0; nPixels < size_t(65535) * 1100; nPixels += 128)
+        rlePastTheLimit.insert(rlePastTheLimit.end(), {0xFF, 10, 20, 30, 255});
     const Case cases[] = {
         {"x origin", fixtures::WriteTga({4, 2, 24, false, 1, 0, pixels}), false},
         {"y origin", fixtures::WriteTga({4, 2, 24, true, 0, 3, pixels}), false},
@@ -450,6 +455,7 @@ TEST_F(TextureRawTest, TgaHeaderAndPacketRules)
         {"depth 16", badDepth, false},
         {"zero width", zeroWidth, false},
         {"size claimed past the data", hugeClaim, false},
+        {"run-length picture past the size limit", rlePastTheLimit, false},
     };
     for (const Case& c : cases)
         for (int iSource = 0; iSource < 3; ++iSource)

@@ -16,6 +16,7 @@
 #include "engine/core/ParamStatic.h"
 #include "engine/services/CharsetFont.h"
 #include "engine/services/CharsetWriter.h"
+#include "engine/services/MainFontLoader.h"
 #include "engine/services/StringsManager.h"
 #include "platform/win32/Utf.h"
 #include "support/ImageFixtures.h"
@@ -161,5 +162,55 @@ TEST_F(MainFontLoaderTest, FailuresOfTheCharsetLoad)
     TearDown();
     SetUp();
     EXPECT_EQ(World(kGame, {{"fonts/other.charset", Charset()}})->LoadFont(1), RESULT_FAILED);
+}
+
+// A language change keeps the pictures of the pages whose scripts hold all of the language's bits, and
+// only those: the others go back to the renderer, the missing ones are loaded again.
+TEST_F(MainFontLoaderTest, ReloadCharsetPagesFollowsTheScriptMasks)
+{
+    SCharsetPageSource latin, cyrillic, both;
+    latin.dwScriptMask = 0x1;
+    cyrillic.dwScriptMask = 0x2;
+    both.dwScriptMask = 0x3;
+    std::vector<BYTE> charset;
+    BuildCharsetFile({latin, cyrillic, both}, 3, &charset);
+    CTestManagedWorld* pWorld = World(kGame, {{"fonts/main.charset", charset},
+                                              {"fonts/main.0.png", Png(4)},
+                                              {"fonts/main.1.png", Png(8)},
+                                              {"fonts/main.2.png", Png(16)}});
+    ASSERT_EQ(pWorld->LoadFont(1), RESULT_OK);
+    auto* pFont = dynamic_cast<CCharsetFont*>(pWorld->m_pFont);
+    ASSERT_NE(pFont, nullptr);
+    const int iLive = r.m_pEngine->m_iLiveTextures;
+    C3DTexture* pBoth = pFont->GetPageTexture(2);
+
+    ASSERT_EQ(ReloadCharsetPages(pWorld->m_dwInfoFlags, pFont, 0x2), RESULT_OK);
+    EXPECT_EQ(pFont->GetPageTexture(0), nullptr);
+    ASSERT_NE(pFont->GetPageTexture(1), nullptr);
+    EXPECT_EQ(pFont->GetPageTexture(2), pBoth);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iLive - 1);
+
+    ASSERT_EQ(ReloadCharsetPages(pWorld->m_dwInfoFlags, pFont, 0x1), RESULT_OK);
+    ASSERT_NE(pFont->GetPageTexture(0), nullptr);
+    EXPECT_EQ(pFont->GetPageTexture(0)->m_wWidth, 4);
+    EXPECT_EQ(pFont->GetPageTexture(1), nullptr);
+    EXPECT_EQ(pFont->GetPageTexture(2), pBoth);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iLive - 1);
+    TearDown();
+    SetUp();
+
+    // A page picture that cannot be loaded fails the change.
+    pWorld = World(kGame, {{"fonts/main.charset", charset},
+                           {"fonts/main.0.png", Png(4)},
+                           {"fonts/main.1.png", Png(8)},
+                           {"fonts/main.2.png", Png(16)}});
+    ASSERT_EQ(pWorld->LoadFont(1), RESULT_OK);
+    pFont = dynamic_cast<CCharsetFont*>(pWorld->m_pFont);
+    ASSERT_EQ(ReloadCharsetPages(pWorld->m_dwInfoFlags, pFont, 0x2), RESULT_OK);
+    const std::u16string strEmpty = WritePack(m_strDir + "/empty.pak", {{"other", {1}}});
+    ClosePackerFile(&pWorld->m_pSharedInfos->m_packer);
+    ASSERT_EQ(OpenPackerFile(&pWorld->m_pSharedInfos->m_packer, strEmpty.c_str(), 0), RESULT_OK);
+    EXPECT_EQ(ReloadCharsetPages(pWorld->m_dwInfoFlags, pFont, 0x1), RESULT_FAILED);
+    EXPECT_EQ(pFont->GetPageTexture(0), nullptr);
 }
 } // namespace

@@ -110,6 +110,9 @@ TEST_F(StringsManagerTest, LanguageFileAndTwinMerge)
         EXPECT_EQ(std::u16string(m.GetString(i)), expect[i]) << i;
     EXPECT_EQ(std::u16string(m.GetString(5)), u"MISSING STRING !!!");
     EXPECT_EQ(std::u16string(m.GetString(-1)), u"MISSING STRING !!!");
+    EXPECT_EQ(std::u16string(m.GetGameString(4)), u"common B");
+    EXPECT_EQ(std::u16string(m.GetGameString(5)), u"MISSING GAME STRING !!!");
+    EXPECT_EQ(std::u16string(m.GetGameString(-1)), u"MISSING GAME STRING !!!");
     // Twin offsets move by the length of the file's text, also when the file's last entry is not stored last.
     m.m_files[u"strings/_strings.fr.utf8.ucs2.raw"] = RawTable(std::u16string(u"bb\0a\0", 5), {3, 0});
     m.m_files[u"strings/_strings.fr.commons.utf8.ucs2.raw"] = RawTable(std::u16string(u"x\0yz\0", 5), {0, 2});

@@ -59,6 +59,39 @@ TEST_F(RendererGLTest, TexturedScreenQuadLandsWhereTheProjectionPutsIt)
     EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
 }
 
+TEST_F(RendererGLTest, SingleColourObjectsDrawTheirColourNotTheirVertexColours)
+{
+    StartRenderer();
+    // Red vertices, then a green object colour: only the single-colour object draws green.
+    const struct
+    {
+        DWORD dwCreate, dwRender;
+        int r, g;
+    } cases[] = {{GAME_CREATE_FLAGS, 0x20000, 0, 255}, {0x8010, 0, 255, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dwCreate);
+        C3DObject* pQuad = MakeScreenQuad(c.dwCreate, c.dwRender, 100, 100, 300, 200, 0xFFFF0000);
+        ASSERT_NE(pQuad, nullptr);
+        pQuad->SetColor(0xFF00FF00);
+        const C3DObjectIndexGL* pIndex = static_cast<const C3DObjectIndexGL*>(pQuad->m_pIndex);
+        EXPECT_EQ(pIndex->m_pDisplayLists[0] != 0, (c.dwCreate & 0x20000) == 0);
+        BeginFrame();
+        pQuad->Draw();
+        EXPECT_TRUE(Near(PixelAt(200, 150), c.r, c.g, 0));
+        BeginFrame();
+        pQuad->DrawNoState();
+        EXPECT_TRUE(Near(PixelAt(200, 150), c.r, c.g, 0));
+        BeginFrame();
+        ASSERT_EQ(pQuad->BeginPartDraw(0), RESULT_OK);
+        ASSERT_EQ(pQuad->DrawPartRange(0, 0, 0, 0, 0), RESULT_OK);
+        pQuad->EndPartDraw(0);
+        EXPECT_TRUE(Near(PixelAt(200, 150), c.r, c.g, 0));
+        EXPECT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+        EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+    }
+}
+
 TEST_F(RendererGLTest, HalfAlphaBlendsToTheMeanColour)
 {
     StartRenderer();

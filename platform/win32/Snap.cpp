@@ -1,0 +1,108 @@
+// The event script's "snap FILE": the picture about to be presented, read back and written as a PNG.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <cstdio>
+#include <png.h>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Internal.h"
+#include "platform/win32/Seams.h"
+
+namespace
+{
+std::vector<std::string> g_vPendingSnaps;
+
+bool WritePng(const std::string& strPath, int iWidth, int iHeight, const std::vector<unsigned char>& rgbBottomUp)
+{
+    FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    png_structp pPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
+    bool bOk = pPng && pInfo;
+    if (bOk && setjmp(png_jmpbuf(pPng)) == 0)
+    {
+        png_init_io(pPng, pFile);
+        png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(iWidth), static_cast<png_uint_32>(iHeight), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(pPng, pInfo);
+        // GL gives the rows from the bottom up; the file starts with the top row.
+        for (int y = iHeight - 1; y >= 0; --y)
+            png_write_row(pPng, const_cast<png_bytep>(&rgbBottomUp[static_cast<size_t>(y) * iWidth * 3]));
+        png_write_end(pPng, pInfo);
+    }
+    else
+        bOk = false;
+    png_destroy_write_struct(pPng ? &pPng : nullptr, pInfo ? &pInfo : nullptr);
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+// The window's back buffer (the default framebuffer), whatever framebuffer the renderer has bound.
+bool ReadBackBuffer(SDL_Window* pWindow, int* piWidth, int* piHeight, std::vector<unsigned char>* pRgb)
+{
+    int iWidth = 0, iHeight = 0;
+    SDL_GL_GetDrawableSize(pWindow, &iWidth, &iHeight);
+    if (iWidth <= 0 || iHeight <= 0)
+        return false;
+    GLint iReadFramebuffer = 0, iPackBuffer = 0, iAlignment = 4, iReadBuffer = GL_BACK;
+    const bool bFramebuffers = glBindFramebuffer != nullptr;
+    const bool bPackBuffers = glBindBuffer != nullptr;
+    if (bFramebuffers)
+    {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &iReadFramebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+    if (bPackBuffers)
+    {
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &iPackBuffer);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    glGetIntegerv(GL_READ_BUFFER, &iReadBuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &iAlignment);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    pRgb->assign(static_cast<size_t>(iWidth) * iHeight * 3, 0);
+    glReadPixels(0, 0, iWidth, iHeight, GL_RGB, GL_UNSIGNED_BYTE, pRgb->data());
+    glPixelStorei(GL_PACK_ALIGNMENT, iAlignment);
+    glReadBuffer(static_cast<GLenum>(iReadBuffer));
+    if (bPackBuffers)
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(iPackBuffer));
+    if (bFramebuffers)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(iReadFramebuffer));
+    *piWidth = iWidth;
+    *piHeight = iHeight;
+    return true;
+}
+} // namespace
+
+void LayerRequestSnap(const std::string& strPath)
+{
+    g_vPendingSnaps.push_back(strPath);
+}
+
+void LayerClearSnaps()
+{
+    g_vPendingSnaps.clear();
+}
+
+size_t LayerPendingSnaps()
+{
+    return g_vPendingSnaps.size();
+}
+
+void LayerSnapBeforeSwap(SDL_Window* pWindow)
+{
+    if (g_vPendingSnaps.empty() || !pWindow)
+        return;
+    std::vector<std::string> vPaths;
+    vPaths.swap(g_vPendingSnaps);
+    int iWidth = 0, iHeight = 0;
+    std::vector<unsigned char> rgb;
+    const bool bRead = ReadBackBuffer(pWindow, &iWidth, &iHeight, &rgb);
+    for (const std::string& strPath : vPaths)
+    {
+        if (!bRead || !WritePng(strPath, iWidth, iHeight, rgb))
+            std::fprintf(stderr, "BRANNOC_EVENT_SCRIPT: cannot write the snap %s\n", strPath.c_str());
+    }
+}

@@ -1,0 +1,90 @@
+// XTest key presses and X window properties, kept apart from the tests since Xlib's macros clash with theirs.
+#include "support/XWindowProbe.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+void* HoldShift()
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay)
+        return nullptr;
+    XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Shift_L), True, CurrentTime);
+    XSync(pDisplay, False);
+    return pDisplay;
+}
+
+void ReleaseHeldShift(void* pConnection)
+{
+    Display* pDisplay = static_cast<Display*>(pConnection);
+    if (!pDisplay)
+        return;
+    XTestFakeKeyEvent(pDisplay, XKeysymToKeycode(pDisplay, XK_Shift_L), False, CurrentTime);
+    XCloseDisplay(pDisplay);
+}
+
+bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* pDisplay = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    XSync(pDisplay, False);
+    *pOut = {};
+    const Atom state = XInternAtom(pDisplay, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(pDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int iFormat = 0;
+    unsigned long nItems = 0, nAfter = 0;
+    unsigned char* pData = nullptr;
+    if (XGetWindowProperty(pDisplay, window, state, 0, 64, False, XA_ATOM, &type, &iFormat, &nItems, &nAfter, &pData) ==
+            Success &&
+        pData)
+    {
+        const Atom* pAtoms = reinterpret_cast<const Atom*>(pData);
+        for (unsigned long i = 0; i < nItems; ++i)
+            pOut->bFullscreen = pOut->bFullscreen || pAtoms[i] == fullscreen;
+        XFree(pData);
+    }
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(pDisplay, window, &attributes);
+    Window child;
+    XTranslateCoordinates(pDisplay, window, attributes.root, 0, 0, &pOut->iX, &pOut->iY, &child);
+    pOut->iWidth = attributes.width;
+    pOut->iHeight = attributes.height;
+    return true;
+}
+
+bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* pDisplay = info.info.x11.display;
+    XSync(pDisplay, False);
+    XImage* pImage = XGetImage(pDisplay, info.info.x11.window, iX, iY, 1, 1, AllPlanes, ZPixmap);
+    if (!pImage)
+        return false;
+    const unsigned long ulPixel = XGetPixel(pImage, 0, 0);
+    auto Channel = [&](unsigned long ulMask)
+    {
+        int iShift = 0;
+        while (ulMask && !(ulMask & 1))
+        {
+            ulMask >>= 1;
+            ++iShift;
+        }
+        return static_cast<unsigned>(((ulPixel >> iShift) & ulMask) * 255 / (ulMask ? ulMask : 1));
+    };
+    *pRgb = Channel(pImage->red_mask) << 16 | Channel(pImage->green_mask) << 8 | Channel(pImage->blue_mask);
+    XDestroyImage(pImage);
+    return true;
+}

@@ -1,0 +1,21 @@
+// X11 views of the layer's windows and keyboard for tests: held keys through XTest, a window's X properties.
+#pragma once
+
+struct SDL_Window;
+
+// Holds the left Shift key on the default display (DISPLAY) through XTest. The server lets go of a client's keys
+// when it disconnects, so the returned connection stays open until ReleaseHeldShift; null on failure.
+void* HoldShift();
+void ReleaseHeldShift(void* pConnection);
+
+// What the X server says of an SDL window: whether _NET_WM_STATE lists _NET_WM_STATE_FULLSCREEN, and its size
+// and place on the root window. False when the window is not an X11 one.
+struct SXWindowState
+{
+    bool bFullscreen;
+    int iWidth, iHeight, iX, iY;
+};
+bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut);
+
+// The pixel (x, y) of the window's client area as the X server holds it, as 0xRRGGBB; false when it cannot be read.
+bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb);
