@@ -121,6 +121,8 @@ public:
     // Scene camera (SceneCamera.cpp).
     void ClampCamera(vec3* pPosition, FLOAT* pfZoom, FLOAT fStep, BYTE bToggle, FLOAT* pfOverscroll, BYTE bNoDecay);
     void UpdateSceneMatrices();
+    // One frame of the game state's camera: the eased move, then the clamp with the frame's zoom step and toggle.
+    void UpdateCamera();
     void AnimateCameraTo(const vec3* pTarget, FLOAT fZoom);
     void AnimateCameraToTopLeft();
     void AnimateCameraToBottomLeft();
