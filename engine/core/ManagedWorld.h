@@ -97,6 +97,8 @@ public:
     CStream* OpenRawResource(const WCHAR* pszName, WORD wVersion, const char* pszExpectedName, DWORD dwMode);
     // The source kind of the world's own loads.
     DWORD GetSourceKind() const { return (m_dwInfoFlags >> 12) & 0x0F; }
+    // The source kind of the components' textures.
+    DWORD GetTextureSourceKind() const { return m_dwInfoFlags & 0x0F; }
 
     // The main window.
     static RECT GetWindowRectForSize(WORD wWidth, WORD wHeight, BYTE bFullscreen, BYTE bResizable);
