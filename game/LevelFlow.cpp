@@ -159,7 +159,8 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
     SSharedInfos* p = m_pSharedInfos;
     SGameData* pData = p->m_pGameData;
     auto Step = [p](int iStep) { WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::OnPrepareGame %03d\n", iStep); };
-    auto Fail = [p](const WCHAR* pszWhat, INT iIndex) {
+    auto Fail = [p](const WCHAR* pszWhat, INT iIndex)
+    {
         WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::OnPrepareGame failed! %s %d\n", pszWhat, iIndex);
         return RESULT_FAILED;
     };
@@ -242,7 +243,8 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
         // The labels and the clock keep their meshes for the whole game.
         Step(6);
         m_pLabels = CreateSceneLabels(0);
-        if (!m_pLabels || m_pLabels->Init() < 0 || !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_labels_%d.raw", 0)))
+        if (!m_pLabels || m_pLabels->Init() < 0 ||
+            !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_labels_%d.raw", 0)))
             break;
         if (m_pLabels->ReadDefinition(pStream) < 0 || m_pLabels->LoadFiles() < 0)
         {
@@ -252,7 +254,8 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
         CloseStream(&pStream);
         Step(7);
         m_pClock = CreateSceneTimer(0);
-        if (!m_pClock || m_pClock->Init() < 0 || !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_timer_%d.raw", 0)))
+        if (!m_pClock || m_pClock->Init() < 0 ||
+            !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_timer_%d.raw", 0)))
             break;
         if (m_pClock->ReadDefinition(pStream) < 0 || m_pClock->LoadFiles() < 0)
         {
@@ -512,7 +515,8 @@ HRESULT CHiddenObjectsWorld::LoadLanguage(INT iLanguage)
     if (m_pToolbar)
         m_pToolbar->MeasureAll();
     // Title screens and labels may draw pictures of the language.
-    for (CSceneElement* pElement : {static_cast<CSceneElement*>(m_pLayeredScreen), static_cast<CSceneElement*>(m_pLabels)})
+    for (CSceneElement* pElement :
+         {static_cast<CSceneElement*>(m_pLayeredScreen), static_cast<CSceneElement*>(m_pLabels)})
         if (pElement && pElement->m_bLoaded)
         {
             pElement->UnloadFiles();
@@ -652,8 +656,7 @@ HRESULT CHiddenObjectsWorld::LoadCredits(INT iLanguage)
     {
         WCHAR szExtraKey[LOGO_KEY_UNITS] = {};
         if (p->m_pGameParam)
-            p->m_pGameParam->ReadString(u"LOGOS_CREDITS", u"EXTRA_CREDITS_NAME_WIN32", u"", szExtraKey,
-                                        LOGO_KEY_UNITS);
+            p->m_pGameParam->ReadString(u"LOGOS_CREDITS", u"EXTRA_CREDITS_NAME_WIN32", u"", szExtraKey, LOGO_KEY_UNITS);
         if (szExtraKey[0])
         {
             WCHAR szPart[LOGO_KEY_UNITS + 2];
@@ -671,7 +674,8 @@ HRESULT CHiddenObjectsWorld::LoadCredits(INT iLanguage)
             m_pszCredits = static_cast<WCHAR*>(std::calloc(CREDITS_TEXT_UNITS, sizeof(WCHAR)));
         if (m_pszCredits)
         {
-            const WORD wWidth = WORD(p->m_wVirtualWidth > m_wPopupTextBorder ? p->m_wVirtualWidth - m_wPopupTextBorder : 0);
+            const WORD wWidth =
+                WORD(p->m_wVirtualWidth > m_wPopupTextBorder ? p->m_wVirtualWidth - m_wPopupTextBorder : 0);
             m_pFont->WrapText(pData->m_fLegalsFontWidth, pData->m_fLegalsFontHeight, pszText, m_pszCredits,
                               CREDITS_TEXT_UNITS, wWidth, WordBreak(m_pStringsManager),
                               m_pStringsManager->m_awNoBreakBefore, m_pStringsManager->m_awNoBreakAfter);

@@ -385,7 +385,8 @@ INT CHiddenObjectsWorld::NextLogoState(INT iState)
 {
     const SGameData* pData = m_pSharedInfos->m_pGameData;
     // Place 2 also shows the second splash picture.
-    const bool abHas[LOGO_COUNT] = {true, IsKeySet(pData->m_szLogoKeys[1]) || (m_pBackground && m_pBackground->m_bSplash2),
+    const bool abHas[LOGO_COUNT] = {true,
+                                    IsKeySet(pData->m_szLogoKeys[1]) || (m_pBackground && m_pBackground->m_bSplash2),
                                     IsKeySet(pData->m_szLogoKeys[2]), IsKeySet(pData->m_szLogoKeys[3])};
     for (INT iNext = iState + 1; iNext <= eScreenLogo4; ++iNext)
         if (abHas[iNext - eScreenLogo1])
@@ -804,8 +805,9 @@ void CHiddenObjectsWorld::RenderState()
     case eScreenLogo4:
         if (m_pBackground)
         {
-            HRESULT (CBackground::*apfLoad[])() = {&CBackground::LoadIntroLogo1, &CBackground::LoadIntroLogo2,
-                                                   &CBackground::LoadIntroLogo3, &CBackground::LoadIntroLogo4};
+            HRESULT (CBackground::*apfLoad[])
+            () = {&CBackground::LoadIntroLogo1, &CBackground::LoadIntroLogo2, &CBackground::LoadIntroLogo3,
+                  &CBackground::LoadIntroLogo4};
             if ((m_pBackground->*apfLoad[iState - eScreenLogo1])() >= 0)
                 TickAndDropInput();
             m_pBackground->RenderLogo();
@@ -1144,7 +1146,8 @@ void CHiddenObjectsWorld::RenderCredits()
     {
         const FLOAT x = 0.15f * FLOAT(p->m_wVirtualWidth);
         const bool bEndsAbove = m_fCreditsScroll + m_fCreditsHeight < H;
-        auto Draw = [&](FLOAT y) {
+        auto Draw = [&](FLOAT y)
+        {
             const vec3 vAt = {x, y, 0.0f};
             vec3 vOut;
             m_pFont->DrawText(&vOut, m_pszCredits, &vAt, 0, m_dwGameFontColor, pData->m_fLegalsFontWidth,
@@ -1185,10 +1188,9 @@ void CHiddenObjectsWorld::RenderLegals()
         {
             const vec3 vAt = {0.1f * FLOAT(p->m_wVirtualWidth), y, 0.0f};
             vec3 vOut = {0.0f, 0.0f, 0.0f};
-            m_pFont->DrawText(&vOut, pLine->szText, &vAt, 0,
-                              pLine->bLink ? pData->m_dwLegalsLinkColor : pData->m_dwLegalsTextColor,
-                              pData->m_fLegalsFontWidth, pData->m_fLegalsFontHeight,
-                              pLine->bLink ? afPointer : nullptr, nullptr, 0);
+            m_pFont->DrawText(
+                &vOut, pLine->szText, &vAt, 0, pLine->bLink ? pData->m_dwLegalsLinkColor : pData->m_dwLegalsTextColor,
+                pData->m_fLegalsFontWidth, pData->m_fLegalsFontHeight, pLine->bLink ? afPointer : nullptr, nullptr, 0);
             if (pLine->bLink && vOut.z != 0.0f && p->m_bMouseReleased[0] && pData->m_bWebLinks)
                 pszOpen = pLine->szLink;
         }
@@ -1334,7 +1336,8 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
              pData->m_iMode < INT(GAME_MODE_COUNT) && !bHudHidden)
     {
         const DWORD dwKind = pLevel->GetTutorialKind();
-        if (dwKind < TUTORIAL_KIND_COUNT && !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind])
+        if (dwKind < TUTORIAL_KIND_COUNT &&
+            !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind])
             ShowTutorial(dwKind);
     }
 }
@@ -1345,7 +1348,8 @@ void CHiddenObjectsWorld::RenderDeveloperOverlay()
     SGameData* pData = p->m_pGameData;
     if (!pData->m_bDeveloperMode || !pData->m_bShowDebugText || m_iScreenState != eScreenPlay || !m_pFont)
         return;
-    auto KindSuffix = [](const CLevel* pLevel) -> const WCHAR* {
+    auto KindSuffix = [](const CLevel* pLevel) -> const WCHAR*
+    {
         switch (pLevel->m_dwType)
         {
         case ELEMENT_TYPE_JIGSAW:
@@ -1362,7 +1366,8 @@ void CHiddenObjectsWorld::RenderDeveloperOverlay()
     };
     const FLOAT fWidth = m_fGameFontWidth * 0.77f, fHeight = m_fGameFontHeight * 0.77f;
     const FLOAT W = FLOAT(p->m_wVirtualWidth);
-    auto Draw = [&](const WCHAR* pszText, FLOAT x, FLOAT y) {
+    auto Draw = [&](const WCHAR* pszText, FLOAT x, FLOAT y)
+    {
         const vec3 vAt = {x, y, 0.0f};
         vec3 vOut;
         m_pFont->DrawText(&vOut, pszText, &vAt, 0, m_dwGameFontColor, fWidth, fHeight, nullptr, nullptr, 0);
@@ -1389,7 +1394,8 @@ void CHiddenObjectsWorld::RenderDeveloperOverlay()
     const CLevel* pLevel = CurrentLevel();
     if (!pLevel)
         return;
-    if (pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS && pLevel->m_iMode >= 0 && pLevel->m_iMode < INT(OBJECT_KIND_COUNT))
+    if (pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS && pLevel->m_iMode >= 0 &&
+        pLevel->m_iMode < INT(OBJECT_KIND_COUNT))
     {
         WCHAR szMode[32];
         NarrowToWide(OBJECT_KINDS[pLevel->m_iMode].szName, szMode);
