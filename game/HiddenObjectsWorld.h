@@ -85,7 +85,7 @@ public:
     virtual INT ShowTutorial(DWORD dwKind);
     HRESULT ShowObjectiveText();
     // The record's string index replaces the objective text id; its repeat byte set clears it instead.
-    void SetObjectiveText(const STextRecord* pRecord);
+    virtual void SetObjectiveText(const STextRecord* pRecord);
     HRESULT QueueInGameText(INT iState);
     HRESULT PrepareLevelIntroText();
     void RenderTooltipOverlays();
@@ -101,11 +101,11 @@ public:
     HRESULT StartNewGame(INT iMode);
     HRESULT ContinueGame(INT iMode);
     HRESULT PlayBonusLevel(INT iLevel);
-    INT RequestLevel(INT iLevel);
-    INT RequestStage(INT iStage);
-    HRESULT OnGameCompleted(BYTE bNoSave);
-    void OpenTooltip(DWORD dwTooltip);
-    void CloseTooltip(DWORD dwTooltip);
+    virtual INT RequestLevel(INT iLevel);
+    virtual INT RequestStage(INT iStage);
+    virtual HRESULT OnGameCompleted(BYTE bNoSave);
+    virtual void OpenTooltip(DWORD dwTooltip);
+    virtual void CloseTooltip(DWORD dwTooltip);
     virtual void ChangeLanguage(INT iLanguage);
     HRESULT LoadLanguage(INT iLanguage);
     CScreenLayeredMenu* ShowIntroMenu();

@@ -44,4 +44,11 @@ public:
     FLOAT m_fLight = 0.0f;
     FLOAT m_fHoldTimer = 0.0f;
     vec3 m_vDiscPos = {0.0f, 0.0f, 0.0f};
+
+private:
+    vec3 BackgroundCentre() const;
+    // The frame mesh under the scene matrix, moved to the point.
+    void PlaceFrame(const vec3* pPoint);
+    // Right of the menubar and above the object list, as the current level shows them.
+    bool InPlayArea(FLOAT fX, FLOAT fY) const;
 };

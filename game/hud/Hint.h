@@ -9,6 +9,7 @@ struct SSharedInfos;
 class CStream;
 class C3DObject;
 class C3DCallbackContainer;
+class CManagedWorld;
 
 // Hint animation states.
 constexpr INT HINT_IDLE = 0;
@@ -52,6 +53,10 @@ public:
     virtual HRESULT WriteState(CStream* pStream);
     virtual HRESULT ReadState(CStream* pStream);
 
+    // Writes "%s_menu_hint.raw": the data header with the application name, then the sound index (its low 16 bits
+    // are the number), which ReadSoundIndex reads after the header.
+    static HRESULT WriteSoundIndexFile(CStream* pStream, const char* pszAppName, DWORD dwSoundIndex);
+
     SSharedInfos* m_pSharedInfos;
     BYTE m_bTimerEnabled = 1;
     BYTE m_byTimerFrame = 0;
@@ -74,4 +79,13 @@ public:
     WORD m_wHintsLeft = 0;
     WORD m_wHintSoundIndex = 0xFFFF;
     C3DCallbackContainer* m_pCountText = nullptr;
+
+private:
+    CManagedWorld* World() const;
+    // The dial frame for the charge: 0 to 14, 14 only when full.
+    void SetFrameFromCharge();
+    // Tells the current level that the timer is full.
+    void NotifyCharged();
+    // Strictly inside the timer's square.
+    bool InTimerSquare(FLOAT fX, FLOAT fY) const;
 };

@@ -44,4 +44,8 @@ public:
     FLOAT m_fDecayRatio = 0.0f;
     FLOAT m_fSpeedFactor = 0.0f; // 30 once loaded
     vec2 m_vLastPosition = {0.0f, 0.0f};
+
+private:
+    // Microseconds since the last press or move (0 without a stopwatch).
+    ULONGLONG TakeElapsed();
 };

@@ -24,6 +24,14 @@ constexpr DWORD PARTICULE_PART_COUNT = 20;
 // Alpha curves; PARTICULE_NO_CURVE keeps the alpha.
 constexpr DWORD PARTICULE_NO_CURVE = 4;
 
+// What the emitter factories hand out: a number never given twice, so that a caller holding one after its emitter
+// ended (or after a clear) finds nothing instead of a freed or reused emitter. PARTICULE_NO_HANDLE is none.
+typedef DWORD PARTICULE_HANDLE;
+constexpr PARTICULE_HANDLE PARTICULE_NO_HANDLE = 0;
+
+// An alpha times 255 through a 32-bit integer, keeping its low 8 bits (a negative twinkle shows as 256 plus it).
+BYTE ParticuleAlphaByte(FLOAT fAlpha);
+
 class CParticuleItem : public CWorldComponent
 {
 public:
@@ -52,6 +60,21 @@ public:
     vec3 m_vPosition = {0.0f, 0.0f, 0.0f};
     DWORD m_dwColor = 0xFFFFFFFF;
     const FLOAT* m_pMatrix = nullptr;
+    // Given by the owner when it lists the emitter.
+    PARTICULE_HANDLE m_dwHandle = PARTICULE_NO_HANDLE;
+
+protected:
+    // (life - remaining) / life; 1 for a life of no length.
+    FLOAT Progress() const;
+    void TakeCommonParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
+                          DWORD dwColor, const FLOAT* pMatrix);
+    // The common parameters of a kind that lives its life once, and its start angle (one draw).
+    HRESULT TakeTimedParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
+                            DWORD dwColor, const FLOAT* pMatrix, FLOAT* pfStartAngle);
+    // Takes the step off the time left; true when the emitter has ended.
+    bool SpendLife(FLOAT fSeconds);
+    // Draws the emitter's part of the owner's sheet at its place; nothing for a part or texture beyond the sheet.
+    void DrawOnSheet(FLOAT fAlpha, FLOAT fAngle, bool bRotate, FLOAT fScale, bool bScale);
 };
 
 class CParticuleFirework : public CParticuleItem

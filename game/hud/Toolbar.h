@@ -1,6 +1,7 @@
 // CToolbar: the bar of objects to find and the menubar with its five buttons.
 #pragma once
 
+#include "engine/core/3DMath.h"
 #include "engine/core/LinkedList.h"
 #include "engine/core/WorldComponent.h"
 #include "platform/win32/Types.h"
@@ -8,6 +9,9 @@
 struct SSharedInfos;
 class CStream;
 class C3DObject;
+class C3DEngine;
+class C3DTexture;
+class CQuarnelFont;
 class C3DContainer;
 class CNinePartFrame;
 class CInertiaPosition;
@@ -89,6 +93,8 @@ public:
     virtual void UpdateButtons();
     virtual HRESULT WriteState(CStream* pStream);
     virtual HRESULT ReadState(CStream* pStream);
+    // The bar's height in the current layout (0 before the first).
+    virtual FLOAT GetBarHeight() const;
 
     SSharedInfos* m_pSharedInfos;
     BYTE m_bChanging = 0;
@@ -118,4 +124,28 @@ public:
     DWORD m_dwScrollState = 0;
     FLOAT m_fRelease = 0.0f;
     C3DContainer* m_pMenubarNode = nullptr;
+    // The frame's nine textures, loaded by the toolbar and given back at its unload.
+    C3DTexture* m_apFrameTextures[9] = {};
+    FLOAT m_fButtonHalfWidth = 0.0f;
+    // The objective, zoom and pause positions.
+    vec3 m_vButtonPositions[3] = {};
+
+private:
+    C3DEngine* Engine() const;
+    CQuarnelFont* Font() const;
+    HRESULT LoadMenubar();
+    HRESULT LoadButtons();
+    HRESULT MakeMenubarNode();
+    void FreeEntries();
+    SToolbarEntry* FindEntry(INT iKey);
+    // What the entry takes in the bar: its text in layout 0, its picture in layout 1.
+    FLOAT EntryWidth(const SToolbarEntry* pEntry) const;
+    // The entry's text as shown, in the font's characters (ENTRY_TEXT_UNITS units).
+    void FormatEntryText(const SToolbarEntry* pEntry, WCHAR* pszOut) const;
+    // Measures the entry's text; with bSlide, a text that lost its count slides back over the width it lost.
+    void MeasureEntry(SToolbarEntry* pEntry, bool bSlide);
+    void UpdateScroll(FLOAT fFrame);
+    void StopListInertia();
+    void DrawSilhouette(const SToolbarEntry* pEntry, FLOAT fX, FLOAT fY, FLOAT fAlpha);
+    bool InBar(FLOAT fX, FLOAT fY) const;
 };

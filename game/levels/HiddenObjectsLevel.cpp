@@ -103,7 +103,10 @@ HRESULT CHiddenObjectsLevel::EnterStage(DWORD)
 
 void CHiddenObjectsLevel::ResetStage() {}
 
-void CHiddenObjectsLevel::RestoreFoundObjects(DWORD, INT) {}
+bool CHiddenObjectsLevel::RestoreFoundObjects(DWORD, INT)
+{
+    return false;
+}
 
 bool CHiddenObjectsLevel::PinsViewFarY()
 {

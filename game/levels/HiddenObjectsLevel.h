@@ -2,10 +2,10 @@
 // records.
 #pragma once
 
+#include "game/hud/ParticuleItem.h"
 #include "game/scene/Level.h"
 
 class C3DObject;
-class CParticuleItem;
 class CTooltipUseZone;
 class CStageActionSetTrigger;
 class CStageActionSetOverlay;
@@ -114,7 +114,7 @@ struct SHiddenObjectsStage : SStageBase
     BYTE* pbNoBurst;
     BYTE* pbSparkleDone; // run time
     BYTE* pbSparkle;
-    CParticuleItem** ppSparkleEmitters; // run time; null none
+    PARTICULE_HANDLE* pSparkleEmitters; // run time; PARTICULE_NO_HANDLE none
     SLinkedObjects* pLinked;
     SDependants* pDependants;
     WORD* pwDependantCounters; // run time
@@ -167,7 +167,7 @@ public:
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
     void ResetStage() override;
-    void RestoreFoundObjects(DWORD dwKind, INT iExcept) override;
+    bool RestoreFoundObjects(DWORD dwKind, INT iExcept) override;
     bool PinsViewFarY() override;
     DWORD GetTutorialKind() override;
     bool HasNoStars() override;

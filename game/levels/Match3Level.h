@@ -2,11 +2,11 @@
 #pragma once
 
 #include "engine/core/LinkedList.h"
+#include "game/hud/ParticuleItem.h"
 #include "game/levels/MiniGameLevel.h"
 
 class C3DObject;
 class C3DTexture;
-class CParticuleItem;
 
 constexpr DWORD MATCH3_TEXTURE_CHARS = 260;
 constexpr DWORD MATCH3_BUTTON_COUNT = 10;
@@ -129,7 +129,7 @@ public:
     INT m_iAnimOtherCell = -1;
     FLOAT m_fShiftBack = 0.0f;
     FLOAT m_fIdleFrames = 0.0f;
-    CParticuleItem* m_hSparkle = nullptr;
+    PARTICULE_HANDLE m_hSparkle = PARTICULE_NO_HANDLE;
     vec3 m_vCounter = {0.0f, 0.0f, 0.0f};
     C3DObject* m_pGems = nullptr;
     C3DObject* m_pFrame = nullptr;

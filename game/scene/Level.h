@@ -2,6 +2,9 @@
 // records of the base stage.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/3DMath.h"
 #include "engine/services/SoundsManager.h"
 #include "game/scene/SceneObjectsElement.h"
@@ -201,4 +204,69 @@ public:
     WORD m_wCurrentStar = LEVEL_NO_STAR;
     FLOAT m_fStarAngle = 0.0f;
     WORD m_wStarCount = 0;
+
+protected:
+    // What a kind's AllocStages calls: dwCount zeroed records of nRecordSize bytes (calloc; CLevel::Release frees
+    // the table, so a kind frees its own parts of the records first and then calls CLevel::Release).
+    HRESULT AllocStageRecords(DWORD dwCount, size_t nRecordSize);
+    // Record i by the size AllocStageRecords was given, or null past the count.
+    SStageBase* StageAt(DWORD dwStage) const;
+    SStageBase* CurrentStage();
+    // Stars need a level that has them and at least two star records to pick from.
+    bool LevelHasStars();
+    // Both ambient timers drawn anew for the current stage.
+    void DrawAmbientTimers(SStageBase* pStage);
+
+    size_t m_nStageSize = 0;
+
+private:
+    // Stages with their actions and arrow sounds, and the arrows.
+    void FreeStageTables();
+    // Also the popup queue and the stars.
+    void FreeLevelTables();
 };
+
+// Text records as files and saves hold them: u32 index, byte repeat, u32 second value, byte done.
+bool ReadTextRecord(CStream* pStream, STextRecord* pRecord);
+bool WriteTextRecord(CStream* pStream, const STextRecord& record);
+
+// The base stage record as a level file holds it (writers of the tools and tests); the actions are plain
+// reference lists (see StageAction.h for their forms).
+struct SStageBaseFile
+{
+    BYTE bMissesIgnored = 0;
+    DWORD dwCameraLock = 0;
+    BYTE bHandlesDrag = 0;
+    BYTE bPanInverted = 0;
+    BYTE bHudHidden = 0;
+    BYTE bObjectListHidden = 0;
+    FLOAT fFirstReal = 0.0f;
+    FLOAT fStageFactor = 1.0f;
+    BYTE bFarEdge = 0;
+    WORD wStageSound = SOUND_NONE;
+    STextRecord objective = {-1, 0, 0, 0};
+    std::string strName; // at most 259 bytes are kept
+    STextRecord entryText = {-1, 0, 0, 0};
+    std::vector<WORD> entryShow, entryHide, entryDeactivate, entryActivate;
+    std::vector<BYTE> entryHideTooltip, entryShowTooltip;
+    STextRecord timeOutText = {-1, 0, 0, 0};
+    WORD wTimeOutSound = SOUND_NONE;
+    STextRecord leaveText = {-1, 0, 0, 0};
+    std::vector<BYTE> resetHideTooltip, resetShowTooltip;
+    std::vector<WORD> resetSetStage, resetShow, resetHide, resetDeactivate, resetActivate;
+    SAmbientSound ambient[AMBIENT_SOUND_COUNT] = {{0.0f, 0.0f, SOUND_NONE, 0, 0}, {0.0f, 0.0f, SOUND_NONE, 0, 0}};
+    std::vector<WORD> arrowSounds; // one per arrow of the level; empty writes SOUND_NONE for each
+    BYTE bGhostArrows = 0;
+};
+
+// The level file's base part after the element definition: stage count, start stage, arrows and the base
+// stage records. The kind's own part follows it.
+struct SLevelBaseFile
+{
+    DWORD dwStartStage = 0;
+    std::vector<SLevelArrow> arrows;
+    std::vector<SStageBaseFile> stages;
+};
+
+// False when a write fails or a stage's arrow sounds are neither empty nor one per arrow.
+bool WriteLevelBase(CStream* pStream, const SLevelBaseFile& level);

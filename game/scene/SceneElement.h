@@ -2,13 +2,17 @@
 // element type codes.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/BaseObject.h"
 #include "platform/win32/Types.h"
 
 struct SSharedInfos;
 struct SMeshData;
+struct SGameData;
 class CStream;
 class C3DObject;
+class CHiddenObjectsWorld;
 
 // Type codes; bit 0x2000 marks the tooltip family, bit 0x4000 the level family.
 constexpr DWORD ELEMENT_TYPE_BASE = 0;
@@ -70,9 +74,40 @@ public:
     // Localizes the loader's part texture names in place before a textured mesh is made from them.
     virtual HRESULT GetLocalizedFileName(SMeshData* pMeshData);
 
+    // The field a failed read stopped at ("" when none failed), as the log line names it.
+    const char* GetReadError() const { return m_szReadError; }
+
     SSharedInfos* m_pSharedInfos;
     BYTE m_bLoaded = 0;
     WORD m_wIndex;
     DWORD m_dwType = ELEMENT_TYPE_BASE;
     DWORD m_dwSaved = 1; // the profile writes this element's state
+
+protected:
+    // The game world and its data block; null where the element runs without them (datatool).
+    CHiddenObjectsWorld* GetWorld() const;
+    SGameData* GetGameData() const;
+    // Records the failed field (printf form), logs it with the enable flag clear and returns RESULT_FAILED.
+    HRESULT FailRead(const char* pszFormat, ...);
+    // Loads the element's model "pszFormat" (the data prefix for %s, the element's index for %d) into the mesh.
+    HRESULT LoadElementMesh(C3DObject* pMesh, const WCHAR* pszFormat);
+    // Plays sound wSound of the sounds manager: nothing without audio or for SOUND_NONE; entry 0 stands in for
+    // an index past the table (none when the table is empty); with bMarkState an entry in use gets state 3.
+    void PlaySound(WORD wSound, BYTE bMarkState);
+
+    char m_szReadError[96] = {};
 };
+
+// True when the stream can tell that fewer than nBytes are left: counts from data are checked with it before
+// they size anything.
+bool StreamHasFewer(CStream* pStream, uint64_t nBytes);
+
+// The popup queues of levels and tooltips: string indices the world shows one by one (malloc'd arrays).
+void PushQueuedText(INT** ppQueue, DWORD* pdwCount, INT iText);
+// The first index, or -1 when the queue is empty.
+INT FirstQueuedText(const INT* pQueue, DWORD dwCount);
+void PopQueuedText(INT* pQueue, DWORD* pdwCount);
+// The saved form: u32 length and that many i32.
+bool WriteQueuedTexts(CStream* pStream, const INT* pQueue, DWORD dwCount);
+// Reads the saved form into a new array; false (nothing made) on a short read or a length past the bytes left.
+bool ReadQueuedTexts(CStream* pStream, INT** ppQueue, DWORD* pdwCount);

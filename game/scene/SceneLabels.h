@@ -1,6 +1,8 @@
 // CSceneLabels: the speaker labels shown beside the popup texts.
 #pragma once
 
+#include <vector>
+
 #include "game/scene/SceneObjectsElement.h"
 
 // Sides a label slides in from.
@@ -34,3 +36,6 @@ public:
     SSceneLabel* m_pLabels = nullptr;
     DWORD m_dwLabelCount = 0;
 };
+
+// Writes the label count and records that follow the labels file's element definition.
+bool WriteLabelsFile(CStream* pStream, const std::vector<SSceneLabel>& labels);

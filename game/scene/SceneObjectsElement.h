@@ -1,6 +1,8 @@
 // CSceneObjectsElement: a scene element with a scene mesh, a collision mesh and an object table.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/3DMath.h"
 #include "game/scene/SceneElement.h"
 
@@ -16,8 +18,9 @@ constexpr DWORD OBJECT_OVERLAY = 0x40;
 // EnterStage reason of a stage entered anew (any other value is a re-entry).
 constexpr DWORD STAGE_ENTER_NEW = 14;
 
-// Bytes of one object record in an element definition.
+// Bytes of one object record in an element definition, and of its entry in the object order.
 constexpr DWORD OBJECT_RECORD_BYTES = 53;
+constexpr DWORD OBJECT_ORDER_BYTES = 2;
 
 // Create and render flags of the element meshes.
 constexpr DWORD SCENE_MESH_CREATE_FLAGS = 0x28010;
@@ -60,16 +63,27 @@ public:
     virtual HRESULT EnterStage(DWORD dwReason);
     virtual void ResetStage();
     virtual void SnapshotObjectFlags();
-    // Puts back the found objects of a kind, except one object (-1 none).
-    virtual void RestoreFoundObjects(DWORD dwKind, INT iExcept);
+    // Puts back the found objects of a kind (and GO objects), except one object (-1 none); true when any was.
+    virtual bool RestoreFoundObjects(DWORD dwKind, INT iExcept);
     virtual bool StartsAtFarEdge();
     virtual bool PinsViewFarX();
     virtual bool PinsViewFarY();
 
     // 0 when the collision part of object i lies under (x, y) at both picks the caller makes; u, v optional.
     HRESULT RayPickObject(DWORD dwObject, FLOAT fX, FLOAT fY, FLOAT* pfU, FLOAT* pfV);
-    // "%s.%s%s": the name split at its first dot around the language code; a name without a dot is kept.
-    HRESULT MakeLocalizedName(const WCHAR* pszName, INT iLanguage, WCHAR* pszOut);
+    // "%s.%s%s" into pszOut (MAX_PATH units): the name split at its first dot around the language code. Fails
+    // for a name without a dot, a language outside 0 to 11 and a result that does not fit.
+    static HRESULT MakeLocalizedName(const WCHAR* pszName, INT iLanguage, WCHAR* pszOut);
+
+    // The fade rule every element that draws SSceneObject parts follows.
+    // One frame of a running fade with the step; true when a fade ran.
+    static bool StepObjectFade(SSceneObject* pObject, FLOAT fStep);
+    // A running fade ends at once: fading in becomes visible, fading out invisible.
+    static void SettleObjectFade(SSceneObject* pObject);
+    // A visible object starts fading out from 1, an invisible one fading in from 0.
+    static void ToggleObjectFade(SSceneObject* pObject);
+    // Draws part dwPart of the mesh in white, with the object's alpha while it fades; nothing when invisible.
+    static void DrawObjectPart(C3DObject* pMesh, DWORD dwPart, const SSceneObject* pObject);
 
     FLOAT m_fBackgroundWidth = 0.0f, m_fBackgroundHeight = 0.0f;
     FLOAT m_fTransition = 0.0f;
@@ -80,4 +94,24 @@ public:
     DWORD m_dwObjectCount = 0;
     DWORD* m_pdwFlagSnapshot = nullptr;
     DWORD m_dwReserved = 0;
+
+protected:
+    // Frees the object table, the order and the snapshot.
+    void FreeObjectTables();
+    // Destroys both meshes through the renderer.
+    void DestroyMeshes();
 };
+
+// The element definition as a file holds it (writers of the tools and tests). The alpha of the objects is not
+// written; an empty order stands for 0, 1, 2 ...
+struct SElementDefinition
+{
+    FLOAT fBackgroundWidth = 0.0f, fBackgroundHeight = 0.0f;
+    DWORD dwReserved = 0;
+    std::vector<SSceneObject> objects;
+    std::vector<WORD> order;
+};
+
+// Writes the element definition that follows a scene file's common header; false when a write fails or the
+// order's length is neither 0 nor the object count.
+bool WriteElementDefinition(CStream* pStream, const SElementDefinition& definition);

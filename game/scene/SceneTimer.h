@@ -1,6 +1,8 @@
 // CSceneTimer: the countdown clock of the timed mode.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/3DMath.h"
 #include "game/scene/SceneObjectsElement.h"
 
@@ -33,8 +35,14 @@ public:
     virtual void AddSeconds(DWORD dwSeconds);
     virtual void FadeOut();
     virtual void RenderClock(BYTE byAlpha);
-    virtual void RenderTime(DWORD dwSeconds, BYTE byAlpha);
-    virtual void RenderAt(DWORD dwSeconds, BYTE byAlpha);
+    // A negative iSeconds draws the time left; any other value is drawn as it is (a tutorial page shows 99).
+    virtual void RenderTime(INT iSeconds, BYTE byAlpha);
+    virtual void RenderAt(INT iSeconds, BYTE byAlpha);
+
+    // The time text of a number of seconds: "%02d:%02d", minutes and seconds.
+    static void FormatTime(DWORD dwSeconds, WCHAR* pszOut, size_t nCapacity);
+    // The whole seconds left, as the clock shows them (0 to 65535).
+    DWORD GetSecondsLeft() const;
 
     vec3 m_vTextPos = {0.0f, 0.0f, 0.0f};
     DWORD m_dwTextReserved = 0;
@@ -43,3 +51,13 @@ public:
     FLOAT m_fAlpha = 0.0f;
     FLOAT m_fRemaining = 0.0f; // frames
 };
+
+// What a clock file holds after the element definition (writers of the tools and tests).
+struct STimerFile
+{
+    FLOAT fTextX = 0.0f, fTextY = 0.0f;
+    DWORD dwReserved = 0;
+    FLOAT fTextSize = 0.0f;
+};
+
+bool WriteTimerFile(CStream* pStream, const STimerFile& timer);
