@@ -21,6 +21,7 @@
 #include "engine/services/MusicManager.h"
 #include "engine/services/QuarnelFont.h"
 #include "engine/services/SoundsManager.h"
+#include "engine/services/StringsFile.h"
 #include "engine/services/StringsManager.h"
 #include "frontend/Menus.h"
 #include "frontend/MoreGames.h"
@@ -35,6 +36,7 @@
 #include "game/hud/Toolbar.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/scene/Level.h"
+#include "game/scene/SceneElement.h"
 #include "game/scene/SceneLabels.h"
 #include "game/scene/SceneTimer.h"
 #include "game/scene/Tooltip.h"
@@ -42,8 +44,6 @@
 namespace
 {
 constexpr const WCHAR* kStringsFolder = u"strings/";
-// Bytes of a string-table file's head: unit size, text units, offset size, entries.
-constexpr DWORD kTableHeadBytes = 10;
 
 bool IsLevelType(DWORD dwType)
 {
@@ -58,10 +58,7 @@ bool IsTooltipType(DWORD dwType)
 bool ReadTypes(CStream* pStream, std::vector<DWORD>* pTypes, bool (*pfValid)(DWORD))
 {
     DWORD dwCount = 0;
-    if (!ReadU32(pStream, &dwCount))
-        return false;
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    if (dwLeft != STREAM_BYTES_UNKNOWN && dwCount > dwLeft / 4)
+    if (!ReadU32(pStream, &dwCount) || StreamHasFewer(pStream, uint64_t(dwCount) * 4))
         return false;
     pTypes->clear();
     for (DWORD i = 0; i < dwCount; ++i)
@@ -72,14 +69,6 @@ bool ReadTypes(CStream* pStream, std::vector<DWORD>* pTypes, bool (*pfValid)(DWO
         pTypes->push_back(dwType);
     }
     return true;
-}
-
-// The head of a string-table file (credits and legals): both element sizes must be 2.
-bool ReadTableHead(CStream* pStream, DWORD* pdwUnits, DWORD* pdwEntries)
-{
-    BYTE byUnit = 0, byOffset = 0;
-    return ReadU8(pStream, &byUnit) && ReadU32(pStream, pdwUnits) && ReadU8(pStream, &byOffset) &&
-           ReadU32(pStream, pdwEntries) && byUnit == 2 && byOffset == 2;
 }
 
 // "_strings.%s%s%s": the language code, the table's part and the suffix of the font type.
@@ -710,19 +699,17 @@ HRESULT CHiddenObjectsWorld::Load_Legals(INT iLanguage)
         return RESULT_FAILED;
     }
     HRESULT hr = RESULT_FAILED;
+    SStringTableData table;
     WCHAR* pszText = nullptr;
-    WORD* pwOffsets = nullptr;
-    DWORD dwUnits = 0, dwEntries = 0;
-    const DWORD dwLeft = pStream->GetBytesLeft();
-    const bool bHead = ReadTableHead(pStream, &dwUnits, &dwEntries);
-    const uint64_t nBody = uint64_t(dwUnits) * 2 + uint64_t(dwEntries) * 2;
-    if (bHead && (dwLeft == STREAM_BYTES_UNKNOWN || nBody <= uint64_t(dwLeft) - kTableHeadBytes))
+    // The text gets a terminator of its own, so that its last line ends inside the buffer.
+    if (ReadStringTable(pStream, &table, true))
+        pszText = static_cast<WCHAR*>(std::calloc(size_t(table.nUnits) + 1, sizeof(WCHAR)));
+    const DWORD dwUnits = table.nUnits, dwEntries = table.nEntries;
+    const WORD* pwOffsets = table.pwOffsets;
+    if (pszText)
     {
-        pszText = static_cast<WCHAR*>(std::calloc(size_t(dwUnits) + 1, sizeof(WCHAR)));
-        pwOffsets = static_cast<WORD*>(std::calloc(dwEntries ? dwEntries : 1, sizeof(WORD)));
-    }
-    if (pszText && pwOffsets && ReadUtf16Units(pStream, pszText, dwUnits) && ReadU16s(pStream, pwOffsets, dwEntries))
-    {
+        if (dwUnits)
+            std::memcpy(pszText, table.pszText, dwUnits * sizeof(WCHAR));
         if (m_iFontType == STRINGS_MODE_INDEXED)
             m_pStringsManager->DecodeIndexed(pszText);
         const WCHAR wBreak = WCHAR(m_pStringsManager->m_awSymbols['|']);
@@ -775,7 +762,7 @@ HRESULT CHiddenObjectsWorld::Load_Legals(INT iLanguage)
     m_fCreditsScroll = 0.0f;
     m_bCreditsRestart = 1;
     std::free(pszText);
-    std::free(pwOffsets);
+    table.Free();
     CloseStream(&pStream);
     return hr;
 }

@@ -60,14 +60,6 @@ bool HasSlideHole(const SJigsawStage* p)
     return p->nHolePiece != -1 && (p->wFlags & JIGSAW_SLIDE);
 }
 
-HRESULT FailField(SSharedInfos* pInfos, WORD wLevel, const char* pszField, unsigned uStage)
-{
-    WCHAR szField[64];
-    NarrowToWide(pszField, szField);
-    WriteLog(pInfos->m_szLogPath, 0, u"# CJigsawLevel::ReadDefinition failed! level %d stage %u: %s\n", int(wLevel),
-             uStage, szField);
-    return RESULT_FAILED;
-}
 } // namespace
 
 CJigsawLevel::CJigsawLevel(SSharedInfos* pSharedInfos, WORD wIndex) : CMiniGameLevel(pSharedInfos, wIndex)
@@ -142,7 +134,7 @@ HRESULT CJigsawLevel::Release()
 
 SJigsawStage* CJigsawLevel::CurrentJigsawStage()
 {
-    return static_cast<SJigsawStage*>(GetStage(m_dwCurrentStage));
+    return static_cast<SJigsawStage*>(CurrentStage());
 }
 
 bool CJigsawLevel::CellsMatchMesh()
@@ -156,17 +148,12 @@ bool CJigsawLevel::CellsMatchMesh()
 
 HRESULT CJigsawLevel::AllocStages(DWORD dwCount)
 {
-    if (m_pStages || dwCount == 0)
-        return RESULT_FAILED;
-    m_pStages = std::calloc(dwCount, sizeof(SJigsawStage));
-    return m_pStages ? RESULT_OK : RESULT_FAILED;
+    return AllocStageRecords(dwCount, sizeof(SJigsawStage));
 }
 
 SStageBase* CJigsawLevel::GetStage(DWORD dwStage)
 {
-    if (!m_pStages || dwStage >= m_dwStageCount)
-        return nullptr;
-    return static_cast<SJigsawStage*>(m_pStages) + dwStage;
+    return StageAt(dwStage);
 }
 
 HRESULT CJigsawLevel::ReadDefinition(CStream* pStream)
@@ -174,44 +161,43 @@ HRESULT CJigsawLevel::ReadDefinition(CStream* pStream)
     FreeStageMasks();
     if (CLevel::ReadDefinition(pStream) < 0)
         return RESULT_FAILED;
-    SSharedInfos* pInfos = m_pSharedInfos;
     if (!ReadU32(pStream, &m_dwFrameTexture) || !ReadU32(pStream, &m_dwAreaPart))
-        return FailField(pInfos, m_wIndex, "frame and area parts", 0);
-    const CHiddenObjectsWorld* pWorld = MiniGameWorld();
+        return FailRead("jigsaw frame and area parts");
+    const CHiddenObjectsWorld* pWorld = GetWorld();
     for (DWORD i = 0; i < m_dwStageCount; ++i)
     {
         SJigsawStage* p = static_cast<SJigsawStage*>(GetStage(i));
         if (!ReadU8(pStream, &p->byColumns) || !ReadU8(pStream, &p->byRows))
-            return FailField(pInfos, m_wIndex, "grid size", i);
+            return FailRead("jigsaw stage %u grid size", unsigned(i));
         if (p->byColumns == 0 || p->byRows == 0)
-            return FailField(pInfos, m_wIndex, "grid size of no cell", i);
+            return FailRead("jigsaw stage %u grid size of no cell", unsigned(i));
         p->pbyColumnMask = new (std::nothrow) BYTE[p->byColumns]();
         p->pbyRowMask = new (std::nothrow) BYTE[p->byRows]();
         if (!p->pbyColumnMask || !p->pbyRowMask)
-            return FailField(pInfos, m_wIndex, "masks", i);
+            return FailRead("jigsaw stage %u masks", unsigned(i));
         if (!pStream->Read(p->pbyColumnMask, 1, p->byColumns) || !pStream->Read(p->pbyRowMask, 1, p->byRows))
-            return FailField(pInfos, m_wIndex, "masks", i);
+            return FailRead("jigsaw stage %u masks", unsigned(i));
         const INT iCells = INT(p->byColumns) * p->byRows;
         if (!ReadI16(pStream, &p->nHolePiece))
-            return FailField(pInfos, m_wIndex, "empty piece", i);
+            return FailRead("jigsaw stage %u empty piece", unsigned(i));
         if (p->nHolePiece < -1 || p->nHolePiece >= iCells)
-            return FailField(pInfos, m_wIndex, "empty piece beyond the grid", i);
+            return FailRead("jigsaw stage %u empty piece beyond the grid", unsigned(i));
         if (!ReadU16(pStream, &p->wFlags) || !ReadU32(pStream, &p->dwSelectColor) ||
             !ReadU8(pStream, &p->byShuffleMoves))
-            return FailField(pInfos, m_wIndex, "flags, colour and moves", i);
+            return FailRead("jigsaw stage %u flags, colour and moves", unsigned(i));
         if (!ReadCharField(pStream, p->szFrontTexture, JIGSAW_TEXTURE_CHARS) ||
             !ReadCharField(pStream, p->szBackTexture, JIGSAW_TEXTURE_CHARS))
-            return FailField(pInfos, m_wIndex, "texture names", i);
+            return FailRead("jigsaw stage %u texture names", unsigned(i));
         if (!ReadU8(pStream, &p->bShowArea) || !ReadI32(pStream, &p->iNextStage) || !ReadI32(pStream, &p->iNextLevel))
-            return FailField(pInfos, m_wIndex, "next stage and level", i);
+            return FailRead("jigsaw stage %u next stage and level", unsigned(i));
         if (p->iNextStage < -1 || p->iNextStage >= INT(m_dwStageCount))
-            return FailField(pInfos, m_wIndex, "next stage beyond the stages", i);
+            return FailRead("jigsaw stage %u next stage beyond the stages", unsigned(i));
         // The level count itself ends the game.
         if (p->iNextLevel < -1 || (pWorld && p->iNextLevel > INT(pWorld->m_dwLevelCount)))
-            return FailField(pInfos, m_wIndex, "next level beyond the levels", i);
+            return FailRead("jigsaw stage %u next level beyond the levels", unsigned(i));
         if (!ReadU32(pStream, &p->dwReserved) || !ReadI16(pStream, &p->nMoveSound) ||
             !ReadI16(pStream, &p->nSolvedSound) || !ReadU16(pStream, &p->wHintReward))
-            return FailField(pInfos, m_wIndex, "sounds and reward", i);
+            return FailRead("jigsaw stage %u sounds and reward", unsigned(i));
     }
     return RESULT_OK;
 }
@@ -263,7 +249,7 @@ HRESULT CJigsawLevel::WriteProgress(CStream* pStream)
             !WriteU8(pStream, c.byDragDirections) || !WriteU8(pStream, c.byUnused))
             return RESULT_FAILED;
     }
-    const SGameData* pData = MiniGameData();
+    const SGameData* pData = GetGameData();
     if (!WriteU8(pStream, m_bSolved) || !WriteI16(pStream, m_nSelectedCell) ||
         !pStream->Write(m_abButtons, 1, JIGSAW_BUTTON_COUNT) || !WriteF32(pStream, pData ? pData->m_fSolveCharge : 0) ||
         !WriteF32(pStream, pData ? pData->m_fSkipCharge : 0))
@@ -311,7 +297,7 @@ HRESULT CJigsawLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
     m_bSolved = bSolved;
     m_nSelectedCell = nSelected;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = MiniGameData())
+    if (SGameData* pData = GetGameData())
     {
         pData->m_fSolveCharge = fSolve;
         pData->m_fSkipCharge = fSkip;
@@ -328,7 +314,7 @@ HRESULT CJigsawLevel::LoadFiles()
 {
     if (CLevel::LoadFiles() < 0 || BuildPieces() < 0)
         return RESULT_FAILED;
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->LoadGamesButtonsTexture();
     return RESULT_OK;
 }
@@ -346,7 +332,7 @@ HRESULT CJigsawLevel::UnloadFiles()
         if (pTexture)
             pTexture->Release();
     m_iBuiltStage = -1;
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->UnloadGamesButtonsTexture();
     return hr;
 }
@@ -354,8 +340,8 @@ HRESULT CJigsawLevel::UnloadFiles()
 HRESULT CJigsawLevel::BuildPieces()
 {
     const SJigsawStage* pStage = CurrentJigsawStage();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     if (!pStage || !pWorld || !pData || !m_pSceneMesh || !m_pPieces || !m_pFrame || !m_pBoard)
         return RESULT_FAILED;
     // The two part numbers come from the level file.
@@ -450,7 +436,7 @@ HRESULT CJigsawLevel::BuildPieces()
 void CJigsawLevel::PlayStageSounds()
 {
     CLevel::PlayStageSounds();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     const SJigsawStage* pStage = CurrentJigsawStage();
     if (!pWorld || !pWorld->m_pSoundsManager || !pStage)
         return;
@@ -749,7 +735,7 @@ void CJigsawLevel::Shuffle(BYTE bReset)
 vec3 CJigsawLevel::CellCentre(INT iColumn, INT iRow)
 {
     vec3 vTranslation = {0.0f, 0.0f, 0.0f};
-    if (const SGameData* pData = MiniGameData())
+    if (const SGameData* pData = GetGameData())
     {
         vTranslation.x = pData->m_matScene[12];
         vTranslation.y = pData->m_matScene[13];
@@ -781,7 +767,7 @@ bool CJigsawLevel::HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow)
 
 void CJigsawLevel::OnSolved(BYTE bAward)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (pWorld)
         pWorld->ShowLevelOverlay();
     const SJigsawStage* p = CurrentJigsawStage();
@@ -843,7 +829,7 @@ HRESULT CJigsawLevel::OnClick(FLOAT fX, FLOAT fY)
     SJigsawStage* p = CurrentJigsawStage();
     if (!p || m_iMode == MINIGAME_MODE_ARROWS || m_iAnimation != JIGSAW_ANIM_NONE || !CellsMatchMesh())
         return RESULT_FAILED;
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     const INT iButton = pWorld && pWorld->m_pMenus ? pWorld->m_pMenus->PickScreenButton() : SCREEN_BUTTON_NONE;
     switch (iButton)
     {
@@ -1182,7 +1168,7 @@ void CJigsawLevel::DrawPiece(const SJigsawCell& cell, INT iCell, vec3 vAt, FLOAT
 void CJigsawLevel::Render()
 {
     SJigsawStage* p = CurrentJigsawStage();
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!p || !pData || !m_pSceneMesh || !CellsMatchMesh() || !m_pPieces || m_pPieces->m_dwPartCount != m_dwCellCount)
         return;
     m_pSceneMesh->SetColor(kWhite);
@@ -1279,7 +1265,7 @@ void CJigsawLevel::Render()
 void CJigsawLevel::RenderSolution()
 {
     const SJigsawStage* p = CurrentJigsawStage();
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!p || !pData || !m_pBoard || !m_pPieces || !CellsMatchMesh() || m_pPieces->m_dwPartCount != m_dwCellCount)
         return;
     m_pBoard->SetMatrixPointer(pData->m_matScene);
@@ -1343,8 +1329,8 @@ bool CJigsawLevel::IsTutorialPageSkipped(INT iPage)
 
 void CJigsawLevel::ShowTutorialText()
 {
-    const SGameData* pData = MiniGameData();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    const SGameData* pData = GetGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pData || !pWorld)
         return;
     const INT iPage = pData->m_iTutorialPage;
@@ -1361,7 +1347,7 @@ void CJigsawLevel::ShowTutorialText()
 
 void CJigsawLevel::RenderTutorial()
 {
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!pData)
         return;
     if (m_pSceneMesh)

@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "engine/core/MemoryStream.h"
+#include "engine/core/Random.h"
 #include "engine/core/SharedInfos.h"
 #include "game/levels/JigsawLevel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     static SSharedInfos infos = {};
+    InitRandom(&infos, 1);
     CMemoryStream stream(STREAM_READ, pData, static_cast<DWORD>(nSize));
     if (stream.Open() < 0)
         return 0;

@@ -13,6 +13,7 @@
 #include "game/ScreenState.h"
 #include "game/hud/Hint.h"
 #include "game/levels/JigsawLevel.h"
+#include "game/scene/SceneObjectsElement.h"
 
 namespace
 {
@@ -506,4 +507,189 @@ TEST_F(JigsawTest, TutorialPagesFollowTheStagesTools)
                 shown.push_back(page);
         EXPECT_EQ(test.shown, shown) << test.wFlags;
     }
+}
+
+namespace
+{
+// A JIGSAW level file after its header: no objects, two stages of the base part, then the JIGSAW part.
+SJigsawLevelFile TwoStages()
+{
+    SJigsawLevelFile part;
+    part.dwFrameTexture = 1;
+    part.dwAreaPart = 2;
+    SJigsawStageFile a;
+    a.byColumns = 3;
+    a.byRows = 2;
+    a.columnMask = {0, 1, 0};
+    a.nHolePiece = 5;
+    a.wFlags = JIGSAW_SLIDE | JIGSAW_HORIZONTAL | JIGSAW_VERTICAL | JIGSAW_FLIP;
+    a.dwSelectColor = 0xFF00FF00;
+    a.byShuffleMoves = 12;
+    a.strFrontTexture = "textures/jigsaw_picture.png";
+    a.strBackTexture = "textures/jigsaw_back.png";
+    a.bShowArea = 1;
+    a.iNextStage = 1;
+    a.dwReserved = 9;
+    a.nMoveSound = 4;
+    a.nSolvedSound = 5;
+    a.wHintReward = 2;
+    SJigsawStageFile b;
+    b.byColumns = 2;
+    b.byRows = 2;
+    b.rowMask = {1, 0};
+    b.wFlags = JIGSAW_SWAP | JIGSAW_ROTATE;
+    b.iNextLevel = 3;
+    part.stages = {a, b};
+    return part;
+}
+
+std::vector<BYTE> LevelFile(const SJigsawLevelFile& part, size_t nCutPart = size_t(-1))
+{
+    SElementDefinition definition;
+    definition.fBackgroundWidth = 1024.0f;
+    definition.fBackgroundHeight = 768.0f;
+    SLevelBaseFile base;
+    base.stages.resize(part.stages.size());
+    fixtures::CBufferStream head, body;
+    EXPECT_TRUE(WriteElementDefinition(&head, definition));
+    EXPECT_TRUE(WriteLevelBase(&head, base));
+    EXPECT_TRUE(WriteJigsawPart(&body, part));
+    std::vector<BYTE> bytes = head.Bytes();
+    const std::vector<BYTE>& tail = body.Bytes();
+    bytes.insert(bytes.end(), tail.begin(), tail.begin() + std::min(nCutPart, tail.size()));
+    return bytes;
+}
+
+size_t PartBytes(const SJigsawLevelFile& part)
+{
+    fixtures::CBufferStream body;
+    WriteJigsawPart(&body, part);
+    return body.Bytes().size();
+}
+
+class JigsawFileTest : public ::testing::Test
+{
+protected:
+    JigsawFileTest() : m_level(m_world.Infos(), 0) { m_world.m_dwLevelCount = 3; }
+    ~JigsawFileTest() override { m_world.m_dwLevelCount = 0; }
+    HRESULT Read(CJigsawLevel* pLevel, const std::vector<BYTE>& bytes)
+    {
+        fixtures::CBufferStream stream(bytes);
+        return pLevel->ReadDefinition(&stream);
+    }
+    std::vector<BYTE> Progress(CJigsawLevel* pLevel)
+    {
+        fixtures::CBufferStream stream;
+        EXPECT_EQ(RESULT_OK, pLevel->WriteProgress(&stream));
+        return stream.Bytes();
+    }
+
+    CFlowWorld m_world;
+    CJigsawLevel m_level;
+};
+} // namespace
+
+TEST_F(JigsawFileTest, TheLevelFilesPartReadsBackAsWritten)
+{
+    ASSERT_EQ(RESULT_OK, Read(&m_level, LevelFile(TwoStages())));
+    EXPECT_EQ(1u, m_level.m_dwFrameTexture);
+    EXPECT_EQ(2u, m_level.m_dwAreaPart);
+    ASSERT_EQ(2u, m_level.m_dwStageCount);
+    const SJigsawStage* a = static_cast<const SJigsawStage*>(m_level.GetStage(0));
+    EXPECT_EQ(3, a->byColumns);
+    EXPECT_EQ(2, a->byRows);
+    EXPECT_EQ(1, a->pbyColumnMask[1]);
+    EXPECT_EQ(0, a->pbyRowMask[1]);
+    EXPECT_EQ(5, a->nHolePiece);
+    EXPECT_EQ(0xFF00FF00u, a->dwSelectColor);
+    EXPECT_EQ(12, a->byShuffleMoves);
+    EXPECT_STREQ("textures/jigsaw_picture.png", a->szFrontTexture);
+    EXPECT_STREQ("textures/jigsaw_back.png", a->szBackTexture);
+    EXPECT_EQ(1, a->iNextStage);
+    EXPECT_EQ(-1, a->iNextLevel);
+    EXPECT_EQ(9u, a->dwReserved);
+    EXPECT_EQ(4, a->nMoveSound);
+    EXPECT_EQ(2, a->wHintReward);
+    const SJigsawStage* b = static_cast<const SJigsawStage*>(m_level.GetStage(1));
+    EXPECT_EQ(1, b->pbyRowMask[0]);
+    EXPECT_EQ(-1, b->nHolePiece);
+    EXPECT_EQ(3, b->iNextLevel) << "the level count ends the game";
+    EXPECT_EQ(-1, b->nMoveSound);
+    // A second read replaces the stages.
+    ASSERT_EQ(RESULT_OK, Read(&m_level, LevelFile(TwoStages())));
+}
+
+TEST_F(JigsawFileTest, BadFieldsAndEveryCutOfThePartFailTheRead)
+{
+    struct SCase
+    {
+        const char* pszName;
+        void (*pfDamage)(SJigsawLevelFile*);
+        const char* pszField;
+    };
+    const SCase cases[] = {
+        {"no columns", [](SJigsawLevelFile* f) { f->stages[1].byColumns = 0; }, "grid size of no cell"},
+        {"no rows", [](SJigsawLevelFile* f) { f->stages[0].byRows = 0; }, "grid size of no cell"},
+        {"an empty piece past the cells", [](SJigsawLevelFile* f) { f->stages[0].nHolePiece = 6; }, "empty piece"},
+        {"an empty piece below -1", [](SJigsawLevelFile* f) { f->stages[0].nHolePiece = -2; }, "empty piece"},
+        {"a next stage past the stages", [](SJigsawLevelFile* f) { f->stages[0].iNextStage = 2; }, "next stage"},
+        {"a next stage below -1", [](SJigsawLevelFile* f) { f->stages[0].iNextStage = -2; }, "next stage"},
+        {"a next level past the level count", [](SJigsawLevelFile* f) { f->stages[1].iNextLevel = 4; }, "next level"},
+        {"a next level below -1", [](SJigsawLevelFile* f) { f->stages[1].iNextLevel = -5; }, "next level"},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        SJigsawLevelFile part = TwoStages();
+        test.pfDamage(&part);
+        CJigsawLevel level(m_world.Infos(), 0);
+        EXPECT_LT(Read(&level, LevelFile(part)), 0);
+        EXPECT_NE(nullptr, std::strstr(level.GetReadError(), test.pszField)) << level.GetReadError();
+        level.Release();
+    }
+    const SJigsawLevelFile part = TwoStages();
+    for (size_t n = 0; n < PartBytes(part); ++n)
+    {
+        CJigsawLevel level(m_world.Infos(), 0);
+        EXPECT_LT(Read(&level, LevelFile(part, n)), 0) << n << " bytes of the part";
+        level.Release();
+    }
+    // The writer takes masks of one byte per line or none.
+    SJigsawLevelFile bad = TwoStages();
+    bad.stages[0].columnMask = {1};
+    fixtures::CBufferStream stream;
+    EXPECT_FALSE(WriteJigsawPart(&stream, bad));
+}
+
+TEST_F(JigsawFileTest, ProgressRoundTripsByteForByteAndADamagedRecordChangesNothing)
+{
+    ASSERT_EQ(RESULT_OK, Read(&m_level, LevelFile(TwoStages())));
+    InitRandom(m_world.Infos(), 7);
+    m_world.Data()->m_fSolveChargeFrames = 100.0f;
+    m_world.Data()->m_fSkipChargeFrames = 300.0f;
+    m_level.EnterStage(STAGE_ENTER_NEW);
+    m_level.m_pCells[0].bFlipped = 1;
+    m_level.m_nSelectedCell = 2;
+    m_level.Update();
+    const std::vector<BYTE> bytes = Progress(&m_level);
+
+    CJigsawLevel again(m_world.Infos(), 0);
+    ASSERT_EQ(RESULT_OK, Read(&again, LevelFile(TwoStages())));
+    m_world.Data()->m_fSolveCharge = m_world.Data()->m_fSkipCharge = 0.0f;
+    fixtures::CBufferStream in(bytes);
+    ASSERT_EQ(RESULT_OK, again.ReadProgress(&in, 79));
+    EXPECT_EQ(0u, in.BytesLeft());
+    EXPECT_EQ(bytes, Progress(&again));
+    EXPECT_EQ(99.0f, m_world.Data()->m_fSolveCharge);
+    EXPECT_EQ(2, again.m_nSelectedCell);
+
+    // A piece number past the grid: the level keeps what it had.
+    std::vector<BYTE> damaged = bytes;
+    const size_t nCells = bytes.size() - (6 * 6 + 1 + 2 + 14 + 8);
+    damaged[nCells] = 0x40;
+    fixtures::CBufferStream bad(damaged);
+    EXPECT_LT(again.ReadProgress(&bad, 79), 0);
+    EXPECT_EQ(bytes, Progress(&again));
+    again.Release();
+    m_level.Release();
 }
