@@ -42,7 +42,6 @@ namespace
 // The host events around a load inside a frame.
 constexpr INT EVENT_LOAD_BEGIN = 14;
 constexpr INT EVENT_LOAD_END = 15;
-constexpr DWORD kWhite = 0xFFFFFFFF;
 // The mode of a hidden-object level's quiz stage.
 constexpr INT QUIZ_MODE = 7;
 // Screen button of the timed mode's clock (shown through bit 3).
@@ -805,7 +804,7 @@ void CHiddenObjectsWorld::RenderState()
     case eScreenLogo4:
         if (m_pBackground)
         {
-            HRESULT (CBackground::*apfLoad[])
+            HRESULT(CBackground::*apfLoad[])
             () = {&CBackground::LoadIntroLogo1, &CBackground::LoadIntroLogo2, &CBackground::LoadIntroLogo3,
                   &CBackground::LoadIntroLogo4};
             if ((m_pBackground->*apfLoad[iState - eScreenLogo1])() >= 0)
@@ -1282,10 +1281,11 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     if (pData->m_iMode == GAME_MODE_TIMED && m_pClock)
     {
         const BYTE byAlpha = BYTE(Clamp(m_pClock->m_fAlpha, 0.0f, 1.0f) * 255.0f);
-        m_pClock->Render();
+        m_pClock->RenderClock(byAlpha);
         if (m_pMenus)
         {
-            if (m_pClock->m_fRemaining > 0.0f)
+            // The clock's button shows while it has time left, and not while the clock is away (the mini-games).
+            if (m_pClock->m_fRemaining > 0.0f && m_pClock->m_dwState != CLOCK_HIDDEN)
                 m_pMenus->ShowScreenButtons(CLOCK_BUTTON_BIT);
             m_pMenus->UpdateScreenButtons();
             const INT iButton = m_pMenus->PickScreenButton();

@@ -37,6 +37,9 @@ public:
         DropLevels();
         for (auto& release : m_vOwned)
             release();
+        std::free(m_pszCredits);
+        m_pszCredits = nullptr;
+        FreeLegals();
         if (m_pSharedInfos->m_pMath == &m_math)
             m_pSharedInfos->m_pMath = nullptr;
         if (m_pOwnData)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,8 +123,9 @@ public:
 protected:
     CLevel* CreateLevel(DWORD dwType, WORD wIndex) override
     {
-        return CHiddenObjectsWorld::CreateLevel(dwType, wIndex) ? new CPrepared<CLevel>(Infos(), wIndex, dwType)
-                                                                : nullptr;
+        // The world's own seam decides which type codes are levels.
+        std::unique_ptr<CLevel> pKind(CHiddenObjectsWorld::CreateLevel(dwType, wIndex));
+        return pKind ? new CPrepared<CLevel>(Infos(), wIndex, dwType) : nullptr;
     }
     CTooltip* CreateTooltip(DWORD dwType, WORD wIndex) override
     {

@@ -28,10 +28,10 @@ class CLogosBackground : public CBackground
 {
 public:
     using CBackground::CBackground;
-    HRESULT LoadIntroLogo1() override { return Load(0); }
-    HRESULT LoadIntroLogo2() override { return Load(1); }
-    HRESULT LoadIntroLogo3() override { return Load(2); }
-    HRESULT LoadIntroLogo4() override { return Load(3); }
+    HRESULT LoadIntroLogo1() override { return Place(0); }
+    HRESULT LoadIntroLogo2() override { return Place(1); }
+    HRESULT LoadIntroLogo3() override { return Place(2); }
+    HRESULT LoadIntroLogo4() override { return Place(3); }
     bool UpdateLogoTimer() override { return m_bTimeOver; }
     bool UpdateLogoTimerAndReset() override { return m_bTimeOver; }
     HRESULT SetBackgroundTexture(const WCHAR* pszName) override
@@ -45,7 +45,7 @@ public:
     void RandomizeLoadingSprites() override {}
     void Render(BYTE, BYTE, BYTE, BYTE) override {}
 
-    HRESULT Load(INT i)
+    HRESULT Place(INT i)
     {
         if (m_iLoaded == i)
             return RESULT_FAILED;
