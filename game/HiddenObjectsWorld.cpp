@@ -178,20 +178,14 @@ HRESULT CHiddenObjectsWorld::FailLoad(const WCHAR* pszMessage)
     return RESULT_FAILED;
 }
 
-HRESULT CHiddenObjectsWorld::FailMissing(const WCHAR* pszName)
-{
-    WriteLog(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::Load failed! \"%s\" is missing !!!\n", pszName);
-    return RESULT_FAILED;
-}
-
-CStream* CHiddenObjectsWorld::OpenGameFile(const WCHAR* pszPattern, INT iNumber)
+CStream* CHiddenObjectsWorld::OpenGameFile(const WCHAR* pszCaller, const WCHAR* pszPattern, INT iNumber)
 {
     WCHAR szName[MAX_PATH];
-    if (FormatString(szName, MAX_PATH, pszPattern, GameData()->m_szRawPrefix, iNumber) < 0)
-        return nullptr;
+    FormatString(szName, MAX_PATH, pszPattern, GameData()->m_szRawPrefix, iNumber);
     CStream* pStream = OpenRawResource(szName, DATA_HEADER_VERSION, m_szAppNameA, 0);
     if (!pStream)
-        FailMissing(szName);
+        WriteLog(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::%s failed! \"%s\" is missing !!!\n",
+                 pszCaller, szName);
     return pStream;
 }
 
@@ -293,7 +287,7 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     if (!m_pMenus)
         return RESULT_FAILED;
     {
-        CStream* pStream = OpenGameFile(u"%s_menu_dialog.raw");
+        CStream* pStream = OpenGameFile(u"Load", u"%s_menu_dialog.raw");
         if (!pStream)
             return RESULT_FAILED;
         const HRESULT hr = m_pMenus->Read(pStream);
@@ -369,7 +363,7 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     if (!m_pHint)
         return FailLoad(u"# CHiddenObjectsWorld::Load failed! CHint error\n");
     {
-        CStream* pStream = OpenGameFile(u"%s_menu_hint.raw");
+        CStream* pStream = OpenGameFile(u"Load", u"%s_menu_hint.raw");
         if (!pStream)
             return RESULT_FAILED;
         const HRESULT hr = m_pHint->ReadSoundIndex(pStream);
@@ -383,7 +377,7 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     if (!m_pStars)
         return FailLoad(u"# CHiddenObjectsWorld::Load failed! CStars error\n");
     {
-        CStream* pStream = OpenGameFile(u"%s_menu_stars.raw");
+        CStream* pStream = OpenGameFile(u"Load", u"%s_menu_stars.raw");
         if (!pStream)
             return RESULT_FAILED;
         const HRESULT hr = m_pStars->ReadSoundIndex(pStream);
@@ -652,7 +646,7 @@ HRESULT CHiddenObjectsWorld::LoadLayeredScreen(WORD wInstance, CScreenLayeredMen
     *ppScreen = CreateLayeredScreen(wInstance);
     if (!*ppScreen || (*ppScreen)->Init() < 0)
         return FailLoad(pszError);
-    CStream* pStream = OpenGameFile(u"%s_menu_%d.raw", wInstance);
+    CStream* pStream = OpenGameFile(u"Load", u"%s_menu_%d.raw", wInstance);
     if (!pStream)
         return RESULT_FAILED;
     const HRESULT hr = (*ppScreen)->ReadDefinition(pStream);

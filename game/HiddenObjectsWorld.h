@@ -67,6 +67,9 @@ public:
     ~CHiddenObjectsWorld() override;
     // The game-data block the world made (null only when it could not be allocated).
     SGameData* GameData() const { return m_pSharedInfos->m_pGameData; }
+    // A game file of the pack ("%s" the data prefix, "%d" the number) after its common header; null, with
+    // the line "# CHiddenObjectsWorld::CALLER failed! "NAME" is missing !!!", when it is not there.
+    CStream* OpenGameFile(const WCHAR* pszCaller, const WCHAR* pszPattern, INT iNumber = 0);
 
     // Construction, load steps and unload (HiddenObjectsWorld.cpp).
     HRESULT Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDepth, BYTE bFullscreen, BYTE bResizable,
@@ -279,10 +282,6 @@ private:
     HRESULT LoadLayeredScreen(WORD wInstance, CScreenLayeredMenu** ppScreen, const WCHAR* pszError);
     // Logs the message (enable flag clear) and returns RESULT_FAILED.
     HRESULT FailLoad(const WCHAR* pszMessage);
-    HRESULT FailMissing(const WCHAR* pszName);
-    // A game file of the pack ("%s" the data prefix, "%d" the number) after its common header; null, with
-    // the "is missing" line, when it is not there.
-    CStream* OpenGameFile(const WCHAR* pszPattern, INT iNumber = 0);
     // Deletes the levels, tooltips, labels and clock that are left and frees the arrays.
     void DeleteElements();
     // Saves (WorldOptions.cpp): pfWrite writes the file into a temporary file beside pszPath, which then

@@ -128,21 +128,6 @@ bool WriteTutorialFile(CStream* pStream, const DWORD* pdwIds)
 // ---------------------------------------------------------------------------------------------------------------
 // Preparing the game.
 
-namespace
-{
-// Opens a game file "%s..." under the data prefix; logs the "is missing" line when it is not there.
-CStream* OpenGameFile(CHiddenObjectsWorld* pWorld, const WCHAR* pszCaller, const WCHAR* pszFormat, INT iIndex)
-{
-    SSharedInfos* p = pWorld->m_pSharedInfos;
-    WCHAR szName[MAX_PATH];
-    FormatString(szName, MAX_PATH, pszFormat, p->m_pGameData->m_szRawPrefix, iIndex);
-    CStream* pStream = pWorld->OpenRawResource(szName, DATA_HEADER_VERSION, pWorld->m_szAppNameA, 0);
-    if (!pStream)
-        WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::%s failed! \"%s\" is missing !!!\n", pszCaller, szName);
-    return pStream;
-}
-} // namespace
-
 HRESULT CHiddenObjectsWorld::OnPrepareGame()
 {
     SSharedInfos* p = m_pSharedInfos;
@@ -162,7 +147,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
     // One pass that stops at the first failure; the end below runs in every case.
     do
     {
-        pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_construct.raw", 0);
+        pStream = OpenGameFile(u"OnPrepareGame", u"%s_construct.raw", 0);
         if (!pStream)
             break;
         SConstructFile construct;
@@ -194,7 +179,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
             bGood = false;
             if (!pLevel || pLevel->Init() < 0)
                 Fail(u"level", INT(j));
-            else if (!(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_level_%d.raw", INT(j))))
+            else if (!(pStream = OpenGameFile(u"OnPrepareGame", u"%s_level_%d.raw", INT(j))))
                 ;
             else if (pLevel->ReadDefinition(pStream) < 0)
                 Fail(u"level definition", INT(j));
@@ -218,7 +203,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
             bGood = false;
             if (!pTooltip || pTooltip->Init() < 0)
                 Fail(u"tooltip", INT(j));
-            else if (!(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_tooltip_%d.raw", INT(j))))
+            else if (!(pStream = OpenGameFile(u"OnPrepareGame", u"%s_tooltip_%d.raw", INT(j))))
                 ;
             else if (pTooltip->ReadDefinition(pStream) < 0)
                 Fail(u"tooltip definition", INT(j));
@@ -232,8 +217,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
         // The labels and the clock keep their meshes for the whole game.
         Step(6);
         m_pLabels = CreateSceneLabels(0);
-        if (!m_pLabels || m_pLabels->Init() < 0 ||
-            !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_labels_%d.raw", 0)))
+        if (!m_pLabels || m_pLabels->Init() < 0 || !(pStream = OpenGameFile(u"OnPrepareGame", u"%s_labels_%d.raw", 0)))
             break;
         if (m_pLabels->ReadDefinition(pStream) < 0 || m_pLabels->LoadFiles() < 0)
         {
@@ -243,8 +227,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
         CloseStream(&pStream);
         Step(7);
         m_pClock = CreateSceneTimer(0);
-        if (!m_pClock || m_pClock->Init() < 0 ||
-            !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_timer_%d.raw", 0)))
+        if (!m_pClock || m_pClock->Init() < 0 || !(pStream = OpenGameFile(u"OnPrepareGame", u"%s_timer_%d.raw", 0)))
             break;
         if (m_pClock->ReadDefinition(pStream) < 0 || m_pClock->LoadFiles() < 0)
         {
@@ -254,7 +237,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
         CloseStream(&pStream);
 
         Step(8);
-        if (!(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_menu_tuto.raw", 0)))
+        if (!(pStream = OpenGameFile(u"OnPrepareGame", u"%s_menu_tuto.raw", 0)))
             break;
         if (!ReadTutorialFile(pStream, pData->m_dwTutorialTextIds))
         {

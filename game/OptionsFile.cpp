@@ -6,8 +6,8 @@
 #include "game/HiddenObjectsWorld.h"
 
 const char* const kOptionsFieldNames[OPTIONS_FIELD_COUNT + 1] = {
-    "",         "version",       "format",   "fullscreen", "language", "profile",  "music_volume",
-    "sound_volume", "brightness", "profile_names", "account", "login", "password", "email",
+    "",           "version",       "format",  "fullscreen", "language", "profile", "music_volume", "sound_volume",
+    "brightness", "profile_names", "account", "login",      "password", "email",
 };
 
 namespace
@@ -73,8 +73,8 @@ bool WriteOptionsFields(CStream* pStream, const SOptionsFields& f)
                WriteF32(pStream, f.fMusicVolume) && WriteF32(pStream, f.fSoundVolume) &&
                WriteU8(pStream, f.byBrightness);
     for (DWORD i = 0; bOk && i < PROFILE_SLOT_COUNT; ++i)
-        bOk = WriteU8(pStream, OPTIONS_NAME_FORMAT) &&
-              WriteUtf16Field(pStream, f.szProfileNames[i], PROFILE_NAME_UNITS);
+        bOk =
+            WriteU8(pStream, OPTIONS_NAME_FORMAT) && WriteUtf16Field(pStream, f.szProfileNames[i], PROFILE_NAME_UNITS);
     return bOk && WriteU8(pStream, f.bAccount) && WriteScrambled(pStream, f.szLogin, OPTIONS_LOGIN_UNITS) &&
            WriteScrambled(pStream, f.szPassword, OPTIONS_PASSWORD_UNITS) &&
            WriteScrambled(pStream, f.szEmail, OPTIONS_EMAIL_UNITS);

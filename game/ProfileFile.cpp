@@ -113,8 +113,8 @@ bool WriteProgressFields(CStream* pStream, const SProgressRecord* r, DWORD dwLev
     if (bOk && dwLevelCount && !r->m_pLevelTimes)
         return false;
     for (DWORD i = 0; bOk && i < dwLevelCount; ++i)
-        bOk = WriteTime(pStream, r->m_pLevelTimes[i].fFrames, r->m_pLevelTimes[i].byMinutes,
-                        r->m_pLevelTimes[i].byHours);
+        bOk =
+            WriteTime(pStream, r->m_pLevelTimes[i].fFrames, r->m_pLevelTimes[i].byMinutes, r->m_pLevelTimes[i].byHours);
     return bOk;
 }
 
@@ -146,8 +146,8 @@ DWORD ReadProfileWorldState(CStream* pStream, SProfileWorldState* s)
 bool WriteProfileWorldState(CStream* pStream, const SProfileWorldState& s)
 {
     return WriteI32(pStream, s.iLevel) && WriteI32(pStream, s.iRequestedLevel) &&
-           WriteI32(pStream, s.iRequestedStage) && WriteF32(pStream, s.fMissTimer) &&
-           WriteU8(pStream, s.byMissCount) && WriteF32(pStream, s.fZoom) && WriteF32(pStream, s.fCameraX) &&
-           WriteF32(pStream, s.fCameraY) && WriteI32(pStream, s.iWaitingStringId) &&
-           WriteI32(pStream, s.iLevelIntroStringId) && WriteI32(pStream, s.iInGameStringId);
+           WriteI32(pStream, s.iRequestedStage) && WriteF32(pStream, s.fMissTimer) && WriteU8(pStream, s.byMissCount) &&
+           WriteF32(pStream, s.fZoom) && WriteF32(pStream, s.fCameraX) && WriteF32(pStream, s.fCameraY) &&
+           WriteI32(pStream, s.iWaitingStringId) && WriteI32(pStream, s.iLevelIntroStringId) &&
+           WriteI32(pStream, s.iInGameStringId);
 }

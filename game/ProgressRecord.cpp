@@ -55,11 +55,10 @@ void AddToTime(FLOAT* pfFrames, BYTE* pbyMinutes, BYTE* pbyHours, double dFrames
 
 HRESULT KeepBestTime(SProgressRecord* r)
 {
-    const bool bShorter =
-        r->m_byBestHours != r->m_byPlayHours
-            ? r->m_byBestHours < r->m_byPlayHours
-            : (r->m_byBestMinutes != r->m_byPlayMinutes ? r->m_byBestMinutes < r->m_byPlayMinutes
-                                                        : r->m_fBestFrames < r->m_fPlayFrames);
+    const bool bShorter = r->m_byBestHours != r->m_byPlayHours
+                              ? r->m_byBestHours < r->m_byPlayHours
+                              : (r->m_byBestMinutes != r->m_byPlayMinutes ? r->m_byBestMinutes < r->m_byPlayMinutes
+                                                                          : r->m_fBestFrames < r->m_fPlayFrames);
     if (bShorter)
         return RESULT_FAILED;
     r->m_fBestFrames = r->m_fPlayFrames;

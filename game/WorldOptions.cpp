@@ -106,7 +106,8 @@ HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
             if (nRead >= 3)
                 m_pSharedInfos->m_bFullscreen = f.bFullscreen;
             if (nRead >= 4)
-                m_iOptionsLanguage = f.iLanguage < 0 ? 0 : (f.iLanguage > LANGUAGE_COUNT - 1 ? LANGUAGE_COUNT - 1 : f.iLanguage);
+                m_iOptionsLanguage =
+                    f.iLanguage < 0 ? 0 : (f.iLanguage > LANGUAGE_COUNT - 1 ? LANGUAGE_COUNT - 1 : f.iLanguage);
             if (nRead >= 5)
                 d->m_byProfile = f.byProfile;
             if (nRead >= 6)
@@ -140,8 +141,7 @@ HRESULT CHiddenObjectsWorld::SaveOptions()
     WCHAR szPath[MAX_PATH];
     if (!GameData() || GetUserFilePath(kOptionsFile, 1, szPath) < 0)
         return RESULT_FAILED;
-    if (!m_pStringsManager || !m_pBrightnessManager ||
-        (m_pAudioEngine && (!m_pMusicManager || !m_pSoundsManager)))
+    if (!m_pStringsManager || !m_pBrightnessManager || (m_pAudioEngine && (!m_pMusicManager || !m_pSoundsManager)))
         return RESULT_FAILED;
     // The file holds the account: it is created for its owner alone.
     CHiddenObjectsWorld* pWorld = this;

@@ -200,8 +200,8 @@ HRESULT CHiddenObjectsWorld::LoadProfile(CStream* pStream, SProgressRecord* pRec
         pText->SetText(iTextId, m_pStringsManager->GetString(iTextId));
 
     // The components' states, in the order they were written.
-    if (!m_pHint || !m_pToolbar || !m_pClock || m_pHint->ReadState(pStream) < 0 ||
-        m_pToolbar->ReadState(pStream) < 0 || m_pClock->ReadState(pStream, head.wVersion) < 0)
+    if (!m_pHint || !m_pToolbar || !m_pClock || m_pHint->ReadState(pStream) < 0 || m_pToolbar->ReadState(pStream) < 0 ||
+        m_pClock->ReadState(pStream, head.wVersion) < 0)
         return Fail();
     for (DWORD i = 0; i < m_dwTooltipCount; ++i)
     {
@@ -288,15 +288,9 @@ HRESULT CHiddenObjectsWorld::OnLoadVirginProfile(INT iMode, INT iSlot)
     SGameData* d = GameData();
     if (!d || !IsSlot(iMode, iSlot))
         return RESULT_FAILED;
-    WCHAR szName[MAX_PATH];
-    FormatString(szName, MAX_PATH, u"%s_profile.full.raw", d->m_szRawPrefix);
-    CStream* pStream = OpenRawResource(szName, DATA_HEADER_VERSION, m_szAppNameA, 0);
+    CStream* pStream = OpenGameFile(u"OnLoadVirginProfile", u"%s_profile.full.raw");
     if (!pStream)
-    {
-        WriteLog(m_pSharedInfos->m_szLogPath, 0,
-                 u"# CHiddenObjectsWorld::OnLoadVirginProfile failed! \"%s\" is missing !!!\n", szName);
         return RESULT_FAILED;
-    }
     // The virgin game state always reaches the world (state read, forced).
     SProgressRecord virgin = {};
     virgin.m_pLevelTimes =
