@@ -33,6 +33,7 @@ class CLevel;
 class CTooltip;
 class CSceneLabels;
 class CSceneTimer;
+class CSceneElement;
 class CPopupText;
 
 // Units of the credits text and of a legals line's texts.
@@ -293,6 +294,10 @@ private:
     void TakeWorldState(SProfileWorldState* pState) const;
     // Checks a saved world state against the levels: current and requested level and requested stage.
     bool IsWorldStateValid(const SProfileWorldState& state) const;
+
+    // One element of the game's preparation: made, its definition file read (and its files loaded when asked);
+    // false, logged, on the first failure (LevelFlow.cpp).
+    bool PrepareElement(CSceneElement* pElement, const WCHAR* pszFile, INT iIndex, bool bLoadFiles);
 
     // Steps of the screen states (ScreenStates.cpp).
     bool IsFading() const;
