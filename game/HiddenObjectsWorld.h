@@ -30,6 +30,7 @@ class CLevel;
 class CTooltip;
 class CSceneLabels;
 class CSceneTimer;
+class CSceneElement;
 class CPopupText;
 
 // Units of the credits text and of a legals line's texts.
@@ -100,7 +101,7 @@ public:
     HRESULT EnterLevel(INT iLevel);
     HRESULT StartNewGame(INT iMode);
     HRESULT ContinueGame(INT iMode);
-    HRESULT PlayBonusLevel(INT iLevel);
+    virtual HRESULT PlayBonusLevel(INT iLevel);
     virtual INT RequestLevel(INT iLevel);
     virtual INT RequestStage(INT iStage);
     virtual HRESULT OnGameCompleted(BYTE bNoSave);
@@ -157,7 +158,7 @@ public:
     HRESULT LoadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce);
     HRESULT SaveProfileFile(INT iMode, INT iSlot);
     HRESULT LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState);
-    HRESULT SaveGame(INT iSlot, INT iMode);
+    virtual HRESULT SaveGame(INT iSlot, INT iMode);
     virtual HRESULT EraseProfile(INT iMode, INT iSlot, BYTE bClearName);
     HRESULT OnLoadVirginProfile(INT iMode, INT iSlot);
     void AddPlayTime(INT iMode, INT iSlot);
@@ -265,4 +266,48 @@ protected:
     virtual CTooltip* CreateTooltip(DWORD dwTypeCode, WORD wIndex);
     virtual CSceneLabels* CreateSceneLabels(WORD wIndex);
     virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
+
+private:
+    // One element of the game's preparation: made, its definition file read (and its files loaded when asked);
+    // false, logged, on the first failure (LevelFlow.cpp).
+    bool PrepareElement(CSceneElement* pElement, const WCHAR* pszFile, INT iIndex, bool bLoadFiles);
+
+    // Steps of the screen states (ScreenStates.cpp).
+    bool IsFading() const;
+    void SetLookFromPointer();
+    // The look offset from the pointer, also the running title screen's move target.
+    void SetLookTarget();
+    void TickAndDropInput();
+    void RaiseLoadEvent(INT iCode);
+    void DrawCopyAndLoading();
+    void SoundsFollowFade();
+    void AddCurrentPlayTime();
+    // The intro picture state after iState by the logo keys and splash pictures, or the fade to the title.
+    INT NextLogoState(INT iState);
+    // The navigation of a paged dialog text; its command or NAV_NONE.
+    INT UpdateDialogText(CPopupText* pText);
+    void RenderDialogText(CPopupText* pText, BYTE bBlack, BYTE bBackground);
+    INT PickCloseButton();
+    void UpdateState();
+    void UpdatePlay(CLevel* pLevel);
+    void UpdateCredits();
+    void UpdateLegals();
+    void UpdateOutroMenu();
+    void UpdateTutorial(CLevel* pLevel);
+    void RenderState();
+    void RenderMainMenu(BYTE bMenuPage);
+    void ApplyLanguage();
+    void OpenPanel(bool bBonus);
+    void RenderPanel(bool bBonus);
+    void RenderCredits();
+    void RenderLegals();
+    void RenderLevelSwitch();
+    void EnterRequestedLevel();
+    void RenderPlay(CLevel* pLevel);
+    void RenderDeveloperOverlay();
+
+    // The window lost its focus (the pause opens once).
+    BYTE m_bFocusLost = 0;
+    // This frame draws the in-game text on top with no cross-fade.
+    BYTE m_bTextOnTop = 0;
 };
