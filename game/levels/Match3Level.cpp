@@ -180,7 +180,7 @@ HRESULT CMatch3Level::ReadMatch3Part(CStream* pStream)
         !ReadF32(pStream, &fCounterY))
         return Fail(0, "frame and area parts, counter");
     m_vCounter = {fCounterX, fCounterY, 0.0f};
-    const CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    const CHiddenObjectsWorld* pWorld = GetWorld();
     for (DWORD i = 0; i < m_dwStageCount; ++i)
     {
         SMatch3Stage* p = static_cast<SMatch3Stage*>(GetStage(i));
@@ -271,7 +271,7 @@ HRESULT CMatch3Level::WriteMatch3Progress(CStream* pStream)
     if (!WriteI32(pStream, m_iAnimation) || !WriteI32(pStream, m_iAnimCell) || !WriteI32(pStream, m_iAnimOtherCell) ||
         !WriteF32(pStream, m_fShiftBack) || !WriteI32(pStream, m_iScore) || !WriteU8(pStream, m_bSolved) ||
         !WriteU8(pStream, m_bRedeal) || !WriteI16(pStream, m_nSelectedCell) ||
-        !pStream->Write(m_abButtons, 1, MATCH3_BUTTON_COUNT) || !WriteCharges(pStream, MiniGameData()))
+        !pStream->Write(m_abButtons, 1, MATCH3_BUTTON_COUNT) || !WriteCharges(pStream, GetGameData()))
         return RESULT_FAILED;
     return RESULT_OK;
 }
@@ -333,7 +333,7 @@ HRESULT CMatch3Level::ReadMatch3Progress(CStream* pStream)
     m_bRedeal = bRedeal;
     m_nSelectedCell = nSelected;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = MiniGameData())
+    if (SGameData* pData = GetGameData())
     {
         pData->m_fSolveCharge = fSolve;
         pData->m_fSkipCharge = fSkip;
@@ -351,7 +351,7 @@ HRESULT CMatch3Level::LoadFiles()
 {
     if (CLevel::LoadFiles() < 0 || BuildGems() < 0)
         return RESULT_FAILED;
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->LoadGamesButtonsTexture();
     return RESULT_OK;
 }
@@ -368,7 +368,7 @@ HRESULT CMatch3Level::UnloadFiles()
     if (m_pGemTexture)
         m_pGemTexture->Release();
     m_iBuiltStage = -1;
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->UnloadGamesButtonsTexture();
     return hr;
 }
@@ -376,8 +376,8 @@ HRESULT CMatch3Level::UnloadFiles()
 HRESULT CMatch3Level::BuildGems()
 {
     const SMatch3Stage* pStage = CurrentMatch3Stage();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     SBoardArea area;
     if (!pStage || !pWorld || !pData || !m_pGems || !m_pFrame || !m_pBoard || !m_pGemTexture ||
         m_dwFrameTexture >= (m_pSceneMesh ? m_pSceneMesh->m_dwPartCount : 0) ||
@@ -411,7 +411,7 @@ void CMatch3Level::PlayStageSounds()
     if (const SMatch3Stage* p = CurrentMatch3Stage())
     {
         const SHORT anSounds[] = {p->nButtonSound, p->nSolvedSound, p->nMatchSound};
-        AddStageSounds(MiniGameWorld(), anSounds, 3);
+        AddStageSounds(GetWorld(), anSounds, 3);
     }
 }
 
@@ -864,7 +864,7 @@ FLOAT CMatch3Level::Bounce(FLOAT d)
 
 void CMatch3Level::AddScorePopup(INT iPoints)
 {
-    const SGameData* pData = MiniGameData();
+    const SGameData* pData = GetGameData();
     SMatch3Popup* pPopup = new (std::nothrow) SMatch3Popup;
     if (!pPopup)
         return;
@@ -883,7 +883,7 @@ HRESULT CMatch3Level::CheckGoal()
         return RESULT_FAILED;
     m_bSolved = 1;
     PlayButtonSound(WORD(p->nSolvedSound));
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (pWorld && pWorld->m_pHint)
         pWorld->m_pHint->AddHints(p->wHintReward);
     return RESULT_OK;
@@ -918,7 +918,7 @@ void CMatch3Level::UpdatePopups()
 
 void CMatch3Level::DropSparkle()
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (m_hSparkle && pWorld && pWorld->m_pParticules)
         pWorld->m_pParticules->RemoveEmitter(m_hSparkle);
     m_hSparkle = PARTICULE_NO_HANDLE;
@@ -946,11 +946,11 @@ void CMatch3Level::UpdateIdleSparkle()
         if (m_pCells[iCell].bMovable && --k == 0)
             break;
     DropSparkle();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pWorld || !pWorld->m_pParticules)
         return;
     const SBoardGrid grid =
-        MakeBoardGrid(MiniGameData(), p->byColumns, p->byRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY);
+        MakeBoardGrid(GetGameData(), p->byColumns, p->byRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY);
     const vec3 vAt = grid.Centre(INT(iCell) % p->byColumns, INT(iCell) / p->byColumns);
     m_hSparkle = pWorld->m_pParticules->AddSparkle(&vAt, kSparkleTexture, p->bySparkleParticle + kSparkleFirstPart, 0,
                                                    kSparkleLife, kWhite, nullptr);
@@ -979,7 +979,7 @@ void CMatch3Level::UpdateAnimation()
             m_iAnimation = MATCH3_ANIM_NONE;
             if (CountMoves() == 0)
             {
-                if (const SGameData* pData = MiniGameData())
+                if (const SGameData* pData = GetGameData())
                     PushPopupText(INT(pData->m_dwTutorialTextIds[MATCH3_NO_MOVE_TEXT]));
                 m_bRedeal = 1;
             }
@@ -1002,7 +1002,7 @@ void CMatch3Level::UpdateAnimation()
 INT CMatch3Level::Update()
 {
     // A sparkle that has ended by itself (or was cleared) is no longer held.
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (m_hSparkle && (!pWorld || !pWorld->m_pParticules || !pWorld->m_pParticules->HasEmitter(m_hSparkle)))
         m_hSparkle = PARTICULE_NO_HANDLE;
     if (m_bRedeal)
@@ -1025,7 +1025,7 @@ INT CMatch3Level::UpdateTransition()
     if (EndSolvedStage(m_bSolved, p->iNextStage, p->iNextLevel))
     {
         // The bonus panel takes over at once; the pop-ups wait for the next frame.
-        const SGameData* pData = MiniGameData();
+        const SGameData* pData = GetGameData();
         if (pData && pData->m_iMode == GAME_MODE_BONUS)
             return 0;
     }
@@ -1041,7 +1041,7 @@ bool CMatch3Level::HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow)
     const SMatch3Stage* p = CurrentMatch3Stage();
     if (!p)
         return false;
-    return MakeBoardGrid(MiniGameData(), p->byColumns, p->byRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY)
+    return MakeBoardGrid(GetGameData(), p->byColumns, p->byRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY)
         .Hit(fX, fY, piColumn, piRow);
 }
 
@@ -1066,7 +1066,7 @@ HRESULT CMatch3Level::OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT)
     const SMatch3Stage* p = CurrentMatch3Stage();
     if (!p || m_iMode == MINIGAME_MODE_ARROWS || m_iAnimation != MATCH3_ANIM_NONE)
         return RESULT_FAILED;
-    MakeBoardGrid(MiniGameData(), p->byColumns, p->byRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY)
+    MakeBoardGrid(GetGameData(), p->byColumns, p->byRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY)
         .Clamp(&fX, &fY);
     const FLOAT dx = fX - m_vLastPointer.x, dy = fY - m_vLastPointer.y;
     m_vLastPointer = {fX, fY, 0.0f};
@@ -1143,8 +1143,8 @@ HRESULT CMatch3Level::OnClick(FLOAT fX, FLOAT fY)
     SMatch3Stage* p = CurrentMatch3Stage();
     if (!p || m_iMode == MINIGAME_MODE_ARROWS || m_iAnimation != MATCH3_ANIM_NONE || !CellsMatchStage())
         return RESULT_FAILED;
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     const WORD wButtonSound = WORD(p->nButtonSound);
     const bool bHasShift = p->byFlags & MATCH3_SHIFT, bHasSwap = p->byFlags & MATCH3_SWAP;
     const INT iButton = pWorld && pWorld->m_pMenus ? pWorld->m_pMenus->PickScreenButton() : SCREEN_BUTTON_NONE;
@@ -1257,7 +1257,7 @@ void CMatch3Level::DrawGem(const SMatch3Cell& cell, vec3 vAt, FLOAT fScale, DWOR
 void CMatch3Level::Render()
 {
     const SMatch3Stage* p = CurrentMatch3Stage();
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!p || !pData || !m_pSceneMesh || !CellsMatchStage() || !m_pGems ||
         m_pGems->m_dwPartCount != DWORD(p->byAtlasColumns) * p->byAtlasRows)
         return;
@@ -1387,7 +1387,7 @@ void CMatch3Level::Render()
     else
         RenderScreenButtons(m_abButtons, MATCH3_BUTTON_COUNT);
 
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     DrawScoreCounter(pWorld, pData, m_vCounter, m_iScore, p->iGoal);
     // The pop-ups stand above the counter, in the same scene units.
     C3DMath* pMath = m_pSharedInfos->m_pMath;
@@ -1441,8 +1441,8 @@ bool CMatch3Level::IsTutorialPageSkipped(INT iPage)
 
 void CMatch3Level::ShowTutorialPage(INT iPage, const INT* piArguments, INT iArgumentCount)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    const SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    const SGameData* pData = GetGameData();
     if (!pWorld || !pData || !pWorld->m_pTutorialText)
         return;
     // The MATCH3 pages take their texts two entries after the page number (the other kinds four).
@@ -1462,8 +1462,8 @@ void CMatch3Level::ShowTutorialPage(INT iPage, const INT* piArguments, INT iArgu
 
 void CMatch3Level::ShowTutorialText()
 {
-    const SGameData* pData = MiniGameData();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    const SGameData* pData = GetGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pData || !pWorld)
         return;
     const SMatch3Stage* p = CurrentMatch3Stage();
@@ -1491,7 +1491,7 @@ void CMatch3Level::ShowTutorialText()
 
 void CMatch3Level::RenderTutorial()
 {
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!pData)
         return;
     if (m_pSceneMesh)

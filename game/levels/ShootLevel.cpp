@@ -259,7 +259,7 @@ HRESULT CShootLevel::ReadShootPart(CStream* pStream)
         return Fail(0, "counter");
     m_vCounter = {fCounterX, fCounterY, 0.0f};
 
-    const CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    const CHiddenObjectsWorld* pWorld = GetWorld();
     for (DWORD i = 0; i < m_dwStageCount; ++i)
     {
         SShootStage* p = static_cast<SShootStage*>(GetStage(i));
@@ -386,7 +386,7 @@ HRESULT CShootLevel::WriteShootProgress(CStream* pStream)
     if (!WriteI32(pStream, m_iScore) || !WriteU8(pStream, m_bSolved) || !WriteI32(pStream, pStage->iLoseText) ||
         !WriteU8(pStream, pStage->byLoseTextFlag) || !WriteU32(pStream, pStage->dwLoseTextExtra) ||
         !WriteU8(pStream, pStage->bLoseTextOff) || !pStream->Write(m_abButtons, 1, SHOOT_BUTTON_COUNT) ||
-        !WriteCharges(pStream, MiniGameData()))
+        !WriteCharges(pStream, GetGameData()))
         return RESULT_FAILED;
     return RESULT_OK;
 }
@@ -438,7 +438,7 @@ HRESULT CShootLevel::ReadShootProgress(CStream* pStream)
     pStage->dwLoseTextExtra = dwLoseTextExtra;
     pStage->bLoseTextOff = bLoseTextOff;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = MiniGameData())
+    if (SGameData* pData = GetGameData())
     {
         pData->m_fSolveCharge = fSolve;
         pData->m_fSkipCharge = fSkip;
@@ -453,7 +453,7 @@ HRESULT CShootLevel::LoadFiles()
 {
     if (CLevel::LoadFiles() < 0 || Build() < 0)
         return RESULT_FAILED;
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->LoadGamesButtonsTexture();
     return RESULT_OK;
 }
@@ -467,7 +467,7 @@ HRESULT CShootLevel::UnloadFiles()
         m_pStageTexture->Release();
     FreePopups();
     m_iBuiltStage = -1;
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->UnloadGamesButtonsTexture();
     return hr;
 }
@@ -475,8 +475,8 @@ HRESULT CShootLevel::UnloadFiles()
 HRESULT CShootLevel::Build()
 {
     SShootStage* p = CurrentShootStage();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    const SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    const SGameData* pData = GetGameData();
     if (!p || !pWorld || !pData || !m_pStageTexture)
         return RESULT_FAILED;
     delete[] p->pCellPositions;
@@ -521,7 +521,7 @@ void CShootLevel::PlayStageSounds()
         if (const SShootClass* pClass = GetTargetClass(i); pClass && pTargets[i].bSpawns)
             sounds.push_back(pClass->nHitSound);
     sounds.insert(sounds.end(), {p->nButtonSound, p->nMissSound, p->nSolvedSound});
-    AddStageSounds(MiniGameWorld(), sounds.data(), DWORD(sounds.size()));
+    AddStageSounds(GetWorld(), sounds.data(), DWORD(sounds.size()));
 }
 
 HRESULT CShootLevel::EnterStage(DWORD dwReason)
@@ -563,7 +563,7 @@ void CShootLevel::Restart(BYTE bReset)
     m_bSolved = 0;
     m_iScore = 0;
     FreePopups();
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pHint)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pHint)
         pWorld->m_pHint->FillCharge();
 }
 
@@ -622,7 +622,7 @@ vec3 CShootLevel::SlotPosition(const SShootSlot& slot, DWORD dwSlot)
     const SShootStage* p = CurrentShootStage();
     if (p && p->bGrid && p->pCellPositions && dwSlot < m_dwSlotCount)
         return p->pCellPositions[dwSlot];
-    const SGameData* pData = MiniGameData();
+    const SGameData* pData = GetGameData();
     const vec3& c = pTargetCentres[slot.byTarget];
     return {c.x + (pData ? pData->m_matScene[12] : 0.0f), c.y + (pData ? pData->m_matScene[13] : 0.0f), 0.0f};
 }
@@ -649,7 +649,7 @@ void CShootLevel::AddScorePopup(SShootSlot* pSlot, DWORD dwSlot)
 void CShootLevel::AddSolveBonusPopup()
 {
     const SShootStage* p = CurrentShootStage();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!p || !pWorld || p->iSolveBonus == 0)
         return;
     const FLOAT fX = IsHudHidden() || !pWorld->m_pToolbar ? 0.0f : pWorld->m_pToolbar->m_fMenubarWidth;
@@ -663,7 +663,7 @@ HRESULT CShootLevel::CheckGoal()
     // Once solved, the goal has been rewarded and the stage cannot be lost any more.
     if (!p || m_bSolved)
         return RESULT_FAILED;
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (m_iScore >= p->iGoal)
     {
         m_bSolved = 1;
@@ -774,7 +774,7 @@ INT CShootLevel::UpdateTransition()
 bool CShootLevel::HitsTarget(const SShootSlot& slot, DWORD dwSlot, FLOAT fX, FLOAT fY)
 {
     const SShootStage* p = CurrentShootStage();
-    const SGameData* pData = MiniGameData();
+    const SGameData* pData = GetGameData();
     C3DMath* pMath = m_pSharedInfos->m_pMath;
     if (!p || !pData || !pMath)
         return false;
@@ -802,8 +802,8 @@ HRESULT CShootLevel::OnClick(FLOAT fX, FLOAT fY)
     SShootStage* p = CurrentShootStage();
     if (!p || m_iMode == MINIGAME_MODE_ARROWS || m_bSolved)
         return RESULT_FAILED;
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     const WORD wButtonSound = WORD(p->nButtonSound);
     switch (pWorld && pWorld->m_pMenus ? pWorld->m_pMenus->PickScreenButton() : SCREEN_BUTTON_NONE)
     {
@@ -863,8 +863,8 @@ bool CShootLevel::CanZoom()
 void CShootLevel::Render()
 {
     const SShootStage* p = CurrentShootStage();
-    SGameData* pData = MiniGameData();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    SGameData* pData = GetGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!p || !pData || !m_pSceneMesh || !m_pSlots)
         return;
     // The scene mesh draws through its own copy of the scene matrix: grid slots replace its translation.
@@ -966,7 +966,7 @@ const SShootClass* CShootLevel::GetPageClass(INT iPage, INT* piClass)
 
 bool CShootLevel::HasNextTutorialPage()
 {
-    const SGameData* pData = MiniGameData();
+    const SGameData* pData = GetGameData();
     if (!pData)
         return false;
     INT iPage = pData->m_iTutorialPage + 1;
@@ -977,7 +977,7 @@ bool CShootLevel::HasNextTutorialPage()
 
 HRESULT CShootLevel::NextTutorialPage()
 {
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!pData || !HasNextTutorialPage())
         return RESULT_FAILED;
     INT iPage = pData->m_iTutorialPage + 1;
@@ -990,8 +990,8 @@ HRESULT CShootLevel::NextTutorialPage()
 
 void CShootLevel::ShowTutorialText()
 {
-    const SGameData* pData = MiniGameData();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    const SGameData* pData = GetGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     const SShootStage* p = CurrentShootStage();
     if (!pData || !pWorld || !p)
         return;
@@ -1043,8 +1043,8 @@ void CShootLevel::ShowTutorialText()
 
 void CShootLevel::DrawClassPage(const SShootClass& shootClass)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     if (!pWorld || !pData)
         return;
     const FLOAT VW = m_pSharedInfos->m_wVirtualWidth, VH = m_pSharedInfos->m_wVirtualHeight;
@@ -1094,8 +1094,8 @@ void CShootLevel::DrawClassPage(const SShootClass& shootClass)
 
 void CShootLevel::RenderTutorial()
 {
-    SGameData* pData = MiniGameData();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    SGameData* pData = GetGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     const SShootStage* p = CurrentShootStage();
     if (!pData || !pWorld || !p)
         return;

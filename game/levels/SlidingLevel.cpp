@@ -201,7 +201,7 @@ HRESULT CSlidingLevel::ReadSlidingPart(CStream* pStream)
     { return FailRead("%s (stage %u)", pszField, unsigned(dwStage)); };
     if (!ReadU32(pStream, &m_dwFrameTexture) || !ReadU32(pStream, &m_dwAreaPart))
         return Fail(0, "frame and area parts");
-    const CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    const CHiddenObjectsWorld* pWorld = GetWorld();
     for (DWORD i = 0; i < m_dwStageCount; ++i)
     {
         SSlidingStage* p = static_cast<SSlidingStage*>(GetStage(i));
@@ -347,7 +347,7 @@ HRESULT CSlidingLevel::WriteSlidingProgress(CStream* pStream)
             return RESULT_FAILED;
     // The solved flag goes as it is; a board still leaving is saved unsolved and restarts its last move's end.
     if (!WriteU8(pStream, m_bSolveUsed) || !WriteU8(pStream, m_bSolved) ||
-        !pStream->Write(m_abButtons, 1, SLIDING_BUTTON_COUNT) || !WriteCharges(pStream, MiniGameData()))
+        !pStream->Write(m_abButtons, 1, SLIDING_BUTTON_COUNT) || !WriteCharges(pStream, GetGameData()))
         return RESULT_FAILED;
     return RESULT_OK;
 }
@@ -384,7 +384,7 @@ HRESULT CSlidingLevel::ReadSlidingProgress(CStream* pStream)
     m_bSolveUsed = bSolveUsed;
     m_bSolved = bSolved;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = MiniGameData())
+    if (SGameData* pData = GetGameData())
     {
         pData->m_fSolveCharge = fSolve;
         pData->m_fSkipCharge = fSkip;
@@ -402,7 +402,7 @@ HRESULT CSlidingLevel::LoadFiles()
 {
     if (CLevel::LoadFiles() < 0 || BuildPieces() < 0)
         return RESULT_FAILED;
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->LoadGamesButtonsTexture();
     return RESULT_OK;
 }
@@ -418,7 +418,7 @@ HRESULT CSlidingLevel::UnloadFiles()
         }
     if (m_pTexture)
         m_pTexture->Release();
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld(); pWorld && pWorld->m_pMenus)
+    if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->UnloadGamesButtonsTexture();
     return hr;
 }
@@ -426,8 +426,8 @@ HRESULT CSlidingLevel::UnloadFiles()
 HRESULT CSlidingLevel::BuildPieces()
 {
     const SSlidingStage* pStage = CurrentSlidingStage();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     SBoardArea area;
     if (!pStage || !pWorld || !pData || !m_pPieces || !m_pBoard || !m_pTexture ||
         m_dwFrameTexture >= (m_pSceneMesh ? m_pSceneMesh->m_dwPartCount : 0) ||
@@ -456,7 +456,7 @@ void CSlidingLevel::PlayStageSounds()
     if (const SSlidingStage* p = CurrentSlidingStage())
     {
         const SHORT anSounds[] = {p->nMoveSound, p->nSolvedSound};
-        AddStageSounds(MiniGameWorld(), anSounds, 2);
+        AddStageSounds(GetWorld(), anSounds, 2);
     }
 }
 
@@ -524,7 +524,7 @@ bool CSlidingLevel::IsSolved()
 
 void CSlidingLevel::OnSolved(BYTE bAward)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     const SSlidingStage* p = CurrentSlidingStage();
     if (bAward && p && pWorld && pWorld->m_pHint)
         pWorld->m_pHint->AddHints(p->wHintReward);
@@ -536,7 +536,7 @@ bool CSlidingLevel::HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow)
     const SSlidingStage* p = CurrentSlidingStage();
     if (!p)
         return false;
-    return MakeBoardGrid(MiniGameData(), p->wBoardColumns, p->wBoardRows, m_fCellWidth, m_fCellHeight, m_fOriginX,
+    return MakeBoardGrid(GetGameData(), p->wBoardColumns, p->wBoardRows, m_fCellWidth, m_fCellHeight, m_fOriginX,
                          m_fOriginY)
         .Hit(fX, fY, piColumn, piRow);
 }
@@ -706,7 +706,7 @@ HRESULT CSlidingLevel::OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT)
     const SSlidingStage* p = CurrentSlidingStage();
     if (!p || m_iMode == MINIGAME_MODE_ARROWS || m_bLeaving || !CellsMatchStage())
         return RESULT_FAILED;
-    MakeBoardGrid(MiniGameData(), p->wBoardColumns, p->wBoardRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY)
+    MakeBoardGrid(GetGameData(), p->wBoardColumns, p->wBoardRows, m_fCellWidth, m_fCellHeight, m_fOriginX, m_fOriginY)
         .Clamp(&fX, &fY);
     const FLOAT dx = fX - m_vLastPointer.x, dy = fY - m_vLastPointer.y;
     m_vLastPointer = {fX, fY, 0.0f};
@@ -760,8 +760,8 @@ HRESULT CSlidingLevel::OnClick(FLOAT fX, FLOAT fY)
         return RESULT_OK;
     if (m_iMode == MINIGAME_MODE_ARROWS || m_bLeaving)
         return RESULT_FAILED;
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     switch (pWorld && pWorld->m_pMenus ? pWorld->m_pMenus->PickScreenButton() : SCREEN_BUTTON_NONE)
     {
     case MINIGAME_BUTTON_RESTART:
@@ -803,7 +803,7 @@ bool CSlidingLevel::CanZoom()
 void CSlidingLevel::Render()
 {
     const SSlidingStage* p = CurrentSlidingStage();
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!p || !pData || !m_pSceneMesh || !CellsMatchStage() || !m_pPieces ||
         m_pPieces->m_dwPartCount != DWORD(p->wPictureColumns) * p->wPictureRows)
         return;
@@ -878,8 +878,8 @@ bool CSlidingLevel::IsTutorialPageSkipped(INT iPage)
 
 void CSlidingLevel::ShowTutorialText()
 {
-    const SGameData* pData = MiniGameData();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    const SGameData* pData = GetGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pData || !pWorld)
         return;
     const SSlidingStage* p = CurrentSlidingStage();
@@ -896,7 +896,7 @@ void CSlidingLevel::ShowTutorialText()
 
 void CSlidingLevel::RenderTutorial()
 {
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!pData)
         return;
     if (m_pSceneMesh)
