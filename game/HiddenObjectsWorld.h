@@ -265,4 +265,44 @@ protected:
     virtual CTooltip* CreateTooltip(DWORD dwTypeCode, WORD wIndex);
     virtual CSceneLabels* CreateSceneLabels(WORD wIndex);
     virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
+
+private:
+    // Steps of the screen states (ScreenStates.cpp).
+    bool IsFading() const;
+    void SetLookFromPointer();
+    // The look offset from the pointer, also the running title screen's move target.
+    void SetLookTarget();
+    void TickAndDropInput();
+    void RaiseLoadEvent(INT iCode);
+    void DrawCopyAndLoading();
+    void SoundsFollowFade();
+    void AddCurrentPlayTime();
+    // The intro picture state after iState by the logo keys and splash pictures, or the fade to the title.
+    INT NextLogoState(INT iState);
+    // The navigation of a paged dialog text; its command or NAV_NONE.
+    INT UpdateDialogText(CPopupText* pText);
+    void RenderDialogText(CPopupText* pText, BYTE bBlack, BYTE bBackground);
+    INT PickCloseButton();
+    void UpdateState();
+    void UpdatePlay(CLevel* pLevel);
+    void UpdateCredits();
+    void UpdateLegals();
+    void UpdateOutroMenu();
+    void UpdateTutorial(CLevel* pLevel);
+    void RenderState();
+    void RenderMainMenu(BYTE bMenuPage);
+    void ApplyLanguage();
+    void OpenPanel(bool bBonus);
+    void RenderPanel(bool bBonus);
+    void RenderCredits();
+    void RenderLegals();
+    void RenderLevelSwitch();
+    void EnterRequestedLevel();
+    void RenderPlay(CLevel* pLevel);
+    void RenderDeveloperOverlay();
+
+    // The window lost its focus (the pause opens once).
+    BYTE m_bFocusLost = 0;
+    // This frame draws the in-game text on top with no cross-fade.
+    BYTE m_bTextOnTop = 0;
 };

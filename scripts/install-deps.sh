@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
   libsdl2-dev
   libgl1-mesa-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libfreetype-dev lib3ds-dev libmd-dev

@@ -14,7 +14,8 @@ run_tests() { # build dir
     ctest --test-dir "$1" --output-on-failure -j "$JOBS" --timeout 600
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_TESTS=ON
+# The benchmarks are built here (scripts/bench.sh runs them), never timed.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_TESTS=ON -DBRANNOC_BENCH=ON
 cmake --build build -j "$JOBS"
 run_tests build
 

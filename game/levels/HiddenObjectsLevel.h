@@ -2,7 +2,10 @@
 // records.
 #pragma once
 
+#include <vector>
+
 #include "game/hud/ParticuleItem.h"
+#include "game/levels/ObjectKinds.h"
 #include "game/scene/Level.h"
 
 class C3DObject;
@@ -124,6 +127,7 @@ struct SHiddenObjectsStage : SStageBase
     SQuiz quiz;
     WORD wFoundSounds[MODE_BLOCK_COUNT];
     WORD wGroupSounds[MODE_BLOCK_COUNT];
+    BYTE byTriggerBurst; // not in the level file: 0, kept in saves
 };
 
 // What the level hands to the toolbar with each object (the object's picture size).
@@ -201,6 +205,11 @@ public:
     HRESULT StartQuiz();
     HRESULT ApplyAnswer();
 
+    // The modes a file or a save may name: 0 to 3, 6, 7, and 14 (not entered yet; a trigger's restart).
+    static bool IsValidMode(DWORD dwMode);
+    // The stage record of the current stage, or null.
+    SHiddenObjectsStage* GetHiddenStage();
+
     BYTE m_abyQuizSlots[QUIZ_ANSWERS] = {};
     BYTE m_byQuizAnswer = QUIZ_NO_ANSWER;
     INT m_iPendingTrigger = -1;
@@ -215,4 +224,132 @@ public:
     BYTE m_byMaskCount = 0;
     CTooltipUseZone* m_pActiveUseZone = nullptr; // not owned
     INT m_iUsingObject = -1;
+
+private:
+    // The hidden-object parts of the stage records, the toolbar records and the masks.
+    void FreeHiddenParts();
+    HRESULT ReadStagePart(CStream* pStream, DWORD dwStage);
+    HRESULT ReadModeBlock(CStream* pStream, DWORD dwStage, DWORD dwBlock);
+    HRESULT ReadQuiz(CStream* pStream, DWORD dwStage);
+    HRESULT ReadTrailer(CStream* pStream);
+    // Next-stage and next-level fields: -1, a stage of this level, a level of the world or its count (the end).
+    bool IsValidNextStage(INT iStage) const;
+    bool IsValidNextLevel(INT iLevel) const;
+    // Block m of the current stage for a mode below 4, or null.
+    SModeBlock* GetModeBlock(INT iMode);
+    bool IsFlashlightMode();
+    // Modes entered in turn until one can be, from the given one.
+    void EnterModeChain(DWORD dwMode);
+    void FillToolbar(SHiddenObjectsStage* pStage);
+    // The scene translation of an object: its parallax times the look, or the intro wobble while it runs.
+    vec3 GetObjectShift(const SSceneObject& object) const;
+    FLOAT GetWobbleShift() const;
+    // The object's centre on screen through the scene matrix, with its parallax shift.
+    vec3 GetScreenCentre(const SSceneObject& object);
+    void StopSparkle(SHiddenObjectsStage* pStage, DWORD dwObject);
+    void PlayLevelSound(WORD wSound);
+    // The mask of a BG object blocks the click at the hit's texture coordinates.
+    bool IsMaskedAt(DWORD dwObject, FLOAT fU, FLOAT fV);
+    bool IsCandidate(SHiddenObjectsStage* pStage, DWORD dwObject);
+    HRESULT TakeHit(SHiddenObjectsStage* pStage, DWORD dwObject, bool bGhostPath);
+    void WrapQuizText(INT iString, WCHAR* pszOut, FLOAT fWidth);
+    void RenderTutorialButtons();
 };
+
+// The hidden-object part of a level file as plain records (writers of the tools and tests). Action lists are
+// the references of their kind (StageAction.h gives the forms); a per-object list may be empty for "all zero".
+struct SModeBlockFile
+{
+    BYTE byBurstKind = 0;
+    BYTE bySparkleKind = 0;
+    STextRecord entryText = {-1, 0, 0, 0};
+    STextRecord endText = {-1, 0, 0, 0};
+    BYTE bRandomSubset = 0;
+    DWORD dwSeconds = 0;
+    BYTE bFlashlight = 0;
+    BYTE byReserved = 0;
+    BYTE bGhostsAllowed = 0;
+    INT iNextStage = -1;
+    INT iNextLevel = -1;
+    DWORD dwNextMode = HIDDEN_MODE_ARROWS;
+    std::vector<BYTE> hideTooltips, showTooltips;
+    std::vector<DWORD> objects; // empty: every object of the mode's kind
+};
+
+struct SQuizReactionFile
+{
+    INT iPopup = -1;
+    std::vector<DWORD> toggle;                          // tooltip links
+    std::vector<WORD> show, hide, deactivate, activate; // object references
+    std::vector<WORD> setStage;                         // level byte pairs
+    INT iNextStage = -1;
+    INT iNextLevel = -1;
+    WORD wSound = SOUND_NONE;
+};
+
+struct SQuizAnswerFile
+{
+    INT iText = -1;
+    BYTE bOwnReaction = 0; // 0: the first reaction's actions are not written
+    SQuizReactionFile first, second;
+};
+
+struct SQuizFile
+{
+    INT iQuestion = -1;
+    DWORD dwLayout = QUIZ_LAYOUT_ONE_COLUMN;
+    SQuizAnswerFile answers[QUIZ_ANSWERS];
+};
+
+struct SLinkedObjectsFile
+{
+    BYTE bNotCounted = 0;
+    std::vector<DWORD> objects;
+};
+
+struct SDependantsFile
+{
+    WORD wTag = 0;
+    std::vector<DWORD> objects;
+};
+
+struct SHiddenObjectsStageFile
+{
+    DWORD dwListLength = 6;
+    DWORD dwSubsetSize = 0;
+    DWORD dwInitialMode = OBJECT_KIND_HIDDEN;
+    std::vector<WORD> triggers; // level byte pairs
+    INT iTriggerNextStage = -1;
+    INT iTriggerNextLevel = -1;
+    DWORD dwTriggerNextMode = TRIGGER_RESTART_MODE;
+    STextRecord triggerText = {-1, 0, 0, 0};
+    std::vector<WORD> overlays; // level byte pairs
+    SModeBlockFile modes[MODE_BLOCK_COUNT];
+    std::vector<BYTE> noBurst;               // one per object, or empty
+    std::vector<BYTE> sparkle;               // one per object, or empty
+    std::vector<SLinkedObjectsFile> linked;  // one per object, or empty
+    std::vector<SDependantsFile> dependants; // one per object, or empty
+    WORD wGhostSound = SOUND_NONE;
+    BYTE byGhostSparkle = 0;
+    BYTE byGhostBurst = 0;
+    SQuizFile quiz;
+    WORD wFoundSounds[MODE_BLOCK_COUNT] = {SOUND_NONE, SOUND_NONE, SOUND_NONE, SOUND_NONE};
+    WORD wGroupSounds[MODE_BLOCK_COUNT] = {SOUND_NONE, SOUND_NONE, SOUND_NONE, SOUND_NONE};
+};
+
+struct SHiddenObjectsFile
+{
+    std::vector<SHiddenObjectsStageFile> stages; // as many as the base part's stages
+    std::vector<SToolbarRecord> toolbarRecords;  // one per object, or empty
+    BYTE bWobbleEnabled = 0;
+    BYTE bWobbleDone = 0;
+    std::vector<std::vector<DWORD>> masks; // bit words; bit b of a mask is bit b mod 32 of word b / 32
+};
+
+// Writes the hidden-object part that follows the base part of a level file, for a level of dwObjectCount
+// objects; false when a write fails or a list is too long or of another length than the objects.
+bool WriteHiddenObjectsPart(CStream* pStream, const SHiddenObjectsFile& level, DWORD dwObjectCount);
+// A whole "%s_level_%d.raw" of a hidden-object level: the common header with the application name, the element
+// definition, the base part and the hidden-object part.
+bool WriteHiddenObjectsLevelFile(CStream* pStream, const char* pszAppName, const SElementDefinition& definition,
+                                 const SLevelBaseFile& base, const SHiddenObjectsFile& level);

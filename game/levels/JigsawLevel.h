@@ -1,6 +1,9 @@
 // CJigsawLevel: the JIGSAW mini-game (slide, swap, rotate and flip tools over a grid of pieces).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "game/levels/MiniGameLevel.h"
 
 class C3DObject;
@@ -8,6 +11,14 @@ class C3DTexture;
 
 constexpr DWORD JIGSAW_TEXTURE_CHARS = 260;
 constexpr DWORD JIGSAW_BUTTON_COUNT = 14;
+// Bytes of one cell in a progress record.
+constexpr DWORD JIGSAW_CELL_BYTES = 6;
+
+// Tool buttons: the even id shows the active tool, the odd one the inactive tool (a click makes it active).
+constexpr DWORD JIGSAW_BUTTON_SLIDE = 6;
+constexpr DWORD JIGSAW_BUTTON_SWAP = 8;
+constexpr DWORD JIGSAW_BUTTON_ROTATE = 10;
+constexpr DWORD JIGSAW_BUTTON_FLIP = 12;
 
 // wFlags bits of a stage.
 constexpr WORD JIGSAW_SLIDE = 0x01;
@@ -106,9 +117,18 @@ public:
     void FlipPiece(INT iCell);
     void RotatePiece(INT iCell);
     void SwapPieces(INT iCell, INT iOtherCell);
-    void SlideIntoHole(INT iCell, INT iHoleCell);
+    // Moves cell iCell (at iColumn, iRow) into the empty cell beside it; false when none is beside it.
+    bool SlideIntoHole(INT iColumn, INT iRow, INT iCell);
     // DRAG_* bits of the directions in which the cell has the empty cell beside it.
     BYTE GetHoleNeighbours(INT iColumn, INT iRow);
+
+    SJigsawStage* CurrentJigsawStage();
+    // The first cell showing the empty piece (columns from the left, rows from the top), or -1.
+    INT FindHoleCell();
+    // The screen button of the active tool (JIGSAW_BUTTON_*), or 0 when no tool is active.
+    DWORD GetActiveTool();
+    // Every piece home, face up and unturned (SKIP and the world's skip action); m_bSolved follows.
+    void PutPiecesHome();
 
     INT m_iAnimation = JIGSAW_ANIM_NONE;
     INT m_iAnimCell = -1;
@@ -129,4 +149,61 @@ public:
     vec3 m_vDragOffset = {0.0f, 0.0f, 0.0f};
     vec3 m_vLastPointer = {0.0f, 0.0f, 0.0f};
     BYTE m_abButtons[JIGSAW_BUTTON_COUNT] = {};
+
+private:
+    // One random move of the shuffle; false when the stage allows none.
+    bool ShuffleMove(SJigsawStage* pStage);
+    void ShiftColumn(INT iColumn, INT iShift);
+    void ShiftRow(INT iRow, INT iShift);
+    void MarkDragLines(INT iColumn, INT iRow);
+    bool ReleaseShift();
+    bool ReleaseSlide(SJigsawStage* pStage);
+    // The cells' screen centre (no drag offsets) with the scene's translation.
+    vec3 CellCentre(INT iColumn, INT iRow);
+    void DrawPiece(const SJigsawCell& cell, INT iCell, vec3 vAt, FLOAT fExtraTurn, bool bWhite);
+    void DrawSceneParts(bool bBackground);
+    void CheckSolvedAfterMove();
+    void FreeCells();
+    void FreeStageMasks();
+    bool CellsMatchMesh();
+
+    // The stage the pieces were last built for (-1 none).
+    INT m_iBuiltStage = -1;
+
+public:
+    // Cells in m_pCells.
+    DWORD m_dwCellCount = 0;
 };
+
+// The JIGSAW part of a level file as its writer takes it (tools and tests): it follows the level's base part.
+// An empty mask stands for every column (or row) in the solution picture.
+struct SJigsawStageFile
+{
+    BYTE byColumns = 1;
+    BYTE byRows = 1;
+    std::vector<BYTE> columnMask;
+    std::vector<BYTE> rowMask;
+    SHORT nHolePiece = -1;
+    WORD wFlags = 0;
+    DWORD dwSelectColor = 0xFFFFFFFF;
+    BYTE byShuffleMoves = 0;
+    std::string strFrontTexture; // at most 259 characters are kept
+    std::string strBackTexture;
+    BYTE bShowArea = 0;
+    INT iNextStage = -1;
+    INT iNextLevel = -1;
+    DWORD dwReserved = 0;
+    SHORT nMoveSound = -1;
+    SHORT nSolvedSound = -1;
+    WORD wHintReward = 0;
+};
+
+struct SJigsawLevelFile
+{
+    DWORD dwFrameTexture = 0;
+    DWORD dwAreaPart = 0;
+    std::vector<SJigsawStageFile> stages; // one per stage of the base part, in stage order
+};
+
+// False when a write fails or a mask is neither empty nor one byte per column (row).
+bool WriteJigsawPart(CStream* pStream, const SJigsawLevelFile& level);

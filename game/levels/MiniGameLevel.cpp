@@ -30,16 +30,6 @@ CMiniGameLevel::CMiniGameLevel(SSharedInfos* pSharedInfos, WORD wIndex) : CLevel
 
 CMiniGameLevel::~CMiniGameLevel() = default;
 
-CHiddenObjectsWorld* CMiniGameLevel::MiniGameWorld() const
-{
-    return m_pSharedInfos ? dynamic_cast<CHiddenObjectsWorld*>(m_pSharedInfos->m_pWorld) : nullptr;
-}
-
-SGameData* CMiniGameLevel::MiniGameData() const
-{
-    return m_pSharedInfos ? m_pSharedInfos->m_pGameData : nullptr;
-}
-
 DWORD CMiniGameLevel::IsCameraLocked()
 {
     return 1;
@@ -96,14 +86,14 @@ INT CMiniGameLevel::OnLeave()
         PushPopupText(leave.iStringIndex);
         leave.bDone = leave.bRepeat ? 0 : 1;
     }
-    if (CHiddenObjectsWorld* pWorld = MiniGameWorld())
+    if (CHiddenObjectsWorld* pWorld = GetWorld())
         pWorld->SetObjectiveText(&pStage->leaveWaitingText);
     return 0;
 }
 
 void CMiniGameLevel::UpdateCharges(BYTE* pabButtons)
 {
-    SGameData* pData = MiniGameData();
+    SGameData* pData = GetGameData();
     if (!pData)
         return;
     const FLOAT fStep = static_cast<FLOAT>(m_pSharedInfos->m_dTimeFactor);
@@ -117,7 +107,7 @@ void CMiniGameLevel::UpdateCharges(BYTE* pabButtons)
         {&pData->m_fSolveCharge, MINIGAME_BUTTON_SOLVE, MINIGAME_BUTTON_SOLVE_CHARGING, MINIGAME_SOLVE_BURST_Y},
         {&pData->m_fSkipCharge, MINIGAME_BUTTON_SKIP, MINIGAME_BUTTON_SKIP_CHARGING, MINIGAME_SKIP_BURST_Y},
     };
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     for (const SCharge& charge : aCharges)
     {
         if (*charge.pfCharge <= 0.0f)
@@ -140,19 +130,19 @@ void CMiniGameLevel::UpdateCharges(BYTE* pabButtons)
 
 void CMiniGameLevel::StartCharges()
 {
-    if (SGameData* pData = MiniGameData())
+    if (SGameData* pData = GetGameData())
     {
         pData->m_fSolveCharge = pData->m_fSolveChargeFrames;
         pData->m_fSkipCharge = pData->m_fSkipChargeFrames;
     }
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->LoadGamesButtonsTexture();
 }
 
 bool CMiniGameLevel::IsStageEndHeld(BYTE bSolved)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pWorld || !bSolved || m_bTimeOver)
         return true;
     if (pWorld->m_iLevelBusy || pWorld->m_iTooltipBusy)
@@ -167,8 +157,8 @@ bool CMiniGameLevel::EndSolvedStage(BYTE bSolved, INT iNextStage, INT iNextLevel
 {
     if (IsStageEndHeld(bSolved))
         return false;
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     if (pData && pData->m_iMode == GAME_MODE_BONUS)
         pWorld->ShowMoreBonus();
     else if (iNextLevel != -1)
@@ -187,8 +177,8 @@ bool CMiniGameLevel::EndSolvedStage(BYTE bSolved, INT iNextStage, INT iNextLevel
 
 const WCHAR* CMiniGameLevel::GetTutorialString(INT iPage, INT* piIndex)
 {
-    SGameData* pData = MiniGameData();
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    SGameData* pData = GetGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     const INT iEntry = iPage + kTutorialIdOffset;
     // A page past the id table has no text (the last MATCH3 page would read one entry beyond it).
     *piIndex = -1;
@@ -201,7 +191,7 @@ const WCHAR* CMiniGameLevel::GetTutorialString(INT iPage, INT* piIndex)
 
 void CMiniGameLevel::ShowTutorialPlain(INT iPage)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pWorld || !pWorld->m_pTutorialText)
         return;
     INT iIndex = -1;
@@ -212,7 +202,7 @@ void CMiniGameLevel::ShowTutorialPlain(INT iPage)
 
 void CMiniGameLevel::ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pWorld || !pWorld->m_pTutorialText)
         return;
     INT iIndex = -1;
@@ -223,8 +213,8 @@ void CMiniGameLevel::ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond)
 
 void CMiniGameLevel::RenderMarkedTutorialText(bool bLineBreak)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
-    SGameData* pData = MiniGameData();
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    SGameData* pData = GetGameData();
     if (!pWorld || !pData || !pWorld->m_pTutorialText || !pWorld->m_pTutorialText->m_szPage || !pWorld->m_pFont)
         return;
     const WCHAR wMarker = pWorld->m_pStringsManager
@@ -252,7 +242,7 @@ void CMiniGameLevel::RenderMarkedTutorialText(bool bLineBreak)
 
 void CMiniGameLevel::RenderTutorialButtonPage(DWORD dwButton)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pWorld)
         return;
     if (CMenus* pMenus = pWorld->m_pMenus)
@@ -268,7 +258,7 @@ void CMiniGameLevel::RenderTutorialButtonPage(DWORD dwButton)
 
 void CMiniGameLevel::RenderScreenButtons(const BYTE* pabButtons, DWORD dwCount)
 {
-    CHiddenObjectsWorld* pWorld = MiniGameWorld();
+    CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pWorld || !pWorld->m_pMenus)
         return;
     DWORD adwIds[32];

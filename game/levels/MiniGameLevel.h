@@ -5,9 +5,6 @@
 
 #include "game/scene/Level.h"
 
-class CHiddenObjectsWorld;
-struct SGameData;
-
 // Screen buttons of the menus' screen-buttons container that every mini-game uses alike.
 constexpr DWORD MINIGAME_BUTTON_RESTART = 0;
 constexpr DWORD MINIGAME_BUTTON_NEVER = 1;
@@ -80,8 +77,4 @@ public:
     void RenderScreenButtons(const BYTE* pabButtons, DWORD dwCount);
     // Whole minutes of a charge in frames.
     static INT ChargeMinutes(FLOAT fFrames);
-
-protected:
-    CHiddenObjectsWorld* MiniGameWorld() const;
-    SGameData* MiniGameData() const;
 };

@@ -97,8 +97,15 @@ BOOL SwapBuffers(HDC hDC)
 {
     if (!hDC || !hDC->pWindow)
         return FALSE;
-    LayerSnapBeforeSwap(hDC->pWindow);
-    SDL_GL_SwapWindow(hDC->pWindow);
+    // The context current on this window presents its back buffer; any other window just swaps.
+    SLayerGLRC* pRC = LayerCurrentRC();
+    if (pRC && pRC->pWindow == hDC->pWindow)
+        LayerSwapBackBuffer(pRC, hDC->pWindow);
+    else
+    {
+        LayerSnapBeforeSwap(hDC->pWindow);
+        SDL_GL_SwapWindow(hDC->pWindow);
+    }
     return TRUE;
 }
 

@@ -23,10 +23,39 @@ struct SLayerDC
 // Forgets the current device context when its handle is released (the context stays current).
 void LayerForgetCurrentDC();
 
+// The back buffer a rendering context draws into: an off-screen framebuffer of its window's size (colour RGBA 8-8-8-8,
+// depth 24, stencil 8), blitted to the window at each swap. Without framebuffer objects the context draws into
+// the window itself.
+struct SLayerBackBuffer
+{
+    bool bChecked = false;   // the driver was asked for framebuffer objects
+    bool bOffscreen = false; // the framebuffer is in use
+    unsigned int uFramebuffer = 0;
+    unsigned int uColor = 0; // renderbuffers
+    unsigned int uDepthStencil = 0;
+    int iWidth = 0; // size of the renderbuffers' storage, 0 before the first
+    int iHeight = 0;
+};
+
 struct SLayerGLRC
 {
     SDL_GLContext hContext;
+    SDL_Window* pWindow; // the window the context was last made current on
+    SLayerBackBuffer backBuffer;
 };
+
+// The layer's context that is current on this thread, or null (also when SDL has another context current).
+SLayerGLRC* LayerCurrentRC();
+
+// With the context current on the window: binds the context's back buffer, first making it (when the driver
+// has framebuffer objects) or resizing it to the window.
+void LayerBindBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow);
+// With the context current on the window: copies the back buffer to the window's own buffer (when it is
+// off screen), lets a waiting snap read it there, swaps the window's buffers, and resizes the back buffer when the
+// window's size has changed.
+void LayerSwapBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow);
+// With the context current: deletes the back buffer's names.
+void LayerDeleteBackBuffer(SLayerGLRC* pRC);
 
 struct SLayerPalette
 {

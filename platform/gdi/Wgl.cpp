@@ -1,4 +1,5 @@
-// WGL on SDL2: rendering contexts are SDL OpenGL contexts, made current on the window of a device context.
+// WGL on SDL2: rendering contexts are SDL OpenGL contexts, made current on the window of a device context, each
+// drawing into a back buffer of its own (BackBuffer.cpp).
 #include "platform/gdi/GdiRecords.h"
 
 #include <new>
@@ -14,6 +15,11 @@ HDC g_hCurrentDC = nullptr;
 void LayerForgetCurrentDC()
 {
     g_hCurrentDC = nullptr;
+}
+
+SLayerGLRC* LayerCurrentRC()
+{
+    return g_hCurrentRC && SDL_GL_GetCurrentContext() == g_hCurrentRC->hContext ? g_hCurrentRC : nullptr;
 }
 
 HGLRC wglCreateContext(HDC hDC)
@@ -56,6 +62,8 @@ BOOL wglMakeCurrent(HDC hDC, HGLRC hGLRC)
         return FALSE;
     g_hCurrentRC = hGLRC;
     g_hCurrentDC = hDC;
+    hGLRC->pWindow = hDC->pWindow;
+    LayerBindBackBuffer(hGLRC, hDC->pWindow);
     return TRUE;
 }
 
@@ -63,6 +71,8 @@ BOOL wglDeleteContext(HGLRC hGLRC)
 {
     if (!hGLRC)
         return FALSE;
+    if (LayerCurrentRC() == hGLRC)
+        LayerDeleteBackBuffer(hGLRC); // elsewhere the names go with the context
     if (g_hCurrentRC == hGLRC)
     {
         SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);

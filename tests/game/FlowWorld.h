@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
@@ -24,6 +25,10 @@ public:
         m_pSharedInfos->m_wVirtualWidth = 1024;
         m_pSharedInfos->m_wVirtualHeight = 768;
         m_pSharedInfos->m_dTimeFactor = 1.0;
+        m_pSharedInfos->m_pMath = &m_math;
+        Data()->m_fBackgroundTextureWidth = 1024.0f;
+        Data()->m_fBackgroundTextureHeight = 768.0f;
+        Data()->m_fMaxZoomRatio = 1.0f;
         Data()->m_iMode = GAME_MODE_NORMAL;
         m_iScreenState = 33;
     }
@@ -32,6 +37,11 @@ public:
         DropLevels();
         for (auto& release : m_vOwned)
             release();
+        std::free(m_pszCredits);
+        m_pszCredits = nullptr;
+        FreeLegals();
+        if (m_pSharedInfos->m_pMath == &m_math)
+            m_pSharedInfos->m_pMath = nullptr;
         if (m_pOwnData)
         {
             m_pSharedInfos->m_pGameData = nullptr;
@@ -77,6 +87,7 @@ private:
         m_iLevel = -1;
     }
 
+    C3DMath m_math;
     SGameData* m_pOwnData = nullptr;
     std::vector<std::function<void()>> m_vOwned;
 };

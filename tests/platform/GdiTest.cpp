@@ -2,9 +2,15 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/win32/Win32.h"
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "WindowPixels.h"
+#include "support/ChildProcess.h"
 
 namespace
 {
@@ -47,6 +53,77 @@ PIXELFORMATDESCRIPTOR RendererRequest()
     pfd.cStencilBits = 8;
     return pfd;
 }
+
+struct SRgb
+{
+    int r, g, b;
+    bool operator==(const SRgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SRgb& c)
+{
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// A pixel of the frame being drawn, as the renderer reads it.
+SRgb DrawnPixel(int iX, int iY)
+{
+    GLubyte px[4] = {};
+    glReadPixels(iX, iY, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2]};
+}
+
+// A pixel of what the window shows, where a swap puts the frame.
+SRgb ShownPixel(HWND hWnd, int iX, int iY)
+{
+    int rgb[3] = {-1, -1, -1};
+    ReadShownPixel(hWnd, iX, iY, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+GLint DrawFramebuffer()
+{
+    GLint iDraw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &iDraw);
+    return iDraw;
+}
+
+void ClearTo(float r, float g, float b)
+{
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+constexpr SRgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255};
+
+// Where the driver has no framebuffer objects (here: Mesa told to hide them), a context draws into its
+// window as it did before the back buffers, and a swap still shows the frame.
+int RunNoFramebufferRole()
+{
+    HWND hWnd = MakeWindow(64, 48);
+    HDC hDC = hWnd ? GetDC(hWnd) : nullptr;
+    HGLRC hRC = hDC ? wglCreateContext(hDC) : nullptr;
+    if (!hRC || !wglMakeCurrent(hDC, hRC))
+        return 2;
+    const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const GLint iDraw = DrawFramebuffer();
+    ClearTo(0.0f, 1.0f, 0.0f);
+    const SRgb drawn = DrawnPixel(60, 40);
+    SwapBuffers(hDC);
+    const SRgb shown = ShownPixel(hWnd, 60, 40);
+    if (iDraw == 0 && drawn == GREEN && shown == GREEN)
+        std::printf("drew in the window\n");
+    else
+        std::fprintf(stderr, "OpenGL %s: draw framebuffer %d, drawn (%d, %d, %d), shown (%d, %d, %d)\n",
+                     pszVersion ? pszVersion : "?", (int)iDraw, drawn.r, drawn.g, drawn.b, shown.r, shown.g, shown.b);
+    std::fflush(stdout);
+    wglDeleteContext(hRC);
+    ReleaseDC(hWnd, hDC);
+    DestroyWindow(hWnd);
+    return 0;
+}
+
+const int s_iNoFramebufferRole = RunChildRole("no-framebuffer-objects", RunNoFramebufferRole);
 
 } // namespace
 
@@ -156,6 +233,59 @@ TEST(Gdi, ContextDrawsSwapsAndFollowsAFullscreenSwitch)
     EXPECT_EQ(ReleaseDC(hNew, hNewDC), 1);
     DestroyWindowForTest(hNew);
     DestroyWindowForTest(hWnd);
+}
+
+TEST(Gdi, ContextDrawsOffScreenAndEachSwapShowsTheWholeFrame)
+{
+    HWND hWnd = MakeWindow(64, 48);
+    ASSERT_NE(hWnd, nullptr);
+    HDC hDC = GetDC(hWnd);
+    HGLRC hRC = wglCreateContext(hDC);
+    ASSERT_NE(hRC, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(hDC, hRC));
+    ASSERT_EQ(glewInit(), GLEW_OK);
+    const GLint iBackBuffer = DrawFramebuffer();
+    EXPECT_NE(iBackBuffer, 0);
+
+    ClearTo(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(DrawnPixel(60, 40), RED);
+    // The caller's scissor clips its own drawing, not the swap's copy, and is still on afterwards.
+    glScissor(0, 0, 8, 8);
+    glEnable(GL_SCISSOR_TEST);
+    ClearTo(0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(SwapBuffers(hDC));
+    EXPECT_EQ(ShownPixel(hWnd, 60, 40), RED);
+    EXPECT_EQ(ShownPixel(hWnd, 2, 2), BLUE);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(DrawFramebuffer(), iBackBuffer);
+    glDisable(GL_SCISSOR_TEST);
+
+    // A larger window: the back buffer follows it from the next frame on, corners included.
+    ASSERT_TRUE(SetWindowPos(hWnd, nullptr, 0, 0, 100, 80, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_TRUE(SwapBuffers(hDC));
+    ClearTo(0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(DrawnPixel(99, 79), GREEN);
+    EXPECT_TRUE(SwapBuffers(hDC));
+    EXPECT_EQ(ShownPixel(hWnd, 99, 79), GREEN);
+    EXPECT_EQ(ShownPixel(hWnd, 0, 0), GREEN);
+
+    EXPECT_TRUE(wglDeleteContext(hRC));
+    EXPECT_EQ(ReleaseDC(hWnd, hDC), 1);
+    DestroyWindowForTest(hWnd);
+}
+
+TEST(Gdi, WithoutFramebufferObjectsTheContextDrawsInTheWindow)
+{
+    // Mesa reads these when it makes its first context, so they go to a process of their own.
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object", 1);
+    SChildProcess child;
+    const bool bStarted = StartChildProcess("no-framebuffer-objects", &child);
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    unsetenv("MESA_EXTENSION_OVERRIDE");
+    ASSERT_TRUE(bStarted);
+    EXPECT_TRUE(WaitForChildLine(&child, "drew in the window", 20000));
+    StopChildProcess(&child);
 }
 
 TEST(Gdi, DisplayModes)

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "game/FlowWorld.h"
+#include "engine/core/Text.h"
+#include "engine/services/QuarnelFont.h"
 #include "frontend/Menus.h"
+#include "frontend/PopupText.h"
 #include "game/ScreenState.h"
 #include "game/hud/Particules.h"
 #include "game/levels/MiniGameLevel.h"
@@ -228,4 +231,32 @@ TEST_F(MiniGameLevelTest, ASolvedStageAsksForTheNextLevelOnlyOnce)
     EXPECT_FALSE(m_level.EndSolvedStage(1, -1, 2));
     EXPECT_EQ(std::vector<INT>{7}, m_level.m_vPushed);
     EXPECT_EQ(2, m_world.m_iRequestedLevel);
+}
+
+namespace
+{
+class CRecordingFont : public CQuarnelFont
+{
+public:
+    using CQuarnelFont::CQuarnelFont;
+    vec3* DrawText(vec3* pOut, const WCHAR* pszText, const vec3*, DWORD, DWORD, float, float, const float*, const void*,
+                   DWORD) override
+    {
+        m_vTexts.push_back(pszText);
+        return pOut;
+    }
+    std::vector<std::u16string> m_vTexts;
+};
+} // namespace
+
+TEST_F(MiniGameLevelTest, TheTutorialMarkerBreaksTheLineWithAHintRewardAndEndsTheTextWithout)
+{
+    CRecordingFont* pFont = new CRecordingFont(m_world.Infos());
+    m_world.m_pFont = pFont;
+    CPopupText* pText = m_world.Own(&m_world.m_pTutorialText, new CPopupText(m_world.Infos()));
+    pText->m_szPage = new WCHAR[POPUP_TEXT_UNITS]();
+    CopyString(pText->m_szPage, POPUP_TEXT_UNITS, u"Put it back.^Win 2 hints^(of 5).");
+    m_level.RenderMarkedTutorialText(true);
+    m_level.RenderMarkedTutorialText(false);
+    EXPECT_EQ((std::vector<std::u16string>{u"Put it back.\nWin 2 hints\n(of 5).", u"Put it back."}), pFont->m_vTexts);
 }

@@ -1,0 +1,411 @@
+// The screen-state machine: immediate and faded changes, the intro pictures' chain, what entering and leaving
+// states does (loads that drop input, fades, focus), the menus' commands, and the credits and legals texts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/DataHeader.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Format.h"
+#include "engine/core/Text.h"
+#include "engine/services/QuarnelFont.h"
+#include "engine/services/Screenshot.h"
+#include "engine/services/StringsManager.h"
+#include "frontend/Background.h"
+#include "frontend/Menus.h"
+#include "frontend/PopupText.h"
+#include "frontend/ScreenLayeredMenu.h"
+#include "game/FlowWorld.h"
+#include "game/ScreenState.h"
+#include "game/scene/Level.h"
+#include "support/BufferStream.h"
+
+namespace
+{
+class CLogosBackground : public CBackground
+{
+public:
+    using CBackground::CBackground;
+    HRESULT LoadIntroLogo1() override { return Place(0); }
+    HRESULT LoadIntroLogo2() override { return Place(1); }
+    HRESULT LoadIntroLogo3() override { return Place(2); }
+    HRESULT LoadIntroLogo4() override { return Place(3); }
+    bool UpdateLogoTimer() override { return m_bTimeOver; }
+    bool UpdateLogoTimerAndReset() override { return m_bTimeOver; }
+    HRESULT SetBackgroundTexture(const WCHAR* pszName) override
+    {
+        m_strBackground = pszName;
+        return 0;
+    }
+    void RenderLogo() override {}
+    void RenderLoading() override {}
+    void RenderFade(BYTE) override {}
+    void RandomizeLoadingSprites() override {}
+    void Render(BYTE, BYTE, BYTE, BYTE) override {}
+
+    HRESULT Place(INT i)
+    {
+        if (m_iLoaded == i)
+            return RESULT_FAILED;
+        m_iLoaded = i;
+        return 0;
+    }
+    bool m_bTimeOver = false;
+    INT m_iLoaded = -1;
+    std::u16string m_strBackground;
+};
+
+// Menus that hand out a command and record pages and clicks.
+class CCommandMenus : public CMenus
+{
+public:
+    using CMenus::CMenus;
+    HRESULT ShowPage(INT iPage) override
+    {
+        m_vPages.push_back(iPage);
+        m_nCurrentPage = iPage;
+        return 0;
+    }
+    void Update() override { m_nCommand = m_iNextCommand; }
+    void Render() override {}
+    void PlayClickSound() override { ++m_nClicks; }
+    HRESULT LoadClickSound() override { return 0; }
+    INT PickNavButton() override { return m_iNav; }
+    INT PickScreenButton() override { return SCREEN_BUTTON_NONE; }
+    void HideScreenButtons() override {}
+    void ShowScreenButtons(DWORD) override {}
+    void UpdateScreenButtons() override {}
+    void RenderScreenButtons() override {}
+    void HideNavButtons() override {}
+    void ShowNavButtons(BYTE, BYTE, BYTE) override {}
+    void UpdateNavButtons() override {}
+    void RenderNavButtons() override {}
+
+    std::vector<INT> m_vPages;
+    INT m_iNextCommand = -1;
+    INT m_iNav = NAV_NONE;
+    int m_nClicks = 0;
+};
+
+class CTitleScreen : public CScreenLayeredMenu
+{
+public:
+    using CScreenLayeredMenu::CScreenLayeredMenu;
+    HRESULT LoadFiles() override
+    {
+        ++m_nLoads;
+        m_bLoaded = 1;
+        return 0;
+    }
+    HRESULT UnloadFiles() override
+    {
+        m_bLoaded = 0;
+        return 0;
+    }
+    void ResetProgress() override {}
+    INT UpdateZoomIn() override
+    {
+        ++m_nZoomUpdates;
+        return m_iOver;
+    }
+    INT UpdateMove() override { return m_iOver; }
+    void RenderZoomIn() override {}
+    void RenderZoomOut() override {}
+    void RenderMove() override {}
+    void RenderStill(BYTE, BYTE) override {}
+    int m_nLoads = 0;
+    int m_nZoomUpdates = 0;
+    INT m_iOver = 0;
+};
+
+// A popup text that holds what it was given and takes every command as the end of the text.
+class CPlainText : public CPopupText
+{
+public:
+    explicit CPlainText(SSharedInfos* p) : CPopupText(p) { m_szSource = new WCHAR[POPUP_TEXT_UNITS](); }
+    void SetText(INT, const WCHAR* pszText) override
+    {
+        m_strText = pszText;
+        CopyString(m_szSource, POPUP_TEXT_UNITS, pszText);
+    }
+    bool LayoutPage(BYTE) override { return true; }
+    INT UpdateText(INT iCommand, FLOAT) override
+    {
+        if (iCommand == NAV_NEXT || iCommand == NAV_CLOSE)
+            Clear();
+        return iCommand;
+    }
+    void RenderBackground(BYTE, BYTE, BYTE) override {}
+    void RenderText() override {}
+    std::u16string m_strText;
+};
+
+// A level with one stage and a level-intro objective.
+class CSwitchLevel : public CLevel
+{
+public:
+    CSwitchLevel(SSharedInfos* p, WORD wIndex) : CLevel(p, wIndex), m_stage{}
+    {
+        m_dwType = ELEMENT_TYPE_JIGSAW;
+        m_dwStageCount = 1;
+        m_stage.wStageSound = SOUND_NONE;
+        m_stage.leaveText = m_stage.leaveWaitingText = {-1, 0, 0, 0};
+    }
+    SStageBase* GetStage(DWORD i) override { return i == 0 ? &m_stage : nullptr; }
+    INT GetObjectiveText(INT) override { return m_iObjective; }
+    HRESULT LoadFiles() override
+    {
+        m_bLoaded = 1;
+        return 0;
+    }
+    HRESULT UnloadFiles() override
+    {
+        m_bLoaded = 0;
+        return 0;
+    }
+    HRESULT EnterStage(DWORD) override { return 0; }
+    void ResetStage() override { ++m_nResets; }
+    INT OnLeave() override { return 0; }
+    SStageBase m_stage;
+    INT m_iObjective = -1;
+    int m_nResets = 0;
+};
+
+class ScreenStatesTest : public ::testing::Test
+{
+protected:
+    ScreenStatesTest() : m_level(m_world.Infos(), 0)
+    {
+        m_pBackground = m_world.Own(&m_world.m_pBackground, new CLogosBackground(m_world.Infos()));
+        m_pMenus = m_world.Own(&m_world.m_pMenus, new CCommandMenus(m_world.Infos()));
+        m_pIntro = m_world.Own(&m_world.m_pIntroScreen, new CTitleScreen(m_world.Infos(), 0));
+        m_pOutro = m_world.Own(&m_world.m_pOutroScreen, new CTitleScreen(m_world.Infos(), 1));
+        m_pIntroText = m_world.Own(&m_world.m_pLevelIntroText, new CPlainText(m_world.Infos()));
+        m_world.Own(&m_world.m_pInGameText, new CPlainText(m_world.Infos()));
+        m_world.Own(&m_world.m_pWaitingText, new CPlainText(m_world.Infos()));
+        m_world.Own(&m_world.m_pTutorialText, new CPlainText(m_world.Infos()));
+        m_pFade = m_world.Own(&m_world.m_pScreenshot, new CScreenshot(m_world.Infos()));
+        m_world.UseLevels({&m_level}, -1);
+        m_world.Infos()->m_bFocused = 1;
+        m_world.Data()->m_bDeveloperMode = 1; // no profile saves
+    }
+    void Frame()
+    {
+        m_world.Update();
+        m_world.Render();
+    }
+    // Runs frames until the state is the given one (or a bound is passed).
+    bool FramesUntil(INT iState)
+    {
+        for (int i = 0; i < 20 && m_world.m_iScreenState != iState; ++i)
+            Frame();
+        return m_world.m_iScreenState == iState;
+    }
+
+    CFlowWorld m_world;
+    CSwitchLevel m_level;
+    CLogosBackground* m_pBackground;
+    CCommandMenus* m_pMenus;
+    CTitleScreen* m_pIntro;
+    CTitleScreen* m_pOutro;
+    CPlainText* m_pIntroText;
+    CScreenshot* m_pFade;
+};
+} // namespace
+
+TEST_F(ScreenStatesTest, ChangesAreImmediateOrWaitForTheEndOfTheFramesRender)
+{
+    SSharedInfos* p = m_world.Infos();
+    m_world.m_iScreenState = eScreenMainMenu;
+    p->m_bMouseDown[0] = p->m_bMouseReleased[0] = 1;
+    m_world.m_iLevelBusy = m_world.m_iTooltipBusy = 3;
+    m_world.SetScreenState(eScreenCreditsLoad, 0);
+    EXPECT_EQ(eScreenCreditsLoad, m_world.m_iScreenState);
+    EXPECT_EQ(eScreenMainMenu, m_world.m_iPrevScreenState);
+    // The click that changed the screen does not reach the new one.
+    EXPECT_EQ(0, p->m_bMouseDown[0]);
+    EXPECT_EQ(0, p->m_bMouseReleased[0]);
+    EXPECT_EQ(0, m_world.m_iLevelBusy);
+    EXPECT_EQ(0, m_world.m_iTooltipBusy);
+
+    m_world.m_iScreenState = eScreenMainMenu;
+    m_world.SetScreenState(eScreenCreditsLoad, 1);
+    m_world.SetScreenState(eScreenLegalsLoad, 1);
+    EXPECT_EQ(eScreenMainMenu, m_world.m_iScreenState);
+    EXPECT_EQ(eScreenLegalsLoad, m_world.m_iPendingScreenState);
+    m_world.Render();
+    EXPECT_EQ(eScreenLegalsLoad, m_world.m_iScreenState);
+    EXPECT_EQ(eScreenMainMenu, m_world.m_iPrevScreenState);
+    EXPECT_EQ(eScreenNone, m_world.m_iPendingScreenState);
+}
+
+TEST_F(ScreenStatesTest, IntroPicturesFollowTheirKeysAndSplashPicturesInOrder)
+{
+    struct SCase
+    {
+        const char* pszName;
+        const char16_t* apszKeys[4];
+        BYTE bSplash2;
+        std::vector<INT> chain; // from state 1, each state entered when its picture's time is over
+    };
+    const SCase cases[] = {
+        {"every key", {u"a", u"b", u"c", u"d"}, 0, {1, 2, 3, 4, 5}},
+        {"no key and no splash", {u"", u"", u"", u""}, 0, {1, 5}},
+        {"the second splash picture stands for key 2", {u"", u"", u"", u""}, 1, {1, 2, 5}},
+        {"a gap", {u"a", u"", u"c", u""}, 0, {1, 3, 5}},
+        {"only the last", {u"a", u"", u"", u"d"}, 0, {1, 4, 5}},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        for (int i = 0; i < 4; ++i)
+            CopyString(m_world.Data()->m_szLogoKeys[i], LOGO_KEY_UNITS, test.apszKeys[i]);
+        m_pBackground->m_bSplash2 = test.bSplash2;
+        m_world.m_iScreenState = eScreenLogo1;
+        std::vector<INT> chain = {m_world.m_iScreenState};
+        m_pBackground->m_bTimeOver = false;
+        Frame();
+        EXPECT_EQ(eScreenLogo1, m_world.m_iScreenState) << "the picture's time is not over";
+        m_pBackground->m_bTimeOver = true;
+        for (int i = 0; i < 6 && m_world.m_iScreenState != eScreenFadeToTitle; ++i)
+        {
+            Frame();
+            chain.push_back(m_world.m_iScreenState);
+        }
+        EXPECT_EQ(test.chain, chain);
+    }
+}
+
+TEST_F(ScreenStatesTest, LoadsOfPicturesTitleScreensAndLevelsDropTheInputQueuedMeanwhile)
+{
+    // An intro picture newly loaded.
+    m_world.m_iScreenState = eScreenLogo2;
+    m_world.m_bDropInput = 0;
+    m_world.Render();
+    EXPECT_EQ(1, m_world.m_bDropInput);
+    m_world.m_bDropInput = 0;
+    m_world.Render();
+    EXPECT_EQ(0, m_world.m_bDropInput) << "nothing was loaded";
+
+    // The title screen: the intro screen unless a record of the profile has its completion date.
+    m_world.m_iScreenState = eScreenLoadTitle;
+    m_world.Render();
+    EXPECT_EQ(1, m_world.m_bDropInput);
+    EXPECT_EQ(m_pIntro, m_world.m_pLayeredScreen);
+    EXPECT_EQ(eScreenTitleZoomIn, m_world.m_iScreenState);
+    m_world.Data()->m_records[GAME_MODE_TIMED][0].m_bDateSet = 1;
+    m_world.m_iScreenState = eScreenLoadTitle;
+    m_world.Render();
+    EXPECT_EQ(m_pOutro, m_world.m_pLayeredScreen);
+    EXPECT_EQ(0, m_pIntro->m_bLoaded);
+
+    // A level, through the level switch without an intro text.
+    m_world.m_iScreenState = eScreenPlay;
+    m_world.m_iRequestedLevel = 0;
+    m_world.m_bDropInput = 0;
+    Frame();
+    EXPECT_EQ(eScreenLevelSwitch, m_world.m_iScreenState);
+    EXPECT_TRUE(FramesUntil(eScreenPlay));
+    EXPECT_EQ(1, m_world.m_bDropInput);
+    EXPECT_EQ(0, m_world.m_iLevel);
+    EXPECT_EQ(1, m_level.m_bLoaded);
+
+    // A language change loads without dropping the input.
+    m_world.m_iScreenState = eScreenLanguage;
+    m_world.m_bDropInput = 0;
+    m_world.Render();
+    EXPECT_EQ(0, m_world.m_bDropInput);
+}
+
+TEST_F(ScreenStatesTest, FadedStatesWaitForTheFadeBeforeTheirWork)
+{
+    m_world.m_iScreenState = eScreenFadeToTitle;
+    m_pFade->m_fAlpha = 0.5f;
+    m_pFade->m_fFadeStep = 0.25f;
+    Frame();
+    EXPECT_EQ(eScreenFadeToTitle, m_world.m_iScreenState);
+    Frame();
+    EXPECT_EQ(eScreenLoadTitle, m_world.m_iScreenState);
+
+    // The level switch with an objective text: the text over the stage's backdrop, faded in.
+    m_level.m_iObjective = 3;
+    std::strcpy(m_level.m_stage.szName, "textures/intro_study.jpg");
+    m_world.m_iScreenState = eScreenLevelSwitch;
+    m_world.m_iRequestedLevel = 0;
+    m_world.Render();
+    EXPECT_EQ(u"textures/intro_study.jpg", m_pBackground->m_strBackground);
+    EXPECT_EQ(eScreenIntroFade, m_world.m_iScreenState);
+    EXPECT_EQ(u"MISSING STRING !!!", m_pIntroText->m_strText);
+    EXPECT_TRUE(FramesUntil(eScreenIntroText));
+    EXPECT_EQ(0, m_world.m_iLevel);
+    m_pMenus->m_iNav = NAV_NEXT;
+    Frame();
+    EXPECT_EQ(eScreenPlay, m_world.m_iScreenState);
+}
+
+TEST_F(ScreenStatesTest, LosingTheFocusPausesThePlayOnceAndStopsOtherStatesWhenNoFadeRuns)
+{
+    m_world.m_iScreenState = eScreenPlay;
+    m_world.Infos()->m_bFocused = 0;
+    Frame();
+    Frame();
+    EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
+    EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
+
+    m_world.m_iScreenState = eScreenTitleZoomIn;
+    m_world.m_pLayeredScreen = m_pIntro;
+    m_world.Update();
+    EXPECT_EQ(0, m_pIntro->m_nZoomUpdates);
+    m_pFade->m_fAlpha = 0.5f;
+    m_world.Update();
+    EXPECT_EQ(1, m_pIntro->m_nZoomUpdates) << "a running fade goes on";
+
+    m_world.Infos()->m_bFocused = 1;
+    m_world.m_iScreenState = eScreenPlay;
+    Frame();
+    m_world.Infos()->m_bFocused = 0;
+    m_world.Update();
+    EXPECT_EQ((std::vector<INT>{1, 1}), m_pMenus->m_vPages) << "the focus came back in between";
+}
+
+TEST_F(ScreenStatesTest, MenuCommandsThatCannotStartAGameKeepTheMainMenu)
+{
+    m_world.m_iScreenState = eScreenMainMenu;
+    for (INT iCommand : {MENU_COMMAND_CONTINUE_NORMAL, MENU_COMMAND_NEW_TIMED, MENU_COMMAND_CONTINUE_TIMED})
+    {
+        m_pMenus->m_iNextCommand = iCommand;
+        Frame();
+        EXPECT_EQ(eScreenMainMenu, m_world.m_iScreenState) << iCommand;
+        EXPECT_EQ(-1, m_world.m_iRequestedLevel);
+    }
+    m_pMenus->m_iNextCommand = MENU_COMMAND_CREDITS;
+    Frame();
+    EXPECT_EQ(eScreenCreditsLoad, m_world.m_iScreenState);
+}
+
+TEST_F(ScreenStatesTest, TheOutroMenuReturnsToTheModesWithoutWebScoring)
+{
+    m_world.m_iScreenState = eScreenOutroMenu;
+    m_pMenus->m_iNav = NAV_CLOSE;
+    m_world.Update();
+    EXPECT_EQ(std::vector<INT>{2}, m_pMenus->m_vPages);
+    EXPECT_EQ(eScreenFadeToTitle, m_world.m_iPendingScreenState);
+    EXPECT_EQ(1, m_pMenus->m_nClicks);
+}
+
+TEST_F(ScreenStatesTest, ThePenaltyEndsWithANewMissWindow)
+{
+    m_world.Data()->m_fAbuseWindowSeconds = 2.0f;
+    m_world.m_iScreenState = eScreenAbuse;
+    m_world.m_fPenaltyTimer = 1.5f;
+    m_world.m_byMissCount = 4;
+    m_world.Update();
+    EXPECT_EQ(eScreenAbuse, m_world.m_iScreenState);
+    m_world.Update();
+    EXPECT_EQ(1, m_world.m_byMissCount);
+    EXPECT_EQ(0.0f, m_world.m_fPenaltyTimer);
+    EXPECT_EQ(60.0f, m_world.m_fMissTimer);
+    EXPECT_EQ(eScreenPlay, m_world.m_iPendingScreenState);
+}
