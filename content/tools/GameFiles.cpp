@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
-#include "content/SoundNames.h"
-#include "content/StringKeys.h"
 #include "engine/core/3DMath.h"
 #include "engine/core/DataHeader.h"
 #include "engine/core/FileStream.h"
@@ -17,7 +16,9 @@
 #include "engine/render/3DObjectIndex.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshData.h"
+#include "engine/render/3DTextureRaw.h"
 #include "frontend/Menus.h"
+#include "game/ConstructFile.h"
 #include "frontend/ScreenLayeredMenu.h"
 #include "game/hud/Hint.h"
 #include "game/hud/Stars.h"
@@ -104,22 +105,6 @@ SModelPart BoxQuad(const SRect& r, const std::string& strTexture, float fTexW, f
 std::string GameFileName(const std::string& strName)
 {
     return g_pszContentRawPrefix + strName;
-}
-
-SContentNames ShippedContentNames()
-{
-    SContentNames names;
-    for (int i = 0; i < STRING_COUNT; ++i)
-        names.strings[g_apszStringKeys[i]] = i;
-    names.iStringCount = STRING_COUNT;
-    for (int i = 0; i < SOUND_COUNT; ++i)
-    {
-        // The sound's name is its file name in upper case: "sounds/puzzle_move.wav" is PUZZLE_MOVE.
-        std::string s = fs::path(g_apszSoundFiles[i]).stem().string();
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        names.sounds[s] = i;
-    }
-    return names;
 }
 
 bool WriteModel(const std::string& strPath, const std::vector<SModelPart>& parts, std::string* pError)
@@ -239,7 +224,6 @@ SElementDefinition CContentFiles::Definition(const SLevelSource& source) const
     SElementDefinition def;
     def.fBackgroundWidth = static_cast<FLOAT>(source.iBackgroundW);
     def.fBackgroundHeight = static_cast<FLOAT>(source.iBackgroundH);
-    BYTE byMasks = 0;
     for (const SObjectSource& o : source.objects)
     {
         const std::string where = Where(source, o.iLine);
@@ -273,9 +257,6 @@ SElementDefinition CContentFiles::Definition(const SLevelSource& source) const
             m_pProblems->Add(where, "a bad parallax");
         s.fParallaxX = static_cast<FLOAT>(px);
         s.fParallaxY = static_cast<FLOAT>(py);
-        // Masks are numbered in object order among the masking objects of the scene.
-        if (o.iKind == 11)
-            s.byMaskIndex = byMasks++;
         def.objects.push_back(s);
     }
     return def;
@@ -759,6 +740,412 @@ bool CContentFiles::WriteLevelModels(const std::string& strStage, size_t iLevel)
     return bOk;
 }
 
+int CContentFiles::NextLevel(const std::string& strWhere, const std::string& strName) const
+{
+    if (strName.empty() || strName == "-")
+        return -1;
+    if (strName == "end")
+        return static_cast<int>(m_game.levels.size());
+    return Level(strWhere, strName);
+}
+
+namespace
+{
+// Refs of level objects named by the words of a line (its arguments, or a comma-separated field).
+std::vector<WORD> ObjectRefs(const SLevelSource& level, int iLevel, const std::vector<std::string>& names,
+                             const std::string& strWhere, SFileProblems* pProblems)
+{
+    std::vector<WORD> refs;
+    for (const std::string& name : names)
+    {
+        const int i = level.ObjectIndex(name);
+        if (i < 0 || i > 255)
+            pProblems->Add(strWhere, "no object " + name);
+        else
+            refs.push_back(MakeObjectRef(false, DWORD(iLevel), DWORD(i)));
+    }
+    return refs;
+}
+
+STextRecord TextRecord(int iIndex)
+{
+    return {iIndex, 0, 0, 0};
+}
+
+int ModeOfCode(const std::string& strCode)
+{
+    const int k = ObjectKindFromCode(strCode);
+    return k == OBJECT_KIND_ARROW || k == OBJECT_KIND_QUIZ || (k >= 0 && k < int(MODE_BLOCK_COUNT)) ? k : -1;
+}
+} // namespace
+
+SStageBaseFile CContentFiles::StageBase(const SLevelSource& level, int iLevel, const SSourceNode& stage) const
+{
+    SStageBaseFile b;
+    auto arg = [&](const char* pszWord) -> std::string
+    {
+        const SSourceNode* p = stage.Child(pszWord);
+        return p && p->args.size() == 1 ? p->args[0] : "-";
+    };
+    const std::string where = Where(level, stage.iLine);
+    b.objective = TextRecord(Text(where, arg("objective")));
+    b.strName = arg("intro-picture") == "-" ? "" : arg("intro-picture");
+    b.entryText = TextRecord(Text(where, arg("entry-text")));
+    b.leaveText = TextRecord(Text(where, arg("leave-text")));
+    b.timeOutText = TextRecord(Text(where, arg("timeout-text")));
+    b.wStageSound = Sound(where, arg("sound"));
+    b.wTimeOutSound = Sound(where, arg("timeout-sound"));
+    const std::string strCamera = arg("camera");
+    b.dwCameraLock = strCamera == "fit" ? 1 : strCamera == "zoom" ? 2 : 0;
+    if (strCamera != "-" && strCamera != "free" && strCamera != "fit" && strCamera != "zoom")
+        m_pProblems->Add(where, "no camera " + strCamera);
+    if (const SSourceNode* p = stage.Child("flags"))
+        for (const std::string& f : p->args)
+        {
+            std::vector<std::string> list;
+            ParseList(f, &list);
+            for (const std::string& flag : list)
+            {
+                if (flag == "ignore-misses")
+                    b.bMissesIgnored = 1;
+                else if (flag == "handles-drag")
+                    b.bHandlesDrag = 1;
+                else if (flag == "pan-inverted")
+                    b.bPanInverted = 1;
+                else if (flag == "hide-hud")
+                    b.bHudHidden = 1;
+                else if (flag == "hide-list")
+                    b.bObjectListHidden = 1;
+                else if (flag == "far-edge")
+                    b.bFarEdge = 1;
+                else if (flag == "kind8-arrows")
+                    b.bGhostArrows = 1;
+                else
+                    m_pProblems->Add(Where(level, p->iLine), "no stage flag " + flag);
+            }
+        }
+    const std::vector<const SSourceNode*> ambient = stage.Children("ambient");
+    if (ambient.size() > AMBIENT_SOUND_COUNT)
+        m_pProblems->Add(where, "at most two ambient sounds");
+    for (size_t a = 0; a < ambient.size() && a < AMBIENT_SOUND_COUNT; ++a)
+    {
+        double fMin = 0, fMax = 0;
+        if (!ParseDouble(ambient[a]->FieldOr("min", ""), &fMin) ||
+            !ParseDouble(ambient[a]->FieldOr("max", ""), &fMax) || fMin < 0 || fMax < fMin)
+            m_pProblems->Add(Where(level, ambient[a]->iLine), "an ambient sound needs 0 <= min <= max");
+        // Delays are kept in frames of 1/30 second.
+        b.ambient[a] = {FLOAT(fMin * 30), FLOAT(fMax * 30), Sound(where, ambient[a]->FieldOr("sound", "-")),
+                        BYTE(ambient[a]->FieldOr("loop", "0") == "1"), 0};
+    }
+    auto objects = [&](const char* pszWord)
+    {
+        std::vector<WORD> refs;
+        for (const SSourceNode* p : stage.Children(pszWord))
+        {
+            const std::vector<WORD> more = ObjectRefs(level, iLevel, p->args, Where(level, p->iLine), m_pProblems);
+            refs.insert(refs.end(), more.begin(), more.end());
+        }
+        return refs;
+    };
+    auto tooltips = [&](const char* pszWord)
+    {
+        std::vector<BYTE> numbers;
+        for (const SSourceNode* p : stage.Children(pszWord))
+            for (const std::string& t : p->args)
+                if (const int i = Tooltip(Where(level, p->iLine), t); i >= 0)
+                    numbers.push_back(BYTE(i));
+        return numbers;
+    };
+    b.entryShow = objects("show");
+    b.entryHide = objects("hide");
+    b.entryActivate = objects("activate");
+    b.entryDeactivate = objects("deactivate");
+    b.entryShowTooltip = tooltips("show-tooltip");
+    b.entryHideTooltip = tooltips("hide-tooltip");
+    // A restarted stage puts back what its entry set.
+    b.resetShow = b.entryShow;
+    b.resetHide = b.entryHide;
+    b.resetActivate = b.entryActivate;
+    b.resetDeactivate = b.entryDeactivate;
+    b.resetShowTooltip = b.entryShowTooltip;
+    b.resetHideTooltip = b.entryHideTooltip;
+    for (const SSourceNode* p : level.root.Children("arrow"))
+        b.arrowSounds.push_back(Sound(Where(level, p->iLine), p->FieldOr("sound", "-")));
+    return b;
+}
+
+bool CContentFiles::HiddenLevel(const std::string& strStage, size_t iLevel, SLevelBaseFile* pBase,
+                                SHiddenObjectsFile* pPart) const
+{
+    const SLevelSource& level = m_game.levels[iLevel];
+    const int L = static_cast<int>(iLevel);
+    const size_t nProblems = m_pProblems->list.size();
+    *pBase = SLevelBaseFile();
+    *pPart = SHiddenObjectsFile();
+    int iStart = 0;
+    if (const SSourceNode* p = level.root.Child("start-stage");
+        p && (p->args.size() != 1 || !ParseInt(p->args[0], &iStart)))
+        m_pProblems->Add(Where(level, p->iLine), "a bad start stage");
+    pBase->dwStartStage = DWORD(iStart);
+    for (const SSourceNode* p : level.root.Children("arrow"))
+    {
+        const int iObject = p->args.size() == 1 ? level.ObjectIndex(p->args[0]) : -1;
+        const int iTarget = NextLevel(Where(level, p->iLine), p->FieldOr("level", "-"));
+        if (iObject < 0 || iTarget < 0)
+            m_pProblems->Add(Where(level, p->iLine), "an arrow needs its object and its level");
+        else
+            pBase->arrows.push_back({DWORD(iObject), DWORD(iTarget)});
+    }
+    const size_t n = level.objects.size();
+    std::vector<BYTE> noBurst(n), sparkle(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        noBurst[i] = level.objects[i].pNode->FieldOr("no-burst", "0") == "1";
+        sparkle[i] = level.objects[i].pNode->FieldOr("sparkle", "0") == "1";
+    }
+    for (const SSourceNode* pStage : level.root.Children("stage"))
+    {
+        const std::string where = Where(level, pStage->iLine);
+        pBase->stages.push_back(StageBase(level, L, *pStage));
+        SHiddenObjectsStageFile h;
+        int iValue = 0;
+        if (const SSourceNode* p = pStage->Child("list-length");
+            p && p->args.size() == 1 && ParseInt(p->args[0], &iValue))
+            h.dwListLength = DWORD(iValue);
+        if (const SSourceNode* p = pStage->Child("subset"); p && p->args.size() == 1 && ParseInt(p->args[0], &iValue))
+            h.dwSubsetSize = DWORD(iValue);
+        h.noBurst = noBurst;
+        h.sparkle = sparkle;
+        h.linked.resize(n);
+        for (const SSourceNode* p : pStage->Children("link"))
+        {
+            const int iObject = p->args.empty() ? -1 : level.ObjectIndex(p->args[0]);
+            if (iObject < 0)
+            {
+                m_pProblems->Add(Where(level, p->iLine), "a link names its object first");
+                continue;
+            }
+            h.linked[size_t(iObject)].bNotCounted = p->FieldOr("uncounted", "0") == "1";
+            for (size_t k = 1; k < p->args.size(); ++k)
+            {
+                const int iOther = level.ObjectIndex(p->args[k]);
+                if (iOther < 0)
+                    m_pProblems->Add(Where(level, p->iLine), "no object " + p->args[k]);
+                else
+                    h.linked[size_t(iObject)].objects.push_back(DWORD(iOther));
+            }
+        }
+        for (const SSourceNode* p : pStage->Children("trigger"))
+        {
+            const std::string w = Where(level, p->iLine);
+            for (const std::string& name : p->args)
+                if (const int i = level.ObjectIndex(name); i >= 0 && i < 256)
+                    h.triggers.push_back(MakeLevelPair(DWORD(L), DWORD(i)));
+                else
+                    m_pProblems->Add(w, "no object " + name);
+            if (!ParseInt(p->FieldOr("next-stage", "-1"), &h.iTriggerNextStage))
+                m_pProblems->Add(w, "a bad next stage");
+            h.iTriggerNextLevel = NextLevel(w, p->FieldOr("next-level", "-"));
+            const int iMode = p->Field("next-mode") ? ModeOfCode(*p->Field("next-mode")) : int(TRIGGER_RESTART_MODE);
+            h.dwTriggerNextMode = iMode < 0 ? TRIGGER_RESTART_MODE : DWORD(iMode);
+            h.triggerText = TextRecord(Text(w, p->FieldOr("text", "-")));
+        }
+        if (const SSourceNode* p = pStage->Child("sounds"))
+        {
+            const std::string w = Where(level, p->iLine);
+            const WORD wFound = Sound(w, p->FieldOr("found", "-")), wGroup = Sound(w, p->FieldOr("group", "-"));
+            std::fill(std::begin(h.wFoundSounds), std::end(h.wFoundSounds), wFound);
+            std::fill(std::begin(h.wGroupSounds), std::end(h.wGroupSounds), wGroup);
+            h.wGhostSound = Sound(w, p->FieldOr("ghost", "-"));
+        }
+        bool bFirst = true;
+        for (const SSourceNode* p : pStage->Children("mode"))
+        {
+            const std::string w = Where(level, p->iLine);
+            const int iMode = p->args.size() == 1 ? ModeOfCode(p->args[0]) : -1;
+            if (iMode < 0)
+            {
+                m_pProblems->Add(w, "a mode line is \"mode XO|HO|CO|BO|AO|QZ ...\"");
+                continue;
+            }
+            if (bFirst)
+                h.dwInitialMode = DWORD(iMode);
+            bFirst = false;
+            if (iMode >= int(MODE_BLOCK_COUNT))
+                continue;
+            SModeBlockFile& m = h.modes[iMode];
+            if (const std::string* pNext = p->Field("next"))
+            {
+                const int iNext = ModeOfCode(*pNext);
+                if (iNext < 0)
+                    m_pProblems->Add(w, "no mode " + *pNext);
+                else
+                    m.dwNextMode = DWORD(iNext);
+            }
+            if (!ParseInt(p->FieldOr("next-stage", "-1"), &m.iNextStage) || m.iNextStage < -1 ||
+                m.iNextStage >= int(level.root.Children("stage").size()))
+                m_pProblems->Add(w, "a bad next stage");
+            m.iNextLevel = NextLevel(w, p->FieldOr("next-level", "-"));
+            int iSeconds = 0;
+            if (!ParseInt(p->FieldOr("seconds", "0"), &iSeconds) || iSeconds < 0)
+                m_pProblems->Add(w, "a bad number of seconds");
+            m.dwSeconds = DWORD(iSeconds);
+            m.bFlashlight = p->FieldOr("flashlight", "0") == "1";
+            m.bGhostsAllowed = p->FieldOr("ghosts", "0") == "1";
+            m.bRandomSubset = p->FieldOr("random", "0") == "1";
+            m.entryText = TextRecord(Text(w, p->FieldOr("entry-text", "-")));
+            m.endText = TextRecord(Text(w, p->FieldOr("end-text", "-")));
+            int iKind = 0;
+            if (ParseInt(p->FieldOr("burst", "0"), &iKind))
+                m.byBurstKind = BYTE(iKind);
+            if (ParseInt(p->FieldOr("sparkle", "0"), &iKind))
+                m.bySparkleKind = BYTE(iKind);
+            std::vector<std::string> list;
+            for (const char* pszField : {"show-tooltips", "hide-tooltips"})
+            {
+                ParseList(p->FieldOr(pszField, ""), &list);
+                for (const std::string& t : list)
+                    if (const int i = Tooltip(w, t); i >= 0)
+                        (pszField[0] == 's' ? m.showTooltips : m.hideTooltips).push_back(BYTE(i));
+            }
+            ParseList(p->FieldOr("objects", ""), &list);
+            for (const std::string& o : list)
+                if (const int i = level.ObjectIndex(o); i >= 0)
+                    m.objects.push_back(DWORD(i));
+                else
+                    m_pProblems->Add(w, "no object " + o);
+        }
+        if (const SSourceNode* q = pStage->Child("quiz"))
+        {
+            const std::string w = Where(level, q->iLine);
+            h.quiz.iQuestion = Text(w, q->FieldOr("question", "-"));
+            h.quiz.dwLayout = q->FieldOr("layout", "1") == "1" ? QUIZ_LAYOUT_ONE_COLUMN : 2;
+            const std::vector<const SSourceNode*> answers = q->Children("answer");
+            if (answers.size() > QUIZ_ANSWERS)
+                m_pProblems->Add(w, "at most four answers");
+            for (size_t a = 0; a < answers.size() && a < QUIZ_ANSWERS; ++a)
+            {
+                const SSourceNode* p = answers[a];
+                const std::string wa = Where(level, p->iLine);
+                SQuizAnswerFile& answer = h.quiz.answers[a];
+                answer.iText = Text(wa, p->FieldOr("text", "-"));
+                // The answer's reaction: the second one, which the file always holds.
+                SQuizReactionFile& r = answer.second;
+                r.iPopup = Text(wa, p->FieldOr("popup", "-"));
+                if (!ParseInt(p->FieldOr("next-stage", "-1"), &r.iNextStage))
+                    m_pProblems->Add(wa, "a bad next stage");
+                r.iNextLevel = NextLevel(wa, p->FieldOr("next-level", "-"));
+                r.wSound = Sound(wa, p->FieldOr("sound", "-"));
+                std::vector<std::string> list;
+                ParseList(p->FieldOr("show", ""), &list);
+                r.show = ObjectRefs(level, L, list, wa, m_pProblems);
+                ParseList(p->FieldOr("hide", ""), &list);
+                r.hide = ObjectRefs(level, L, list, wa, m_pProblems);
+            }
+        }
+        pPart->stages.push_back(h);
+    }
+    if (const SSourceNode* p = level.root.Child("wobble"))
+        pPart->bWobbleEnabled = !p->args.empty() && p->args[0] == "1";
+    // Toolbar pictures are the silhouette model's quads.
+    pPart->toolbarRecords.assign(n, SToolbarRecord{2 * kIconHalf, 2 * kIconHalf});
+    // Mask 0 blocks nothing (the back of the scene); mask 1 is the foreground picture's alpha.
+    pPart->masks.emplace_back();
+    bool bFront = false;
+    for (const SObjectSource& o : level.objects)
+        bFront |= o.iKind == OBJECT_KIND_MASK && o.eLayer == LAYER_FRONT;
+    if (bFront)
+    {
+        const std::string strPicture = strStage + "/" + ScenePictureName(level.strName, "_front");
+        auto pInfos = std::make_unique<SSharedInfos>();
+        pInfos->m_dwMaxTextureWidth = pInfos->m_dwMaxTextureHeight = 4096;
+        C3DTextureRaw image(pInfos.get());
+        if (image.DecodeFromFile(Utf8ToUtf16(strPicture).c_str()) < 0 || image.m_byDepth != 32)
+            m_pProblems->Add(level.strName + ".txt",
+                             "the foreground picture " + strPicture + " is not an RGBA picture");
+        else
+        {
+            // Rows as the picture keeps them, bottom-up: bit b is row b / width, column b mod width.
+            const size_t w = image.m_wWidth, bits = w * image.m_wHeight;
+            std::vector<DWORD> mask((bits + 31) / 32);
+            for (size_t b = 0; b < bits; ++b)
+                if (image.m_pPixels[4 * b + 3] >= 128)
+                    mask[b / 32] |= 1u << (b % 32);
+            pPart->masks.push_back(std::move(mask));
+        }
+        image.Release();
+    }
+    return m_pProblems->list.size() == nProblems;
+}
+
+bool CContentFiles::WriteHiddenLevelFile(const std::string& strStage, size_t iLevel)
+{
+    const SLevelSource& level = m_game.levels[iLevel];
+    SLevelBaseFile base;
+    SHiddenObjectsFile part;
+    if (!HiddenLevel(strStage, iLevel, &base, &part))
+        return false;
+    SElementDefinition def = Definition(level);
+    for (size_t i = 0; i < level.objects.size(); ++i)
+        if (level.objects[i].iKind == OBJECT_KIND_MASK)
+            def.objects[i].byMaskIndex = level.objects[i].eLayer == LAYER_FRONT ? 1 : 0;
+    std::string strError;
+    const bool bOk = WriteFile(
+        strStage + "/" + GameFileName("_level_" + std::to_string(iLevel) + ".raw"),
+        [&](CStream* s) { return WriteHiddenObjectsLevelFile(s, g_pszContentAppName, def, base, part); }, &strError);
+    if (!bOk)
+        m_pProblems->Add(level.strName + ".txt", strError);
+    return bOk;
+}
+
+bool CContentFiles::WriteConstructAndTutorial(const std::string& strStage)
+{
+    SConstructFile construct;
+    int iBuild = 0;
+    if (const SSourceNode* p = m_game.game.Child("build"); !p || p->args.size() != 1 || !ParseInt(p->args[0], &iBuild))
+        m_pProblems->Add("game.txt", "\"build N\" is needed");
+    construct.dwDataBuild = DWORD(iBuild);
+    const std::map<std::string, DWORD> kinds = {
+        {"hidden", ELEMENT_TYPE_HIDDEN_OBJECTS},   {"jigsaw", ELEMENT_TYPE_JIGSAW}, {"shoot", ELEMENT_TYPE_SHOOT},
+        {"sliding", ELEMENT_TYPE_SLIDING},         {"match3", ELEMENT_TYPE_MATCH3}, {"zone", ELEMENT_TYPE_TOOLTIP_ZONE},
+        {"usezone", ELEMENT_TYPE_TOOLTIP_USE_ZONE}};
+    for (const std::vector<SLevelSource>* pList : {&m_game.levels, &m_game.tooltips})
+        for (const SLevelSource& l : *pList)
+        {
+            auto it = kinds.find(l.strType);
+            if (it == kinds.end())
+                m_pProblems->Add(l.strName + ".txt", "no kind " + l.strType);
+            else
+                (pList == &m_game.levels ? construct.levelTypes : construct.tooltipTypes).push_back(it->second);
+        }
+    if (const SSourceNode* p = m_game.game.Child("tutorial-switches"); p && p->args.size() == 2)
+    {
+        construct.bTutorialPage6 = p->args[0] == "1";
+        construct.bTutorialPage7 = p->args[1] == "1";
+    }
+    DWORD adwTutorial[TUTORIAL_FILE_IDS];
+    std::fill(std::begin(adwTutorial), std::end(adwTutorial), 0xFFFFFFFFu);
+    for (const SSourceNode* p : m_game.game.Children("tutorial"))
+    {
+        int iEntry = -1;
+        if (p->args.size() != 2 || !ParseInt(p->args[0], &iEntry) || iEntry < 0 || iEntry >= int(TUTORIAL_FILE_IDS))
+            m_pProblems->Add("game.txt line " + std::to_string(p->iLine), "a tutorial line is \"tutorial ENTRY TEXT\"");
+        else
+            adwTutorial[iEntry] = DWORD(Text("game.txt line " + std::to_string(p->iLine), p->args[1]));
+    }
+    std::string strError;
+    auto header = [](CStream* s) { return WriteDataHeader(s, DATA_HEADER_VERSION, g_pszContentAppName); };
+    const bool bOk = WriteFile(
+                         strStage + "/" + GameFileName("_construct.raw"),
+                         [&](CStream* s) { return header(s) && WriteConstructFile(s, construct); }, &strError) &&
+                     WriteFile(
+                         strStage + "/" + GameFileName("_menu_tuto.raw"),
+                         [&](CStream* s) { return header(s) && WriteTutorialFile(s, adwTutorial); }, &strError);
+    if (!bOk)
+        m_pProblems->Add("game.txt", strError);
+    return bOk;
+}
+
 bool CContentFiles::WriteAll(const std::string& strStage)
 {
     bool bOk = true;
@@ -766,7 +1153,8 @@ bool CContentFiles::WriteAll(const std::string& strStage)
         bOk &= WriteTooltip(strStage, i);
     for (size_t i = 0; i < m_game.levels.size(); ++i)
         if (m_game.levels[i].strType == "hidden")
-            bOk &= WriteLevelModels(strStage, i);
+            bOk &= WriteLevelModels(strStage, i) & WriteHiddenLevelFile(strStage, i);
+    bOk &= WriteConstructAndTutorial(strStage);
     bOk &= WriteClock(strStage);
     bOk &= WriteLabels(strStage);
     const SSourceNode* pIntro = m_game.game.Child("screen", "intro");

@@ -6,23 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "content/tools/ContentNames.h"
 #include "content/tools/LevelSource.h"
+#include "game/levels/HiddenObjectsLevel.h"
+#include "game/scene/Level.h"
 #include "game/scene/SceneObjectsElement.h"
 
 // Name of the application in the common header of the ".raw" files, and the pack-entry prefix of the game's
 // files ("_raw.full.Win32/").
 extern const char* const g_pszContentAppName;
 extern const char* const g_pszContentRawPrefix;
-
-// Indices of the texts and sounds the sources name.
-struct SContentNames
-{
-    std::map<std::string, int> strings; // key without "STR_" -> index in the merged table
-    std::map<std::string, int> sounds;  // name without "SOUND_" -> index in the sound-name table
-    int iStringCount = 0;               // an index past the table: "no text" of the menu items
-};
-// The shipped tables: the generated key index and content/SoundNames.h.
-SContentNames ShippedContentNames();
 
 // One textured or bare quad of a model; a part with no quad draws and picks nothing.
 struct SQuad
@@ -69,6 +62,11 @@ public:
     std::vector<SModelPart> ToolbarPictures(const SLevelSource& level) const;
     std::vector<SModelPart> TooltipScene(const SLevelSource& tooltip) const;
 
+    // The base part and the hidden-object part of a hidden-object scene's level file; the click masks are read
+    // from the drawn foreground picture in the stage folder.
+    bool HiddenLevel(const std::string& strStage, size_t iLevel, SLevelBaseFile* pBase,
+                     SHiddenObjectsFile* pPart) const;
+
     // Writes every file of the stage folder that the sources give and whose writer the game has: tooltips,
     // clock, labels, title screens, menu dialog, hint and stars, and the models of every level. False when a
     // file could not be written (the problems say which).
@@ -82,6 +80,12 @@ private:
     bool WriteMenuDialog(const std::string& strStage);
     bool WriteSoundIndexFiles(const std::string& strStage);
     bool WriteLevelModels(const std::string& strStage, size_t iLevel);
+    bool WriteHiddenLevelFile(const std::string& strStage, size_t iLevel);
+    bool WriteConstructAndTutorial(const std::string& strStage);
+    // A level named by a source: its index, the level count for "end", -1 for "-".
+    int NextLevel(const std::string& strWhere, const std::string& strName) const;
+    // The stage record's base part of a level (texts, sounds, camera, flags, ambient sounds, entry actions).
+    SStageBaseFile StageBase(const SLevelSource& level, int iLevel, const SSourceNode& stage) const;
     // An object reference of a tooltip's action: "@NAME" an object of the tooltip, else one of its scene.
     bool ActionRefs(const std::string& strWhere, const SLevelSource& tooltip, int iTooltip, int iScene,
                     const std::string& strList, std::vector<unsigned short>* pRefs) const;

@@ -1,9 +1,11 @@
 // The game's files of the pack: every scene file reads with "datatool level info" and names only sounds of the
 // table, every model loads and every picture it names is in the pack and decodes with power-of-two sides; the
 // generator itself on small sources.
-#include "content/SoundNames.h"
 #include "content/tools/GameFiles.h"
 #include "engine/core/FileStream.h"
+#include "engine/core/MemoryStream.h"
+#include "game/ConstructFile.h"
+#include "game/levels/HiddenObjectsLevel.h"
 #include "engine/core/Fields.h"
 #include "engine/core/DataHeader.h"
 #include "engine/core/PackerFile.h"
@@ -84,6 +86,7 @@ TEST(GameFiles, EverySceneFileReadsWithDatatoolAndNamesTableSounds)
     ASSERT_FALSE(names.empty());
     const fs::path out = fs::path(testing::TempDir()) / "game_files_info.txt";
     const std::regex sound("sound[s]? (= )?([0-9][0-9 ]*)");
+    const unsigned nSounds = unsigned(ShippedContentNames().sounds.size());
     for (const std::string& name : names)
     {
         SCOPED_TRACE(name);
@@ -96,7 +99,7 @@ TEST(GameFiles, EverySceneFileReadsWithDatatoolAndNamesTableSounds)
         {
             std::istringstream values((*it)[2].str());
             for (unsigned v; values >> v;)
-                EXPECT_TRUE(v < SOUND_COUNT || v == SOUND_NONE) << it->str();
+                EXPECT_TRUE(v < nSounds || v == 0xFFFF) << it->str();
         }
     }
     fs::remove(out);
@@ -117,7 +120,7 @@ TEST(GameFiles, HintStarsAndMenuSoundsAreInTheTable)
         // The hint and the stars hold a u32 index; the menu dialog its border (f32), then the click sound (u16).
         const size_t at = std::string(pszName) == "_menu_dialog.raw" ? header + 4 : header;
         const unsigned v = static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8;
-        EXPECT_LT(v, unsigned(SOUND_COUNT));
+        EXPECT_LT(v, unsigned(ShippedContentNames().sounds.size()));
     }
 }
 
@@ -164,6 +167,65 @@ TEST(GameFiles, ModelsLoadAndTheirPicturesDecode)
         C3DTextureRaw image(pInfos.get());
         EXPECT_GE(image.DecodeFromPacker(pack.Packer()), 0);
         image.Release();
+    }
+}
+
+std::string ReadStaged(const std::string& strName)
+{
+    return ReadAll(kStage + GameFileName(strName));
+}
+
+// The hidden-object scenes' level files and the construct file, read by the game's own readers: the whole entry
+// is taken, the stages, modes and the quiz are where the sources put them.
+TEST(GameFiles, HiddenObjectLevelsAndTheConstructFileReadAsTheGameReadsThem)
+{
+    std::string data = ReadStaged("_construct.raw");
+    CMemoryStream construct(STREAM_READ, data.data(), static_cast<DWORD>(data.size()));
+    ASSERT_GE(construct.Open(), 0);
+    ASSERT_TRUE(ReadDataHeader(&construct, DATA_HEADER_VERSION, g_pszContentAppName));
+    SConstructFile file;
+    const char* pszField = "";
+    ASSERT_TRUE(ReadConstructFile(&construct, &file, &pszField)) << pszField;
+    const std::vector<DWORD> kLevelTypes = {0x4001, 0x4002, 0x4001, 0x4003, 0x4001, 0x4004, 0x4005};
+    EXPECT_EQ(file.levelTypes, kLevelTypes);
+    EXPECT_EQ(file.tooltipTypes, (std::vector<DWORD>{0x2001, 0x2002, 0x2001, 0x2002}));
+
+    struct SCase
+    {
+        int iLevel;
+        DWORD dwStages;
+        DWORD dwMasks;            // the empty one, and the foreground's alpha
+        DWORD adwInitialModes[2]; // of stages 0 and 1
+        bool bQuizInStage1;
+        bool bFlashlightInStage1;
+    };
+    const SCase kCases[] = {
+        {0, 2, 2, {OBJECT_KIND_HIDDEN, OBJECT_KIND_EXTRA}, false, false},
+        {2, 2, 2, {OBJECT_KIND_HIDDEN, OBJECT_KIND_EXTRA}, true, false},
+        {4, 2, 2, {OBJECT_KIND_HIDDEN, OBJECT_KIND_HIDDEN}, false, true},
+    };
+    for (const SCase& c : kCases)
+    {
+        SCOPED_TRACE(c.iLevel);
+        data = ReadStaged("_level_" + std::to_string(c.iLevel) + ".raw");
+        CMemoryStream stream(STREAM_READ, data.data(), static_cast<DWORD>(data.size()));
+        ASSERT_GE(stream.Open(), 0);
+        ASSERT_TRUE(ReadDataHeader(&stream, DATA_HEADER_VERSION, g_pszContentAppName));
+        auto pInfos = std::make_unique<SSharedInfos>();
+        CHiddenObjectsLevel level(pInfos.get(), WORD(c.iLevel));
+        ASSERT_GE(level.ReadDefinition(&stream), 0);
+        EXPECT_EQ(stream.GetBytesLeft(), 0u);
+        ASSERT_EQ(level.m_dwStageCount, c.dwStages);
+        EXPECT_EQ(level.m_byMaskCount, c.dwMasks);
+        for (DWORD k = 0; k < 2; ++k)
+            EXPECT_EQ(static_cast<SHiddenObjectsStage*>(level.GetStage(k))->dwInitialMode, c.adwInitialModes[k]);
+        const auto* pStage1 = static_cast<SHiddenObjectsStage*>(level.GetStage(1));
+        EXPECT_EQ(pStage1->quiz.iQuestion >= 0, c.bQuizInStage1);
+        bool bFlashlight = false;
+        for (const SModeBlock& m : pStage1->modes)
+            bFlashlight |= m.bFlashlight != 0;
+        EXPECT_EQ(bFlashlight, c.bFlashlightInStage1);
+        level.Release();
     }
 }
 
