@@ -16,6 +16,10 @@ constexpr BYTE WEB_ALL = 255;
 constexpr INT WEB_IDLE = 0;
 constexpr INT WEB_WAITING_USER = 1;
 constexpr INT WEB_WAITING_SCORE = 2;
+// The per-game settings file's section of the scoring service, and the key of the three upper-case letters that
+// start every check value (agreed with the service).
+constexpr WCHAR WEB_SCORING_SECTION[] = u"WEB_SCORING";
+constexpr WCHAR WEB_SCORING_CHECK_PREFIX_KEY[] = u"SCORE_CHECK_PREFIX";
 
 // One queued score upload.
 struct SWebRequest
@@ -56,4 +60,7 @@ public:
     CNetworkClientHTTP* m_pClient = nullptr;
     INT m_nState = WEB_IDLE;
     CLinkedList m_listRequests; // SWebRequest, owned
+
+private:
+    void FreeRequests();
 };

@@ -100,7 +100,7 @@ public:
     HRESULT EnterLevel(INT iLevel);
     HRESULT StartNewGame(INT iMode);
     HRESULT ContinueGame(INT iMode);
-    HRESULT PlayBonusLevel(INT iLevel);
+    virtual HRESULT PlayBonusLevel(INT iLevel);
     virtual INT RequestLevel(INT iLevel);
     virtual INT RequestStage(INT iStage);
     virtual HRESULT OnGameCompleted(BYTE bNoSave);
@@ -157,7 +157,7 @@ public:
     HRESULT LoadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce);
     HRESULT SaveProfileFile(INT iMode, INT iSlot);
     HRESULT LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState);
-    HRESULT SaveGame(INT iSlot, INT iMode);
+    virtual HRESULT SaveGame(INT iSlot, INT iMode);
     virtual HRESULT EraseProfile(INT iMode, INT iSlot, BYTE bClearName);
     HRESULT OnLoadVirginProfile(INT iMode, INT iSlot);
     void AddPlayTime(INT iMode, INT iSlot);

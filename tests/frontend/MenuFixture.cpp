@@ -169,6 +169,18 @@ void CMenuTestWorld::SetMusicVolume(FLOAT fVolume, BYTE bStop)
     m_vCalls.push_back(sz);
 }
 
+HRESULT CMenuTestWorld::SaveGame(INT iSlot, INT iMode)
+{
+    m_vCalls.push_back("SaveGame " + std::to_string(iSlot) + " " + std::to_string(iMode));
+    return RESULT_OK;
+}
+
+HRESULT CMenuTestWorld::PlayBonusLevel(INT iLevel)
+{
+    m_vCalls.push_back("PlayBonusLevel " + std::to_string(iLevel));
+    return RESULT_OK;
+}
+
 std::string CMenuTestWorld::Take()
 {
     std::string s;

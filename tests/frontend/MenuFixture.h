@@ -97,6 +97,8 @@ public:
     HRESULT EraseProfile(INT iMode, INT iSlot, BYTE bClearName) override;
     void SetSoundsVolume(FLOAT fVolume) override;
     void SetMusicVolume(FLOAT fVolume, BYTE bStop) override;
+    HRESULT SaveGame(INT iSlot, INT iMode) override;
+    HRESULT PlayBonusLevel(INT iLevel) override;
 
     // The calls since the last Take, joined by "; ".
     std::string Take();

@@ -14,7 +14,9 @@
 
 extern char** environ;
 
-CHttpStub::CHttpStub()
+CHttpStub::CHttpStub() : CHttpStub("http_stub.py", {}) {}
+
+CHttpStub::CHttpStub(const std::string& strScript, const std::vector<std::string>& vArgs)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -23,9 +25,12 @@ CHttpStub::CHttpStub()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string script = std::string(BRANNOC_SOURCE_DIR) + "/tests/support/http_stub.py";
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()), nullptr};
-    int rc = posix_spawnp(&m_pid, "python3", &actions, nullptr, argv, environ);
+    std::string script = std::string(BRANNOC_SOURCE_DIR) + "/tests/support/" + strScript;
+    std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str())};
+    for (const std::string& a : vArgs)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int rc = posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0)

@@ -3,11 +3,14 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class CHttpStub
 {
 public:
     CHttpStub();
+    // Another server script of tests/support with its arguments; it prints its port first, as http_stub.py does.
+    CHttpStub(const std::string& strScript, const std::vector<std::string>& vArgs);
     ~CHttpStub();
     CHttpStub(const CHttpStub&) = delete;
     CHttpStub& operator=(const CHttpStub&) = delete;
