@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "engine/render/3DTextureRaw.h"
 #include "frontend/Menus.h"
 #include "game/ConstructFile.h"
+#include "game/levels/JigsawLevel.h"
 #include "frontend/ScreenLayeredMenu.h"
 #include "game/hud/Hint.h"
 #include "game/hud/Stars.h"
@@ -270,9 +272,16 @@ std::vector<SModelPart> CContentFiles::LevelScene(const SLevelSource& level) con
         switch (o.eLayer)
         {
         case LAYER_BACK:
-            parts.push_back(o.strDraw.empty() ? SModelPart()
-                                              : BoxQuad(o.rect, ScenePictureName(level.strName, ""), kSheet, kSheet,
-                                                        o.rect.x, o.rect.y));
+            // A back object that the scene's picture does not draw may show a picture of its own over its box
+            // (a mini-game's board).
+            if (!o.strDraw.empty())
+                parts.push_back(
+                    BoxQuad(o.rect, ScenePictureName(level.strName, ""), kSheet, kSheet, o.rect.x, o.rect.y));
+            else if (const std::string* pPicture = o.pNode->Field("picture"))
+                parts.push_back(Quad(float(o.rect.x), float(o.rect.y), float(o.rect.x + o.rect.w),
+                                     float(o.rect.y + o.rect.h), 0, 0, 1, 1, *pPicture));
+            else
+                parts.emplace_back();
             break;
         case LAYER_OBJECTS:
             parts.push_back(o.strDraw.empty() ? SModelPart()
@@ -1098,6 +1107,110 @@ bool CContentFiles::WriteHiddenLevelFile(const std::string& strStage, size_t iLe
     return bOk;
 }
 
+bool CContentFiles::WriteJigsawLevelFile(const std::string& strStage, size_t iLevel)
+{
+    const SLevelSource& level = m_game.levels[iLevel];
+    const std::string where = level.strName + ".txt";
+    const size_t nProblems = m_pProblems->list.size();
+    SLevelBaseFile base;
+    SJigsawLevelFile jigsaw;
+    auto part = [&](const char* pszWord)
+    {
+        const SSourceNode* p = level.root.Child(pszWord);
+        const int i = p && p->args.size() == 1 ? level.ObjectIndex(p->args[0]) : -1;
+        if (i < 0)
+            m_pProblems->Add(where, std::string("\"") + pszWord + " OBJECT\" is needed");
+        return DWORD(std::max(i, 0));
+    };
+    jigsaw.dwFrameTexture = part("frame-part");
+    jigsaw.dwAreaPart = part("area-part");
+    const std::map<std::string, WORD> kTools = {
+        {"slide", 0x01}, {"horizontal", 0x02}, {"vertical", 0x04}, {"rows-and-columns", 0x08},
+        {"swap", 0x10},  {"rotate", 0x20},     {"flip", 0x40}};
+    for (const SSourceNode* pStage : level.root.Children("stage"))
+    {
+        base.stages.push_back(StageBase(level, int(iLevel), *pStage));
+        SJigsawStageFile j;
+        const std::string w = Where(level, pStage->iLine);
+        const SSourceNode* pGrid = pStage->Child("grid");
+        const SSourceNode* pPieces = pStage->Child("pieces");
+        const SSourceNode* pSolved = pStage->Child("solved");
+        if (!pGrid || !pPieces || !pSolved)
+        {
+            m_pProblems->Add(w, "a JIGSAW stage needs its grid, pieces and solved lines");
+            continue;
+        }
+        int iColumns = 0, iRows = 0, iHole = -1, iShuffle = 0, iHints = 0;
+        if (!ParseInt(pGrid->FieldOr("columns", ""), &iColumns) || !ParseInt(pGrid->FieldOr("rows", ""), &iRows) ||
+            !ParseInt(pGrid->FieldOr("hole", "-1"), &iHole) || iColumns < 1 || iRows < 1 || iColumns > 255 ||
+            iRows > 255 || iHole < -1 || iHole >= iColumns * iRows)
+            m_pProblems->Add(Where(level, pGrid->iLine), "a bad grid");
+        j.byColumns = BYTE(iColumns);
+        j.byRows = BYTE(iRows);
+        j.nHolePiece = SHORT(iHole);
+        for (const char* pszMask : {"skip-columns", "skip-rows"})
+        {
+            std::vector<std::string> list;
+            ParseList(pGrid->FieldOr(pszMask, ""), &list);
+            std::vector<BYTE>& mask = pszMask[5] == 'c' ? j.columnMask : j.rowMask;
+            for (const std::string& v : list)
+            {
+                int i = 0;
+                if (!ParseInt(v, &i) || i < 0 || i >= (pszMask[5] == 'c' ? iColumns : iRows))
+                    m_pProblems->Add(Where(level, pGrid->iLine), "a bad line number " + v);
+                else
+                {
+                    mask.resize(size_t(pszMask[5] == 'c' ? iColumns : iRows));
+                    mask[size_t(i)] = 1;
+                }
+            }
+        }
+        if (const SSourceNode* pTools = pStage->Child("tools"))
+            for (const std::string& a : pTools->args)
+            {
+                std::vector<std::string> list;
+                ParseList(a, &list);
+                for (const std::string& t : list)
+                    if (auto it = kTools.find(t); it != kTools.end())
+                        j.wFlags |= it->second;
+                    else
+                        m_pProblems->Add(Where(level, pTools->iLine), "no tool " + t);
+            }
+        j.strFrontTexture = pPieces->FieldOr("front", "");
+        j.strBackTexture = pPieces->FieldOr("back", "");
+        j.dwSelectColor = DWORD(std::strtoul(pPieces->FieldOr("select-color", "FFFFFFFF").c_str(), nullptr, 16));
+        if (!ParseInt(pPieces->FieldOr("shuffle", "0"), &iShuffle) || iShuffle < 0 || iShuffle > 255)
+            m_pProblems->Add(Where(level, pPieces->iLine), "a bad shuffle count");
+        j.byShuffleMoves = BYTE(iShuffle);
+        j.bShowArea = pPieces->FieldOr("show-area", "0") == "1";
+        const std::string ws = Where(level, pSolved->iLine);
+        if (!ParseInt(pSolved->FieldOr("next-stage", "-1"), &j.iNextStage))
+            m_pProblems->Add(ws, "a bad next stage");
+        j.iNextLevel = NextLevel(ws, pSolved->FieldOr("next-level", "-"));
+        j.nMoveSound = SHORT(Sound(ws, pSolved->FieldOr("move-sound", "-")));
+        j.nSolvedSound = SHORT(Sound(ws, pSolved->FieldOr("solved-sound", "-")));
+        if (!ParseInt(pSolved->FieldOr("hints", "0"), &iHints) || iHints < 0 || iHints > 65535)
+            m_pProblems->Add(ws, "a bad hint reward");
+        j.wHintReward = WORD(iHints);
+        jigsaw.stages.push_back(j);
+    }
+    if (m_pProblems->list.size() != nProblems)
+        return false;
+    const SElementDefinition def = Definition(level);
+    std::string strError;
+    const bool bOk = WriteFile(
+        strStage + "/" + GameFileName("_level_" + std::to_string(iLevel) + ".raw"),
+        [&](CStream* s)
+        {
+            return WriteDataHeader(s, DATA_HEADER_VERSION, g_pszContentAppName) && WriteElementDefinition(s, def) &&
+                   WriteLevelBase(s, base) && WriteJigsawPart(s, jigsaw);
+        },
+        &strError);
+    if (!bOk)
+        m_pProblems->Add(where, strError);
+    return bOk;
+}
+
 bool CContentFiles::WriteConstructAndTutorial(const std::string& strStage)
 {
     SConstructFile construct;
@@ -1152,8 +1265,14 @@ bool CContentFiles::WriteAll(const std::string& strStage)
     for (size_t i = 0; i < m_game.tooltips.size(); ++i)
         bOk &= WriteTooltip(strStage, i);
     for (size_t i = 0; i < m_game.levels.size(); ++i)
-        if (m_game.levels[i].strType == "hidden")
-            bOk &= WriteLevelModels(strStage, i) & WriteHiddenLevelFile(strStage, i);
+    {
+        bOk &= WriteLevelModels(strStage, i);
+        const std::string& strType = m_game.levels[i].strType;
+        if (strType == "hidden")
+            bOk &= WriteHiddenLevelFile(strStage, i);
+        else if (strType == "jigsaw")
+            bOk &= WriteJigsawLevelFile(strStage, i);
+    }
     bOk &= WriteConstructAndTutorial(strStage);
     bOk &= WriteClock(strStage);
     bOk &= WriteLabels(strStage);

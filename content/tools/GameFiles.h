@@ -81,6 +81,7 @@ private:
     bool WriteSoundIndexFiles(const std::string& strStage);
     bool WriteLevelModels(const std::string& strStage, size_t iLevel);
     bool WriteHiddenLevelFile(const std::string& strStage, size_t iLevel);
+    bool WriteJigsawLevelFile(const std::string& strStage, size_t iLevel);
     bool WriteConstructAndTutorial(const std::string& strStage);
     // A level named by a source: its index, the level count for "end", -1 for "-".
     int NextLevel(const std::string& strWhere, const std::string& strName) const;

@@ -6,6 +6,7 @@
 #include "engine/core/MemoryStream.h"
 #include "game/ConstructFile.h"
 #include "game/levels/HiddenObjectsLevel.h"
+#include "game/levels/JigsawLevel.h"
 #include "engine/core/Fields.h"
 #include "engine/core/DataHeader.h"
 #include "engine/core/PackerFile.h"
@@ -175,9 +176,9 @@ std::string ReadStaged(const std::string& strName)
     return ReadAll(kStage + GameFileName(strName));
 }
 
-// The hidden-object scenes' level files and the construct file, read by the game's own readers: the whole entry
+// The level files and the construct file, read by the game's own readers: the whole entry
 // is taken, the stages, modes and the quiz are where the sources put them.
-TEST(GameFiles, HiddenObjectLevelsAndTheConstructFileReadAsTheGameReadsThem)
+TEST(GameFiles, LevelFilesAndTheConstructFileReadAsTheGameReadsThem)
 {
     std::string data = ReadStaged("_construct.raw");
     CMemoryStream construct(STREAM_READ, data.data(), static_cast<DWORD>(data.size()));
@@ -189,6 +190,29 @@ TEST(GameFiles, HiddenObjectLevelsAndTheConstructFileReadAsTheGameReadsThem)
     const std::vector<DWORD> kLevelTypes = {0x4001, 0x4002, 0x4001, 0x4003, 0x4001, 0x4004, 0x4005};
     EXPECT_EQ(file.levelTypes, kLevelTypes);
     EXPECT_EQ(file.tooltipTypes, (std::vector<DWORD>{0x2001, 0x2002, 0x2001, 0x2002}));
+
+    // Every level file the pack holds reads whole with its kind's reader.
+    for (size_t i = 0; i < file.levelTypes.size(); ++i)
+    {
+        const std::string name = "_level_" + std::to_string(i) + ".raw";
+        if (!fs::exists(kStage + GameFileName(name)))
+            continue;
+        SCOPED_TRACE(name);
+        data = ReadStaged(name);
+        CMemoryStream stream(STREAM_READ, data.data(), static_cast<DWORD>(data.size()));
+        ASSERT_GE(stream.Open(), 0);
+        ASSERT_TRUE(ReadDataHeader(&stream, DATA_HEADER_VERSION, g_pszContentAppName));
+        auto pInfos = std::make_unique<SSharedInfos>();
+        std::unique_ptr<CLevel> pLevel;
+        if (file.levelTypes[i] == 0x4001)
+            pLevel = std::make_unique<CHiddenObjectsLevel>(pInfos.get(), WORD(i));
+        else if (file.levelTypes[i] == 0x4002)
+            pLevel = std::make_unique<CJigsawLevel>(pInfos.get(), WORD(i));
+        ASSERT_TRUE(pLevel) << "a level file of a kind with no reader";
+        EXPECT_GE(pLevel->ReadDefinition(&stream), 0);
+        EXPECT_EQ(stream.GetBytesLeft(), 0u);
+        pLevel->Release();
+    }
 
     struct SCase
     {
