@@ -178,14 +178,7 @@ HRESULT CMenus::Read(CStream* pStream)
 
 bool CMenus::HasUnsentRecord() const
 {
-    const SGameData* d = Data();
-    if (!d)
-        return false;
-    for (const auto& mode : d->m_records)
-        for (const SProgressRecord& r : mode)
-            if (r.m_bCompleted && !r.m_bSent)
-                return true;
-    return false;
+    return HasUnsentScores(Data());
 }
 
 void CMenus::AddPageItem(DWORD dwId)

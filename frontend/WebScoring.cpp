@@ -196,16 +196,20 @@ HRESULT CWebScoring::SendSetUser()
     return RESULT_OK;
 }
 
-bool CWebScoring::HasPendingScores()
+bool HasUnsentScores(const SGameData* pData)
 {
-    const SGameData* d = m_pSharedInfos->m_pGameData;
-    if (!d)
+    if (!pData)
         return false;
-    for (const auto& mode : d->m_records)
+    for (const auto& mode : pData->m_records)
         for (const SProgressRecord& r : mode)
             if (r.m_bCompleted && !r.m_bSent)
                 return true;
     return false;
+}
+
+bool CWebScoring::HasPendingScores()
+{
+    return HasUnsentScores(m_pSharedInfos->m_pGameData);
 }
 
 void CWebScoring::QueueScores(BYTE byProfile, BYTE byMode)

@@ -6,6 +6,7 @@
 #include "platform/win32/Types.h"
 
 struct SSharedInfos;
+struct SGameData;
 class CNetworkClientHTTP;
 
 constexpr DWORD WEB_REQUEST_UNITS = 4096;
@@ -20,6 +21,9 @@ constexpr INT WEB_WAITING_SCORE = 2;
 // start every check value (agreed with the service).
 constexpr WCHAR WEB_SCORING_SECTION[] = u"WEB_SCORING";
 constexpr WCHAR WEB_SCORING_CHECK_PREFIX_KEY[] = u"SCORE_CHECK_PREFIX";
+
+// One of the nine progress records is completed and not yet accepted by the service.
+bool HasUnsentScores(const SGameData* pData);
 
 // One queued score upload.
 struct SWebRequest

@@ -30,6 +30,7 @@ class CLevel;
 class CTooltip;
 class CSceneLabels;
 class CSceneTimer;
+class CSceneElement;
 class CPopupText;
 
 // Units of the credits text and of a legals line's texts.
@@ -267,6 +268,10 @@ protected:
     virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
 
 private:
+    // One element of the game's preparation: made, its definition file read (and its files loaded when asked);
+    // false, logged, on the first failure (LevelFlow.cpp).
+    bool PrepareElement(CSceneElement* pElement, const WCHAR* pszFile, INT iIndex, bool bLoadFiles);
+
     // Steps of the screen states (ScreenStates.cpp).
     bool IsFading() const;
     void SetLookFromPointer();

@@ -143,16 +143,34 @@ CStream* OpenGameFile(CHiddenObjectsWorld* pWorld, const WCHAR* pszCaller, const
 }
 } // namespace
 
+bool CHiddenObjectsWorld::PrepareElement(CSceneElement* pElement, const WCHAR* pszFile, INT iIndex, bool bLoadFiles)
+{
+    SSharedInfos* p = m_pSharedInfos;
+    if (!pElement || pElement->Init() < 0)
+    {
+        WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::OnPrepareGame failed! element %d of \"%s\"\n", iIndex,
+                 pszFile);
+        return false;
+    }
+    CStream* pStream = OpenGameFile(this, u"OnPrepareGame", pszFile, iIndex);
+    if (!pStream)
+        return false;
+    const bool bRead = pElement->ReadDefinition(pStream) >= 0;
+    CloseStream(&pStream);
+    if (!bRead || (bLoadFiles && pElement->LoadFiles() < 0))
+    {
+        WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::OnPrepareGame failed! definition %d of \"%s\"\n", iIndex,
+                 pszFile);
+        return false;
+    }
+    return true;
+}
+
 HRESULT CHiddenObjectsWorld::OnPrepareGame()
 {
     SSharedInfos* p = m_pSharedInfos;
     SGameData* pData = p->m_pGameData;
     auto Step = [p](int iStep) { WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::OnPrepareGame %03d\n", iStep); };
-    auto Fail = [p](const WCHAR* pszWhat, INT iIndex)
-    {
-        WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::OnPrepareGame failed! %s %d\n", pszWhat, iIndex);
-        return RESULT_FAILED;
-    };
 
     Step(1);
     InitRandom(p, DWORD(GetSystemRandom()));
@@ -188,20 +206,8 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
         m_dwLevelCount = dwLevels;
         bool bGood = true;
         for (DWORD j = 0; j < dwLevels && bGood; ++j)
-        {
-            CLevel* pLevel = CreateLevel(construct.levelTypes[j], WORD(j));
-            m_ppLevels[j] = pLevel;
-            bGood = false;
-            if (!pLevel || pLevel->Init() < 0)
-                Fail(u"level", INT(j));
-            else if (!(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_level_%d.raw", INT(j))))
-                ;
-            else if (pLevel->ReadDefinition(pStream) < 0)
-                Fail(u"level definition", INT(j));
-            else
-                bGood = true;
-            CloseStream(&pStream);
-        }
+            bGood = PrepareElement(m_ppLevels[j] = CreateLevel(construct.levelTypes[j], WORD(j)), u"%s_level_%d.raw",
+                                   INT(j), false);
         if (!bGood)
             break;
 
@@ -212,53 +218,25 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
             break;
         m_dwTooltipCount = dwTooltips;
         for (DWORD j = 0; j < dwTooltips && bGood; ++j)
-        {
-            CTooltip* pTooltip = CreateTooltip(construct.tooltipTypes[j], WORD(j));
-            m_ppTooltips[j] = pTooltip;
-            bGood = false;
-            if (!pTooltip || pTooltip->Init() < 0)
-                Fail(u"tooltip", INT(j));
-            else if (!(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_tooltip_%d.raw", INT(j))))
-                ;
-            else if (pTooltip->ReadDefinition(pStream) < 0)
-                Fail(u"tooltip definition", INT(j));
-            else
-                bGood = true;
-            CloseStream(&pStream);
-        }
+            bGood = PrepareElement(m_ppTooltips[j] = CreateTooltip(construct.tooltipTypes[j], WORD(j)),
+                                   u"%s_tooltip_%d.raw", INT(j), false);
         if (!bGood)
             break;
 
         // The labels and the clock keep their meshes for the whole game.
         Step(6);
-        m_pLabels = CreateSceneLabels(0);
-        if (!m_pLabels || m_pLabels->Init() < 0 ||
-            !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_labels_%d.raw", 0)))
+        if (!PrepareElement(m_pLabels = CreateSceneLabels(0), u"%s_labels_%d.raw", 0, true))
             break;
-        if (m_pLabels->ReadDefinition(pStream) < 0 || m_pLabels->LoadFiles() < 0)
-        {
-            Fail(u"labels", 0);
-            break;
-        }
-        CloseStream(&pStream);
         Step(7);
-        m_pClock = CreateSceneTimer(0);
-        if (!m_pClock || m_pClock->Init() < 0 ||
-            !(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_timer_%d.raw", 0)))
+        if (!PrepareElement(m_pClock = CreateSceneTimer(0), u"%s_timer_%d.raw", 0, true))
             break;
-        if (m_pClock->ReadDefinition(pStream) < 0 || m_pClock->LoadFiles() < 0)
-        {
-            Fail(u"timer", 0);
-            break;
-        }
-        CloseStream(&pStream);
 
         Step(8);
         if (!(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_menu_tuto.raw", 0)))
             break;
         if (!ReadTutorialFile(pStream, pData->m_dwTutorialTextIds))
         {
-            Fail(u"tutorial ids", 0);
+            WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::OnPrepareGame failed! tutorial ids\n");
             break;
         }
         Step(9);

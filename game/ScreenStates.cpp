@@ -283,14 +283,22 @@ HRESULT CHiddenObjectsWorld::OpenMoreGames(INT iLanguage)
     return RESULT_OK;
 }
 
+namespace
+{
+template <typename TPanel> void DestroyPanel(TPanel** ppPanel)
+{
+    if (*ppPanel)
+    {
+        (*ppPanel)->Unload();
+        delete *ppPanel;
+        *ppPanel = nullptr;
+    }
+}
+} // namespace
+
 void CHiddenObjectsWorld::CloseMoreGames()
 {
-    if (m_pMoreGames)
-    {
-        m_pMoreGames->Unload();
-        delete m_pMoreGames;
-        m_pMoreGames = nullptr;
-    }
+    DestroyPanel(&m_pMoreGames);
 }
 
 HRESULT CHiddenObjectsWorld::OpenMoreBonus(INT iLanguage)
@@ -307,12 +315,7 @@ HRESULT CHiddenObjectsWorld::OpenMoreBonus(INT iLanguage)
 
 void CHiddenObjectsWorld::CloseMoreBonus()
 {
-    if (m_pMoreBonus)
-    {
-        m_pMoreBonus->Unload();
-        delete m_pMoreBonus;
-        m_pMoreBonus = nullptr;
-    }
+    DestroyPanel(&m_pMoreBonus);
     if (CLevel* pLevel = CurrentLevel(); pLevel && pLevel->m_bLoaded)
         pLevel->UnloadFiles();
     m_iLevel = -1;

@@ -170,6 +170,17 @@ vec3 CHiddenObjectsLevel::GetScreenCentre(const SSceneObject& object)
     return vScreen;
 }
 
+void CHiddenObjectsLevel::StartSparkle(SHiddenObjectsStage* pStage, DWORD dwObject, DWORD dwKind)
+{
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    const SGameData* pData = GetGameData();
+    if (!pWorld || !pWorld->m_pParticules || !pData)
+        return;
+    pStage->pSparkleEmitters[dwObject] =
+        pWorld->m_pParticules->StartPulse(&m_pObjects[dwObject].vSparkle, kPulseTexture, dwKind + kSparklePartBase,
+                                          kSparkleCurve, kSparklePeriod, 1, 0xFFFFFFFF, pData->m_matScene);
+}
+
 void CHiddenObjectsLevel::StopSparkle(SHiddenObjectsStage* pStage, DWORD dwObject)
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
@@ -781,15 +792,10 @@ void CHiddenObjectsLevel::ResetStage()
 
 void CHiddenObjectsLevel::CreateSparkles()
 {
-    CHiddenObjectsWorld* pWorld = GetWorld();
-    const SGameData* pData = GetGameData();
     SHiddenObjectsStage* s = GetHiddenStage();
     if (!s || !m_dwObjectCount)
         return;
     std::fill(s->pSparkleEmitters, s->pSparkleEmitters + m_dwObjectCount, PARTICULE_NO_HANDLE);
-    CParticules* pParticules = pWorld ? pWorld->m_pParticules : nullptr;
-    if (!pParticules || !pData)
-        return;
     const SModeBlock* pBlock = GetModeBlock(m_iMode);
     for (DWORD i = 0; i < m_dwObjectCount; ++i)
     {
@@ -803,10 +809,7 @@ void CHiddenObjectsLevel::CreateSparkles()
             continue;
         if (bGhost && !(o.dwFlags & (OBJECT_VISIBLE | OBJECT_FADING_IN)))
             continue;
-        const DWORD dwKind = bGhost ? s->byGhostSparkle : (pBlock ? pBlock->bySparkleKind : 0);
-        s->pSparkleEmitters[i] =
-            pParticules->StartPulse(&o.vSparkle, kPulseTexture, dwKind + kSparklePartBase, kSparkleCurve,
-                                    kSparklePeriod, 1, 0xFFFFFFFF, pData->m_matScene);
+        StartSparkle(s, i, bGhost ? s->byGhostSparkle : (pBlock ? pBlock->bySparkleKind : 0));
     }
 }
 

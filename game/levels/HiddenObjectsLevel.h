@@ -246,6 +246,8 @@ private:
     FLOAT GetWobbleShift() const;
     // The object's centre on screen through the scene matrix, with its parallax shift.
     vec3 GetScreenCentre(const SSceneObject& object);
+    // A waiting sparkle of the particle kind at the object's sparkle point, and its end.
+    void StartSparkle(SHiddenObjectsStage* pStage, DWORD dwObject, DWORD dwKind);
     void StopSparkle(SHiddenObjectsStage* pStage, DWORD dwObject);
     void PlayLevelSound(WORD wSound);
     // The mask of a BG object blocks the click at the hit's texture coordinates.

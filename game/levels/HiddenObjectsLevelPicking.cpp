@@ -24,11 +24,6 @@ constexpr DWORD kBurstCurve = 3;
 constexpr DWORD kTrailCurve = 2;
 constexpr FLOAT kEffectLife = 1.0f;
 constexpr DWORD kNoColour = 0xFFFFFFFF;
-// The waiting sparkle a use-zone step starts, as CreateSparkles makes them.
-constexpr DWORD kPulseTexture = 2;
-constexpr DWORD kSparklePartBase = 16;
-constexpr DWORD kSparkleCurve = 3;
-constexpr FLOAT kSparklePeriod = 2.0f;
 } // namespace
 
 bool CHiddenObjectsLevel::IsMaskedAt(DWORD dwObject, FLOAT fU, FLOAT fV)
@@ -80,7 +75,6 @@ bool CHiddenObjectsLevel::IsCandidate(SHiddenObjectsStage* s, DWORD dwObject)
 HRESULT CHiddenObjectsLevel::TakeHit(SHiddenObjectsStage* s, DWORD dwObject, bool bGhostPath)
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
-    const SGameData* pData = GetGameData();
     const SSceneObject& o = m_pObjects[dwObject];
     const DWORD dwLink = o.wTooltipLink;
     CTooltip* pTooltip = dwLink && pWorld && pWorld->m_ppTooltips && dwLink - 1 < pWorld->m_dwTooltipCount
@@ -92,14 +86,8 @@ HRESULT CHiddenObjectsLevel::TakeHit(SHiddenObjectsStage* s, DWORD dwObject, boo
     {
         m_pActiveUseZone = static_cast<CTooltipUseZone*>(pTooltip);
         const SModeBlock* pBlock = GetModeBlock(m_iMode);
-        if (s->pSparkleEmitters[dwObject] == PARTICULE_NO_HANDLE && (pBlock || bGhostPath) && pWorld->m_pParticules &&
-            pData)
-        {
-            const DWORD dwKind = bGhostPath ? s->byGhostSparkle : pBlock->bySparkleKind;
-            s->pSparkleEmitters[dwObject] =
-                pWorld->m_pParticules->StartPulse(&o.vSparkle, kPulseTexture, dwKind + kSparklePartBase, kSparkleCurve,
-                                                  kSparklePeriod, 1, kNoColour, pData->m_matScene);
-        }
+        if (s->pSparkleEmitters[dwObject] == PARTICULE_NO_HANDLE && (pBlock || bGhostPath))
+            StartSparkle(s, dwObject, bGhostPath ? s->byGhostSparkle : pBlock->bySparkleKind);
         if (m_iUsingObject >= 0 && DWORD(m_iUsingObject) != dwObject && DWORD(m_iUsingObject) < m_dwObjectCount)
             StopSparkle(s, DWORD(m_iUsingObject));
         m_iUsingObject = INT(dwObject);

@@ -44,6 +44,17 @@ constexpr DWORD kTutorialFirstPage = 14;
 constexpr DWORD kTutorialLastPage = 23;
 constexpr DWORD kTutorialKind = 4;
 
+// The tools with their flags and active buttons, in the order in which a new shuffle picks the active one.
+struct STool
+{
+    WORD wFlag;
+    DWORD dwButton;
+};
+constexpr STool kTools[] = {{JIGSAW_SWAP, JIGSAW_BUTTON_SWAP},
+                            {JIGSAW_SLIDE, JIGSAW_BUTTON_SLIDE},
+                            {JIGSAW_ROTATE, JIGSAW_BUTTON_ROTATE},
+                            {JIGSAW_FLIP, JIGSAW_BUTTON_FLIP}};
+
 // A draw of 0 to 3, and a draw below m.
 DWORD DrawQuarter(SSharedInfos* pInfos)
 {
@@ -337,6 +348,26 @@ HRESULT CJigsawLevel::UnloadFiles()
     return hr;
 }
 
+namespace
+{
+// One triangle strip of white points in scene units, textured by its place in the background object.
+HRESULT BuildStrip(C3DObject* pMesh, const vec2* pPoints, DWORD n, FLOAT fu, FLOAT fv, C3DTexture* pTexture)
+{
+    pMesh->SetTexture(nullptr, 0);
+    pMesh->Release();
+    if (pMesh->Create(1, n, n) < 0 || pMesh->Lock() < 0)
+        return RESULT_FAILED;
+    for (DWORD i = 0; i < n; ++i)
+        pMesh->SetVertex(i, pPoints[i].x, pPoints[i].y, 0, kWhite, pPoints[i].x * fu, pPoints[i].y * fv, 0, 0, 1, 0);
+    pMesh->SetPart(0, 0, INT(n), 0, INT(n), INT(n) - 2, 0, 0, -1);
+    pMesh->FillIndices();
+    if (pMesh->Unlock(1) < 0)
+        return RESULT_FAILED;
+    pMesh->SetTexture(pTexture, 0);
+    return RESULT_OK;
+}
+} // namespace
+
 HRESULT CJigsawLevel::BuildPieces()
 {
     const SJigsawStage* pStage = CurrentJigsawStage();
@@ -405,30 +436,10 @@ HRESULT CJigsawLevel::BuildPieces()
     const FLOAT fu = W != 0.0f ? 1.0f / W : 0.0f, fv = H != 0.0f ? 1.0f / H : 0.0f;
     C3DTexture* pFrameTexture = m_pSceneMesh->GetPartTexture(m_dwFrameTexture, 0);
     const vec2 aRing[10] = {{0, 0}, {x0, y0}, {W, 0}, {x1, y0}, {W, H}, {x1, y1}, {0, H}, {x0, y1}, {0, 0}, {x0, y0}};
-    m_pFrame->SetTexture(nullptr, 0);
-    m_pFrame->Release();
-    if (m_pFrame->Create(1, 10, 10) < 0 || m_pFrame->Lock() < 0)
-        return RESULT_FAILED;
-    for (DWORD i = 0; i < 10; ++i)
-        m_pFrame->SetVertex(i, aRing[i].x, aRing[i].y, 0, kWhite, aRing[i].x * fu, aRing[i].y * fv, 0, 0, 1, 0);
-    m_pFrame->SetPart(0, 0, 10, 0, 10, 8, 0, 0, -1);
-    m_pFrame->FillIndices();
-    if (m_pFrame->Unlock(1) < 0)
-        return RESULT_FAILED;
-    m_pFrame->SetTexture(pFrameTexture, 0);
-
     const vec2 aBoard[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-    m_pBoard->SetTexture(nullptr, 0);
-    m_pBoard->Release();
-    if (m_pBoard->Create(1, 4, 4) < 0 || m_pBoard->Lock() < 0)
+    if (BuildStrip(m_pFrame, aRing, 10, fu, fv, pFrameTexture) < 0 ||
+        BuildStrip(m_pBoard, aBoard, 4, fu, fv, pFrameTexture) < 0)
         return RESULT_FAILED;
-    for (DWORD i = 0; i < 4; ++i)
-        m_pBoard->SetVertex(i, aBoard[i].x, aBoard[i].y, 0, kWhite, aBoard[i].x * fu, aBoard[i].y * fv, 0, 0, 1, 0);
-    m_pBoard->SetPart(0, 0, 4, 0, 4, 2, 0, 0, -1);
-    m_pBoard->FillIndices();
-    if (m_pBoard->Unlock(1) < 0)
-        return RESULT_FAILED;
-    m_pBoard->SetTexture(pFrameTexture, 0);
     m_iBuiltStage = INT(m_dwCurrentStage);
     return RESULT_OK;
 }
@@ -474,9 +485,9 @@ void CJigsawLevel::PlaySolvedSound()
 
 DWORD CJigsawLevel::GetActiveTool()
 {
-    for (DWORD dwTool : {JIGSAW_BUTTON_SLIDE, JIGSAW_BUTTON_SWAP, JIGSAW_BUTTON_ROTATE, JIGSAW_BUTTON_FLIP})
-        if (m_abButtons[dwTool])
-            return dwTool;
+    for (const STool& tool : kTools)
+        if (m_abButtons[tool.dwButton])
+            return tool.dwButton;
     return 0;
 }
 
@@ -689,16 +700,8 @@ void CJigsawLevel::Shuffle(BYTE bReset)
         return;
 
     // Tools: the first the stage has, in the order swap, slide, rotate, flip, is active.
-    const struct
-    {
-        WORD wFlag;
-        DWORD dwButton;
-    } aTools[] = {{JIGSAW_SWAP, JIGSAW_BUTTON_SWAP},
-                  {JIGSAW_SLIDE, JIGSAW_BUTTON_SLIDE},
-                  {JIGSAW_ROTATE, JIGSAW_BUTTON_ROTATE},
-                  {JIGSAW_FLIP, JIGSAW_BUTTON_FLIP}};
     bool bActiveChosen = false;
-    for (const auto& tool : aTools)
+    for (const STool& tool : kTools)
     {
         const bool bHas = p->wFlags & tool.wFlag;
         const bool bActive = bHas && !bActiveChosen;
@@ -851,20 +854,12 @@ HRESULT CJigsawLevel::OnClick(FLOAT fX, FLOAT fY)
     case JIGSAW_BUTTON_ROTATE + 1:
     case JIGSAW_BUTTON_FLIP + 1:
     {
-        const struct
-        {
-            WORD wFlag;
-            DWORD dwButton;
-        } aTools[] = {{JIGSAW_SLIDE, JIGSAW_BUTTON_SLIDE},
-                      {JIGSAW_SWAP, JIGSAW_BUTTON_SWAP},
-                      {JIGSAW_ROTATE, JIGSAW_BUTTON_ROTATE},
-                      {JIGSAW_FLIP, JIGSAW_BUTTON_FLIP}};
         const DWORD dwChosen = DWORD(iButton) - 1;
         bool bChosenHas = false;
-        for (const auto& tool : aTools)
+        for (const STool& tool : kTools)
             bChosenHas = bChosenHas || (tool.dwButton == dwChosen && (p->wFlags & tool.wFlag));
         if (bChosenHas)
-            for (const auto& tool : aTools)
+            for (const STool& tool : kTools)
             {
                 const bool bHas = p->wFlags & tool.wFlag;
                 m_abButtons[tool.dwButton] = bHas && tool.dwButton == dwChosen ? 1 : 0;

@@ -229,20 +229,30 @@ TEST_F(MorePanelsTest, MoreGamesPagination)
     struct
     {
         DWORD dwEnabled;
+        int iColumns, iRows; // of the picture
         const char* pszPages;
     } kCases[] = {
-        {20, "0 1 2 3 4 5 6 7|8 9 10 12 13 14 15 16|17 18 19 20"},
-        {8, "0 1 2 3 4 5 6 7"},
-        {9, "0 1 2 3 4 5 6 7|8"},
-        {0, ""},
+        {20, 5, 3, "0 1 2 3 4 5 6 7|8 9 10 12 13 14 15 16|17 18 19 20"},
+        {8, 5, 3, "0 1 2 3 4 5 6 7"},
+        {9, 5, 3, "0 1 2 3 4 5 6 7|8"},
+        {0, 5, 3, ""},
+        // A cell wider than the screen still makes pages, one item each.
+        {3, 1, 1, "0|1|2"},
     };
     for (const auto& c : kCases)
     {
+        SetGameText(kEntries, "", c.iColumns, c.iRows);
         SetEnabled(c.dwEnabled);
         Open<CMoreGames>();
         EXPECT_EQ(m_hrCreate, RESULT_OK) << c.dwEnabled;
         EXPECT_EQ(Pages(), c.pszPages) << c.dwEnabled;
     }
+    // Without the more-games settings file no entry is enabled: an empty panel, no failure.
+    D()->m_pMoreGamesParam = nullptr;
+    Open<CMoreGames>();
+    EXPECT_EQ(m_hrCreate, RESULT_OK);
+    EXPECT_EQ(Pages(), "");
+    m_pPanel->Render();
 }
 
 // 998 and 996 turn the pages within their ends, with the previous and next buttons shown where they lead.

@@ -545,3 +545,20 @@ TEST_F(HiddenObjectsLevelTest, DeveloperSolveFindsTheModesObjectsAtOnceAndEndsTh
     EXPECT_EQ(V, O(4).dwFlags);              // its counter reached 0
     EXPECT_EQ(HIDDEN_MODE_ARROWS, h.m_pLevel->m_iMode);
 }
+
+TEST_F(HiddenObjectsLevelTest, CurrentStarTakesTheClickBeforeTheObjectsUnderIt)
+{
+    CHiddenObjectsLevel* pLevel = h.MakeLevel(Row(1), Base(), Part({HiddenStage(HO)}));
+    Enter();
+    pLevel->m_pStars = new SStarRecord[2]();
+    pLevel->m_wStarCount = 2;
+    pLevel->m_wCurrentStar = 0;
+    pLevel->m_pStars[0] = {{20.0f, 20.0f, 0.0f}, V | C, 1.0f};
+    h.w.m_pStars->m_fStarRadius = 10.0f;
+    h.ClearLog();
+    EXPECT_EQ(0, h.Click(22, 22));
+    EXPECT_FALSE(Found(0));
+    EXPECT_EQ((std::vector<std::string>{"star sound", "hints +1"}), h.Lines(""));
+    EXPECT_EQ(0, h.Click(22, 22)); // the star is taken: now the object is found
+    EXPECT_TRUE(Found(0));
+}
