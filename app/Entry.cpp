@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/Embedded.h"
-#include "app/GameWorldStub.h"
 #include "app/Resources.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
@@ -20,6 +19,7 @@
 #include "engine/core/Result.h"
 #include "engine/core/Version.h"
 #include "engine/core/World.h"
+#include "game/HiddenObjectsWorld.h"
 
 const WCHAR* const g_pszClassName = u"Kivlander";
 const WCHAR* const g_pszDataFolder = u"Data_full_Win32\\";
@@ -27,6 +27,7 @@ const WCHAR* const g_pszDataFolder = u"Data_full_Win32\\";
 namespace
 {
 const WCHAR* const kPlatformName = u"Win32";
+PFMAKEWORLD g_pfMakeWorld = nullptr;
 constexpr int kIconId = 131;
 constexpr UINT_PTR kFrameTimerId = 0;
 
@@ -128,8 +129,19 @@ void ApplyRendererSeam(SPlatformSettings* pSettings)
 
 CManagedWorld* CreateWorld()
 {
-    // The game world's own classes extend this chain; until they exist a stand-in ends it.
-    return new (std::nothrow) CGameWorldStub();
+    CHiddenObjectsWorld* pWorld = new (std::nothrow) CHiddenObjectsWorld();
+    // The world's game-data block is part of it: without it there is no world.
+    if (pWorld && !pWorld->m_pSharedInfos->m_pGameData)
+    {
+        delete pWorld;
+        return nullptr;
+    }
+    return pWorld;
+}
+
+void SetWorldMaker(PFMAKEWORLD pfMake)
+{
+    g_pfMakeWorld = pfMake;
 }
 
 void StoreFrameFlags(CWorld* pWorld, HWND hWnd)
@@ -250,7 +262,7 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
     WriteLog(szLogPath, 0, u"# STARTED...\n");
 
     // 5. The world.
-    owned.pWorld = CreateWorld();
+    owned.pWorld = g_pfMakeWorld ? g_pfMakeWorld() : CreateWorld();
     if (!owned.pWorld)
     {
         ShowErrorBox();

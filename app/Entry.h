@@ -17,8 +17,12 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
 // The window procedure of the class "Kivlander": forwards every message to the world of the window's
 // "pWorld" property, and runs a frame on WM_TIMER.
 LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-// Makes the game world, as far as the world chain is built; null when memory is exhausted.
+// Makes the game world; null when memory is exhausted.
 CManagedWorld* CreateWorld();
+// Tests of the entry's own steps (window, screen mode, frames) put a maker of a world of theirs here; null
+// gives CreateWorld back.
+typedef CManagedWorld* (*PFMAKEWORLD)();
+void SetWorldMaker(PFMAKEWORLD pfMake);
 
 // Stores the minimized and focus flags of the window in the world's block before a frame.
 void StoreFrameFlags(CWorld* pWorld, HWND hWnd);

@@ -2,6 +2,8 @@
 // tooltips, labels and clock, and the popup texts.
 #pragma once
 
+#include <functional>
+
 #include "engine/core/3DMath.h"
 #include "engine/core/LinkedList.h"
 #include "engine/core/ManagedWorld.h"
@@ -9,6 +11,7 @@
 
 struct SGameData;
 struct SProgressRecord;
+struct SProfileWorldState;
 struct STextRecord;
 class CStream;
 class CInertiaPosition;
@@ -63,6 +66,11 @@ class CHiddenObjectsWorld : public CManagedWorld
 public:
     CHiddenObjectsWorld();
     ~CHiddenObjectsWorld() override;
+    // The game-data block the world made (null only when it could not be allocated).
+    SGameData* GameData() const { return m_pSharedInfos->m_pGameData; }
+    // A game file of the pack ("%s" the data prefix, "%d" the number) after its common header; null, with
+    // the line "# CHiddenObjectsWorld::CALLER failed! "NAME" is missing !!!", when it is not there.
+    CStream* OpenGameFile(const WCHAR* pszCaller, const WCHAR* pszPattern, INT iNumber = 0);
 
     // Construction, load steps and unload (HiddenObjectsWorld.cpp).
     HRESULT Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDepth, BYTE bFullscreen, BYTE bResizable,
@@ -96,8 +104,9 @@ public:
     HRESULT OpenMoreBonus(INT iLanguage);
     void CloseMoreBonus();
 
-    // Level flow (LevelFlow.cpp).
-    HRESULT OnPrepareGame();
+    // Level flow (LevelFlow.cpp). The load steps call OnPrepareGame and LoadLanguage; virtual so that
+    // tests of the load can stand in for them.
+    virtual HRESULT OnPrepareGame();
     HRESULT EnterLevel(INT iLevel);
     HRESULT StartNewGame(INT iMode);
     HRESULT ContinueGame(INT iMode);
@@ -108,7 +117,7 @@ public:
     virtual void OpenTooltip(DWORD dwTooltip);
     virtual void CloseTooltip(DWORD dwTooltip);
     virtual void ChangeLanguage(INT iLanguage);
-    HRESULT LoadLanguage(INT iLanguage);
+    virtual HRESULT LoadLanguage(INT iLanguage);
     CScreenLayeredMenu* ShowIntroMenu();
     CScreenLayeredMenu* ShowOutroMenu();
     HRESULT LoadCredits(INT iLanguage);
@@ -268,6 +277,24 @@ protected:
     virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
 
 private:
+    // Load steps (HiddenObjectsWorld.cpp).
+    HRESULT ReadConfiguration();
+    void ReadPerLevelKeys();
+    HRESULT LoadLayeredScreen(WORD wInstance, CScreenLayeredMenu** ppScreen, const WCHAR* pszError);
+    // Logs the message (enable flag clear) and returns RESULT_FAILED.
+    HRESULT FailLoad(const WCHAR* pszMessage);
+    // Deletes the levels, tooltips, labels and clock that are left and frees the arrays.
+    void DeleteElements();
+    // Saves (WorldOptions.cpp): pfWrite writes the file into a temporary file beside pszPath, which then
+    // replaces pszPath; on any failure the old file stays and the temporary one goes.
+    HRESULT WriteUserFile(const WCHAR* pszPath, DWORD dwStreamFlags, const std::function<bool(CStream*)>& write);
+    // Profiles (WorldProfiles.cpp): the file name of a mode and slot; false for mode 2 and bad slots.
+    bool FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const;
+    // The world's part of the game state as saved (fields 14 to 23).
+    void TakeWorldState(SProfileWorldState* pState) const;
+    // Checks a saved world state against the levels: current and requested level and requested stage.
+    bool IsWorldStateValid(const SProfileWorldState& state) const;
+
     // One element of the game's preparation: made, its definition file read (and its files loaded when asked);
     // false, logged, on the first failure (LevelFlow.cpp).
     bool PrepareElement(CSceneElement* pElement, const WCHAR* pszFile, INT iIndex, bool bLoadFiles);

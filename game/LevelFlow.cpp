@@ -128,20 +128,6 @@ bool WriteTutorialFile(CStream* pStream, const DWORD* pdwIds)
 // ---------------------------------------------------------------------------------------------------------------
 // Preparing the game.
 
-namespace
-{
-// Opens a game file "%s..." under the data prefix; logs the "is missing" line when it is not there.
-CStream* OpenGameFile(CHiddenObjectsWorld* pWorld, const WCHAR* pszCaller, const WCHAR* pszFormat, INT iIndex)
-{
-    SSharedInfos* p = pWorld->m_pSharedInfos;
-    WCHAR szName[MAX_PATH];
-    FormatString(szName, MAX_PATH, pszFormat, p->m_pGameData->m_szRawPrefix, iIndex);
-    CStream* pStream = pWorld->OpenRawResource(szName, DATA_HEADER_VERSION, pWorld->m_szAppNameA, 0);
-    if (!pStream)
-        WriteLog(p->m_szLogPath, 0, u"# CHiddenObjectsWorld::%s failed! \"%s\" is missing !!!\n", pszCaller, szName);
-    return pStream;
-}
-} // namespace
 
 bool CHiddenObjectsWorld::PrepareElement(CSceneElement* pElement, const WCHAR* pszFile, INT iIndex, bool bLoadFiles)
 {
@@ -152,7 +138,7 @@ bool CHiddenObjectsWorld::PrepareElement(CSceneElement* pElement, const WCHAR* p
                  pszFile);
         return false;
     }
-    CStream* pStream = OpenGameFile(this, u"OnPrepareGame", pszFile, iIndex);
+    CStream* pStream = OpenGameFile(u"OnPrepareGame", pszFile, iIndex);
     if (!pStream)
         return false;
     const bool bRead = pElement->ReadDefinition(pStream) >= 0;
@@ -180,7 +166,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
     // One pass that stops at the first failure; the end below runs in every case.
     do
     {
-        pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_construct.raw", 0);
+        pStream = OpenGameFile(u"OnPrepareGame", u"%s_construct.raw", 0);
         if (!pStream)
             break;
         SConstructFile construct;
@@ -232,7 +218,7 @@ HRESULT CHiddenObjectsWorld::OnPrepareGame()
             break;
 
         Step(8);
-        if (!(pStream = OpenGameFile(this, u"OnPrepareGame", u"%s_menu_tuto.raw", 0)))
+        if (!(pStream = OpenGameFile(u"OnPrepareGame", u"%s_menu_tuto.raw", 0)))
             break;
         if (!ReadTutorialFile(pStream, pData->m_dwTutorialTextIds))
         {

@@ -36,6 +36,14 @@ struct SProgressRecord
     BYTE m_bTutorialSeen[TUTORIAL_KIND_COUNT];
 };
 
+// The unset time {FLT_MAX, 255, 255}.
+constexpr BYTE UNSET_TIME_BYTE = 255;
+void SetUnsetTime(FLOAT* pfFrames, BYTE* pbyMinutes, BYTE* pbyHours);
+bool IsUnsetTime(FLOAT fFrames, BYTE byMinutes, BYTE byHours);
+// Adds frames to a time and carries: frames above FRAMES_PER_MINUTE become minutes, minutes above 60 hours
+// (hours stop at 255). An unset time starts from zero; a negative or non-finite addition adds nothing.
+void AddToTime(FLOAT* pfFrames, BYTE* pbyMinutes, BYTE* pbyHours, double dFrames);
+
 // 0 when the best time became the play time, RESULT_FAILED when the best time was shorter and stays.
 HRESULT KeepBestTime(SProgressRecord* pRecord);
 void StampCompletionDate(SProgressRecord* pRecord);

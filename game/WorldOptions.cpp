@@ -1,28 +1,209 @@
-// Not built yet: placeholders of CHiddenObjectsWorld; they report failure where they return a result.
-#include "game/HiddenObjectsWorld.h"
+// CHiddenObjectsWorld: the options file, "prefetch.params", the user data folder and the volumes.
+#include <cmath>
+#include <cstring>
 
+#include "engine/core/FileStream.h"
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/core/Result.h"
+#include "engine/core/Text.h"
+#include "engine/services/BrightnessManager.h"
+#include "engine/services/MusicManager.h"
+#include "engine/services/SoundsManager.h"
+#include "engine/services/StringsManager.h"
+#include "game/GameData.h"
+#include "game/HiddenObjectsWorld.h"
+#include "game/OptionsFile.h"
+#include "platform/win32/Kernel.h"
 
-HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR*)
+namespace
 {
-    return RESULT_FAILED;
+const WCHAR* const kCollectionFolder = u"Kivlander";
+const WCHAR* const kOptionsFile = u"options.sav";
+
+FLOAT ClampVolume(FLOAT f)
+{
+    // Also a NaN from a damaged file becomes 0.
+    if (!(f >= 0.0f))
+        return 0.0f;
+    return f > 1.0f ? 1.0f : f;
+}
+
+// Creates a folder that may exist already.
+bool EnsureFolder(const WCHAR* pszPath)
+{
+    return CreateDirectoryW(pszPath, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+} // namespace
+
+HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWriting, WCHAR* pszOut)
+{
+    WCHAR szAppData[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(u"APPDATA", szAppData, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return RESULT_FAILED;
+    WCHAR szFolder[MAX_PATH], szCollection[MAX_PATH], szApplication[MAX_PATH], szPath[MAX_PATH];
+    if (FormatString(szFolder, MAX_PATH, u"%s/", szAppData) < 0 ||
+        FormatString(szCollection, MAX_PATH, u"%s%s/", szFolder, kCollectionFolder) < 0 ||
+        FormatString(szApplication, MAX_PATH, u"%s%s/%s/", szFolder, kCollectionFolder, m_szAppName) < 0 ||
+        FormatString(szPath, MAX_PATH, u"%s%s/%s/%s.v2.%s", szFolder, kCollectionFolder, m_szAppName, m_szAppName,
+                     pszFileName) < 0)
+        return RESULT_FAILED;
+    if (!EnsureFolder(szCollection) || !EnsureFolder(szApplication))
+        return RESULT_FAILED;
+    CopyString(pszOut, MAX_PATH, szPath);
+    if (!bWriting)
+    {
+        // The name of older versions moves to the new one; it never replaces an existing file.
+        WCHAR szOlder[MAX_PATH];
+        if (FormatString(szOlder, MAX_PATH, u"%s%s/%s/%s.%s", szFolder, kCollectionFolder, m_szAppName, m_szAppName,
+                         pszFileName) >= 0)
+            MoveFileW(szOlder, pszOut);
+    }
+    return RESULT_OK;
+}
+
+HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, DWORD dwFlags,
+                                           const std::function<bool(CStream*)>& write)
+{
+    // Written beside the target first, then put in its place in one step: a failed write leaves the old file.
+    WCHAR szTemporary[MAX_PATH];
+    if (FormatString(szTemporary, MAX_PATH, u"%s.tmp", pszPath) < 0)
+        return RESULT_FAILED;
+    DeleteFileW(szTemporary);
+    CFileStream stream(STREAM_WRITE | dwFlags, szTemporary);
+    if (stream.Open() < 0)
+        return RESULT_FAILED;
+    const bool bWritten = write(&stream);
+    const bool bClosed = stream.Close() >= 0;
+    if (!bWritten || !bClosed || !MoveFileExW(szTemporary, pszPath, MOVEFILE_REPLACE_EXISTING))
+    {
+        DeleteFileW(szTemporary);
+        return RESULT_FAILED;
+    }
+    return RESULT_OK;
+}
+
+HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
+{
+    SGameData* d = GameData();
+    SetInfo(GAME_INFO_FLAGS, u"Kivlander", pszAppName, u"Data_full_Win32\\", 0);
+    if (!d)
+        return RESULT_FAILED;
+    LoadPrefetchParams();
+    FormatString(d->m_szRawPrefix, GAME_PATH_UNITS, u"_raw.%s.%s/", u"full", u"Win32");
+
+    HRESULT hr = RESULT_FAILED;
+    WCHAR szPath[MAX_PATH];
+    if (GetUserFilePath(kOptionsFile, 0, szPath) >= 0)
+    {
+        CFileStream stream(STREAM_READ, szPath);
+        if (stream.Open() >= 0)
+        {
+            SOptionsFields f = {};
+            const DWORD nRead = ReadOptionsFields(&stream, &f);
+            // Each field is kept as it comes; a damaged file keeps what was read before the damage.
+            if (nRead >= 3)
+                m_pSharedInfos->m_bFullscreen = f.bFullscreen;
+            if (nRead >= 4)
+                m_iOptionsLanguage =
+                    f.iLanguage < 0 ? 0 : (f.iLanguage > LANGUAGE_COUNT - 1 ? LANGUAGE_COUNT - 1 : f.iLanguage);
+            if (nRead >= 5)
+                d->m_byProfile = f.byProfile;
+            if (nRead >= 6)
+                m_fMusicVolume = ClampVolume(f.fMusicVolume);
+            if (nRead >= 7)
+                m_fSoundVolume = ClampVolume(f.fSoundVolume);
+            if (nRead >= 8)
+                m_wBrightness = f.byBrightness;
+            if (nRead >= 9)
+                std::memcpy(d->m_szProfileNames, f.szProfileNames, sizeof(d->m_szProfileNames));
+            if (nRead >= 10)
+                d->m_bAccount = f.bAccount;
+            if (nRead >= 11)
+                CopyString(d->m_szLogin, LOGIN_UNITS, f.szLogin);
+            if (nRead >= 12)
+                CopyString(d->m_szPassword, PASSWORD_UNITS, f.szPassword);
+            if (nRead >= 13)
+                CopyString(d->m_szEmail, EMAIL_UNITS, f.szEmail);
+            hr = nRead == OPTIONS_FIELD_COUNT ? RESULT_OK : RESULT_FAILED;
+            stream.Close();
+        }
+    }
+    // Slots 0 to 2 exist; any other stored profile (3 included) selects the first.
+    if (d->m_byProfile >= PROFILE_SLOT_COUNT)
+        d->m_byProfile = 0;
+    return hr;
 }
 
 HRESULT CHiddenObjectsWorld::SaveOptions()
 {
-    return RESULT_FAILED;
-}
-
-HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR*, BYTE, WCHAR*)
-{
-    return RESULT_FAILED;
+    WCHAR szPath[MAX_PATH];
+    if (!GameData() || GetUserFilePath(kOptionsFile, 1, szPath) < 0)
+        return RESULT_FAILED;
+    if (!m_pStringsManager || !m_pBrightnessManager || (m_pAudioEngine && (!m_pMusicManager || !m_pSoundsManager)))
+        return RESULT_FAILED;
+    // The file holds the account: it is created for its owner alone.
+    CHiddenObjectsWorld* pWorld = this;
+    return WriteUserFile(szPath, STREAM_OWNER_ONLY,
+                         [pWorld](CStream* pStream)
+                         {
+                             SGameData* d = pWorld->GameData();
+                             SOptionsFields f = {};
+                             f.bFullscreen = pWorld->m_pSharedInfos->m_bFullscreen;
+                             f.iLanguage = pWorld->m_pStringsManager->m_iLanguage;
+                             f.byProfile = d->m_byProfile;
+                             const bool bAudio = pWorld->m_pAudioEngine != nullptr;
+                             f.fMusicVolume = bAudio ? pWorld->m_pMusicManager->m_fMusicVolume : 1.0f;
+                             f.fSoundVolume = bAudio ? pWorld->m_pSoundsManager->m_fSoundsVolume : 1.0f;
+                             f.byBrightness = static_cast<BYTE>(pWorld->m_pBrightnessManager->m_wBrightness & 0xFF);
+                             std::memcpy(f.szProfileNames, d->m_szProfileNames, sizeof(f.szProfileNames));
+                             f.bAccount = d->m_bAccount;
+                             CopyString(f.szLogin, LOGIN_UNITS, d->m_szLogin);
+                             CopyString(f.szPassword, PASSWORD_UNITS, d->m_szPassword);
+                             CopyString(f.szEmail, EMAIL_UNITS, d->m_szEmail);
+                             return WriteOptionsFields(pStream, f);
+                         });
 }
 
 HRESULT CHiddenObjectsWorld::LoadPrefetchParams()
 {
-    return RESULT_FAILED;
+    SGameData* d = GameData();
+    if (!d)
+        return RESULT_FAILED;
+    d->m_bWebScoring = 1;
+    d->m_bWebLinks = 1;
+    HRESULT hr = RESULT_FAILED;
+    WCHAR szPath[MAX_PATH];
+    if (FormatString(szPath, MAX_PATH, u"%sprefetch.params", m_pSharedInfos->m_szDataPath) >= 0)
+    {
+        CFileStream stream(STREAM_READ, szPath);
+        if (stream.Open() >= 0)
+        {
+            hr = RESULT_OK;
+            SPrefetchParams params = {};
+            if (ReadPrefetchParams(&stream, &params))
+            {
+                d->m_bDeveloperMode = params.bDeveloperMode;
+                d->m_bWebScoring = params.bWebScoring;
+                d->m_bWebLinks = params.bWebLinks;
+                m_bForceCharsetFont = params.bForceCharsetFont;
+            }
+            stream.Close();
+        }
+    }
+    d->m_bShowDebugText = d->m_bDeveloperMode;
+    return hr;
 }
 
-void CHiddenObjectsWorld::SetSoundsVolume(FLOAT) {}
+void CHiddenObjectsWorld::SetSoundsVolume(FLOAT fVolume)
+{
+    if (m_pAudioEngine && m_pSoundsManager)
+        m_pSoundsManager->SetVolume(fVolume);
+}
 
-void CHiddenObjectsWorld::SetMusicVolume(FLOAT, BYTE) {}
+void CHiddenObjectsWorld::SetMusicVolume(FLOAT fVolume, BYTE bStop)
+{
+    if (m_pAudioEngine && m_pMusicManager)
+        m_pMusicManager->SetVolume(fVolume, bStop);
+}

@@ -1,41 +1,328 @@
-// Not built yet: placeholders of CHiddenObjectsWorld; they report failure where they return a result.
-#include "game/HiddenObjectsWorld.h"
+// CHiddenObjectsWorld: the profile saves (record and game state), the virgin profile, erasing and play time.
+#include <cstdlib>
+#include <cstring>
 
+#include "engine/core/DataHeader.h"
+#include "engine/core/FileStream.h"
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/core/Result.h"
+#include "engine/core/Stream.h"
+#include "engine/services/StringsManager.h"
+#include "frontend/PopupText.h"
+#include "game/GameData.h"
+#include "game/HiddenObjectsWorld.h"
+#include "game/ProfileFile.h"
+#include "game/hud/Hint.h"
+#include "game/hud/Toolbar.h"
+#include "game/levels/HiddenObjectsLevel.h"
+#include "game/scene/SceneTimer.h"
+#include "game/scene/Tooltip.h"
 
-HRESULT CHiddenObjectsWorld::SaveProfile(CStream*, SProgressRecord*)
+namespace
 {
-    return RESULT_FAILED;
+bool IsSlot(INT iMode, INT iSlot)
+{
+    return iMode >= 0 && iMode < static_cast<INT>(GAME_MODE_COUNT) && iSlot >= 0 &&
+           iSlot < static_cast<INT>(PROFILE_SLOT_COUNT);
 }
 
-HRESULT CHiddenObjectsWorld::LoadProfile(CStream*, SProgressRecord*, BYTE, BYTE)
+// -1, or an index below the count.
+bool IsIndexOrNone(INT i, DWORD dwCount)
 {
-    return RESULT_FAILED;
+    return i == -1 || (i >= 0 && static_cast<DWORD>(i) < dwCount);
+}
+} // namespace
+
+bool CHiddenObjectsWorld::FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const
+{
+    if (!IsSlot(iMode, iSlot) || iMode == GAME_MODE_BONUS)
+        return false;
+    return FormatString(pszName, MAX_PATH, u"profile_%s_%s_%d.sav", iMode == GAME_MODE_NORMAL ? u"normal" : u"timed",
+                        u"full", iSlot) >= 0;
 }
 
-HRESULT CHiddenObjectsWorld::SaveProfileFile(INT, INT)
+void CHiddenObjectsWorld::TakeWorldState(SProfileWorldState* s) const
 {
-    return RESULT_FAILED;
+    s->iLevel = m_iLevel;
+    s->iRequestedLevel = m_iRequestedLevel;
+    s->iRequestedStage = m_iRequestedStage;
+    s->fMissTimer = m_fMissTimer;
+    s->byMissCount = m_byMissCount;
+    s->fZoom = m_fZoom;
+    s->fCameraX = m_vCamera.x;
+    s->fCameraY = m_vCamera.y;
+    s->iWaitingStringId = m_iWaitingStringId;
+    s->iLevelIntroStringId = m_pLevelIntroText ? m_pLevelIntroText->m_nStringIndex : -1;
+    s->iInGameStringId = m_pInGameText ? m_pInGameText->m_nStringIndex : -1;
 }
 
-HRESULT CHiddenObjectsWorld::LoadProfileFile(INT, INT, BYTE)
+bool CHiddenObjectsWorld::IsWorldStateValid(const SProfileWorldState& s) const
 {
-    return RESULT_FAILED;
+    if (!IsIndexOrNone(s.iLevel, m_dwLevelCount) || !IsIndexOrNone(s.iRequestedLevel, m_dwLevelCount))
+        return false;
+    // A requested stage belongs to the requested level, else to the current one; without a level there is none.
+    const INT iStageLevel = s.iRequestedLevel != -1 ? s.iRequestedLevel : s.iLevel;
+    if (iStageLevel == -1)
+        return s.iRequestedStage == -1;
+    const CLevel* pLevel = m_ppLevels ? m_ppLevels[iStageLevel] : nullptr;
+    return pLevel && IsIndexOrNone(s.iRequestedStage, pLevel->m_dwStageCount);
 }
 
-HRESULT CHiddenObjectsWorld::SaveGame(INT, INT)
+HRESULT CHiddenObjectsWorld::SaveProfile(CStream* pStream, SProgressRecord* pRecord)
 {
-    return RESULT_FAILED;
+    SGameData* d = GameData();
+    if (!pStream || !pRecord || !d || !m_pHint || !m_pToolbar || !m_pClock)
+        return RESULT_FAILED;
+    const SProfileHead head = {PROFILE_VERSION, m_dwLevelCount, m_dwTooltipCount, d->m_dwTotalObjects,
+                               d->m_dwTotalStages};
+    SProfileWorldState state = {};
+    TakeWorldState(&state);
+    if (!WriteProfileHead(pStream, head) || !WriteProgressFields(pStream, pRecord, m_dwLevelCount) ||
+        !WriteProfileWorldState(pStream, state) || m_pHint->WriteState(pStream) < 0 ||
+        m_pToolbar->WriteState(pStream) < 0 || m_pClock->WriteState(pStream) < 0)
+        return RESULT_FAILED;
+    for (DWORD i = 0; i < m_dwTooltipCount; ++i)
+    {
+        if (m_ppTooltips[i]->m_dwSaved && m_ppTooltips[i]->WriteState(pStream) < 0)
+            return RESULT_FAILED;
+    }
+    for (DWORD i = 0; i < m_dwLevelCount; ++i)
+    {
+        if (m_ppLevels[i]->m_dwSaved && m_ppLevels[i]->WriteState(pStream) < 0)
+            return RESULT_FAILED;
+    }
+    if (m_iLevel >= 0 && static_cast<DWORD>(m_iLevel) < m_dwLevelCount)
+    {
+        if (m_ppLevels[m_iLevel]->WriteProgress(pStream) < 0)
+            return RESULT_FAILED;
+        for (DWORD i = 0; i < m_dwTooltipCount; ++i)
+        {
+            if (m_ppTooltips[i]->WriteProgress(pStream) < 0)
+                return RESULT_FAILED;
+        }
+    }
+    return RESULT_OK;
 }
 
-HRESULT CHiddenObjectsWorld::EraseProfile(INT, INT, BYTE)
+HRESULT CHiddenObjectsWorld::LoadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce)
 {
-    return RESULT_FAILED;
+    SGameData* d = GameData();
+    const WCHAR* pszLog = m_pSharedInfos->m_szLogPath;
+    if (!pStream || !pRecord || !d)
+        return RESULT_FAILED;
+
+    SProfileHead head = {};
+    const DWORD nHead = ReadProfileHead(pStream, &head);
+    if (nHead == 0)
+        return RESULT_FAILED;
+    if (head.wVersion != PROFILE_VERSION)
+    {
+        WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile files version has changed !!!\n");
+        return RESULT_FAILED;
+    }
+    const struct
+    {
+        DWORD dwSaved, dwWorld;
+        const WCHAR* pszMessage;
+    } counts[4] = {
+        {head.dwLevelCount, m_dwLevelCount,
+         u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile levels count has changed !!!\n"},
+        {head.dwTooltipCount, m_dwTooltipCount,
+         u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile tooltips count has changed !!!\n"},
+        {head.dwObjectTotal, d->m_dwTotalObjects,
+         u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile element count has changed !!!\n"},
+        {head.dwStageTotal, d->m_dwTotalStages,
+         u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile param count has changed !!!\n"},
+    };
+    for (DWORD i = 0; i < 4; ++i)
+    {
+        if (nHead < 2 + i || counts[i].dwSaved != counts[i].dwWorld)
+        {
+            WriteLog(pszLog, 0, counts[i].pszMessage);
+            return RESULT_FAILED;
+        }
+    }
+
+    // The record is read into a copy with level times of its own: a cut or damaged file leaves it as it was.
+    SProgressRecord copy = *pRecord;
+    SLevelTime* pTimes = static_cast<SLevelTime*>(std::calloc(m_dwLevelCount ? m_dwLevelCount : 1, sizeof(SLevelTime)));
+    if (!pTimes)
+        return RESULT_FAILED;
+    copy.m_pLevelTimes = pTimes;
+    auto Commit = [&]()
+    {
+        if (pRecord->m_pLevelTimes)
+            std::memcpy(pRecord->m_pLevelTimes, pTimes, sizeof(SLevelTime) * m_dwLevelCount);
+        copy.m_pLevelTimes = pRecord->m_pLevelTimes;
+        *pRecord = copy;
+        std::free(pTimes);
+        return RESULT_OK;
+    };
+    auto Fail = [&]()
+    {
+        std::free(pTimes);
+        return RESULT_FAILED;
+    };
+    if (ReadProgressFields(pStream, &copy, m_dwLevelCount) != PROFILE_FIRST_STATE_FIELD - PROFILE_FIRST_RECORD_FIELD ||
+        (m_dwLevelCount && !pRecord->m_pLevelTimes))
+        return Fail();
+    if (!bReadState || (!copy.m_bUsed && !bForce))
+        return Commit();
+
+    // The game state: the world's members, checked against the levels before they are used.
+    SProfileWorldState state = {};
+    if (ReadProfileWorldState(pStream, &state) != 10)
+        return Fail();
+    if (!IsWorldStateValid(state))
+    {
+        WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile level or stage is invalid !!!\n");
+        return Fail();
+    }
+    CPopupText* const pTexts[4] = {m_pWaitingText, m_pLevelIntroText, m_pInGameText, m_pTutorialText};
+    for (CPopupText* pText : pTexts)
+    {
+        if (pText)
+            pText->Clear();
+    }
+    m_iLevel = state.iLevel;
+    m_iRequestedLevel = state.iRequestedLevel;
+    m_iRequestedStage = state.iRequestedStage;
+    m_fMissTimer = state.fMissTimer;
+    m_byMissCount = state.byMissCount;
+    m_fZoom = state.fZoom;
+    m_vCamera.x = state.fCameraX;
+    m_vCamera.y = state.fCameraY;
+    m_iWaitingStringId = state.iWaitingStringId;
+    const INT iTextId = state.iLevelIntroStringId != -1 ? state.iLevelIntroStringId : state.iInGameStringId;
+    CPopupText* pText = state.iLevelIntroStringId != -1 ? m_pLevelIntroText : m_pInGameText;
+    if (iTextId != -1 && pText && m_pStringsManager)
+        pText->SetText(iTextId, m_pStringsManager->GetString(iTextId));
+
+    // The components' states, in the order they were written.
+    if (!m_pHint || !m_pToolbar || !m_pClock || m_pHint->ReadState(pStream) < 0 || m_pToolbar->ReadState(pStream) < 0 ||
+        m_pClock->ReadState(pStream, head.wVersion) < 0)
+        return Fail();
+    for (DWORD i = 0; i < m_dwTooltipCount; ++i)
+    {
+        if (m_ppTooltips[i]->m_dwSaved && m_ppTooltips[i]->ReadState(pStream, head.wVersion) < 0)
+            return Fail();
+    }
+    for (DWORD i = 0; i < m_dwLevelCount; ++i)
+    {
+        if (m_ppLevels[i]->m_dwSaved && m_ppLevels[i]->ReadState(pStream, head.wVersion) < 0)
+            return Fail();
+    }
+    if (m_iLevel != -1)
+    {
+        CLevel* pLevel = m_ppLevels[m_iLevel];
+        if (pLevel->ReadProgress(pStream, head.wVersion) < 0)
+            return Fail();
+        for (DWORD i = 0; i < m_dwTooltipCount; ++i)
+            m_ppTooltips[i]->ReadProgress(pStream, head.wVersion);
+        if (pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
+            pLevel->RearmAmbientSounds();
+    }
+    return Commit();
 }
 
-HRESULT CHiddenObjectsWorld::OnLoadVirginProfile(INT, INT)
+HRESULT CHiddenObjectsWorld::SaveProfileFile(INT iMode, INT iSlot)
 {
-    return RESULT_FAILED;
+    WCHAR szName[MAX_PATH], szPath[MAX_PATH];
+    if (!GameData() || !FormatProfileName(iMode, iSlot, szName) || GetUserFilePath(szName, 1, szPath) < 0)
+        return RESULT_FAILED;
+    SProgressRecord* pRecord = &GameData()->m_records[iMode][iSlot];
+    return WriteUserFile(szPath, 0, [this, pRecord](CStream* pStream) { return SaveProfile(pStream, pRecord) >= 0; });
 }
 
-void CHiddenObjectsWorld::AddPlayTime(INT, INT) {}
+HRESULT CHiddenObjectsWorld::LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState)
+{
+    WCHAR szName[MAX_PATH], szPath[MAX_PATH];
+    if (!GameData() || !FormatProfileName(iMode, iSlot, szName) || GetUserFilePath(szName, 0, szPath) < 0)
+        return RESULT_FAILED;
+    CFileStream stream(STREAM_READ, szPath);
+    if (stream.Open() < 0)
+        return RESULT_FAILED;
+    const HRESULT hr = LoadProfile(&stream, &GameData()->m_records[iMode][iSlot], bReadState, 0);
+    stream.Close();
+    return hr;
+}
+
+HRESULT CHiddenObjectsWorld::SaveGame(INT iSlot, INT iMode)
+{
+    // The bonus replay keeps no progress.
+    if (iMode == GAME_MODE_BONUS)
+        return RESULT_OK;
+    return SaveProfileFile(iMode, iSlot);
+}
+
+HRESULT CHiddenObjectsWorld::EraseProfile(INT iMode, INT iSlot, BYTE bClearName)
+{
+    SGameData* d = GameData();
+    if (!d || !IsSlot(iMode, iSlot))
+        return RESULT_FAILED;
+    HRESULT hr = RESULT_OK;
+    WCHAR szName[MAX_PATH], szPath[MAX_PATH];
+    if (FormatProfileName(iMode, iSlot, szName))
+    {
+        // The path for reading moves an older name first, so the emptied file is the one read next.
+        if (GetUserFilePath(szName, 0, szPath) < 0)
+            hr = RESULT_FAILED;
+        else
+        {
+            CFileStream file(STREAM_WRITE, szPath);
+            if (file.Open() < 0 || file.Close() < 0)
+                hr = RESULT_FAILED;
+        }
+    }
+    if (bClearName)
+        std::memset(d->m_szProfileNames[iSlot], 0, sizeof(d->m_szProfileNames[iSlot]));
+    SProgressRecord* pRecord = &d->m_records[iMode][iSlot];
+    ResetProgressRecord(pRecord, m_dwLevelCount);
+    std::memset(pRecord->m_bTutorialSeen, 0, sizeof(pRecord->m_bTutorialSeen));
+    return hr;
+}
+
+HRESULT CHiddenObjectsWorld::OnLoadVirginProfile(INT iMode, INT iSlot)
+{
+    SGameData* d = GameData();
+    if (!d || !IsSlot(iMode, iSlot))
+        return RESULT_FAILED;
+    CStream* pStream = OpenGameFile(u"OnLoadVirginProfile", u"%s_profile.full.raw");
+    if (!pStream)
+        return RESULT_FAILED;
+    // The virgin game state always reaches the world (state read, forced).
+    SProgressRecord virgin = {};
+    virgin.m_pLevelTimes =
+        static_cast<SLevelTime*>(std::calloc(m_dwLevelCount ? m_dwLevelCount : 1, sizeof(SLevelTime)));
+    HRESULT hr = virgin.m_pLevelTimes ? LoadProfile(pStream, &virgin, 1, 1) : RESULT_FAILED;
+    if (hr >= 0)
+    {
+        // Only the times are taken; the target's flags, dates (its date-set byte too), best time and tutorial
+        // flags stay.
+        SProgressRecord* pTarget = &d->m_records[iMode][iSlot];
+        const BYTE bDateSet = pTarget->m_bDateSet;
+        CopyProgressTimes(pTarget, &virgin, m_dwLevelCount);
+        pTarget->m_bDateSet = bDateSet;
+    }
+    std::free(virgin.m_pLevelTimes);
+    pStream->Close();
+    delete pStream;
+    return hr;
+}
+
+void CHiddenObjectsWorld::AddPlayTime(INT iMode, INT iSlot)
+{
+    SGameData* d = GameData();
+    if (!d || !IsSlot(iMode, iSlot))
+        return;
+    SProgressRecord* r = &d->m_records[iMode][iSlot];
+    const double dFrames = m_pSharedInfos->m_dTimeFactor;
+    AddToTime(&r->m_fPlayFrames, &r->m_byPlayMinutes, &r->m_byPlayHours, dFrames);
+    // Without a current level only the record's own time grows.
+    if (r->m_pLevelTimes && m_iLevel >= 0 && static_cast<DWORD>(m_iLevel) < m_dwLevelCount)
+    {
+        SLevelTime& t = r->m_pLevelTimes[m_iLevel];
+        AddToTime(&t.fFrames, &t.byMinutes, &t.byHours, dFrames);
+    }
+}

@@ -109,6 +109,7 @@ HRESULT CManagedWorld::Unload()
 {
     if (m_pFont)
     {
+        ReleaseCharsetPages(m_pFont);
         m_pFont->Release();
         delete m_pFont;
         m_pFont = nullptr;

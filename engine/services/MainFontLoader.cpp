@@ -67,13 +67,21 @@ HRESULT LoadCharsetPictures(CManagedWorld* pWorld, CCharsetFont* pFont, DWORD dw
     if (!ReadPictureFormat(p, szFormat) || !pWorld->m_p3DEngine)
         return RESULT_FAILED;
     std::vector<C3DTexture*> textures;
+    // A failed picture gives back the pictures made so far: the font has not taken them.
+    auto GiveBack = [&](HRESULT hr)
+    {
+        for (C3DTexture* pMade : textures)
+            pWorld->m_p3DEngine->DestroyTexture(pMade);
+        return hr;
+    };
     SPackerFile* pPack = &p->m_packer;
     bool bExternal = false;
     for (DWORD i = 0; i < pFont->m_nPagePictures; ++i)
     {
         C3DTexture* pTexture = pWorld->m_p3DEngine->CreateTexture(FONT_TEXTURE_FLAGS, FONT_FILTER_FLAGS);
         if (!pTexture)
-            return RESULT_FAILED;
+            return GiveBack(RESULT_FAILED);
+        textures.push_back(pTexture);
         WCHAR szName[MAX_PATH];
         FormatString(szName, MAX_PATH, szFormat, static_cast<int>(i));
         if (dwKind == RESOURCE_SOURCE_PACK)
@@ -94,14 +102,15 @@ HRESULT LoadCharsetPictures(CManagedWorld* pWorld, CCharsetFont* pFont, DWORD dw
                          bExternal ? u"# CManagedWorld::LoadFont failed! Can't retrieve external packer file \"%s\"\n"
                                    : u"# CManagedWorld::LoadFont failed! Can't retrieve packer file \"%s\"\n",
                          szName);
-                return RESULT_FAILED;
+                return GiveBack(RESULT_FAILED);
             }
         }
         else if (AutoLoadTexture(dwKind, pTexture, szName, p) < 0)
-            return RESULT_FAILED;
-        textures.push_back(pTexture);
+            return GiveBack(RESULT_FAILED);
     }
-    return pFont->SetPageTextures(textures.data(), static_cast<DWORD>(textures.size()));
+    if (pFont->SetPageTextures(textures.data(), static_cast<DWORD>(textures.size())) < 0)
+        return GiveBack(RESULT_FAILED);
+    return RESULT_OK;
 }
 } // namespace
 
@@ -113,6 +122,7 @@ HRESULT LoadMainFont(CManagedWorld* pWorld, BYTE bForceCharset)
     const INT iType = pWorld->m_iFontType;
     if (pWorld->m_pFont)
     {
+        ReleaseCharsetPages(pWorld->m_pFont);
         pWorld->m_pFont->Release();
         delete pWorld->m_pFont;
     }
@@ -195,4 +205,20 @@ HRESULT ReloadCharsetPages(DWORD dwInfoFlags, CCharsetFont* pFont, DWORD dwScrip
         pMesh->SetPartTexture(pTexture, k, 0);
     }
     return RESULT_OK;
+}
+
+void ReleaseCharsetPages(CQuarnelFont* pFont)
+{
+    CCharsetFont* pCharset = dynamic_cast<CCharsetFont*>(pFont);
+    C3DObject* pMesh = pCharset ? pCharset->m_pMesh : nullptr;
+    if (!pMesh || !pMesh->m_p3DEngine)
+        return;
+    for (DWORD k = 0; k < pMesh->m_dwPartCount; ++k)
+    {
+        if (C3DTexture* pTexture = pMesh->GetPartTexture(k, 0))
+        {
+            pMesh->SetPartTexture(nullptr, k, 0);
+            pMesh->m_p3DEngine->DestroyTexture(pTexture);
+        }
+    }
 }

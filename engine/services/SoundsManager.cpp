@@ -194,7 +194,8 @@ void CSoundsManager::FlushSounds()
     for (WORD i = 0; i < m_wSoundCount; ++i)
     {
         SSoundEntry& e = m_pSoundEntries[i];
-        if (e.dwState == SOUND_STATE_IN_USE)
+        // A played sound counts as asked for: without this it would never be released.
+        if (e.dwState == SOUND_STATE_IN_USE || e.dwState == SOUND_STATE_PLAYED)
             e.dwState = SOUND_STATE_MARKED;
         else if (e.dwState == SOUND_STATE_MARKED)
         {

@@ -13,6 +13,7 @@ class CStream;
 constexpr DWORD SOUND_STATE_NOT_LOADED = 0;
 constexpr DWORD SOUND_STATE_IN_USE = 1;
 constexpr DWORD SOUND_STATE_MARKED = 2; // loaded and not asked for since the last purge
+constexpr DWORD SOUND_STATE_PLAYED = 3; // in use and played by a level; a purge treats it as in use
 
 // Index of "no sound" in the game's data.
 constexpr WORD SOUND_NONE = 0xFFFF;

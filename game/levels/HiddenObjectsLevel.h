@@ -128,6 +128,9 @@ struct SHiddenObjectsStage : SStageBase
     WORD wFoundSounds[MODE_BLOCK_COUNT];
     WORD wGroupSounds[MODE_BLOCK_COUNT];
     BYTE byTriggerBurst; // not in the level file: 0, kept in saves
+    // Not in the level file: the timed mode's per-level keys of the settings file set it at load (0: use
+    // MAX_ZOOM_REF_RATIO).
+    FLOAT fZoomRatio;
 };
 
 // What the level hands to the toolbar with each object (the object's picture size).

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/win32/Seams.h"
 #include "platform/win32/WindowRecord.h"
 #include "support/ChildProcess.h"
+#include "support/TestWorld.h"
 
 static const int s_iOwnerRole = RunChildRole("window-owner", RunWindowOwnerRole);
 
@@ -82,6 +84,8 @@ TEST_F(EntryTest, WithADataFolderTheStartUpRunsFramesUntilTheWindowCloses)
         GTEST_SKIP() << "no display";
     ASSERT_EQ(system("mkdir Data_full_Win32 && : > Data_full_Win32/Brannoc_full_Win32.pak"), 0);
     ASSERT_EQ(system("echo '3 close' > close.script"), 0);
+    // The entry's steps with a world that loads only the engine modules.
+    SetWorldMaker(MakeEntryTestWorld);
     // Twice: the window class was given back, so another start in this process registers it again.
     for (int i = 0; i < 2; ++i)
     {
@@ -91,6 +95,57 @@ TEST_F(EntryTest, WithADataFolderTheStartUpRunsFramesUntilTheWindowCloses)
         EXPECT_EQ(strError, "");
         LayerResetEventScript();
     }
+    SetWorldMaker(nullptr);
+}
+
+// The program makes the game world: on the demo data folder, whose game files come later, its load runs the
+// numbered steps up to the first missing file, names it, and the program ends with the error box.
+TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderUpToItsFirstMissingFile)
+{
+    const std::string strData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32";
+    if (access((strData + "/Brannoc_full_Win32.pak").c_str(), F_OK) != 0)
+        GTEST_SKIP() << "no demo data folder";
+    if (!LayerInitVideo())
+        GTEST_SKIP() << "no display";
+    ASSERT_EQ(symlink(strData.c_str(), "Data_full_Win32"), 0);
+    ASSERT_EQ(mkdir("user", 0700), 0);
+    const std::string strCommand = "APPDATA='" + m_strDir + "/user' BRANNOC_LOG_ALL=1 BRANNOC_RENDERER=gl " +
+                                   "BRANNOC_NONINTERACTIVE=1 ALSOFT_DRIVERS=null '" + BRANNOC_BINARY_DIR +
+                                   "/brannoc' x 2>stderr.txt";
+    const int iStatus = std::system(strCommand.c_str());
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), 255);
+    std::string strLog;
+    if (FILE* f = std::fopen("stderr.txt", "rb"))
+    {
+        char sz[4096];
+        size_t n;
+        while ((n = std::fread(sz, 1, sizeof(sz), f)) > 0)
+            strLog.append(sz, n);
+        std::fclose(f);
+    }
+    // The renderer the seam asked for, the steps in their order, the missing file, the box.
+    const char* const kInOrder[] = {
+        "# OpenGL implementation",
+        "# CHiddenObjectsWorld::Load - CManagedWorld::LoadExternalPacker 001\n",
+        "# CHiddenObjectsWorld::Load - CManagedWorld::LoadFont 002\n",
+        "# CHiddenObjectsWorld::Load - CManagedWorld::LoadSoundsManager 004\n",
+        "# CHiddenObjectsWorld::Load - CManagedWorld::CMenus 010\n",
+        "# CHiddenObjectsWorld::Load failed! \"_raw.full.Win32/_menu_dialog.raw\" is missing !!!\n",
+        kErrorBox,
+    };
+    size_t iAt = 0;
+    for (const char* psz : kInOrder)
+    {
+        const size_t iFound = strLog.find(psz, iAt);
+        ASSERT_NE(iFound, std::string::npos) << psz << "\n" << strLog;
+        iAt = iFound;
+    }
+    EXPECT_EQ(strLog.find("LoadStringsManager 011"), std::string::npos);
+    // The engine's textures went back; the options of a load that never finished were not written.
+    EXPECT_EQ(strLog.find("m_plistTextures detected memory leaks"), std::string::npos);
+    EXPECT_NE(access("user/Kivlander/Brannoc/Brannoc.v2.options.sav", F_OK), 0);
+    EXPECT_EQ(access("user/Kivlander/Brannoc", F_OK), 0); // the options were looked for there
 }
 
 TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)

@@ -13,6 +13,7 @@
 #include "platform/win32/Win32.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
+#include "support/TestWorld.h"
 #include "support/XWindowProbe.h"
 
 namespace
@@ -50,6 +51,8 @@ int RunScreenModeRole()
     if (std::getenv("BRANNOC_TEST_HOLD_SHIFT") && !(pShift = HoldShift()))
         return 3;
     SetTimer(nullptr, 0, 50, ReportWindow);
+    // The entry's own steps decide the screen mode: a world that loads only the engine modules will do.
+    SetWorldMaker(MakeEntryTestWorld);
     std::u16string strLine = u"x";
     const int iResult = wWinMain(GetModuleHandleW(nullptr), nullptr, strLine.data(), 10);
     std::printf("exit %d\n", iResult);

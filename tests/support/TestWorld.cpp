@@ -10,7 +10,22 @@ CBaseObject* MakeMemoryRenderer(SSharedInfos* p)
 {
     return new C3DEngineMemory(p);
 }
+
+class CEntryTestWorld : public CTestManagedWorld
+{
+public:
+    HRESULT LoadOptions(const WCHAR* pszAppName) override
+    {
+        SetInfo(0x2422, u"Kivlander", pszAppName, u"Data_full_Win32\\", 0);
+        return RESULT_FAILED;
+    }
+};
 } // namespace
+
+CManagedWorld* MakeEntryTestWorld()
+{
+    return new CEntryTestWorld;
+}
 
 HRESULT CTestManagedWorld::OnPointerDown(FLOAT fX, FLOAT fY, INT iPointer)
 {

@@ -35,5 +35,9 @@ public:
     HRESULT m_hrLoadOptions = RESULT_FAILED;
 };
 
+// For tests of the program's entry (window, screen mode, frames): a world that only loads the engine
+// modules, named as the game's option load names it; its option load reports no options file.
+CManagedWorld* MakeEntryTestWorld();
+
 // Registers the memory renderer as the renderer of id 4 and chooses it (with no other module).
 HRESULT ChooseMemoryRenderer(CWorld* pWorld);

@@ -135,9 +135,11 @@ TEST_F(MainFontLoaderTest, ForcedCharsetFontWithItsPictures)
 
 TEST_F(MainFontLoaderTest, FailuresOfTheCharsetLoad)
 {
-    // A missing second picture.
+    // A missing second picture; the first one goes back to the renderer.
+    const int iLive = r.m_pEngine->m_iLiveTextures;
     EXPECT_EQ(World(kGame, {{"fonts/main.charset", Charset()}, {"fonts/main.0.png", Png(4)}})->LoadFont(1),
               RESULT_FAILED);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iLive);
     TearDown();
     SetUp();
     // Picture 0 in the external pack decides: picture 1 only in the main pack fails.
@@ -178,6 +180,7 @@ TEST_F(MainFontLoaderTest, ReloadCharsetPagesFollowsTheScriptMasks)
                                               {"fonts/main.0.png", Png(4)},
                                               {"fonts/main.1.png", Png(8)},
                                               {"fonts/main.2.png", Png(16)}});
+    const int iBefore = r.m_pEngine->m_iLiveTextures;
     ASSERT_EQ(pWorld->LoadFont(1), RESULT_OK);
     auto* pFont = dynamic_cast<CCharsetFont*>(pWorld->m_pFont);
     ASSERT_NE(pFont, nullptr);
@@ -196,6 +199,10 @@ TEST_F(MainFontLoaderTest, ReloadCharsetPagesFollowsTheScriptMasks)
     EXPECT_EQ(pFont->GetPageTexture(1), nullptr);
     EXPECT_EQ(pFont->GetPageTexture(2), pBoth);
     EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iLive - 1);
+    // At the font's unload every picture it shows goes back.
+    ReleaseCharsetPages(pFont);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iBefore);
+    EXPECT_EQ(pFont->GetPageTexture(0), nullptr);
     TearDown();
     SetUp();
 

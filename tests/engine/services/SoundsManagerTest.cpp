@@ -230,6 +230,15 @@ TEST_F(Managers, SoundStatesAndFlush)
     EXPECT_EQ(e[1].dwState, SOUND_STATE_NOT_LOADED);
     EXPECT_FALSE(e[1].pSound->IsPlaying());
 
+    // A sound a level played (state 3) is kept across one purge and released at the next, like one in use.
+    ASSERT_EQ(p->AddSound(1, 0), 0);
+    e[1].dwState = SOUND_STATE_PLAYED;
+    p->FlushSounds();
+    EXPECT_EQ(e[1].dwState, SOUND_STATE_MARKED);
+    EXPECT_TRUE(Loaded(e[1].pSound));
+    p->FlushSounds();
+    EXPECT_EQ(e[1].dwState, SOUND_STATE_NOT_LOADED);
+
     // Unload frees the table; the sounds stay in the engine's list.
     CAudioSound* pSound = e[1].pSound;
     EXPECT_EQ(p->Unload(), 0);

@@ -1,0 +1,266 @@
+// The options file and "prefetch.params": what the world keeps of each field, damaged and older files, the
+// user data folder, and the writer's round trip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/core/FileStream.h"
+#include "engine/core/Text.h"
+#include "engine/services/BrightnessManager.h"
+#include "engine/services/StringsManager.h"
+#include "game/OptionsFile.h"
+#include "game/WorldFixture.h"
+#include "support/BufferStream.h"
+
+using namespace world_test;
+using fixtures::CBufferStream;
+namespace fs = std::filesystem;
+
+namespace
+{
+// A world that is only constructed, in a working folder of its own with a user folder.
+class OptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_pWorld = std::make_unique<CTestGameWorld>(&m_stage); }
+    void TearDown() override { m_pWorld.reset(); }
+    std::string OptionsPath() const { return m_folder.UserFile("options.sav"); }
+    static SOptionsFields Fields()
+    {
+        SOptionsFields f = {};
+        f.bFullscreen = 1;
+        f.iLanguage = 1;
+        f.byProfile = 2;
+        f.fMusicVolume = 0.25f;
+        f.fSoundVolume = 0.75f;
+        f.byBrightness = 140;
+        CopyString(f.szProfileNames[0], PROFILE_NAME_UNITS, u"Ada");
+        f.bAccount = 1;
+        CopyString(f.szLogin, LOGIN_UNITS, u"player");
+        CopyString(f.szPassword, PASSWORD_UNITS, u"secret");
+        CopyString(f.szEmail, EMAIL_UNITS, u"player@example.org");
+        return f;
+    }
+    static std::vector<BYTE> FileOf(const SOptionsFields& f)
+    {
+        CBufferStream stream;
+        EXPECT_TRUE(WriteOptionsFields(&stream, f));
+        return stream.Bytes();
+    }
+    void Write(const std::string& strPath, const std::vector<BYTE>& bytes)
+    {
+        fs::create_directories(fs::path(strPath).parent_path());
+        std::ofstream(strPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // A fresh world that reads the options file.
+    HRESULT Load()
+    {
+        m_pWorld = std::make_unique<CTestGameWorld>(&m_stage);
+        return m_pWorld->LoadOptions(u"Brannoc");
+    }
+    SGameData* D() { return m_pWorld->GameData(); }
+
+    CScratchFolder m_folder{true};
+    const std::string& m_strDir = m_folder.m_strDir;
+    SStage m_stage;
+    std::unique_ptr<CTestGameWorld> m_pWorld;
+};
+} // namespace
+
+TEST_F(OptionsTest, ReadValuesAreClampedAndTheProfileNamesASlot)
+{
+    const struct
+    {
+        INT iLanguage;
+        FLOAT fMusic, fSound;
+        BYTE byProfile;
+        INT iLanguageKept;
+        FLOAT fMusicKept, fSoundKept;
+        BYTE byProfileKept;
+    } rows[] = {
+        {14, 1.5f, -0.2f, 2, 11, 1.0f, 0.0f, 2},
+        {-3, 0.5f, 1.0f, 3, 0, 0.5f, 1.0f, 0}, // 3 names no slot: the first
+        {5, NAN, 0.0f, 200, 5, 0.0f, 0.0f, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SOptionsFields f = Fields();
+        f.iLanguage = row.iLanguage;
+        f.fMusicVolume = row.fMusic;
+        f.fSoundVolume = row.fSound;
+        f.byProfile = row.byProfile;
+        Write(OptionsPath(), FileOf(f));
+        ASSERT_EQ(Load(), RESULT_OK);
+        EXPECT_EQ(m_pWorld->m_iOptionsLanguage, row.iLanguageKept);
+        EXPECT_EQ(m_pWorld->m_fMusicVolume, row.fMusicKept);
+        EXPECT_EQ(m_pWorld->m_fSoundVolume, row.fSoundKept);
+        EXPECT_EQ(D()->m_byProfile, row.byProfileKept);
+        EXPECT_EQ(m_pWorld->m_pSharedInfos->m_bFullscreen, 1);
+        EXPECT_EQ(m_pWorld->m_wBrightness, 140);
+    }
+}
+
+// What SaveOptions writes reads back whole, the account strings scrambled in the file; the file is its
+// owner's alone.
+TEST_F(OptionsTest, SavedOptionsReadBackAndTheAccountIsScrambled)
+{
+    CTestGameWorld* w = m_pWorld.get();
+    ASSERT_EQ(w->LoadOptions(u"Brannoc"), RESULT_FAILED); // no file yet: the defaults
+    EXPECT_EQ(w->m_iOptionsLanguage, WORLD_NO_LANGUAGE);
+    EXPECT_EQ(w->m_wBrightness, -1);
+    w->m_pStringsManager = new CStringsManager(w->m_pSharedInfos);
+    w->m_pStringsManager->m_iLanguage = 1;
+    w->m_pBrightnessManager = new CBrightnessManager(w->m_pSharedInfos);
+    w->m_pBrightnessManager->m_wBrightness = 0x1A5; // the low 8 bits are stored
+    w->m_pSharedInfos->m_bFullscreen = 1;
+    SGameData* d = w->GameData();
+    d->m_byProfile = 1;
+    // A login of exactly 12 units has no terminator in its field; a name of 32 units loses its last one.
+    CopyString(d->m_szLogin, LOGIN_UNITS, u"abcdefghijkl");
+    CopyString(d->m_szPassword, PASSWORD_UNITS, u"pass");
+    CopyString(d->m_szEmail, EMAIL_UNITS, u"a@example.org");
+    d->m_bAccount = 1;
+    for (DWORD i = 0; i < PROFILE_NAME_UNITS; ++i)
+        d->m_szProfileNames[2][i] = u'A' + static_cast<WCHAR>(i % 26);
+    ASSERT_EQ(w->SaveOptions(), RESULT_OK);
+
+    struct stat st;
+    ASSERT_EQ(stat(OptionsPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(OptionsPath(), std::ios::binary);
+    const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 2u + 1 + 1 + 4 + 1 + 4 + 4 + 1 + 3 * 65 + 1 + 24 + 24 + 64);
+    EXPECT_EQ(bytes[3], 1);     // fullscreen
+    EXPECT_EQ(bytes[8], 1);     // profile
+    EXPECT_EQ(bytes[17], 0xA5); // brightness
+    const size_t iLogin = 18 + 3 * 65 + 1;
+    EXPECT_EQ(bytes[iLogin], static_cast<BYTE>(~u'a' & 0xFF));
+    EXPECT_EQ(bytes[iLogin + 1], static_cast<BYTE>((~u'a' >> 8) & 0xFF));
+    for (BYTE b : std::vector<BYTE>(bytes.begin() + 9, bytes.begin() + 17))
+        EXPECT_TRUE(b == 0 || b == 0x80 || b == 0x3F); // the volumes 1.0 without an audio engine
+
+    ASSERT_EQ(Load(), RESULT_OK);
+    EXPECT_EQ(std::u16string(D()->m_szLogin), u"abcdefghijkl");
+    EXPECT_EQ(std::u16string(D()->m_szPassword), u"pass");
+    EXPECT_EQ(std::u16string(D()->m_szEmail), u"a@example.org");
+    EXPECT_EQ(std::u16string(D()->m_szProfileNames[2]).size(), PROFILE_NAME_UNITS - 1);
+    EXPECT_EQ(D()->m_bAccount, 1);
+    EXPECT_EQ(D()->m_byProfile, 1);
+    EXPECT_EQ(m_pWorld->m_iOptionsLanguage, 1);
+    EXPECT_EQ(m_pWorld->m_fMusicVolume, 1.0f);
+    EXPECT_EQ(m_pWorld->m_wBrightness, 0xA5);
+}
+
+// A damaged file keeps what was read before the damage; a wrong version or format keeps nothing.
+TEST_F(OptionsTest, ADamagedFileKeepsWhatWasReadBeforeTheDamage)
+{
+    const std::vector<BYTE> good = FileOf(Fields());
+    const struct
+    {
+        size_t nKeep; // bytes of the file kept
+        BYTE byPatchAt;
+        BYTE byPatch;
+        bool bLanguage, bNames, bLogin;
+    } rows[] = {
+        {good.size(), 0, 13, false, false, false},  // version 13
+        {good.size(), 2, 3, false, false, false},   // format byte 3
+        {8, 0, 12, true, false, false},             // cut after the language
+        {good.size(), 18, 1, true, false, false},   // a name's format byte other than 2
+        {220, 0, 12, true, true, false},            // cut inside the login
+        {good.size() - 1, 0, 12, true, true, true}, // cut inside the e-mail
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.nKeep);
+        std::vector<BYTE> bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(row.nKeep));
+        bytes[row.byPatchAt] = row.byPatch;
+        Write(OptionsPath(), bytes);
+        EXPECT_EQ(Load(), RESULT_FAILED);
+        EXPECT_EQ(m_pWorld->m_iOptionsLanguage, row.bLanguage ? 1 : WORLD_NO_LANGUAGE);
+        EXPECT_EQ(std::u16string(D()->m_szProfileNames[0]), row.bNames ? u"Ada" : u"");
+        EXPECT_EQ(std::u16string(D()->m_szLogin), row.bLogin ? u"player" : u"");
+        EXPECT_EQ(D()->m_szEmail[0], 0);
+    }
+}
+
+TEST_F(OptionsTest, AnOlderFileNameMovesToTheNewOneButNeverOverIt)
+{
+    const std::string strOlder = m_strDir + "/user/Kivlander/Brannoc/Brannoc.options.sav";
+    Write(strOlder, FileOf(Fields()));
+    ASSERT_EQ(Load(), RESULT_OK);
+    EXPECT_EQ(m_pWorld->m_iOptionsLanguage, 1);
+    EXPECT_TRUE(fs::exists(OptionsPath()));
+    EXPECT_FALSE(fs::exists(strOlder));
+
+    SOptionsFields older = Fields();
+    older.iLanguage = 4;
+    Write(strOlder, FileOf(older));
+    ASSERT_EQ(Load(), RESULT_OK);
+    EXPECT_EQ(m_pWorld->m_iOptionsLanguage, 1); // the newer file is read
+    EXPECT_TRUE(fs::exists(strOlder));
+}
+
+// Without a user folder there is no path: nothing is read or written.
+TEST_F(OptionsTest, WithoutAUserFolderNothingIsReadOrWritten)
+{
+    setenv("APPDATA", (m_strDir + "/no/such/folder").c_str(), 1);
+    CTestGameWorld* w = m_pWorld.get();
+    WCHAR szPath[MAX_PATH] = u"untouched";
+    EXPECT_EQ(w->GetUserFilePath(u"options.sav", 1, szPath), RESULT_FAILED);
+    EXPECT_EQ(std::u16string(szPath), u"untouched");
+    EXPECT_EQ(w->LoadOptions(u"Brannoc"), RESULT_FAILED);
+    w->m_pStringsManager = new CStringsManager(w->m_pSharedInfos);
+    w->m_pBrightnessManager = new CBrightnessManager(w->m_pSharedInfos);
+    EXPECT_EQ(w->SaveOptions(), RESULT_FAILED);
+    EXPECT_FALSE(fs::exists(m_strDir + "/no"));
+
+    // With the folder but without the managers the options are not written either.
+    setenv("APPDATA", (m_strDir + "/user").c_str(), 1);
+    delete w->m_pStringsManager;
+    w->m_pStringsManager = nullptr;
+    EXPECT_EQ(w->SaveOptions(), RESULT_FAILED);
+    EXPECT_FALSE(fs::exists(OptionsPath()));
+}
+
+TEST_F(OptionsTest, PrefetchParamsSetTheDeveloperAndWebSwitches)
+{
+    const struct
+    {
+        std::vector<BYTE> bytes; // empty: no file
+        HRESULT hr;
+        BYTE bDeveloper, bWebScoring, bWebLinks, bForceCharset;
+    } rows[] = {
+        {{}, RESULT_FAILED, 0, 1, 1, 0},
+        {{2, 1, 0, 0, 9, 1}, RESULT_OK, 1, 0, 0, 1},
+        {{2, 0, 1, 0, 0, 0}, RESULT_OK, 0, 1, 0, 0},
+        {{3, 1, 0, 0, 0, 1}, RESULT_OK, 0, 1, 1, 0}, // another format: opened, nothing taken
+        {{2, 1, 0, 0}, RESULT_OK, 0, 1, 1, 0},       // cut: nothing taken
+    };
+    for (const auto& row : rows)
+    {
+        fs::remove("Data_full_Win32/prefetch.params");
+        if (!row.bytes.empty())
+            Write("Data_full_Win32/prefetch.params", row.bytes);
+        m_pWorld = std::make_unique<CTestGameWorld>(&m_stage);
+        m_pWorld->LoadOptions(u"Brannoc");
+        EXPECT_EQ(m_pWorld->LoadPrefetchParams(), row.hr);
+        EXPECT_EQ(D()->m_bDeveloperMode, row.bDeveloper);
+        EXPECT_EQ(D()->m_bShowDebugText, row.bDeveloper);
+        EXPECT_EQ(D()->m_bWebScoring, row.bWebScoring);
+        EXPECT_EQ(D()->m_bWebLinks, row.bWebLinks);
+        EXPECT_EQ(m_pWorld->m_bForceCharsetFont, row.bForceCharset);
+    }
+    // The writer's file is what the reader takes.
+    CBufferStream stream;
+    ASSERT_TRUE(WritePrefetchParams(&stream, SPrefetchParams{1, 0, 1, 0, 1}));
+    EXPECT_EQ(stream.Bytes(), (std::vector<BYTE>{2, 1, 0, 1, 0, 1}));
+    SPrefetchParams back = {};
+    ASSERT_TRUE(ReadPrefetchParams(&stream, &back));
+    EXPECT_EQ(back.bWebLinks, 1);
+}
