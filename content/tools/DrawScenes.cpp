@@ -1220,7 +1220,7 @@ void Outline(cairo_t* cr, const SObjectSource& o, double dx, double dy)
 
 std::string PictureName(const std::string& strLevel, const char* pszPart)
 {
-    return "textures/scene_" + strLevel + pszPart + ".png";
+    return ScenePictureName(strLevel, pszPart);
 }
 
 void DrawLevel(const SLevelSource& level, CPictureWriter& writer, std::vector<SReviewPicture>* pReview)

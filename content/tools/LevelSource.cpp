@@ -150,8 +150,6 @@ bool ParseSource(const std::string& strText, const std::string& strName, SSource
     return true;
 }
 
-namespace
-{
 bool ParseInt(const std::string& s, int* pValue)
 {
     if (s.empty())
@@ -174,6 +172,31 @@ bool ParseDouble(const std::string& s, double* pValue)
     return in && in.peek() == EOF;
 }
 
+bool ParseList(const std::string& s, std::vector<std::string>* pItems)
+{
+    pItems->clear();
+    if (s.empty() || s == "-")
+        return true;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t comma = s.find(',', start);
+        pItems->push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (pItems->back().empty())
+            return false;
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+std::string ScenePictureName(const std::string& strLevel, const char* pszPart)
+{
+    return "textures/scene_" + strLevel + pszPart + ".png";
+}
+
+namespace
+{
 bool ParseRect(const std::string& s, SRect* pRect)
 {
     int v[4];

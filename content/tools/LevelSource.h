@@ -28,6 +28,15 @@ struct SSourceNode
 // Parses a whole source text. Errors name the file and the line.
 bool ParseSource(const std::string& strText, const std::string& strName, SSourceNode* pRoot, std::string* pError);
 
+// Numbers in the C locale (integers within +-1,000,000) and comma-separated lists ("-" or empty: none; an empty
+// item is refused).
+bool ParseInt(const std::string& s, int* pValue);
+bool ParseDouble(const std::string& s, double* pValue);
+bool ParseList(const std::string& s, std::vector<std::string>* pItems);
+
+// Pack name of a scene's picture: "textures/scene_" LEVEL PART ".png" (PART "", "_objects", "_front", "_icons").
+std::string ScenePictureName(const std::string& strLevel, const char* pszPart);
+
 // The fourteen object kinds by their two-letter codes, in kind order (the index is the kind).
 extern const char* const g_apszObjectKinds[14];
 int ObjectKindFromCode(const std::string& strCode); // -1 when unknown

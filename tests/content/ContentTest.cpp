@@ -433,51 +433,74 @@ TEST(ContentSounds, SoundListWrittenInTableOrder)
     EXPECT_EQ(i, SOUND_COUNT);
 }
 
-TEST(ContentSettings, SettingsFileFollowsTheParameterTextRules)
+// The settings files of the pack and the keys the game reads from each.
+struct SSettingsKey
 {
-    CPack pack;
-    std::string text;
-    ASSERT_TRUE(pack.Read("HiddenObjects.External.Desktop.ini", &text));
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.compare(0, 2, "//"), 0) << "the first line is a comment";
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_EQ(text.compare(text.size() - 2, 2, "\r\n"), 0) << "the last line is terminated";
-    for (size_t i = 0; i < text.size(); i++)
+    const char* pszFile;
+    const char* pszSection;
+    const char* pszKey;
+};
+const SSettingsKey kSettingsKeys[] = {
+    {"HiddenObjects.External.Desktop.ini", "HINT", "HINT_MAX_COUNT"},
+    {"HiddenObjects.External.Desktop.ini", "HINT", "HINT_MIN_STAR"},
+    {"HiddenObjects.External.Desktop.ini", "HINT", "HINT_START_COUNT"},
+    {"HiddenObjects.External.Desktop.ini", "HINT", "TIMER_CHARGE_SECONDS"},
+    {"HiddenObjects.External.Desktop.ini", "HINT", "STARS_WIDTH"},
+    {"HiddenObjects.External.Desktop.ini", "BRIGHTNESS", "DEFAULT_BRIGHTNESS"},
+    {"HiddenObjects.External.Desktop.ini", "WEB_SCORING", "NORMAL_MODE_VERSION"},
+    {"HiddenObjects.External.Desktop.ini", "WEB_SCORING", "TIMED_MODE_VERSION"},
+    {"HiddenObjects.External.Desktop.ini", "WEB_SCORING", "MAIN_WEB_SITE_URL"},
+    {"HiddenObjects.External.Desktop.ini", "WEB_SCORING", "WEB_SCORING_SERVER_URL"},
+    {"HiddenObjects.External.Desktop.ini", "WEB_SCORING", "SCORE_CHECK_PREFIX"},
+    {"HiddenObjects.External.Desktop.ini", "FACEBOOK", "ENABLE_FACEBOOK"},
+    {"HiddenObjects.External.Desktop.ini", "FACEBOOK", "FACEBOOK_URL"},
+    {"HiddenObjects.External.Desktop.ini", "TWITTER", "ENABLE_TWITTER"},
+    {"HiddenObjects.External.Desktop.ini", "TWITTER", "TWITTER_URL"},
+    {"HiddenObjects.External.Desktop.ini", "TIME_ATTACK", "ENABLE_TIME_ATTACK"},
+    {"HiddenObjects.External.Desktop.ini", "DEVELOPER", "RESERVED_PROFILE_NAME_1"},
+    {"HiddenObjects.External.Desktop.ini", "DEVELOPER", "RESERVED_PROFILE_NAME_2"},
+    {"HiddenObjects.External.Desktop.ini", "LOGOS_CREDITS", "PUBLISHER_URL"},
+    {"HiddenObjects.External.Desktop.ini", "LOGOS_CREDITS", "DEVELOPER_URL"},
+    {"HiddenObjects.External.Desktop.ini", "LOGOS_CREDITS", "SECOND_DEVELOPER_URL"},
+    {"HiddenObjects.MoreGames.Win32.ini", "MORE_GAMES", "ENABLE_MORE_GAMES"},
+    {"HiddenObjects.MoreGames.Win32.ini", "MORE_GAMES", "MORE_GAMES_1_URL"},
+    {"HiddenObjects.MoreGames.Win32.ini", "MORE_GAMES", "MORE_GAMES_18_ENABLE"},
+    {"HiddenObjects.MoreGames.Win32.ini", "MORE_GAMES", "MORE_GAMES_18_URL"},
+};
+
+TEST(ContentSettings, SettingsFilesFollowTheParameterTextRules)
+{
+    for (const char* pszFile : {"HiddenObjects.External.Desktop.ini", "HiddenObjects.MoreGames.Win32.ini"})
     {
-        if (text[i] == '\n')
+        SCOPED_TRACE(pszFile);
+        CPack pack;
+        std::string text;
+        ASSERT_TRUE(pack.Read(pszFile, &text));
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.compare(0, 2, "//"), 0) << "the first line is a comment";
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(text.compare(text.size() - 2, 2, "\r\n"), 0) << "the last line is terminated";
+        for (size_t i = 0; i < text.size(); i++)
         {
-            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
+            if (text[i] == '\n')
+            {
+                ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
+            }
+            if (text[i] == '\r')
+            {
+                ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a bare CR at byte " << i;
+            }
         }
-        if (text[i] == '\r')
+        for (const SSettingsKey& key : kSettingsKeys)
         {
-            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a bare CR at byte " << i;
-        }
-    }
-    // The keys the game reads from it.
-    const char* keys[][2] = {
-        {"HINT", "HINT_MAX_COUNT"},
-        {"HINT", "HINT_MIN_STAR"},
-        {"HINT", "HINT_START_COUNT"},
-        {"HINT", "TIMER_CHARGE_SECONDS"},
-        {"HINT", "STARS_WIDTH"},
-        {"BRIGHTNESS", "DEFAULT_BRIGHTNESS"},
-        {"WEB_SCORING", "NORMAL_MODE_VERSION"},
-        {"WEB_SCORING", "TIMED_MODE_VERSION"},
-        {"WEB_SCORING", "MAIN_WEB_SITE_URL"},
-        {"WEB_SCORING", "WEB_SCORING_SERVER_URL"},
-        {"FACEBOOK", "ENABLE_FACEBOOK"},
-        {"FACEBOOK", "FACEBOOK_URL"},
-        {"TWITTER", "ENABLE_TWITTER"},
-        {"TWITTER", "TWITTER_URL"},
-        {"TIME_ATTACK", "ENABLE_TIME_ATTACK"},
-    };
-    for (const auto& key : keys)
-    {
-        std::string value;
-        EXPECT_TRUE(FindValue(text, key[0], key[1], &value)) << key[0] << "/" << key[1];
-        if (std::string(key[1]).find("URL") != std::string::npos)
-        {
-            EXPECT_EQ(value.rfind("http://127.0.0.1", 0), 0u) << key[1] << " = " << value;
+            if (std::string(key.pszFile) != pszFile)
+                continue;
+            std::string value;
+            EXPECT_TRUE(FindValue(text, key.pszSection, key.pszKey, &value)) << key.pszSection << "/" << key.pszKey;
+            if (std::string(key.pszKey).find("URL") != std::string::npos)
+            {
+                EXPECT_EQ(value.rfind("http://127.0.0.1", 0), 0u) << key.pszKey << " = " << value;
+            }
         }
     }
 }
