@@ -2,8 +2,12 @@
 // components are the test's, and the test's doubles are given back before the world goes.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/3DMath.h"
@@ -17,6 +21,10 @@ class CFlowWorld : public CHiddenObjectsWorld
 public:
     CFlowWorld()
     {
+        // Profiles and options go to a folder of the test run, never the user's.
+        const std::string strAppData = testing::TempDir() + "flow_appdata";
+        mkdir(strAppData.c_str(), 0700);
+        setenv("APPDATA", strAppData.c_str(), 1);
         if (!m_pSharedInfos->m_pGameData)
         {
             m_pOwnData = static_cast<SGameData*>(std::calloc(1, sizeof(SGameData)));

@@ -448,12 +448,14 @@ TEST_F(LevelFlowTest, RequestsLeaveTheCurrentLevelOnlyForAnotherLevelOrAStage)
     EXPECT_EQ((std::vector<std::string>{"leave", "leave"}), m_a.m_vCalls);
 }
 
-TEST_F(LevelFlowTest, ContinuingASaveThatCannotBeReadKeepsTheMenusAndTheMode)
+TEST_F(LevelFlowTest, ContinuingADamagedSaveKeepsTheMenusTheModeAndTheFile)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "flow_continue";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    setenv("APPDATA", dir.c_str(), 1);
+    CopyString(m_world.m_szAppName, 32, u"Brannoc");
+    WCHAR szPath[MAX_PATH];
+    ASSERT_EQ(RESULT_OK, m_world.GetUserFilePath(u"profile_timed_full_1.sav", 1, szPath));
+    const std::string strPath = Utf16ToUtf8(szPath);
+    std::ofstream(strPath, std::ios::binary) << "not a profile";
+
     m_world.Data()->m_iMode = GAME_MODE_NONE;
     m_world.m_iScreenState = eScreenMainMenu;
     EXPECT_LT(m_world.ContinueGame(GAME_MODE_TIMED), 0);
@@ -461,12 +463,17 @@ TEST_F(LevelFlowTest, ContinuingASaveThatCannotBeReadKeepsTheMenusAndTheMode)
     EXPECT_EQ(-1, m_world.m_iRequestedLevel);
     EXPECT_EQ(eScreenMainMenu, m_world.m_iScreenState);
     EXPECT_EQ(eScreenNone, m_world.m_iPendingScreenState);
+    // With the mode left as it was, nothing saves over the damaged file.
+    std::ifstream file(strPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ("not a profile", text.str());
+
     EXPECT_LT(m_world.StartNewGame(GAME_MODE_NORMAL), 0) << "no virgin profile";
     EXPECT_EQ(GAME_MODE_NONE, m_world.Data()->m_iMode);
     EXPECT_LT(m_world.PlayBonusLevel(1), 0);
     EXPECT_EQ(GAME_MODE_NONE, m_world.Data()->m_iMode);
     EXPECT_EQ(-1, m_world.m_iRequestedLevel);
-    unsetenv("APPDATA");
 }
 
 TEST_F(LevelFlowTest, TheGameEndsWithTheRecordCompletedAndTheEndFade)

@@ -2,6 +2,7 @@
 // states does (loads that drop input, fades, focus), the menus' commands, and the credits and legals texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -408,4 +409,22 @@ TEST_F(ScreenStatesTest, ThePenaltyEndsWithANewMissWindow)
     EXPECT_EQ(0.0f, m_world.m_fPenaltyTimer);
     EXPECT_EQ(60.0f, m_world.m_fMissTimer);
     EXPECT_EQ(eScreenPlay, m_world.m_iPendingScreenState);
+}
+
+TEST_F(ScreenStatesTest, PlayTimeGrowsOnlyInTheTextPlayAndPenaltyStates)
+{
+    const std::vector<INT> counted = {eScreenIntroText, eScreenInGameText, eScreenObjectiveText, eScreenPlay,
+                                      eScreenAbuse};
+    SProgressRecord& record = m_world.Data()->m_records[GAME_MODE_NORMAL][0];
+    for (INT iState = eScreenLogo1; iState <= eScreenTutorial; ++iState)
+    {
+        record.m_fPlayFrames = 0.0f;
+        record.m_byPlayMinutes = record.m_byPlayHours = 0;
+        m_world.m_iScreenState = iState;
+        m_world.m_iPendingScreenState = eScreenNone;
+        m_world.m_fPenaltyTimer = 100.0f;
+        m_world.Update();
+        const bool bCounted = std::find(counted.begin(), counted.end(), iState) != counted.end();
+        EXPECT_EQ(bCounted ? 1.0f : 0.0f, record.m_fPlayFrames) << "state " << iState;
+    }
 }
