@@ -1,0 +1,318 @@
+// datatool profile dump and options dump, run as a process on files built here byte by byte from the layouts
+// (not with the game's writers); a wrong version or a cut file ends with the field the read stopped at. With a
+// pack, the counts are the pack's game's and the game state is read by the elements' own readers.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/DataHeader.h"
+#include "engine/core/PackWriter.h"
+#include "frontend/ScreenLayeredMenu.h"
+#include "game/ConstructFile.h"
+#include "game/scene/SceneLabels.h"
+#include "game/scene/SceneObjectsElement.h"
+#include "game/scene/SceneTimer.h"
+#include "support/BufferStream.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Little-endian bytes of a file, field by field.
+struct SBytes
+{
+    std::string s;
+    SBytes& U8(uint32_t v)
+    {
+        s += char(v & 0xFF);
+        return *this;
+    }
+    SBytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
+    SBytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
+    SBytes& F32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return U32(v);
+    }
+    SBytes& Time(float f, uint32_t minutes, uint32_t hours) { return F32(f).U8(minutes).U8(hours); }
+    SBytes& Units(const std::u16string& text, size_t nField, bool bScrambled = false)
+    {
+        for (size_t i = 0; i < nField; ++i)
+            U16(i < text.size() ? (bScrambled ? uint16_t(~text[i]) : text[i]) : 0);
+        return *this;
+    }
+};
+
+// A profile of two levels written as another program would: fields 1 to 24.
+SBytes Profile(uint32_t dwVersion = 79, uint32_t dwLevels = 2, uint32_t dwObjects = 5)
+{
+    SBytes b;
+    b.U16(dwVersion).U32(dwLevels).U32(1).U32(dwObjects).U32(2);
+    b.U8(1).U8(0).U8(0).Time(900.5f, 3, 0).Time(FLT_MAX, 255, 255);
+    b.U8(14).U8(30).U8(5).U16(2024).U8(3).U8(9).U8(1);
+    b.U8(1).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(1);
+    for (uint32_t i = 0; i < dwLevels; ++i)
+        b.Time(i == 0 ? 12.0f : FLT_MAX, i == 0 ? 2 : 255, i == 0 ? 0 : 255);
+    b.U32(1).U32(uint32_t(-1)).U32(uint32_t(-1)).F32(30.0f).U8(1).F32(-1.0f).F32(12.0f).F32(-8.0f);
+    b.U32(7).U32(uint32_t(-1)).U32(42);
+    return b.U8(1).F32(0.25f).U16(3);
+}
+
+SBytes Options(uint32_t dwVersion = 12)
+{
+    SBytes b;
+    b.U16(dwVersion).U8(2).U8(1).U32(1).U8(2).F32(0.25f).F32(0.75f).U8(140);
+    b.U8(2).Units(u"Ada", 32).U8(2).Units(u"", 32).U8(2).Units(u"Bo", 32);
+    return b.U8(1).Units(u"player", 12, true).Units(u"secret", 12, true).Units(u"player@example.org", 32, true);
+}
+
+struct SRun
+{
+    int iStatus;
+    std::string strOut;
+    std::string strErr;
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class DatatoolProfileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::path(testing::TempDir()) /
+                (std::string("datatool_profile_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string Write(const std::string& name, const std::string& data)
+    {
+        std::ofstream(m_dir / name, std::ios::binary) << data;
+        return (m_dir / name).string();
+    }
+    SRun Run(const std::string& strVerb, const std::vector<std::string>& args)
+    {
+        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool") + " " + strVerb;
+        for (const std::string& a : args)
+            cmd += " " + Quote(a);
+        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
+        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+    }
+
+    fs::path m_dir;
+};
+} // namespace
+
+TEST_F(DatatoolProfileTest, ProfileFieldsOneALineThenTheBytesLeft)
+{
+    const SRun run = Run("profile dump", {Write("p.sav", Profile().s + "rest")});
+    ASSERT_EQ(run.iStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "version = 79\n"
+                          "level_count = 2\n"
+                          "tooltip_count = 1\n"
+                          "object_total = 5\n"
+                          "stage_total = 2\n"
+                          "used_completed_sent = 1 0 0\n"
+                          "play_time = 900.5 3 0\n"
+                          "best_time = 3.40282347e+38 255 255 (unset)\n"
+                          "completion_time = 14 30 5\n"
+                          "completion_year = 2024\n"
+                          "completion_date = 3 9 1\n"
+                          "tutorial_seen = 1 0 0 0 0 0 0 1\n"
+                          "level_time_1 = 12 2 0\n"
+                          "level_time_2 = 3.40282347e+38 255 255 (unset)\n"
+                          "current_level = 1\n"
+                          "requested_level = -1\n"
+                          "requested_stage = -1\n"
+                          "miss_timer = 30\n"
+                          "miss_count = 1\n"
+                          "zoom = -1\n"
+                          "camera = 12 -8\n"
+                          "objective_text = 7\n"
+                          "level_intro_text = -1\n"
+                          "in_game_text = 42\n"
+                          "hint_state = 1 0.25 3\n"
+                          "bytes_left = 4\n");
+}
+
+TEST_F(DatatoolProfileTest, AWrongVersionOrACutProfileNamesItsField)
+{
+    const std::string good = Profile().s;
+    // A level count far beyond the times the file holds.
+    const auto Huge = [&]()
+    {
+        std::string s = good;
+        s.replace(2, 4, std::string("\xA0\x86\x01\x00", 4));
+        return s;
+    };
+    const struct
+    {
+        std::string strData;
+        const char* pszError;
+    } rows[] = {
+        {Profile(80).s, "field 1 (version) is 80, not 79"},
+        {good.substr(0, 1), "field 1 (version) is cut short"},
+        {good.substr(0, 9), "field 3 (tooltip_count) is cut short"},
+        {good.substr(0, 20), "field 6 (used_completed_sent) is cut short"},
+        {good.substr(0, 30), "field 8 (best_time) is cut short"},
+        {good.substr(0, 58), "field 13 (level_times) is cut short"},
+        {good.substr(0, 70), "field 16 (requested_stage) is cut short"},
+        {good.substr(0, good.size() - 1), "field 24 (hint_state) is cut short"},
+        {Huge(), "field 13 (level_times) is cut short: field 2 (level_count) says 100000, the file holds 10"},
+    };
+    for (const auto& row : rows)
+    {
+        const SRun run = Run("profile dump", {Write("p.sav", row.strData)});
+        EXPECT_NE(run.iStatus, 0) << row.pszError;
+        EXPECT_NE(run.strErr.find(row.pszError), std::string::npos) << run.strErr;
+    }
+    EXPECT_NE(Run("profile dump", {(m_dir / "none.sav").string()}).iStatus, 0);
+}
+
+TEST_F(DatatoolProfileTest, OptionsFieldsOneALineAndThePasswordIsNotShown)
+{
+    const SRun run = Run("options dump", {Write("o.sav", Options().s)});
+    ASSERT_EQ(run.iStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "version = 12\n"
+                          "format = 2\n"
+                          "fullscreen = 1\n"
+                          "language = 1\n"
+                          "profile = 2\n"
+                          "music_volume = 0.25\n"
+                          "sound_volume = 0.75\n"
+                          "brightness = 140\n"
+                          "profile_name_1 = Ada\n"
+                          "profile_name_2 = \n"
+                          "profile_name_3 = Bo\n"
+                          "account = 1\n"
+                          "login = player\n"
+                          "password = (6 units, not shown)\n"
+                          "email = player@example.org\n"
+                          "bytes_left = 0\n");
+    EXPECT_EQ(run.strOut.find("secret"), std::string::npos);
+
+    const std::string good = Options().s;
+    const struct
+    {
+        std::string strData;
+        const char* pszError;
+    } rows[] = {
+        {Options(11).s, "field 1 (version) is 11, not 12"},
+        {good.substr(0, 1), "field 1 (version) is cut short"},
+        {good.substr(0, 2) + '\x03' + good.substr(3), "field 2 (format) is 3, not 2"},
+        {good.substr(0, 7), "field 4 (language) is cut short"},
+        {good.substr(0, 100), "field 9 (profile_names) is cut short or damaged"},
+        {good.substr(0, 18) + '\x01' + good.substr(19), "field 9 (profile_names)"},
+        {good.substr(0, good.size() - 2), "field 13 (email) is cut short or damaged"},
+    };
+    for (const auto& row : rows)
+    {
+        const SRun bad = Run("options dump", {Write("o.sav", row.strData)});
+        EXPECT_NE(bad.iStatus, 0) << row.pszError;
+        EXPECT_NE(bad.strErr.find(row.pszError), std::string::npos) << bad.strErr;
+    }
+}
+
+// With a pack: its game's counts check the file's, and the elements' readers take the game state.
+TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
+{
+    const auto Raw = [](const std::function<bool(CStream*)>& write)
+    {
+        fixtures::CBufferStream stream;
+        EXPECT_TRUE(WriteDataHeader(&stream, DATA_HEADER_VERSION, "Brannoc"));
+        EXPECT_TRUE(write(&stream));
+        return stream.Bytes();
+    };
+    const auto Definition = [](size_t nObjects)
+    {
+        SElementDefinition d;
+        d.fBackgroundWidth = 1024;
+        d.fBackgroundHeight = 768;
+        d.objects.resize(nObjects);
+        return d;
+    };
+    SConstructFile construct;
+    std::vector<SPackWriterEntry> entries = {
+        {"_raw.full.Win32/_menu_0.raw", Raw(
+                                            [&](CStream* s) {
+                                                return WriteElementDefinition(s, Definition(2)) &&
+                                                       CScreenLayeredMenu::WriteLayers(s, nullptr, 0, 0, 0, 0) >= 0;
+                                            })},
+        {"_raw.full.Win32/_menu_1.raw", Raw(
+                                            [&](CStream* s) {
+                                                return WriteElementDefinition(s, Definition(1)) &&
+                                                       CScreenLayeredMenu::WriteLayers(s, nullptr, 0, 0, 0, 0) >= 0;
+                                            })},
+        {"_raw.full.Win32/_construct.raw", Raw([&](CStream* s) { return WriteConstructFile(s, construct); })},
+        {"_raw.full.Win32/_labels_0.raw",
+         Raw([&](CStream* s) { return WriteElementDefinition(s, Definition(0)) && WriteLabelsFile(s, {}); })},
+        {"_raw.full.Win32/_timer_0.raw",
+         Raw([&](CStream* s) { return WriteElementDefinition(s, Definition(1)) && WriteTimerFile(s, STimerFile{}); })},
+    };
+    std::vector<BYTE> pack;
+    std::string strError;
+    ASSERT_TRUE(BuildPack(entries, &pack, &strError)) << strError;
+    const std::string strPack = Write("game.pak", std::string(pack.begin(), pack.end()));
+
+    // The game state after field 24: the toolbar's (no entries, layout 0) and the clock's (its one object's
+    // flags and alpha, then transition, state and frames left); no tooltip, no level keeps one.
+    SBytes state;
+    state.U32(0).U8(0).U32(0).U8(0).F32(0).U32(0);
+    state.U32(1).U32(3).F32(1.0f).F32(0).U32(0).F32(0);
+    SBytes file = Profile(79, 0, 4);
+    file.s[6] = 0;  // no tooltip
+    file.s[14] = 0; // no stage
+    // No current level (field 14 lies at offset 49 without level times), so no progress.
+    std::string bytes = file.s;
+    bytes.replace(49, 4, std::string("\xFF\xFF\xFF\xFF", 4));
+    bytes += state.s;
+
+    SRun run = Run("profile dump", {Write("p.sav", bytes), strPack});
+    ASSERT_EQ(run.iStatus, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("object_total = 4\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("toolbar_state = 18 bytes\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("clock_state = 24 bytes\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("bytes_left = 0\n"), std::string::npos) << run.strOut;
+
+    // One object more than the pack's game: refused as the game refuses it.
+    bytes[10] = 5;
+    run = Run("profile dump", {Write("p.sav", bytes), strPack});
+    EXPECT_NE(run.iStatus, 0);
+    EXPECT_NE(run.strErr.find("field 4 (object_total) is 5, the pack's game has 4"), std::string::npos) << run.strErr;
+    // A pack without the game's files.
+    entries.erase(std::find_if(entries.begin(), entries.end(),
+                               [](const SPackWriterEntry& e) { return e.strName == "_raw.full.Win32/_menu_0.raw"; }));
+    ASSERT_TRUE(BuildPack(entries, &pack, &strError)) << strError;
+    Write("game.pak", std::string(pack.begin(), pack.end()));
+    run = Run("profile dump", {Write("p.sav", bytes), strPack});
+    EXPECT_NE(run.iStatus, 0);
+    EXPECT_NE(run.strErr.find("_raw.full.Win32/_menu_0.raw is missing or damaged"), std::string::npos) << run.strErr;
+}
