@@ -733,20 +733,14 @@ TEST_F(Match3Test, LevelFilePartRoundTripsAndRefusesBadStages)
 
 TEST_F(Match3Test, AWholeLevelFileReadsThroughTheBasePartAndTheMatch3Part)
 {
-    SElementDefinition definition;
-    definition.fBackgroundWidth = 1024.0f;
-    definition.fBackgroundHeight = 768.0f;
-    definition.objects = {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)};
-    SLevelBaseFile base;
-    base.stages.resize(2);
     SMatch3LevelFile file;
     file.dwAreaPart = 1;
     file.stages.resize(2);
     file.stages[0].iNextStage = 1;
     file.stages[1].byColumns = 8;
-    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
-    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteMatch3Part(s, file); });
-    bytes.insert(bytes.end(), part.begin(), part.end());
+    const std::vector<BYTE> bytes =
+        LevelFileBytes({scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)}, 2,
+                       [&](CStream* s) { return WriteMatch3Part(s, file); });
     CRecordedLevel<CMatch3Level> level(m_world.Infos(), 1);
     fixtures::CBufferStream in(bytes);
     ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();

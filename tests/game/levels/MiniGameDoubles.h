@@ -174,9 +174,25 @@ public:
     int m_nCompleted = 0;
 };
 
-// A level read from a whole file (definition with the objects, base part of the stages, the kind's part written
-// by writePart) and made ready with Init; its scene mesh gets one quad per object rectangle. Released before the
-// renderer goes.
+// A level file after its common header: the definition with the objects, the base part of nStages default
+// stages, then the kind's part that writePart writes.
+template <typename TWrite>
+std::vector<BYTE> LevelFileBytes(const std::vector<SSceneObject>& objects, size_t nStages, TWrite writePart)
+{
+    SElementDefinition definition;
+    definition.fBackgroundWidth = 1024.0f;
+    definition.fBackgroundHeight = 768.0f;
+    definition.objects = objects;
+    SLevelBaseFile base;
+    base.stages.resize(nStages);
+    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
+    const std::vector<BYTE> part = scenetest::Bytes(writePart);
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+// A level read from such a file and made ready with Init; its scene mesh gets one quad per rectangle. Released
+// before the renderer goes.
 template <typename TLevel> class CDrawnLevel
 {
 public:
@@ -185,16 +201,7 @@ public:
                 const std::vector<scenetest::SRect>& rects, size_t nStages, TWrite writePart)
         : m_engine(pWorld), m_level(pWorld->Infos(), 1)
     {
-        SElementDefinition definition;
-        definition.fBackgroundWidth = 1024.0f;
-        definition.fBackgroundHeight = 768.0f;
-        definition.objects = objects;
-        SLevelBaseFile base;
-        base.stages.resize(nStages);
-        std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
-        const std::vector<BYTE> part = scenetest::Bytes(writePart);
-        bytes.insert(bytes.end(), part.begin(), part.end());
-        fixtures::CBufferStream in(bytes);
+        fixtures::CBufferStream in(LevelFileBytes(objects, nStages, writePart));
         m_bRead = m_level.ReadDefinition(&in) >= 0 && m_level.Init() >= 0;
         if (m_bRead)
             scenetest::MakeQuadMesh(m_level.m_pSceneMesh, rects);

@@ -410,8 +410,9 @@ TEST_F(ShootTest, GridCellsSpreadOverTheSceneAndTargetsAreDrawnInTheirSlots)
     m_stage.targetClasses = {0, 1};
     m_stage.classes[2].byExampleTarget = 1;
     file.stages = {m_stage};
-    CDrawnLevel<CShootLevel> drawn(&m_world, objects, {{0, 0, 1024, 768}, {0, 0, 10, 10}, {80, 80, 120, 120},
-                                   {280, 80, 320, 120}}, 1, [&](CStream* s) { return WriteShootPart(s, file); });
+    CDrawnLevel<CShootLevel> drawn(&m_world, objects,
+                                   {{0, 0, 1024, 768}, {0, 0, 10, 10}, {80, 80, 120, 120}, {280, 80, 320, 120}}, 1,
+                                   [&](CStream* s) { return WriteShootPart(s, file); });
     ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
     CShootLevel& level = drawn.m_level;
     ASSERT_EQ(0, level.Build());
@@ -597,17 +598,9 @@ TEST_F(ShootTest, LevelFilePartRoundTripsAndRefusesBadTargetsAndClasses)
 
 TEST_F(ShootTest, AWholeLevelFileReadsThroughTheBasePartAndTheShootPart)
 {
-    SElementDefinition definition;
-    definition.fBackgroundWidth = 1024.0f;
-    definition.fBackgroundHeight = 768.0f;
-    definition.objects = m_objects;
-    SLevelBaseFile base;
-    base.stages.resize(2);
     m_file.stages = {m_stage, m_stage};
     m_file.stages[0].iNextStage = 1;
-    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
-    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteShootPart(s, m_file); });
-    bytes.insert(bytes.end(), part.begin(), part.end());
+    const std::vector<BYTE> bytes = LevelFileBytes(m_objects, 2, [&](CStream* s) { return WriteShootPart(s, m_file); });
     CRecordedLevel<CShootLevel> level(m_world.Infos(), 1);
     fixtures::CBufferStream in(bytes);
     ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();

@@ -445,18 +445,12 @@ TEST_F(SlidingTest, LevelFilePartRoundTripsAndRefusesBadStages)
 
 TEST_F(SlidingTest, AWholeLevelFileReadsThroughTheBasePartAndTheSlidingPart)
 {
-    SElementDefinition definition;
-    definition.fBackgroundWidth = 1024.0f;
-    definition.fBackgroundHeight = 768.0f;
-    definition.objects = {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)};
-    SLevelBaseFile base;
-    base.stages.resize(1);
     SSlidingLevelFile file;
     file.dwAreaPart = 1;
     file.stages = {m_stage};
-    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
-    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteSlidingPart(s, file); });
-    bytes.insert(bytes.end(), part.begin(), part.end());
+    const std::vector<BYTE> bytes =
+        LevelFileBytes({scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)}, 1,
+                       [&](CStream* s) { return WriteSlidingPart(s, file); });
     CRecordedLevel<CSlidingLevel> level(m_world.Infos(), 1);
     fixtures::CBufferStream in(bytes);
     ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();
