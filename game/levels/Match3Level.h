@@ -1,6 +1,9 @@
 // CMatch3Level: the MATCH3 mini-game, its board of gems and its stage records.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/LinkedList.h"
 #include "game/hud/ParticuleItem.h"
 #include "game/levels/MiniGameLevel.h"
@@ -10,6 +13,15 @@ class C3DTexture;
 
 constexpr DWORD MATCH3_TEXTURE_CHARS = 260;
 constexpr DWORD MATCH3_BUTTON_COUNT = 10;
+// Bytes of one cell in a progress record.
+constexpr DWORD MATCH3_CELL_BYTES = 16;
+// Tool buttons: the even id shows the active tool, the odd one the inactive tool (a click makes it active).
+constexpr DWORD MATCH3_BUTTON_SHIFT = 6;
+constexpr DWORD MATCH3_BUTTON_SWAP = 8;
+// The tutorial-text entry queued when the board has no move left.
+constexpr DWORD MATCH3_NO_MOVE_TEXT = 49;
+// A selection is an i16 cell number, so a board holds at most this many cells.
+constexpr DWORD MATCH3_MAX_CELLS = 32767;
 // byFlags of a stage.
 constexpr BYTE MATCH3_SHIFT = 1;
 constexpr BYTE MATCH3_SHIFT_ONE = 2;
@@ -102,27 +114,48 @@ public:
     void RenderTutorial() override;
     bool CanZoom() override;
 
-    // The board.
+    // The board. A new board falls in; bReset also starts the score and the SOLVE and SKIP buttons again.
     void DealBoard(BYTE bReset);
+    // False when the iLength cells to the left of (column, row) (above it) all hold the kind, else true.
     bool HasTwoLeft(INT iColumn, INT iRow, INT iLength, SHORT nKind);
     bool HasTwoAbove(INT iColumn, INT iRow, INT iLength, SHORT nKind);
+    // Would a gem of the kind at (x, y) stand in a line of iLength + 1 along its row or its column; the walks stop
+    // at the two excluded cells.
     bool MakesLine(INT iX, INT iY, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB);
+    // The same along the row (column) as it would be after a shift of iShift: position i shows the gem now at
+    // (i + shift) mod the line's length.
     bool MakesRowLine(INT iX, INT iY, INT iShift, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB);
     bool MakesColumnLine(INT iX, INT iY, INT iShift, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB);
-    // A shift of a column or (with the column -1) of a row.
+    // A shift of a column by iShift rows up or (with the column -1) of a row by iShift columns left.
     bool ShiftMakesLine(INT iColumn, INT iRow, INT iShift, INT iLength);
     // The number of newly marked gems.
     INT FindMatches();
     void Collapse();
+    // Every cell in state iFirst takes state iSecond in place.
     void SettleFalling(INT iFirst, INT iSecond);
     INT CountMoves();
     void RemoveMostFrequentKind();
     void StartSwap(INT iCell, INT iOtherCell, BYTE bAccepted);
     void StartShiftBack(INT iColumn, INT iRow, FLOAT fOffset);
     void AddScorePopup(INT iPoints);
-    void CheckGoal();
+    // 0 when the score reached the goal now (the stage is solved); RESULT_FAILED below it or once solved.
+    HRESULT CheckGoal();
     HRESULT BuildGems();
     bool HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow);
+
+    // The MATCH3 values of a level file (after the base part): the level-wide values and each stage's part.
+    HRESULT ReadMatch3Part(CStream* pStream);
+    // The MATCH3 part of a progress record (after the base part).
+    HRESULT WriteMatch3Progress(CStream* pStream);
+    HRESULT ReadMatch3Progress(CStream* pStream);
+
+    SMatch3Stage* CurrentMatch3Stage();
+    bool IsShiftToolActive() const;
+    bool IsSwapToolActive() const;
+    // The line the rotation of an accepted shift moves: a column by iShift rows up or a row by iShift columns left.
+    void RotateLine(INT iColumn, INT iRow, INT iShift);
+    // The bounce of the falling gems: 0 before 0, 1 after 1.
+    static FLOAT Bounce(FLOAT fD);
 
     INT m_iAnimation = MATCH3_ANIM_NONE;
     INT m_iAnimCell = -1;
@@ -149,4 +182,65 @@ public:
     vec3 m_vLastPointer = {0.0f, 0.0f, 0.0f};
     CLinkedList m_listPopups; // SMatch3Popup, owned
     BYTE m_abButtons[MATCH3_BUTTON_COUNT] = {};
+    // Cells in m_pCells.
+    DWORD m_dwCellCount = 0;
+
+private:
+    // The stage the gems were last built for (-1 none).
+    INT m_iBuiltStage = -1;
+
+    bool CellsMatchStage();
+    void FreeCells();
+    void FreePopups();
+    void DropSparkle();
+    void UpdateIdleSparkle();
+    void UpdateAnimation();
+    void UpdatePopups();
+    bool AcceptsSwap(INT iSelected, INT iClicked);
+    HRESULT ClickCell(INT iColumn, INT iRow);
+    void ReleaseShift();
+    void DrawGem(const SMatch3Cell& cell, vec3 vAt, FLOAT fScale, DWORD dwColor);
+    void ShowTutorialPage(INT iPage, const INT* piArguments, INT iArgumentCount);
+    SMatch3Cell& Cell(INT iColumn, INT iRow);
 };
+
+// The MATCH3 part of a level file as its writer takes it (tools and tests): it follows the level's base part.
+struct SMatch3StageFile
+{
+    BYTE byAtlasColumns = 1;
+    BYTE byAtlasRows = 1;
+    BYTE byColumns = 3;
+    BYTE byRows = 3;
+    BYTE byKindCount = 1;
+    BYTE byFirstKind = 0;
+    BYTE byFlags = MATCH3_SWAP;
+    DWORD dwSelectColor = 0xFFFFFFFF;
+    std::string strTexture; // at most 259 characters are kept
+    BYTE bShowArea = 0;
+    BYTE bySparkleParticle = 0;
+    FLOAT fIdleFrames = 150.0f;
+    DWORD dwReserved1 = 0;
+    INT iNextStage = -1;
+    INT iNextLevel = -1;
+    DWORD dwReserved2 = 0;
+    DWORD dwPointsPerGem = 10;
+    INT iGoal = 100;
+    DWORD dwPage39Value = 0;
+    FLOAT fPopupSeconds = 1.0f;
+    SHORT nButtonSound = -1;
+    SHORT nSolvedSound = -1;
+    SHORT nMatchSound = -1;
+    WORD wHintReward = 0;
+};
+
+struct SMatch3LevelFile
+{
+    DWORD dwFrameTexture = 0;
+    DWORD dwAreaPart = 0;
+    FLOAT fCounterX = 0.0f;
+    FLOAT fCounterY = 0.0f;
+    std::vector<SMatch3StageFile> stages; // one per stage of the base part, in stage order
+};
+
+// False when a write fails.
+bool WriteMatch3Part(CStream* pStream, const SMatch3LevelFile& level);

@@ -1,6 +1,9 @@
 // CShootLevel: the SHOOT mini-game (targets appear and are clicked for points until the goal).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/LinkedList.h"
 #include "game/levels/MiniGameLevel.h"
 
@@ -15,6 +18,12 @@ constexpr INT SHOOT_APPEARING = 0;
 constexpr INT SHOOT_SHOWN = 1;
 constexpr INT SHOOT_VANISHING = 2;
 constexpr INT SHOOT_VANISHING_HIT = 3;
+// Bytes of a target in the level file (its record and its centre), of a class record and of a slot in saves.
+constexpr DWORD SHOOT_TARGET_BYTES = 8 + 12;
+constexpr DWORD SHOOT_CLASS_BYTES = 30;
+constexpr DWORD SHOOT_SLOT_BYTES = 16;
+// A slot names its target in a byte and 255 is empty: a level has at most 255 targets.
+constexpr DWORD SHOOT_MAX_TARGETS = 255;
 
 // 8 bytes in the level file.
 struct SShootTarget
@@ -26,17 +35,17 @@ struct SShootTarget
 
 struct SShootClass
 {
-    INT iEscapePoints;
-    INT iHitPoints;
-    BYTE byParticle;
-    SHORT nHitSound;
-    FLOAT fAppearSeconds;
-    FLOAT fVanishSeconds;
-    INT iDescriptionText;
-    BYTE byDescriptionFlag;
-    DWORD dwDescriptionExtra;
-    BYTE byDescriptionFlag2;
-    BYTE byExampleTarget;
+    INT iEscapePoints = 0;
+    INT iHitPoints = 0;
+    BYTE byParticle = 0;
+    SHORT nHitSound = -1;
+    FLOAT fAppearSeconds = 0.5f;
+    FLOAT fVanishSeconds = 0.5f;
+    INT iDescriptionText = -1; // the class's tutorial page; -1 none
+    BYTE byDescriptionFlag = 0;
+    DWORD dwDescriptionExtra = 0;
+    BYTE byDescriptionFlag2 = 0;
+    BYTE byExampleTarget = 0;
 };
 
 // 16 bytes, stored whole in the profile (padding written as zeros).
@@ -128,7 +137,23 @@ public:
     void Spawn();
     void AddScorePopup(SShootSlot* pSlot, DWORD dwSlot);
     void AddSolveBonusPopup();
-    void CheckGoal();
+    // 0 when it ended the stage (reached the goal, or lost and restarted); RESULT_FAILED while play goes on, and
+    // once the stage is solved.
+    HRESULT CheckGoal();
+
+    // The SHOOT values of a level file (after the base part): the level-wide values and each stage's part.
+    HRESULT ReadShootPart(CStream* pStream);
+    // The SHOOT part of a progress record (after the base part).
+    HRESULT WriteShootProgress(CStream* pStream);
+    HRESULT ReadShootProgress(CStream* pStream);
+
+    SShootStage* CurrentShootStage();
+    // Grid cells in grid mode, else one per target.
+    DWORD GetSlotCount();
+    // The class of a target in the current stage.
+    const SShootClass* GetTargetClass(DWORD dwTarget);
+    // The radius within which a click can hit the target (its scene object's hint value).
+    FLOAT GetTargetRadius(DWORD dwTarget);
 
     C3DTexture* m_pStageTexture = nullptr;
     vec3 m_vCounter = {0.0f, 0.0f, 0.0f};
@@ -142,4 +167,77 @@ public:
     CLinkedList m_listPopups; // SShootPopup, owned
     INT m_iTutorialClass = -1;
     BYTE m_abButtons[SHOOT_BUTTON_COUNT] = {};
+    // Slots in m_pSlots.
+    DWORD m_dwSlotCount = 0;
+
+private:
+    void FreeSlots();
+    void FreePopups();
+    void FreeStageTables();
+    void FreeTargets();
+    // Where a slot shows its target: the cell in grid mode, else the target's centre moved with the scene.
+    vec3 SlotPosition(const SShootSlot& slot, DWORD dwSlot);
+    bool HitsTarget(const SShootSlot& slot, DWORD dwSlot, FLOAT fX, FLOAT fY);
+    void UpdateSlots(bool bArrows);
+    void UpdatePopups(bool bArrows);
+    void AddPopup(INT iChange, FLOAT fLifeSeconds, const vec3& vAt);
+    // The class page's index among the classes that have a page; null past them.
+    const SShootClass* GetPageClass(INT iPage, INT* piClass);
+    INT GetLastClassPage();
+    void DrawClassPage(const SShootClass& shootClass);
+
+    // The stage the slots and cells were last built for (-1 none).
+    INT m_iBuiltStage = -1;
 };
+
+// The SHOOT part of a level file as its writer takes it (tools and tests): it follows the level's base part.
+struct SShootTargetFile
+{
+    DWORD dwObject = 0; // scene object and scene-mesh part
+    BYTE bSpawns = 1;
+    vec3 vCentre = {0.0f, 0.0f, 0.0f}; // scene units
+};
+
+struct SShootStageFile
+{
+    BYTE bGrid = 0;
+    BYTE byGridColumns = 0;
+    BYTE byGridRows = 0;
+    FLOAT fGridOffsetY = 0.0f;
+    std::string strTexture; // at most 259 characters are kept; empty: the targets keep their own
+    BYTE bySpawnMinSeconds = 1;
+    BYTE bySpawnMaxSeconds = 2;
+    BYTE bySpawnCount = 2;
+    BYTE byStayMinSeconds = 1;
+    BYTE byStayMaxSeconds = 2;
+    DWORD dwReserved1 = 0;
+    INT iNextStage = -1;
+    INT iNextLevel = -1;
+    DWORD dwReserved2 = 0;
+    INT iGoal = 100;
+    INT iSolveBonus = 0;
+    INT iLoseScore = -100;
+    FLOAT fSolveBonusSeconds = 1.0f;
+    SHORT nButtonSound = -1;
+    SHORT nMissSound = -1;
+    SHORT nSolvedSound = -1;
+    std::vector<SShootClass> classes;
+    std::vector<BYTE> targetClasses; // the class of each target; empty: every target of class 0
+    INT iLoseText = -1;
+    BYTE byLoseTextFlag = 0;
+    DWORD dwLoseTextExtra = 0;
+    BYTE bLoseTextOff = 0;
+    WORD wHintReward = 0;
+};
+
+struct SShootLevelFile
+{
+    std::vector<SShootTargetFile> targets;
+    FLOAT fCounterX = 0.0f;
+    FLOAT fCounterY = 0.0f;
+    std::vector<SShootStageFile> stages; // one per stage of the base part, in stage order
+};
+
+// False when a write fails, or there are more than 255 targets, more than 255 classes or target classes neither
+// empty nor one per target.
+bool WriteShootPart(CStream* pStream, const SShootLevelFile& level);

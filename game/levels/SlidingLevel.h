@@ -1,6 +1,9 @@
 // CSlidingLevel: the SLIDING mini-game (blocks slide on a board until the key blocks reach their exit).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "game/levels/MiniGameLevel.h"
 
 class C3DObject;
@@ -8,6 +11,9 @@ class C3DTexture;
 
 constexpr DWORD SLIDING_TEXTURE_CHARS = 260;
 constexpr DWORD SLIDING_BUTTON_COUNT = 6;
+// Bytes of a cell in files and saves, and of a shape's offset entry.
+constexpr DWORD SLIDING_CELL_BYTES = 12;
+constexpr DWORD SLIDING_OFFSET_BYTES = 12;
 // Cell flags of a layout.
 constexpr WORD SLIDING_TARGET = 0x4000;
 constexpr WORD SLIDING_KEY = 0x8000;
@@ -101,14 +107,31 @@ public:
     bool CanZoom() override;
 
     HRESULT BuildPieces();
+    // bReset: the SOLVE and SKIP buttons start charging again.
     void ResetBoard(BYTE bReset);
     bool HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow);
     bool IsSolved();
     void OnSolved(BYTE bAward);
     void PlayMoveSound();
     void PlaySolvedSound();
+    // The allowed drag offsets of the block of the cell at (column, row) into m_vDragMin and m_vDragMax.
     void GetDragRange(INT iColumn, INT iRow);
+    // Whether every cell of the shape of cell iCell, moved by the shift, lies on the board and is empty or of the
+    // same block.
     bool BlockFits(INT iCell, INT iColumnShift, INT iRowShift);
+
+    // The SLIDING values of a level file (after the base part): the level-wide values and each stage's part.
+    HRESULT ReadSlidingPart(CStream* pStream);
+    // The SLIDING part of a progress record (after the base part).
+    HRESULT WriteSlidingProgress(CStream* pStream);
+    HRESULT ReadSlidingProgress(CStream* pStream);
+
+    SSlidingStage* CurrentSlidingStage();
+    // The layout the board starts from now: the SOLVE layout once SOLVE was used.
+    const SSlidingCell* CurrentLayout();
+    // Moves every cell of the block of cell iCell by (columns, rows); false (and nothing moved) when one of them
+    // would leave the board or land on a piece of another block.
+    bool MoveBlock(INT iCell, INT iColumns, INT iRows);
 
     C3DObject* m_pPieces = nullptr;
     C3DObject* m_pBoard = nullptr;
@@ -127,4 +150,58 @@ public:
     vec2 m_vDragMin = {0.0f, 0.0f};
     vec2 m_vDragMax = {0.0f, 0.0f};
     BYTE m_abButtons[SLIDING_BUTTON_COUNT] = {};
+    // Cells in m_pCells.
+    DWORD m_dwCellCount = 0;
+
+private:
+    bool CellsMatchStage();
+    void FreeCells();
+    void FreeStageTables();
+    // The block id of the held cell, or -1 when none is held.
+    INT HeldBlock();
 };
+
+// A board layout or a progress board is sound when every cell holding a piece stands at its own place, names a
+// shape of the stage and a cell of the picture.
+bool IsSlidingLayoutValid(const SSlidingStage* pStage, const SSlidingCell* pCells);
+
+// The SLIDING part of a level file as its writer takes it (tools and tests): it follows the level's base part.
+struct SSlidingShapeFile
+{
+    std::vector<SSlidingOffset> offsets; // every cell of the block, seen from the cell that names the shape
+    BYTE byMoveFlags = SLIDING_MOVES_HORIZONTAL;
+};
+
+struct SSlidingStageFile
+{
+    WORD wPictureColumns = 1;
+    WORD wPictureRows = 1;
+    std::vector<WORD> pieceMask; // one per picture cell; empty: every cell is a piece
+    std::vector<SSlidingShapeFile> shapes;
+    WORD wBoardColumns = 1;
+    WORD wBoardRows = 1;
+    // Board cells, index column + row x board columns; empty: an empty board.
+    std::vector<SSlidingCell> startLayout;
+    DWORD dwExitDirection = SLIDING_EXIT_RIGHT;
+    std::vector<SSlidingCell> solveLayout;
+    DWORD dwSolveExitDirection = SLIDING_EXIT_RIGHT;
+    std::string strTexture; // at most 259 characters are kept
+    INT iNextStage = -1;
+    INT iNextLevel = -1;
+    DWORD dwReserved = 0;
+    SHORT nMoveSound = -1;
+    SHORT nSolvedSound = -1;
+    WORD wHintReward = 0;
+};
+
+struct SSlidingLevelFile
+{
+    DWORD dwFrameTexture = 0;
+    DWORD dwAreaPart = 0;
+    std::vector<SSlidingStageFile> stages; // one per stage of the base part, in stage order
+};
+
+// An empty board cell: no piece, shape or block, no flag (what an empty layout writes).
+constexpr SSlidingCell SLIDING_EMPTY_CELL = {-1, -1, -1, 0xFFFF, -1, 0};
+// False when a write fails, or a mask or layout is neither empty nor one entry per cell.
+bool WriteSlidingPart(CStream* pStream, const SSlidingLevelFile& level);

@@ -98,9 +98,9 @@ TEST_F(EntryTest, WithADataFolderTheStartUpRunsFramesUntilTheWindowCloses)
     SetWorldMaker(nullptr);
 }
 
-// The program makes the game world: on the demo data folder, whose mini-game levels other than JIGSAW come later,
-// its load runs the numbered steps up to the level preparation, names the level it could not read, and the
-// program ends with the error box.
+// The program makes the game world: on the demo data folder, whose SHOOT, SLIDING and MATCH3 level files come
+// later, its load runs the numbered steps up to the level preparation, names the level file it could not find, and
+// the program ends with the error box.
 TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderUpToItsFirstMissingFile)
 {
     const std::string strData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32";
@@ -134,7 +134,7 @@ TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderUpToItsFirstMissingFile)
         "# CHiddenObjectsWorld::Load - CManagedWorld::CMenus 010\n",
         "# CHiddenObjectsWorld::Load - CManagedWorld::LoadStringsManager 011\n",
         "# CHiddenObjectsWorld::Load - CManagedWorld::OnPrepareGame 029\n",
-        "# CHiddenObjectsWorld::OnPrepareGame failed! element 3 of \"%s_level_%d.raw\"",
+        "# CHiddenObjectsWorld::OnPrepareGame failed! \"_raw.full.Win32/_level_3.raw\" is missing !!!\n",
         kErrorBox,
     };
     size_t iAt = 0;

@@ -1,0 +1,133 @@
+// Stand-ins the mini-game tests give the world: menus whose next picked screen button the test sets, a hint that
+// counts the hints added, particles that record their bursts and sparkles, and a level kind whose popup queue and
+// game end are recorded.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "frontend/Menus.h"
+#include "game/FlowWorld.h"
+#include "game/hud/Hint.h"
+#include "engine/core/Result.h"
+#include "game/hud/Particules.h"
+
+namespace minigames
+{
+class CPickMenus : public CMenus
+{
+public:
+    using CMenus::CMenus;
+    INT PickScreenButton() override
+    {
+        const INT i = m_iNext;
+        m_iNext = SCREEN_BUTTON_NONE;
+        return i;
+    }
+    HRESULT LoadGamesButtonsTexture() override { return 0; }
+    void UnloadGamesButtonsTexture() override {}
+    INT m_iNext = SCREEN_BUTTON_NONE;
+};
+
+class CCountingHint : public CHint
+{
+public:
+    using CHint::CHint;
+    void AddHints(WORD wCount) override { m_vAdded.push_back(wCount); }
+    void FillCharge() override { ++m_nFilled; }
+    std::vector<WORD> m_vAdded;
+    int m_nFilled = 0;
+};
+
+struct SBurst
+{
+    vec3 vAt;
+    DWORD dwTexture, dwFirstPart, dwCurve;
+    FLOAT fLife;
+};
+
+// Sparkles get handles 1, 2, ...; a handle is live until removed or ended by the test.
+class CRecordingParticules : public CParticules
+{
+public:
+    using CParticules::CParticules;
+    HRESULT ExplodeAround(const vec3* pAt, DWORD dwTexture, DWORD dwFirstPart, DWORD dwCurve, FLOAT fLife, DWORD,
+                          const FLOAT*) override
+    {
+        m_vBursts.push_back({*pAt, dwTexture, dwFirstPart, dwCurve, fLife});
+        return 0;
+    }
+    PARTICULE_HANDLE AddSparkle(const vec3* pAt, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife, DWORD,
+                                const FLOAT*) override
+    {
+        m_vSparkles.push_back({*pAt, dwTexture, dwPart, dwCurve, fLife});
+        m_vLive.push_back(PARTICULE_HANDLE(m_vSparkles.size()));
+        return m_vLive.back();
+    }
+    HRESULT RemoveEmitter(PARTICULE_HANDLE h) override
+    {
+        m_vRemoved.push_back(h);
+        return End(h) ? 0 : RESULT_FAILED;
+    }
+    BYTE HasEmitter(PARTICULE_HANDLE h) override { return std::count(m_vLive.begin(), m_vLive.end(), h) ? 1 : 0; }
+    bool End(PARTICULE_HANDLE h)
+    {
+        const auto it = std::find(m_vLive.begin(), m_vLive.end(), h);
+        if (it == m_vLive.end())
+            return false;
+        m_vLive.erase(it);
+        return true;
+    }
+    std::vector<SBurst> m_vBursts, m_vSparkles;
+    std::vector<PARTICULE_HANDLE> m_vLive, m_vRemoved;
+};
+
+// A kind under test whose popup queue and game end are recorded.
+template <typename TLevel> class CRecordedLevel : public TLevel
+{
+public:
+    using TLevel::TLevel;
+    void PushPopupText(INT iStringIndex) override { m_vPushed.push_back(iStringIndex); }
+    void CompleteGame() override { ++m_nCompleted; }
+    std::vector<INT> m_vPushed;
+    int m_nCompleted = 0;
+};
+
+// The world with the stand-ins, the level as its current level among three, and a scene matrix that only moves
+// by (10, 20).
+template <typename TLevel> class CMiniGameFixture
+{
+public:
+    CMiniGameFixture() : m_level(m_world.Infos(), 1), m_before(m_world.Infos(), 0), m_after(m_world.Infos(), 2)
+    {
+        m_world.UseLevels({&m_before, &m_level, &m_after}, 1);
+        m_pMenus = m_world.Own(&m_world.m_pMenus, new CPickMenus(m_world.Infos()));
+        m_pHint = m_world.Own(&m_world.m_pHint, new CCountingHint(m_world.Infos()));
+        m_pParticules = m_world.Own(&m_world.m_pParticules, new CRecordingParticules(m_world.Infos()));
+        float* m = m_world.Data()->m_matScene;
+        for (int i = 0; i < 16; ++i)
+            m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        m[12] = 10.0f;
+        m[13] = 20.0f;
+    }
+    virtual ~CMiniGameFixture() = default;
+
+    // Stage records of the level (zeroed by its AllocStages).
+    void MakeStages(DWORD dwCount)
+    {
+        m_level.AllocStages(dwCount);
+        m_level.m_dwStageCount = dwCount;
+        for (DWORD i = 0; i < dwCount; ++i)
+        {
+            SStageBase* p = m_level.GetStage(i);
+            p->leaveText = p->leaveWaitingText = {-1, 0, 0, 0};
+        }
+    }
+
+    CFlowWorld m_world;
+    CRecordedLevel<TLevel> m_level, m_before, m_after;
+    CPickMenus* m_pMenus;
+    CCountingHint* m_pHint;
+    CRecordingParticules* m_pParticules;
+};
+} // namespace minigames
