@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Indices of the sound-name table ("strings/_sounds.ascii.ucs2.raw"). Data files store them as u16;
-// 0xFFFF means no sound. Entry 0 is also the one played for an index beyond the table.
+// 0xFFFF means no sound (the engine's SOUND_NONE, engine/services/SoundsManager.h). Entry 0 is also the one played for
+// an index beyond the table.
 enum ESoundName : uint16_t
 {
     SOUND_CLICK = 0,
@@ -28,8 +29,6 @@ enum ESoundName : uint16_t
     SOUND_BONUS,
     SOUND_COUNT
 };
-
-inline constexpr uint16_t SOUND_NONE = 0xFFFF;
 
 // File of each entry, relative to the data folder, in index order.
 inline constexpr const char* g_apszSoundFiles[SOUND_COUNT] = {

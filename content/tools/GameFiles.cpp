@@ -1700,7 +1700,11 @@ bool CContentFiles::WriteAll(const std::string& strStage)
     if (!pIntro || !pOutro)
         bOk = false, m_pProblems->Add("game.txt", "the intro and the outro screen are needed");
     else
-        bOk &= WriteScreen(strStage, *pIntro, 0) & WriteScreen(strStage, *pOutro, 1);
+    {
+        // Both screens are written, so that the problems of each are listed.
+        bOk &= WriteScreen(strStage, *pIntro, 0);
+        bOk &= WriteScreen(strStage, *pOutro, 1);
+    }
     bOk &= WriteMenuDialog(strStage);
     bOk &= WriteSoundIndexFiles(strStage);
     return bOk && m_pProblems->list.empty();

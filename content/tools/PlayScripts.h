@@ -1,0 +1,72 @@
+// The play-through event scripts, made from the level sources: the menu clicks from the logos to a new game, then
+// every level played as a player would (objects clicked where the camera shows them, texts read page by page,
+// tutorials closed, tooltips and use-zones, arrows, the quiz, the flashlight, the mini-games solved or skipped).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "content/tools/LevelSource.h"
+
+// Where the game shows things: the virtual screen, the menubar at its left and the toolbar's heights (its text and
+// its picture layout), as the game's settings give them.
+struct SPlayGeometry
+{
+    float fScreenW = 1024.0f, fScreenH = 768.0f;
+    float fMenubarW = 60.0f;
+    float fBarTexts = 45.0f, fBarPictures = 90.0f;
+    // Minutes the mini-games' SKIP button takes to charge.
+    float fSkipChargeMinutes = 3.0f;
+};
+
+// One frame-numbered line list. Frames run at the script's fixed step.
+class CEventScript
+{
+public:
+    explicit CEventScript(int iStepMs);
+    // From this frame on, each frame advances the virtual clock by iMs (the script's own step: StepMs()).
+    void Step(int iMs);
+    int StepMs() const { return m_iStepMs; }
+    void Wait(int nFrames) { m_iFrame += nFrames; }
+    // A press and a release at one place, the pointer moved there first.
+    void Click(float fX, float fY);
+    // A press, a move in steps and a release.
+    void Drag(float fX0, float fY0, float fX1, float fY1, int nSteps);
+    void Key(int iVk);
+    void Snap(const std::string& strFile);
+    void Comment(const std::string& strText);
+    void Close();
+    int Frame() const { return m_iFrame; }
+    const std::string& Text() const { return m_strText; }
+
+private:
+    void Line(int iFrame, const std::string& strLine);
+    int m_iStepMs;
+    int m_iFrame = 0;
+    std::string m_strText;
+};
+
+// A level of the play-through: its first and last frame.
+struct SPlayedLevel
+{
+    std::string strName;
+    int iFirstFrame = 0, iLastFrame = 0;
+};
+
+// Screen position of a scene point at the fitting zoom with the camera at its start: the scene's left edge at the
+// menubar (Left) and its bottom on the toolbar (Bottom), or its top at the screen's top when the scene is taller.
+struct SSceneView
+{
+    float fZoom = 1.0f, fX = 0.0f, fY = 0.0f;
+    float ScreenX(double x) const { return fX + float(x) * fZoom; }
+    float ScreenY(double y) const { return fY + float(y) * fZoom; }
+};
+SSceneView FitView(const SPlayGeometry& g, float fSceneW, float fSceneH, float fLeft, float fBottom);
+
+// The whole play-through of the normal game. The texts are the English tables' (key to text), read to know how
+// many pages each text has and how long they take to appear. False with the reason when a source names something
+// the script cannot play.
+bool MakePlayThrough(const SGameSource& game, const std::map<std::string, std::string>& texts,
+                     const SPlayGeometry& geometry, CEventScript* pScript, std::vector<SPlayedLevel>* pLevels,
+                     std::string* pError);

@@ -1,0 +1,175 @@
+// The play-through script generator on small level sources: where its clicks and drags land on the screen and
+// what it refuses to play.
+#include "content/tools/PlayScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+SLevelSource ReadLevel(const std::string& strName, const std::string& strText)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "playscripts";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / (strName + ".txt")).string();
+    std::ofstream(path) << strText;
+    SLevelSource level;
+    std::string strError;
+    EXPECT_TRUE(ReadLevelSource(path, &level, &strError)) << strError;
+    return level;
+}
+
+// The button events of a script, without their frame numbers.
+std::vector<std::string> Pointer(const std::string& strScript)
+{
+    std::vector<std::string> out;
+    std::istringstream in(strScript);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t sp = line.find(' ');
+        if (line.empty() || line[0] == '#' || sp == std::string::npos)
+            continue;
+        const std::string strEvent = line.substr(sp + 1);
+        if (strEvent.rfind("lbutton", 0) == 0)
+            out.push_back(strEvent);
+    }
+    return out;
+}
+
+struct SPlayed
+{
+    bool bOk = false;
+    std::string strScript, strError;
+    std::vector<SPlayedLevel> levels;
+};
+
+SPlayed Play(const std::vector<SLevelSource>& levels, const std::vector<SLevelSource>& tooltips = {})
+{
+    SGameSource game;
+    game.levels = levels;
+    game.tooltips = tooltips;
+    CEventScript script(33);
+    SPlayed p;
+    p.bOk = MakePlayThrough(game, {{"TEXT", "One page#Two"}}, SPlayGeometry(), &script, &p.levels, &p.strError);
+    p.strScript = script.Text();
+    return p;
+}
+
+constexpr char kHidden[] = "level room hidden\n"
+                           "background 1024 1024\n"
+                           "object wall kind=BG layer=back rect=0,0,1024,1024\n"
+                           "object low  kind=HO rect=100,900,40,40\n"
+                           "object high kind=HO rect=500,10,40,40\n"
+                           "stage one {\n"
+                           "    objective TEXT\n"
+                           "    mode HO\n"
+                           "}\n";
+} // namespace
+
+// At the fitting zoom a 1,024-pixel square scene is 964 pixels wide right of the 60-pixel menubar and stands on
+// the 45-pixel toolbar, its top 241 pixels above the screen.
+TEST(PlayScripts, TheFitViewPutsTheSceneRightOfTheMenubarAndOnTheToolbar)
+{
+    const SSceneView v = FitView(SPlayGeometry(), 1024.0f, 1024.0f, 60.0f, 45.0f);
+    EXPECT_NEAR(v.fZoom, 964.0f / 1024.0f, 1e-4);
+    EXPECT_FLOAT_EQ(v.ScreenX(0), 60.0f);
+    EXPECT_NEAR(v.ScreenY(1024), 723.0f, 0.01);
+    const SSceneView wide = FitView(SPlayGeometry(), 1024.0f, 768.0f, 60.0f, 0.0f);
+    EXPECT_FLOAT_EQ(wide.fY, 0.0f); // a scene no taller than the screen keeps its top at the top
+}
+
+// Each object is clicked twice at its centre on the screen (a star may take the first click); the one above the
+// screen's top is brought down by a drag first, and the clicks after the drag land where it moved the scene.
+TEST(PlayScripts, ObjectsAreClickedWhereTheCameraShowsThemAndDraggedIntoView)
+{
+    const SPlayed p = Play({ReadLevel("room", kHidden)});
+    ASSERT_TRUE(p.bOk) << p.strError;
+    const std::vector<std::string> events = Pointer(p.strScript);
+    const float z = 964.0f / 1024.0f, y0 = 723.0f - 1024.0f * z;
+    auto at = [](const char* pszKind, float x, float y)
+    {
+        return std::string(pszKind) + " " + std::to_string(int(std::lround(x))) + " " +
+               std::to_string(int(std::lround(y)));
+    };
+    // The two menu clicks and the first tutorial's close button, then the low object's two clicks.
+    ASSERT_EQ(events.size(), 16u);
+    EXPECT_EQ(events[4], "lbuttondown 943 688");
+    EXPECT_EQ(events[6], at("lbuttondown", 60 + 120 * z, y0 + 920 * z));
+    EXPECT_EQ(events[8], at("lbuttondown", 60 + 120 * z, y0 + 920 * z));
+    // The high object lies above the screen: a press, a release lower down, then its clicks.
+    const float fHigh = y0 + 30 * z;
+    ASSERT_LT(fHigh, 0.0f);
+    const float d = std::min(2.0f - fHigh + 40.0f, -y0); // no further than the scene's top edge
+    EXPECT_EQ(events[10], at("lbuttondown", 512, 300));
+    EXPECT_EQ(events[11], at("lbuttonup", 512, 300 + d));
+    EXPECT_EQ(events[12], at("lbuttondown", 60 + 520 * z, fHigh + d));
+    ASSERT_EQ(p.levels.size(), 1u);
+    EXPECT_EQ(p.levels[0].strName, "room");
+    EXPECT_LT(p.levels[0].iFirstFrame, p.levels[0].iLastFrame);
+    EXPECT_NE(p.strScript.find("# level room\n"), std::string::npos);
+    EXPECT_NE(p.strScript.find("# stage one\n"), std::string::npos);
+    EXPECT_NE(p.strScript.find(" close\n"), std::string::npos);
+}
+
+// A SLIDING solution is dragged block by block from a cell of the block, by its cells in its direction; the block's
+// cells move with it, so a later move of the same block starts where the earlier one left it.
+TEST(PlayScripts, SlidingMovesAreDraggedFromWhereTheBlocksStand)
+{
+    const SLevelSource level = ReadLevel("slide", "level slide sliding\n"
+                                                  "object frame kind=BG layer=back rect=0,0,1024,768\n"
+                                                  "object board kind=IO layer=back rect=100,100,400,400\n"
+                                                  "area-part board\n"
+                                                  "stage s {\n"
+                                                  "    objective TEXT\n"
+                                                  "    layout start {\n"
+                                                  "        row K K . .\n"
+                                                  "        row . . . .\n"
+                                                  "    }\n"
+                                                  "    solution K:right:1 K:right:1\n"
+                                                  "}\n");
+    const SPlayed p = Play({level});
+    ASSERT_TRUE(p.bOk) << p.strError;
+    const std::vector<std::string> events = Pointer(p.strScript);
+    const float z = std::max(964.0f / 1024.0f, 768.0f / 768.0f);
+    auto x = [&](double fBoard) { return std::to_string(int(std::lround(60 + (100 + fBoard) * z))); };
+    const std::string y = std::to_string(int(std::lround((100 + 100) * z)));
+    // The menu clicks and the tutorial's close button, then the two drags.
+    ASSERT_EQ(events.size(), 10u);
+    EXPECT_EQ(events[6], "lbuttondown " + x(50) + " " + y);
+    EXPECT_EQ(events[7], "lbuttonup " + x(150) + " " + y);
+    EXPECT_EQ(events[8], "lbuttondown " + x(150) + " " + y);
+    EXPECT_EQ(events[9], "lbuttonup " + x(250) + " " + y);
+}
+
+// What the generator cannot play is refused with the level and the reason.
+TEST(PlayScripts, SourcesItCannotPlayAreRefused)
+{
+    const struct
+    {
+        const char* pszName;
+        const char* pszText;
+        const char* pszError;
+    } kCases[] = {
+        {"unknown", "level unknown hidden\nobject a kind=HO rect=1,1,9,9\nstage s {\n    mode HO objects=b\n}\n",
+         "unknown: a mode lists an unknown object"},
+        {"noarrow", "level noarrow hidden\nobject a kind=HO rect=1,1,9,9\nstage s {\n    mode AO\n}\n",
+         "noarrow: an arrow mode without an arrow"},
+        {"badmove",
+         "level badmove sliding\nobject b kind=IO layer=back rect=0,0,100,100\narea-part b\nstage s {\n"
+         "    layout start {\n        row K .\n    }\n    solution K:sideways:1\n}\n",
+         "badmove: a bad direction in K:sideways:1"},
+    };
+    for (const auto& c : kCases)
+    {
+        const SPlayed p = Play({ReadLevel(c.pszName, c.pszText)});
+        EXPECT_FALSE(p.bOk) << c.pszName;
+        EXPECT_EQ(p.strError, c.pszError);
+    }
+}
