@@ -1,11 +1,11 @@
-// Writes the play-through event script of the demo game from its level sources.
+// Writes the play-through event scripts of the demo game from its level sources, one for each game mode.
 //
 // MakePlayScripts LEVELS STRINGS GAMEPARAMS OUT
 //   LEVELS      content/levels/
 //   STRINGS     the English strings source (content/strings/strings.en.txt)
 //   GAMEPARAMS  the game's built-in settings text (data/game.params.txt: the menubar and toolbar sizes)
-//   OUT         the folder of the scripts: playthrough.txt and playthrough.levels (one "NAME FIRST LAST" line per
-//               level, its frames in the script)
+//   OUT         the folder of the scripts: playthrough.txt (a new story), playthrough_timed.txt (a new timed game)
+//               and playthrough.levels (one "NAME FIRST LAST" line per level, its frames in both scripts)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,13 +78,18 @@ int main(int argc, char** argv)
         return Fail(std::string("the menubar and toolbar sizes or the SKIP charge are not in ") + argv[3]);
     geometry.fMenubarW = float(iW);
 
-    CEventScript script(33);
-    std::vector<SPlayedLevel> levels;
-    if (!MakePlayThrough(game, texts, geometry, &script, &levels, &strError))
-        return Fail(strError);
     std::filesystem::create_directories(argv[4]);
     const std::string strOut = argv[4];
-    std::ofstream(strOut + "/playthrough.txt", std::ios::binary) << script.Text();
+    std::vector<SPlayedLevel> levels;
+    for (const bool bTimed : {false, true})
+    {
+        CEventScript script(33);
+        levels.clear();
+        if (!MakePlayThrough(game, texts, geometry, bTimed, &script, &levels, &strError))
+            return Fail(strError);
+        std::ofstream(strOut + (bTimed ? "/playthrough_timed.txt" : "/playthrough.txt"), std::ios::binary)
+            << script.Text();
+    }
     std::ostringstream list;
     for (const SPlayedLevel& l : levels)
         list << l.strName << " " << l.iFirstFrame << " " << l.iLastFrame << "\n";

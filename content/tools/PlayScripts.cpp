@@ -12,10 +12,11 @@ namespace
 constexpr int kVkSpace = 0x20;
 
 // Places of the front end's buttons on the 1,024 x 768 screen: the first item of the main menu page ("Play"), the
-// first item of the modes page ("New story"), and the navigation button at the bottom right, which is "next" on a
-// dialog text and "close" on a tutorial page.
+// first item of the modes page ("New story") and its second ("New timed game"), and the navigation button at the bottom
+// right, which is "next" on a dialog text and "close" on a tutorial page.
 constexpr float kMenuPlay[2] = {512.0f, 249.0f};
 constexpr float kMenuNewStory[2] = {512.0f, 340.0f};
+constexpr float kMenuNewTimed[2] = {512.0f, 427.0f};
 constexpr float kNavCorner[2] = {943.0f, 688.0f};
 // The mini-games' SKIP screen button, below SOLVE at the right edge.
 constexpr float kSkipButton[2] = {973.0f, 683.0f};
@@ -69,8 +70,8 @@ class CPlayer
 {
 public:
     CPlayer(const SGameSource& game, const std::map<std::string, std::string>& texts, const SPlayGeometry& g,
-            CEventScript* pScript, std::string* pError)
-        : m_game(game), m_texts(texts), m_g(g), m_s(*pScript), m_strError(*pError)
+            bool bTimed, CEventScript* pScript, std::string* pError)
+        : m_game(game), m_texts(texts), m_g(g), m_bTimed(bTimed), m_s(*pScript), m_strError(*pError)
     {
     }
 
@@ -99,6 +100,7 @@ private:
     const SGameSource& m_game;
     const std::map<std::string, std::string>& m_texts;
     const SPlayGeometry& m_g;
+    const bool m_bTimed;
     CEventScript& m_s;
     std::string& m_strError;
     // Tutorial kinds the profile has seen (hidden-object kinds 0 to 3, the mini-games 4 to 7).
@@ -170,12 +172,14 @@ bool CPlayer::Play(std::vector<SPlayedLevel>* pLevels)
         if (!pStart || pStart->FieldOr("hidden", "0") != "1")
             m_shownTooltips.insert(t.strName);
     }
-    m_s.Comment("the logos, the title screen, the main menu; Play, then a new story");
+    m_s.Comment(std::string("the logos, the title screen, the main menu; Play, then ") +
+                (m_bTimed ? "a new timed game" : "a new story"));
     m_s.Wait(kFramesToMainMenu);
     m_s.Snap("menu.png");
     m_s.Click(kMenuPlay[0], kMenuPlay[1]);
     m_s.Wait(kFramesMenuFade);
-    m_s.Click(kMenuNewStory[0], kMenuNewStory[1]);
+    const float* pfNewGame = m_bTimed ? kMenuNewTimed : kMenuNewStory;
+    m_s.Click(pfNewGame[0], pfNewGame[1]);
     for (size_t i = 0; i < m_game.levels.size(); ++i)
     {
         const SLevelSource& level = m_game.levels[i];
@@ -680,9 +684,9 @@ SSceneView FitView(const SPlayGeometry& g, float fSceneW, float fSceneH, float f
 }
 
 bool MakePlayThrough(const SGameSource& game, const std::map<std::string, std::string>& texts,
-                     const SPlayGeometry& geometry, CEventScript* pScript, std::vector<SPlayedLevel>* pLevels,
-                     std::string* pError)
+                     const SPlayGeometry& geometry, bool bTimed, CEventScript* pScript,
+                     std::vector<SPlayedLevel>* pLevels, std::string* pError)
 {
-    CPlayer player(game, texts, geometry, pScript, pError);
+    CPlayer player(game, texts, geometry, bTimed, pScript, pError);
     return player.Play(pLevels);
 }

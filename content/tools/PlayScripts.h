@@ -64,9 +64,9 @@ struct SSceneView
 };
 SSceneView FitView(const SPlayGeometry& g, float fSceneW, float fSceneH, float fLeft, float fBottom);
 
-// The whole play-through of the normal game. The texts are the English tables' (key to text), read to know how
-// many pages each text has and how long they take to appear. False with the reason when a source names something
-// the script cannot play.
+// The whole play-through of a new game, in the normal mode or the timed one. The texts are the English tables' (key to
+// text), read to know how many pages each text has and how long they take to appear. False with the reason when a
+// source names something the script cannot play.
 bool MakePlayThrough(const SGameSource& game, const std::map<std::string, std::string>& texts,
-                     const SPlayGeometry& geometry, CEventScript* pScript, std::vector<SPlayedLevel>* pLevels,
-                     std::string* pError);
+                     const SPlayGeometry& geometry, bool bTimed, CEventScript* pScript,
+                     std::vector<SPlayedLevel>* pLevels, std::string* pError);

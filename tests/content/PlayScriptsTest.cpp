@@ -57,7 +57,7 @@ SPlayed Play(const std::vector<SLevelSource>& levels, const std::vector<SLevelSo
     game.tooltips = tooltips;
     CEventScript script(33);
     SPlayed p;
-    p.bOk = MakePlayThrough(game, {{"TEXT", "One page#Two"}}, SPlayGeometry(), &script, &p.levels, &p.strError);
+    p.bOk = MakePlayThrough(game, {{"TEXT", "One page#Two"}}, SPlayGeometry(), false, &script, &p.levels, &p.strError);
     p.strScript = script.Text();
     return p;
 }
