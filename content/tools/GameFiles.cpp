@@ -21,6 +21,9 @@
 #include "frontend/Menus.h"
 #include "game/ConstructFile.h"
 #include "game/levels/JigsawLevel.h"
+#include "game/levels/Match3Level.h"
+#include "game/levels/ShootLevel.h"
+#include "game/levels/SlidingLevel.h"
 #include "frontend/ScreenLayeredMenu.h"
 #include "game/hud/Hint.h"
 #include "game/hud/Stars.h"
@@ -1110,20 +1113,11 @@ bool CContentFiles::WriteHiddenLevelFile(const std::string& strStage, size_t iLe
 bool CContentFiles::WriteJigsawLevelFile(const std::string& strStage, size_t iLevel)
 {
     const SLevelSource& level = m_game.levels[iLevel];
-    const std::string where = level.strName + ".txt";
     const size_t nProblems = m_pProblems->list.size();
     SLevelBaseFile base;
     SJigsawLevelFile jigsaw;
-    auto part = [&](const char* pszWord)
-    {
-        const SSourceNode* p = level.root.Child(pszWord);
-        const int i = p && p->args.size() == 1 ? level.ObjectIndex(p->args[0]) : -1;
-        if (i < 0)
-            m_pProblems->Add(where, std::string("\"") + pszWord + " OBJECT\" is needed");
-        return DWORD(std::max(i, 0));
-    };
-    jigsaw.dwFrameTexture = part("frame-part");
-    jigsaw.dwAreaPart = part("area-part");
+    jigsaw.dwFrameTexture = PartObject(level, "frame-part");
+    jigsaw.dwAreaPart = PartObject(level, "area-part");
     const std::map<std::string, WORD> kTools = {
         {"slide", 0x01}, {"horizontal", 0x02}, {"vertical", 0x04}, {"rows-and-columns", 0x08},
         {"swap", 0x10},  {"rotate", 0x20},     {"flip", 0x40}};
@@ -1196,6 +1190,13 @@ bool CContentFiles::WriteJigsawLevelFile(const std::string& strStage, size_t iLe
     }
     if (m_pProblems->list.size() != nProblems)
         return false;
+    return WriteMiniGameLevelFile(strStage, iLevel, base, [&](CStream* s) { return WriteJigsawPart(s, jigsaw); });
+}
+
+bool CContentFiles::WriteMiniGameLevelFile(const std::string& strStage, size_t iLevel, const SLevelBaseFile& base,
+                                           const std::function<bool(CStream*)>& writePart)
+{
+    const SLevelSource& level = m_game.levels[iLevel];
     const SElementDefinition def = Definition(level);
     std::string strError;
     const bool bOk = WriteFile(
@@ -1203,12 +1204,424 @@ bool CContentFiles::WriteJigsawLevelFile(const std::string& strStage, size_t iLe
         [&](CStream* s)
         {
             return WriteDataHeader(s, DATA_HEADER_VERSION, g_pszContentAppName) && WriteElementDefinition(s, def) &&
-                   WriteLevelBase(s, base) && WriteJigsawPart(s, jigsaw);
+                   WriteLevelBase(s, base) && writePart(s);
         },
         &strError);
     if (!bOk)
-        m_pProblems->Add(where, strError);
+        m_pProblems->Add(level.strName + ".txt", strError);
     return bOk;
+}
+
+// The "part OBJECT" line of a mini-game: the object's index (0 with a problem when it is missing).
+DWORD CContentFiles::PartObject(const SLevelSource& level, const char* pszWord) const
+{
+    const SSourceNode* p = level.root.Child(pszWord);
+    const int i = p && p->args.size() == 1 ? level.ObjectIndex(p->args[0]) : -1;
+    if (i < 0)
+        m_pProblems->Add(level.strName + ".txt", std::string("\"") + pszWord + " OBJECT\" is needed");
+    return DWORD(std::max(i, 0));
+}
+
+// A counted field of a source line, within [iMin, iMax]; a problem names the line otherwise.
+int CContentFiles::Bounded(const SLevelSource& level, const SSourceNode& node, const char* pszField,
+                           const char* pszDefault, int iMin, int iMax) const
+{
+    int i = 0;
+    if (!ParseInt(node.FieldOr(pszField, pszDefault), &i) || i < iMin || i > iMax)
+    {
+        m_pProblems->Add(Where(level, node.iLine), std::string("a bad ") + pszField);
+        return iMin;
+    }
+    return i;
+}
+
+FLOAT CContentFiles::Seconds(const SLevelSource& level, const SSourceNode& node, const char* pszField,
+                             const char* pszDefault) const
+{
+    double f = 0;
+    if (!ParseDouble(node.FieldOr(pszField, pszDefault), &f) || f < 0)
+        m_pProblems->Add(Where(level, node.iLine), std::string("a bad ") + pszField);
+    return FLOAT(f);
+}
+
+bool CContentFiles::WriteShootLevelFile(const std::string& strStage, size_t iLevel)
+{
+    const SLevelSource& level = m_game.levels[iLevel];
+    const std::string where = level.strName + ".txt";
+    const size_t nProblems = m_pProblems->list.size();
+    SLevelBaseFile base;
+    SShootLevelFile shoot;
+    // Targets in their order; a target's centre is its object's, in background pixels like every scene position.
+    std::map<std::string, BYTE> targetOf;
+    for (const SSourceNode* t : level.root.Children("target"))
+    {
+        const int i = t->args.size() == 1 ? level.ObjectIndex(t->args[0]) : -1;
+        if (i < 0 || shoot.targets.size() >= SHOOT_MAX_TARGETS)
+        {
+            m_pProblems->Add(Where(level, t->iLine), "a bad target");
+            continue;
+        }
+        const SObjectSource& o = level.objects[size_t(i)];
+        targetOf[o.strName] = BYTE(shoot.targets.size());
+        shoot.targets.push_back({DWORD(i),
+                                 BYTE(Bounded(level, *t, "spawns", "1", 0, 1)),
+                                 {FLOAT(o.rect.CentreX()), FLOAT(o.rect.CentreY()), 0.0f}});
+    }
+    double x = 0, y = 0;
+    const SSourceNode* pCounter = level.root.Child("counter");
+    if (!pCounter || pCounter->args.size() != 2 || !ParseDouble(pCounter->args[0], &x) ||
+        !ParseDouble(pCounter->args[1], &y))
+        m_pProblems->Add(where, "\"counter X Y\" is needed");
+    shoot.fCounterX = FLOAT(x);
+    shoot.fCounterY = FLOAT(y);
+    for (const SSourceNode* pStage : level.root.Children("stage"))
+    {
+        base.stages.push_back(StageBase(level, int(iLevel), *pStage));
+        SShootStageFile s;
+        const SSourceNode* pSpawn = pStage->Child("spawn");
+        const SSourceNode* pScore = pStage->Child("score");
+        const SSourceNode* pSounds = pStage->Child("sounds");
+        const SSourceNode* pSolved = pStage->Child("solved");
+        const SSourceNode* pClasses = pStage->Child("classes");
+        if (!pSpawn || !pScore || !pSounds || !pSolved || !pClasses)
+        {
+            m_pProblems->Add(Where(level, pStage->iLine),
+                             "a SHOOT stage needs its spawn, score, sounds, classes and solved lines");
+            continue;
+        }
+        if (const std::string* pGrid = pSpawn->Field("grid"))
+        {
+            double c = 0, r = 0;
+            if (!ParsePair(*pGrid, &c, &r) || c < 1 || r < 1 || c > 255 || r > 255)
+                m_pProblems->Add(Where(level, pSpawn->iLine), "a bad grid");
+            s.bGrid = 1;
+            s.byGridColumns = BYTE(c);
+            s.byGridRows = BYTE(r);
+        }
+        double fOffset = 0;
+        if (!ParseDouble(pSpawn->FieldOr("grid-offset", "0"), &fOffset))
+            m_pProblems->Add(Where(level, pSpawn->iLine), "a bad grid offset");
+        s.fGridOffsetY = FLOAT(fOffset);
+        s.strTexture = pSpawn->FieldOr("texture", "");
+        s.bySpawnMinSeconds = BYTE(Bounded(level, *pSpawn, "min", "", 0, 255));
+        s.bySpawnMaxSeconds = BYTE(Bounded(level, *pSpawn, "max", "", 0, 255));
+        s.bySpawnCount = BYTE(Bounded(level, *pSpawn, "count", "", 1, 255));
+        s.byStayMinSeconds = BYTE(Bounded(level, *pSpawn, "stay-min", "", 0, 255));
+        s.byStayMaxSeconds = BYTE(Bounded(level, *pSpawn, "stay-max", "", 0, 255));
+        s.iGoal = Bounded(level, *pScore, "goal", "", 1, 1000000);
+        s.iLoseScore = Bounded(level, *pScore, "lose", "", -1000000, s.iGoal - 1);
+        s.iSolveBonus = Bounded(level, *pScore, "solve-bonus", "0", -1000000, 1000000);
+        s.fSolveBonusSeconds = Seconds(level, *pScore, "solve-bonus-seconds", "1");
+        s.iLoseText = Text(Where(level, pScore->iLine), pScore->FieldOr("lose-text", "-"));
+        s.wHintReward = WORD(Bounded(level, *pScore, "hints", "0", 0, 65535));
+        const std::string wsd = Where(level, pSounds->iLine);
+        s.nButtonSound = SHORT(Sound(wsd, pSounds->FieldOr("button", "-")));
+        s.nMissSound = SHORT(Sound(wsd, pSounds->FieldOr("miss", "-")));
+        s.nSolvedSound = SHORT(Sound(wsd, pSounds->FieldOr("solved", "-")));
+        std::map<std::string, BYTE> classOf;
+        for (const SSourceNode* c : pStage->Children("class"))
+        {
+            const std::string wc = Where(level, c->iLine);
+            if (c->args.size() != 1 || s.classes.size() >= 255)
+            {
+                m_pProblems->Add(wc, "a bad class");
+                continue;
+            }
+            classOf[c->args[0]] = BYTE(s.classes.size());
+            SShootClass k;
+            k.iEscapePoints = Bounded(level, *c, "escape", "0", -1000000, 1000000);
+            k.iHitPoints = Bounded(level, *c, "hit", "0", -1000000, 1000000);
+            k.byParticle = BYTE(Bounded(level, *c, "particle", "0", 0, 255));
+            k.nHitSound = SHORT(Sound(wc, c->FieldOr("hit-sound", "-")));
+            k.fAppearSeconds = Seconds(level, *c, "appear", "0.5");
+            k.fVanishSeconds = Seconds(level, *c, "vanish", "0.5");
+            k.iDescriptionText = Text(wc, c->FieldOr("page", "-"));
+            if (const std::string* pExample = c->Field("example"))
+            {
+                auto it = targetOf.find(*pExample);
+                if (it == targetOf.end())
+                    m_pProblems->Add(wc, "the example " + *pExample + " is no target");
+                else
+                    k.byExampleTarget = it->second;
+            }
+            s.classes.push_back(k);
+        }
+        std::vector<std::string> list;
+        for (const std::string& a : pClasses->args)
+        {
+            std::vector<std::string> items;
+            ParseList(a, &items);
+            list.insert(list.end(), items.begin(), items.end());
+        }
+        if (list.size() != shoot.targets.size())
+            m_pProblems->Add(Where(level, pClasses->iLine), "one class per target is needed");
+        for (const std::string& name : list)
+        {
+            auto it = classOf.find(name);
+            if (it == classOf.end())
+                m_pProblems->Add(Where(level, pClasses->iLine), "no class " + name);
+            s.targetClasses.push_back(it == classOf.end() ? 0 : it->second);
+        }
+        const std::string ws = Where(level, pSolved->iLine);
+        if (!ParseInt(pSolved->FieldOr("next-stage", "-1"), &s.iNextStage))
+            m_pProblems->Add(ws, "a bad next stage");
+        s.iNextLevel = NextLevel(ws, pSolved->FieldOr("next-level", "-"));
+        shoot.stages.push_back(s);
+    }
+    if (m_pProblems->list.size() != nProblems)
+        return false;
+    return WriteMiniGameLevelFile(strStage, iLevel, base, [&](CStream* s) { return WriteShootPart(s, shoot); });
+}
+
+namespace
+{
+// Shapes of the sliding blocks: a horizontal pair seen from its left and its right cell, a vertical pair from
+// its top and its bottom cell, a single cell moving both ways.
+enum ESlidingShape : WORD
+{
+    kPairLeft,
+    kPairRight,
+    kPairTop,
+    kPairBottom,
+    kSingle,
+};
+
+std::vector<SSlidingShapeFile> SlidingShapes()
+{
+    return {{{{0, 0}, {1, 0}}, SLIDING_MOVES_HORIZONTAL},
+            {{{-1, 0}, {0, 0}}, SLIDING_MOVES_HORIZONTAL},
+            {{{0, 0}, {0, 1}}, SLIDING_MOVES_VERTICAL},
+            {{{0, -1}, {0, 0}}, SLIDING_MOVES_VERTICAL},
+            {{{0, 0}}, SLIDING_MOVES_HORIZONTAL | SLIDING_MOVES_VERTICAL}};
+}
+
+const std::map<std::string, DWORD> kSlidingExits = {
+    {"up", SLIDING_EXIT_UP}, {"down", SLIDING_EXIT_DOWN}, {"left", SLIDING_EXIT_LEFT}, {"right", SLIDING_EXIT_RIGHT}};
+} // namespace
+
+bool CContentFiles::WriteSlidingLevelFile(const std::string& strStage, size_t iLevel)
+{
+    const SLevelSource& level = m_game.levels[iLevel];
+    const size_t nProblems = m_pProblems->list.size();
+    SLevelBaseFile base;
+    SSlidingLevelFile sliding;
+    sliding.dwFrameTexture = PartObject(level, "frame-part");
+    sliding.dwAreaPart = PartObject(level, "area-part");
+    for (const SSourceNode* pStage : level.root.Children("stage"))
+    {
+        base.stages.push_back(StageBase(level, int(iLevel), *pStage));
+        SSlidingStageFile s;
+        s.shapes = SlidingShapes();
+        const SSourceNode* pPicture = pStage->Child("picture");
+        const SSourceNode* pSolved = pStage->Child("solved");
+        const SSourceNode* pStart = pStage->Child("layout", "start");
+        const SSourceNode* pSolve = pStage->Child("layout", "solve");
+        if (!pPicture || pPicture->args.size() != 1 || !pSolved || !pStart || !pSolve)
+        {
+            m_pProblems->Add(Where(level, pStage->iLine),
+                             "a SLIDING stage needs its picture, start and solve layouts and solved lines");
+            continue;
+        }
+        s.strTexture = pPicture->args[0];
+        s.wPictureColumns = WORD(Bounded(level, *pPicture, "columns", "", 1, 64));
+        s.wPictureRows = WORD(Bounded(level, *pPicture, "rows", "", 1, 64));
+        const int nPictureCells = s.wPictureColumns * s.wPictureRows;
+        s.pieceMask.assign(size_t(nPictureCells), 0);
+        // Blocks by name: their cells' picture pieces in reading order, and whether they are the key.
+        struct SBlock
+        {
+            SHORT nId;
+            std::vector<SHORT> pieces;
+            bool bKey;
+        };
+        std::map<std::string, SBlock> blocks;
+        for (const SSourceNode* b : pStage->Children("block"))
+        {
+            const std::string wb = Where(level, b->iLine);
+            std::vector<std::string> pieces;
+            const std::string strCells = b->FieldOr("cells", "");
+            const size_t nCells = strCells == "H" || strCells == "V" ? 2 : strCells == "1" ? 1 : 0;
+            if (b->args.size() != 1 || !ParseList(b->FieldOr("pieces", ""), &pieces) || pieces.size() != nCells)
+            {
+                m_pProblems->Add(wb, "a bad block");
+                continue;
+            }
+            SBlock block{SHORT(blocks.size()), {}, b->FieldOr("key", "0") == "1"};
+            for (const std::string& p : pieces)
+            {
+                int i = 0;
+                if (!ParseInt(p, &i) || i < 0 || i >= nPictureCells)
+                    m_pProblems->Add(wb, "a bad piece " + p);
+                else
+                    s.pieceMask[size_t(i)] = 1, block.pieces.push_back(SHORT(i));
+            }
+            blocks[b->args[0]] = block;
+        }
+        std::vector<std::pair<int, int>> targets;
+        if (const SSourceNode* pTargets = pStage->Child("targets"))
+            for (const std::string& a : pTargets->args)
+            {
+                double c = 0, r = 0;
+                if (!ParsePair(a, &c, &r))
+                    m_pProblems->Add(Where(level, pTargets->iLine), "a bad target " + a);
+                targets.emplace_back(int(c), int(r));
+            }
+        if (targets.empty())
+            m_pProblems->Add(Where(level, pStage->iLine), "a SLIDING stage needs its targets");
+        // A layout block: one row line per board row, a block name or "." per cell; a block's cells take its
+        // pieces in reading order, and its shape follows from where its other cell stands.
+        auto layout = [&](const SSourceNode& node, std::vector<SSlidingCell>* pCells, DWORD* pdwExit)
+        {
+            const std::string wl = Where(level, node.iLine);
+            const auto rows = node.Children("row");
+            const size_t nColumns = rows.empty() ? 0 : rows[0]->args.size();
+            if (rows.empty() || nColumns == 0 || rows.size() > 64 || nColumns > 64)
+                return m_pProblems->Add(wl, "a bad layout");
+            auto at = [&](int c, int r) -> std::string
+            {
+                return c >= 0 && r >= 0 && size_t(r) < rows.size() && size_t(c) < rows[size_t(r)]->args.size()
+                           ? rows[size_t(r)]->args[size_t(c)]
+                           : ".";
+            };
+            std::map<std::string, size_t> used;
+            for (size_t r = 0; r < rows.size(); ++r)
+            {
+                if (rows[r]->args.size() != nColumns)
+                    m_pProblems->Add(Where(level, rows[r]->iLine), "every row needs the same cell count");
+                for (size_t c = 0; c < nColumns; ++c)
+                {
+                    const std::string name = at(int(c), int(r));
+                    auto it = blocks.find(name);
+                    if (name == "." || it == blocks.end())
+                    {
+                        if (name != ".")
+                            m_pProblems->Add(Where(level, rows[r]->iLine), "no block " + name);
+                        pCells->push_back(SLIDING_EMPTY_CELL);
+                        continue;
+                    }
+                    const int ic = int(c), ir = int(r);
+                    const WORD wShape = at(ic + 1, ir) == name   ? kPairLeft
+                                        : at(ic - 1, ir) == name ? kPairRight
+                                        : at(ic, ir + 1) == name ? kPairTop
+                                        : at(ic, ir - 1) == name ? kPairBottom
+                                                                 : kSingle;
+                    const size_t k = used[name]++;
+                    if (k >= it->second.pieces.size())
+                    {
+                        m_pProblems->Add(Where(level, rows[r]->iLine), "block " + name + " has more cells than pieces");
+                        pCells->push_back(SLIDING_EMPTY_CELL);
+                        continue;
+                    }
+                    pCells->push_back({SHORT(c), SHORT(r), it->second.pieces[k], wShape, it->second.nId,
+                                       WORD(it->second.bKey ? SLIDING_KEY : 0)});
+                }
+            }
+            s.wBoardColumns = WORD(nColumns);
+            s.wBoardRows = WORD(rows.size());
+            auto exit = kSlidingExits.find(node.FieldOr("exit", ""));
+            if (exit == kSlidingExits.end())
+                m_pProblems->Add(wl, "a bad exit");
+            else
+                *pdwExit = exit->second;
+            for (auto [c, r] : targets)
+            {
+                if (c < 0 || r < 0 || size_t(c) >= nColumns || size_t(r) >= rows.size())
+                    m_pProblems->Add(wl, "a target outside the board");
+                else
+                    (*pCells)[size_t(c) + size_t(r) * nColumns].wFlags |= SLIDING_TARGET;
+            }
+        };
+        layout(*pStart, &s.startLayout, &s.dwExitDirection);
+        const WORD wStartColumns = s.wBoardColumns, wStartRows = s.wBoardRows;
+        layout(*pSolve, &s.solveLayout, &s.dwSolveExitDirection);
+        if (s.wBoardColumns != wStartColumns || s.wBoardRows != wStartRows)
+            m_pProblems->Add(Where(level, pSolve->iLine), "both layouts need the same board");
+        const std::string ws = Where(level, pSolved->iLine);
+        if (!ParseInt(pSolved->FieldOr("next-stage", "-1"), &s.iNextStage))
+            m_pProblems->Add(ws, "a bad next stage");
+        s.iNextLevel = NextLevel(ws, pSolved->FieldOr("next-level", "-"));
+        s.nMoveSound = SHORT(Sound(ws, pSolved->FieldOr("move-sound", "-")));
+        s.nSolvedSound = SHORT(Sound(ws, pSolved->FieldOr("solved-sound", "-")));
+        s.wHintReward = WORD(Bounded(level, *pSolved, "hints", "0", 0, 65535));
+        sliding.stages.push_back(s);
+    }
+    if (m_pProblems->list.size() != nProblems)
+        return false;
+    return WriteMiniGameLevelFile(strStage, iLevel, base, [&](CStream* s) { return WriteSlidingPart(s, sliding); });
+}
+
+bool CContentFiles::WriteMatch3LevelFile(const std::string& strStage, size_t iLevel)
+{
+    const SLevelSource& level = m_game.levels[iLevel];
+    const size_t nProblems = m_pProblems->list.size();
+    SLevelBaseFile base;
+    SMatch3LevelFile match3;
+    match3.dwFrameTexture = PartObject(level, "frame-part");
+    match3.dwAreaPart = PartObject(level, "area-part");
+    double x = 0, y = 0;
+    const SSourceNode* pCounter = level.root.Child("counter");
+    if (!pCounter || pCounter->args.size() != 2 || !ParseDouble(pCounter->args[0], &x) ||
+        !ParseDouble(pCounter->args[1], &y))
+        m_pProblems->Add(level.strName + ".txt", "\"counter X Y\" is needed");
+    match3.fCounterX = FLOAT(x);
+    match3.fCounterY = FLOAT(y);
+    const std::map<std::string, BYTE> kTools = {
+        {"swap", MATCH3_SWAP}, {"shift", MATCH3_SHIFT}, {"one-cell", MATCH3_SHIFT_ONE}};
+    for (const SSourceNode* pStage : level.root.Children("stage"))
+    {
+        base.stages.push_back(StageBase(level, int(iLevel), *pStage));
+        SMatch3StageFile m;
+        const SSourceNode* pGems = pStage->Child("gems");
+        const SSourceNode* pBoard = pStage->Child("board");
+        const SSourceNode* pScore = pStage->Child("score");
+        const SSourceNode* pIdle = pStage->Child("idle");
+        const SSourceNode* pSounds = pStage->Child("sounds");
+        const SSourceNode* pSolved = pStage->Child("solved");
+        if (!pGems || pGems->args.size() != 1 || !pBoard || !pScore || !pIdle || !pSounds || !pSolved)
+        {
+            m_pProblems->Add(Where(level, pStage->iLine),
+                             "a MATCH3 stage needs its gems, board, score, idle, sounds and solved lines");
+            continue;
+        }
+        m.strTexture = pGems->args[0];
+        m.byAtlasColumns = BYTE(Bounded(level, *pGems, "columns", "", 1, 255));
+        m.byAtlasRows = BYTE(Bounded(level, *pGems, "rows", "", 1, 255));
+        m.byFirstKind = BYTE(Bounded(level, *pGems, "first", "0", 0, 255));
+        m.byKindCount = BYTE(Bounded(level, *pGems, "kinds", "", 1, 255));
+        if (m.byFirstKind + m.byKindCount > m.byAtlasColumns * m.byAtlasRows)
+            m_pProblems->Add(Where(level, pGems->iLine), "more kinds than the gem sheet's cells");
+        m.dwSelectColor = DWORD(std::strtoul(pGems->FieldOr("select-color", "FFFFFFFF").c_str(), nullptr, 16));
+        m.byColumns = BYTE(Bounded(level, *pBoard, "columns", "", 3, 255));
+        m.byRows = BYTE(Bounded(level, *pBoard, "rows", "", 3, 255));
+        m.byFlags = 0;
+        std::vector<std::string> tools;
+        ParseList(pBoard->FieldOr("tools", ""), &tools);
+        for (const std::string& t : tools)
+            if (auto it = kTools.find(t); it != kTools.end())
+                m.byFlags |= it->second;
+            else
+                m_pProblems->Add(Where(level, pBoard->iLine), "no tool " + t);
+        m.bShowArea = pBoard->FieldOr("show-area", "0") == "1";
+        m.iGoal = Bounded(level, *pScore, "goal", "", 1, 1000000);
+        m.dwPointsPerGem = DWORD(Bounded(level, *pScore, "per-gem", "", 0, 1000000));
+        m.fPopupSeconds = Seconds(level, *pScore, "popup-seconds", "1");
+        m.wHintReward = WORD(Bounded(level, *pScore, "hints", "0", 0, 65535));
+        m.dwPage39Value = DWORD(Bounded(level, *pScore, "page39", "0", 0, 1000000));
+        m.fIdleFrames = FLOAT(Bounded(level, *pIdle, "frames", "", 1, 1000000));
+        m.bySparkleParticle = BYTE(Bounded(level, *pIdle, "particle", "0", 0, 255));
+        const std::string wsd = Where(level, pSounds->iLine);
+        m.nButtonSound = SHORT(Sound(wsd, pSounds->FieldOr("button", "-")));
+        m.nSolvedSound = SHORT(Sound(wsd, pSounds->FieldOr("solved", "-")));
+        m.nMatchSound = SHORT(Sound(wsd, pSounds->FieldOr("match", "-")));
+        const std::string ws = Where(level, pSolved->iLine);
+        if (!ParseInt(pSolved->FieldOr("next-stage", "-1"), &m.iNextStage))
+            m_pProblems->Add(ws, "a bad next stage");
+        m.iNextLevel = NextLevel(ws, pSolved->FieldOr("next-level", "-"));
+        match3.stages.push_back(m);
+    }
+    if (m_pProblems->list.size() != nProblems)
+        return false;
+    return WriteMiniGameLevelFile(strStage, iLevel, base, [&](CStream* s) { return WriteMatch3Part(s, match3); });
 }
 
 bool CContentFiles::WriteConstructAndTutorial(const std::string& strStage)
@@ -1272,6 +1685,12 @@ bool CContentFiles::WriteAll(const std::string& strStage)
             bOk &= WriteHiddenLevelFile(strStage, i);
         else if (strType == "jigsaw")
             bOk &= WriteJigsawLevelFile(strStage, i);
+        else if (strType == "shoot")
+            bOk &= WriteShootLevelFile(strStage, i);
+        else if (strType == "sliding")
+            bOk &= WriteSlidingLevelFile(strStage, i);
+        else if (strType == "match3")
+            bOk &= WriteMatch3LevelFile(strStage, i);
     }
     bOk &= WriteConstructAndTutorial(strStage);
     bOk &= WriteClock(strStage);

@@ -2,6 +2,7 @@
 // menu, hint and star files and every model they load, written through the game's writers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +83,18 @@ private:
     bool WriteLevelModels(const std::string& strStage, size_t iLevel);
     bool WriteHiddenLevelFile(const std::string& strStage, size_t iLevel);
     bool WriteJigsawLevelFile(const std::string& strStage, size_t iLevel);
+    bool WriteShootLevelFile(const std::string& strStage, size_t iLevel);
+    bool WriteSlidingLevelFile(const std::string& strStage, size_t iLevel);
+    bool WriteMatch3LevelFile(const std::string& strStage, size_t iLevel);
+    // The header, element definition and base part of a mini-game level, then its own part.
+    bool WriteMiniGameLevelFile(const std::string& strStage, size_t iLevel, const SLevelBaseFile& base,
+                                const std::function<bool(CStream*)>& writePart);
+    // Helpers of the mini-game lines: a "WORD OBJECT" line's object, a bounded integer field, a time field.
+    DWORD PartObject(const SLevelSource& level, const char* pszWord) const;
+    int Bounded(const SLevelSource& level, const SSourceNode& node, const char* pszField, const char* pszDefault,
+                int iMin, int iMax) const;
+    FLOAT Seconds(const SLevelSource& level, const SSourceNode& node, const char* pszField,
+                  const char* pszDefault) const;
     bool WriteConstructAndTutorial(const std::string& strStage);
     // A level named by a source: its index, the level count for "end", -1 for "-".
     int NextLevel(const std::string& strWhere, const std::string& strName) const;

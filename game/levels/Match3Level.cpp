@@ -131,23 +131,7 @@ HRESULT CMatch3Level::Init()
 
 HRESULT CMatch3Level::Release()
 {
-    C3DEngine* pEngine = m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_p3DEngine : nullptr;
-    if (m_pGems)
-        m_pGems->SetTexture(nullptr, 0);
-    if (pEngine)
-    {
-        for (C3DObject** ppMesh : {&m_pGems, &m_pFrame, &m_pBoard})
-            if (*ppMesh)
-            {
-                pEngine->DestroyObject(*ppMesh);
-                *ppMesh = nullptr;
-            }
-        if (m_pGemTexture)
-        {
-            pEngine->DestroyTexture(m_pGemTexture);
-            m_pGemTexture = nullptr;
-        }
-    }
+    DestroyEngineObjects(m_pSharedInfos, {&m_pGems, &m_pFrame, &m_pBoard}, {&m_pGemTexture});
     FreeCells();
     FreePopups();
     m_iBuiltStage = -1;
@@ -359,14 +343,7 @@ HRESULT CMatch3Level::LoadFiles()
 HRESULT CMatch3Level::UnloadFiles()
 {
     const HRESULT hr = CLevel::UnloadFiles();
-    for (C3DObject* pMesh : {m_pGems, m_pFrame, m_pBoard})
-        if (pMesh)
-        {
-            pMesh->SetTexture(nullptr, 0);
-            pMesh->Release();
-        }
-    if (m_pGemTexture)
-        m_pGemTexture->Release();
+    ReleaseEngineObjects({m_pGems, m_pFrame, m_pBoard}, {m_pGemTexture});
     m_iBuiltStage = -1;
     if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->UnloadGamesButtonsTexture();
@@ -508,18 +485,22 @@ bool CMatch3Level::HasTwoAbove(INT iColumn, INT iRow, INT iLength, SHORT nKind)
     return false;
 }
 
-bool CMatch3Level::MakesRowLine(INT iX, INT iY, INT iShift, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB)
+INT CMatch3Level::CountLine(INT iX, INT iY, bool bAlongRow, INT iShift, INT iLength, SHORT nKind, INT iExcludedA,
+                            INT iExcludedB)
 {
-    const INT iColumns = CurrentMatch3Stage()->byColumns;
+    const SMatch3Stage* p = CurrentMatch3Stage();
+    const INT iColumns = p->byColumns, iLine = bAlongRow ? p->byColumns : p->byRows;
+    const INT iAt = bAlongRow ? iX : iY;
     INT n = 0;
     for (INT iStep : {-1, 1})
         for (INT d = 1; d <= iLength; ++d)
         {
-            // The walk follows the positions on the board; after a shift position i shows column i + shift.
-            const INT i = iX + iStep * d;
-            if (i < 0 || i >= iColumns)
+            // The walk follows the positions on the board; after a shift position i shows the gem of i + shift.
+            const INT i = iAt + iStep * d;
+            if (i < 0 || i >= iLine)
                 break;
-            const INT iCell = (iShift ? Wrap(i + iShift, iColumns) : i) + iY * iColumns;
+            const INT j = iShift ? Wrap(i + iShift, iLine) : i;
+            const INT iCell = bAlongRow ? j + iY * iColumns : iX + j * iColumns;
             if (iCell == iExcludedA || iCell == iExcludedB)
                 break;
             const SMatch3Cell& c = m_pCells[iCell];
@@ -529,30 +510,17 @@ bool CMatch3Level::MakesRowLine(INT iX, INT iY, INT iShift, INT iLength, SHORT n
                 break;
             ++n;
         }
-    return n >= iLength;
+    return n;
+}
+
+bool CMatch3Level::MakesRowLine(INT iX, INT iY, INT iShift, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB)
+{
+    return CountLine(iX, iY, true, iShift, iLength, nKind, iExcludedA, iExcludedB) >= iLength;
 }
 
 bool CMatch3Level::MakesColumnLine(INT iX, INT iY, INT iShift, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB)
 {
-    const INT iColumns = CurrentMatch3Stage()->byColumns, iRows = CurrentMatch3Stage()->byRows;
-    INT n = 0;
-    for (INT iStep : {-1, 1})
-        for (INT d = 1; d <= iLength; ++d)
-        {
-            const INT i = iY + iStep * d;
-            if (i < 0 || i >= iRows)
-                break;
-            const INT iCell = iX + (iShift ? Wrap(i + iShift, iRows) : i) * iColumns;
-            if (iCell == iExcludedA || iCell == iExcludedB)
-                break;
-            const SMatch3Cell& c = m_pCells[iCell];
-            if (c.iState != MATCH3_RESTING)
-                continue;
-            if (c.nKind != nKind)
-                break;
-            ++n;
-        }
-    return n >= iLength;
+    return CountLine(iX, iY, false, iShift, iLength, nKind, iExcludedA, iExcludedB) >= iLength;
 }
 
 bool CMatch3Level::MakesLine(INT iX, INT iY, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB)

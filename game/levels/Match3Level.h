@@ -190,6 +190,8 @@ private:
     INT m_iBuiltStage = -1;
 
     bool CellsMatchStage();
+    // Gems of the kind beside (x, y) along its row (or column), iLength at most on each side.
+    INT CountLine(INT iX, INT iY, bool bAlongRow, INT iShift, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB);
     void FreeCells();
     void FreePopups();
     void DropSparkle();

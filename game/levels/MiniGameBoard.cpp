@@ -13,7 +13,10 @@
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Text.h"
+#include "engine/core/World.h"
+#include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
+#include "engine/render/3DTexture.h"
 #include "engine/services/AssetLoaders.h"
 #include "engine/services/QuarnelFont.h"
 #include "engine/services/SoundsManager.h"
@@ -188,6 +191,40 @@ HRESULT BuildCellQuads(C3DObject* pMesh, INT iColumns, INT iRows, FLOAT w, FLOAT
         return RESULT_FAILED;
     pMesh->SetTexture(pTexture, 0);
     return RESULT_OK;
+}
+
+void DestroyEngineObjects(SSharedInfos* pSharedInfos, std::initializer_list<C3DObject**> meshes,
+                          std::initializer_list<C3DTexture**> textures)
+{
+    C3DEngine* pEngine = pSharedInfos && pSharedInfos->m_pWorld ? pSharedInfos->m_pWorld->m_p3DEngine : nullptr;
+    if (!pEngine)
+        return;
+    for (C3DObject** ppMesh : meshes)
+        if (*ppMesh)
+        {
+            (*ppMesh)->SetTexture(nullptr, 0);
+            pEngine->DestroyObject(*ppMesh);
+            *ppMesh = nullptr;
+        }
+    for (C3DTexture** ppTexture : textures)
+        if (*ppTexture)
+        {
+            pEngine->DestroyTexture(*ppTexture);
+            *ppTexture = nullptr;
+        }
+}
+
+void ReleaseEngineObjects(std::initializer_list<C3DObject*> meshes, std::initializer_list<C3DTexture*> textures)
+{
+    for (C3DObject* pMesh : meshes)
+        if (pMesh)
+        {
+            pMesh->SetTexture(nullptr, 0);
+            pMesh->Release();
+        }
+    for (C3DTexture* pTexture : textures)
+        if (pTexture)
+            pTexture->Release();
 }
 
 HRESULT LoadNamedTexture(SSharedInfos* pSharedInfos, C3DTexture* pTexture, const char* pszName)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/core/3DMath.h"
 #include "platform/win32/Types.h"
@@ -60,6 +61,13 @@ HRESULT BuildBoardQuad(C3DObject* pBoard, const SBoardArea& area, FLOAT fWidth, 
 // of the texture box; with a mask only the cells whose entry is not 0 get a quad. Then the texture.
 HRESULT BuildCellQuads(C3DObject* pMesh, INT iColumns, INT iRows, FLOAT fWidth, FLOAT fHeight, FLOAT uMin, FLOAT vMin,
                        FLOAT uMax, FLOAT vMax, const WORD* pwMask, C3DTexture* pTexture);
+
+// Destroys the meshes (their textures cleared first) and the textures through the world's renderer and nulls
+// them; without a renderer nothing is destroyed.
+void DestroyEngineObjects(SSharedInfos* pSharedInfos, std::initializer_list<C3DObject**> meshes,
+                          std::initializer_list<C3DTexture**> textures);
+// Empties the meshes (their textures cleared) and the textures; the objects stay for the next level entry.
+void ReleaseEngineObjects(std::initializer_list<C3DObject*> meshes, std::initializer_list<C3DTexture*> textures);
 
 // Loads a pack texture named in a level file into pTexture; an empty name loads nothing and succeeds.
 HRESULT LoadNamedTexture(SSharedInfos* pSharedInfos, C3DTexture* pTexture, const char* pszName);

@@ -193,12 +193,7 @@ HRESULT CShootLevel::Init()
 
 HRESULT CShootLevel::Release()
 {
-    C3DEngine* pEngine = m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_p3DEngine : nullptr;
-    if (pEngine && m_pStageTexture)
-    {
-        pEngine->DestroyTexture(m_pStageTexture);
-        m_pStageTexture = nullptr;
-    }
+    DestroyEngineObjects(m_pSharedInfos, {}, {&m_pStageTexture});
     FreeSlots();
     FreeTargets();
     FreeStageTables();
@@ -463,8 +458,7 @@ HRESULT CShootLevel::UnloadFiles()
     for (DWORD i = 0; m_pSceneMesh && i < dwTargetCount; ++i)
         m_pSceneMesh->SetPartTexture(nullptr, pTargets[i].dwObject, 0);
     const HRESULT hr = CLevel::UnloadFiles();
-    if (m_pStageTexture)
-        m_pStageTexture->Release();
+    ReleaseEngineObjects({}, {m_pStageTexture});
     FreePopups();
     m_iBuiltStage = -1;
     if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
@@ -571,7 +565,7 @@ void CShootLevel::Spawn()
 {
     const SShootStage* p = CurrentShootStage();
     C3DMath* pMath = m_pSharedInfos->m_pMath;
-    if (!p || !m_pSlots || !pMath)
+    if (!p || !m_pSlots || !pMath || !m_pObjects)
         return;
     SSharedInfos* pInfos = m_pSharedInfos;
     INT iFree = 0;

@@ -136,23 +136,7 @@ HRESULT CSlidingLevel::Init()
 
 HRESULT CSlidingLevel::Release()
 {
-    C3DEngine* pEngine = m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_p3DEngine : nullptr;
-    if (m_pPieces)
-        m_pPieces->SetTexture(nullptr, 0);
-    if (pEngine)
-    {
-        for (C3DObject** ppMesh : {&m_pPieces, &m_pBoard})
-            if (*ppMesh)
-            {
-                pEngine->DestroyObject(*ppMesh);
-                *ppMesh = nullptr;
-            }
-        if (m_pTexture)
-        {
-            pEngine->DestroyTexture(m_pTexture);
-            m_pTexture = nullptr;
-        }
-    }
+    DestroyEngineObjects(m_pSharedInfos, {&m_pPieces, &m_pBoard}, {&m_pTexture});
     FreeStageTables();
     FreeCells();
     return CLevel::Release();
@@ -410,14 +394,7 @@ HRESULT CSlidingLevel::LoadFiles()
 HRESULT CSlidingLevel::UnloadFiles()
 {
     const HRESULT hr = CLevel::UnloadFiles();
-    for (C3DObject* pMesh : {m_pPieces, m_pBoard})
-        if (pMesh)
-        {
-            pMesh->SetTexture(nullptr, 0);
-            pMesh->Release();
-        }
-    if (m_pTexture)
-        m_pTexture->Release();
+    ReleaseEngineObjects({m_pPieces, m_pBoard}, {m_pTexture});
     if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->UnloadGamesButtonsTexture();
     return hr;

@@ -38,25 +38,28 @@ bool WritePng(const std::string& strPath, int iWidth, int iHeight, const std::ve
     return std::fclose(pFile) == 0 && bOk;
 }
 
-// The window's back buffer (the default framebuffer), whatever framebuffer the renderer has bound.
+typedef void(APIENTRY* PFBINDTARGET)(GLenum eTarget, GLuint uName);
+
+// The window's back buffer (the default framebuffer), whatever framebuffer the renderer has bound. The two
+// binding calls come from the context itself: GLEW may not have been set up by whoever made it.
 bool ReadBackBuffer(SDL_Window* pWindow, int* piWidth, int* piHeight, std::vector<unsigned char>* pRgb)
 {
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(pWindow, &iWidth, &iHeight);
     if (iWidth <= 0 || iHeight <= 0)
         return false;
+    const auto pfBindFramebuffer = reinterpret_cast<PFBINDTARGET>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    const auto pfBindBuffer = reinterpret_cast<PFBINDTARGET>(SDL_GL_GetProcAddress("glBindBuffer"));
     GLint iReadFramebuffer = 0, iPackBuffer = 0, iAlignment = 4, iReadBuffer = GL_BACK;
-    const bool bFramebuffers = glBindFramebuffer != nullptr;
-    const bool bPackBuffers = glBindBuffer != nullptr;
-    if (bFramebuffers)
+    if (pfBindFramebuffer)
     {
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &iReadFramebuffer);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        pfBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
-    if (bPackBuffers)
+    if (pfBindBuffer)
     {
         glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &iPackBuffer);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        pfBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
     glGetIntegerv(GL_READ_BUFFER, &iReadBuffer);
     glGetIntegerv(GL_PACK_ALIGNMENT, &iAlignment);
@@ -66,10 +69,10 @@ bool ReadBackBuffer(SDL_Window* pWindow, int* piWidth, int* piHeight, std::vecto
     glReadPixels(0, 0, iWidth, iHeight, GL_RGB, GL_UNSIGNED_BYTE, pRgb->data());
     glPixelStorei(GL_PACK_ALIGNMENT, iAlignment);
     glReadBuffer(static_cast<GLenum>(iReadBuffer));
-    if (bPackBuffers)
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(iPackBuffer));
-    if (bFramebuffers)
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(iReadFramebuffer));
+    if (pfBindBuffer)
+        pfBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(iPackBuffer));
+    if (pfBindFramebuffer)
+        pfBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(iReadFramebuffer));
     *piWidth = iWidth;
     *piHeight = iHeight;
     return true;

@@ -1,6 +1,8 @@
 // The program's start-up: the error box without a data folder, and the single-instance check.
 #include "app/Entry.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -101,7 +103,10 @@ TEST_F(EntryTest, WithADataFolderTheStartUpRunsFramesUntilTheWindowCloses)
 // The program makes the game world: on the demo data folder, whose SHOOT, SLIDING and MATCH3 level files come
 // later, its load runs the numbered steps up to the level preparation, names the level file it could not find, and
 // the program ends with the error box.
-TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderUpToItsFirstMissingFile)
+// The demo data loads whole through both renderers: every load step in order, the first frames of the logos, a
+// clean end; the log, with every line written, names no missing file and no invalid index, and its only leak line
+// is the audio engine's: the sounds manager leaves its sounds to the engine, which destroys them at its unload.
+TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderThroughBothRenderers)
 {
     const std::string strData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32";
     if (access((strData + "/Brannoc_full_Win32.pak").c_str(), F_OK) != 0)
@@ -109,44 +114,65 @@ TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderUpToItsFirstMissingFile)
     if (!LayerInitVideo())
         GTEST_SKIP() << "no display";
     ASSERT_EQ(symlink(strData.c_str(), "Data_full_Win32"), 0);
-    ASSERT_EQ(mkdir("user", 0700), 0);
-    const std::string strCommand = "APPDATA='" + m_strDir + "/user' BRANNOC_LOG_ALL=1 BRANNOC_RENDERER=gl " +
-                                   "BRANNOC_NONINTERACTIVE=1 ALSOFT_DRIVERS=null '" + BRANNOC_BINARY_DIR +
-                                   "/brannoc' x 2>stderr.txt";
-    const int iStatus = std::system(strCommand.c_str());
-    ASSERT_TRUE(WIFEXITED(iStatus));
-    EXPECT_EQ(WEXITSTATUS(iStatus), 255);
-    std::string strLog;
-    if (FILE* f = std::fopen("stderr.txt", "rb"))
+    if (FILE* f = std::fopen("script.txt", "wb"))
     {
-        char sz[4096];
-        size_t n;
-        while ((n = std::fread(sz, 1, sizeof(sz), f)) > 0)
-            strLog.append(sz, n);
+        std::fputs("0 step 33\n60 close\n", f);
         std::fclose(f);
     }
-    // The renderer the seam asked for, the steps in their order, the missing file, the box.
-    const char* const kInOrder[] = {
-        "# OpenGL implementation",
-        "# CHiddenObjectsWorld::Load - CManagedWorld::LoadExternalPacker 001\n",
-        "# CHiddenObjectsWorld::Load - CManagedWorld::LoadFont 002\n",
-        "# CHiddenObjectsWorld::Load - CManagedWorld::LoadSoundsManager 004\n",
-        "# CHiddenObjectsWorld::Load - CManagedWorld::CMenus 010\n",
-        "# CHiddenObjectsWorld::Load - CManagedWorld::LoadStringsManager 011\n",
-        "# CHiddenObjectsWorld::Load - CManagedWorld::OnPrepareGame 029\n",
-        "# CHiddenObjectsWorld::OnPrepareGame failed! \"_raw.full.Win32/_level_3.raw\" is missing !!!\n",
-        kErrorBox,
-    };
-    size_t iAt = 0;
-    for (const char* psz : kInOrder)
+    const char* const kAllowedLeaks[] = {"# CAudioEngine::m_listSounds detected memory leaks !"};
+    for (const char* pszRenderer : {"gl", "d3d8"})
     {
-        const size_t iFound = strLog.find(psz, iAt);
-        ASSERT_NE(iFound, std::string::npos) << psz << "\n" << strLog;
-        iAt = iFound;
+        SCOPED_TRACE(pszRenderer);
+        std::system("rm -rf user stderr.txt && mkdir user");
+        const std::string strCommand =
+            "APPDATA='" + m_strDir + "/user' BRANNOC_LOG_ALL=1 BRANNOC_RENDERER=" + pszRenderer +
+            " BRANNOC_VIRTUAL_CLOCK=1 BRANNOC_EVENT_SCRIPT=script.txt BRANNOC_NONINTERACTIVE=1 ALSOFT_DRIVERS=null '" +
+            BRANNOC_BINARY_DIR + "/brannoc' 2>stderr.txt";
+        const int iStatus = std::system(strCommand.c_str());
+        ASSERT_TRUE(WIFEXITED(iStatus));
+        EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+        std::string strLog;
+        if (FILE* f = std::fopen("stderr.txt", "rb"))
+        {
+            char sz[4096];
+            size_t n;
+            while ((n = std::fread(sz, 1, sizeof(sz), f)) > 0)
+                strLog.append(sz, n);
+            std::fclose(f);
+        }
+        const char* const kInOrder[] = {
+            "# CHiddenObjectsWorld::Load - CManagedWorld::LoadExternalPacker 001\n",
+            "# CHiddenObjectsWorld::Load - CManagedWorld::LoadSoundsManager 004\n",
+            "# CHiddenObjectsWorld::Load - CManagedWorld::CMenus 010\n",
+            "# CHiddenObjectsWorld::Load - CManagedWorld::OnPrepareGame 029\n",
+            "# CHiddenObjectsWorld::Load - CManagedWorld::OnLoadProfile 034\n",
+            "# CHiddenObjectsWorld::Load - CManagedWorld::eOK 035\n",
+            "# ENDED.\n",
+        };
+        size_t iAt = 0;
+        for (const char* psz : kInOrder)
+        {
+            const size_t iFound = strLog.find(psz, iAt);
+            ASSERT_NE(iFound, std::string::npos) << psz << "\n" << strLog;
+            iAt = iFound;
+        }
+        EXPECT_EQ(strLog.find("is missing"), std::string::npos) << strLog;
+        EXPECT_EQ(strLog.find("invalid index"), std::string::npos) << strLog;
+        EXPECT_EQ(strLog.find("failed"), std::string::npos) << strLog;
+        for (size_t iLine = 0; iLine < strLog.size();)
+        {
+            const size_t iEnd = std::min(strLog.find('\n', iLine), strLog.size());
+            const std::string strLine = strLog.substr(iLine, iEnd - iLine);
+            iLine = iEnd + 1;
+            if (strLine.find("leak") == std::string::npos)
+                continue;
+            bool bAllowed = false;
+            for (const char* psz : kAllowedLeaks)
+                bAllowed |= strLine == psz;
+            EXPECT_TRUE(bAllowed) << strLine;
+        }
+        EXPECT_EQ(access("user/Kivlander/Brannoc", F_OK), 0); // the options were looked for there
     }
-    // The engine's textures went back.
-    EXPECT_EQ(strLog.find("m_plistTextures detected memory leaks"), std::string::npos);
-    EXPECT_EQ(access("user/Kivlander/Brannoc", F_OK), 0); // the options were looked for there
 }
 
 TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)

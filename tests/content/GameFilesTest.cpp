@@ -7,6 +7,9 @@
 #include "game/ConstructFile.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/JigsawLevel.h"
+#include "game/levels/Match3Level.h"
+#include "game/levels/ShootLevel.h"
+#include "game/levels/SlidingLevel.h"
 #include "engine/core/Fields.h"
 #include "engine/core/DataHeader.h"
 #include "engine/core/PackerFile.h"
@@ -195,9 +198,8 @@ TEST(GameFiles, LevelFilesAndTheConstructFileReadAsTheGameReadsThem)
     for (size_t i = 0; i < file.levelTypes.size(); ++i)
     {
         const std::string name = "_level_" + std::to_string(i) + ".raw";
-        if (!fs::exists(kStage + GameFileName(name)))
-            continue;
         SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(kStage + GameFileName(name)));
         data = ReadStaged(name);
         CMemoryStream stream(STREAM_READ, data.data(), static_cast<DWORD>(data.size()));
         ASSERT_GE(stream.Open(), 0);
@@ -208,6 +210,12 @@ TEST(GameFiles, LevelFilesAndTheConstructFileReadAsTheGameReadsThem)
             pLevel = std::make_unique<CHiddenObjectsLevel>(pInfos.get(), WORD(i));
         else if (file.levelTypes[i] == 0x4002)
             pLevel = std::make_unique<CJigsawLevel>(pInfos.get(), WORD(i));
+        else if (file.levelTypes[i] == 0x4003)
+            pLevel = std::make_unique<CShootLevel>(pInfos.get(), WORD(i));
+        else if (file.levelTypes[i] == 0x4004)
+            pLevel = std::make_unique<CSlidingLevel>(pInfos.get(), WORD(i));
+        else if (file.levelTypes[i] == 0x4005)
+            pLevel = std::make_unique<CMatch3Level>(pInfos.get(), WORD(i));
         ASSERT_TRUE(pLevel) << "a level file of a kind with no reader";
         EXPECT_GE(pLevel->ReadDefinition(&stream), 0);
         EXPECT_EQ(stream.GetBytesLeft(), 0u);
@@ -251,6 +259,69 @@ TEST(GameFiles, LevelFilesAndTheConstructFileReadAsTheGameReadsThem)
         EXPECT_EQ(bFlashlight, c.bFlashlightInStage1);
         level.Release();
     }
+}
+
+// The mini-games' parts carry what their sources say: SHOOT's targets at their objects with their classes,
+// SLIDING's boards with the key block over the targets once solved, MATCH3's board and the end of the game.
+TEST(GameFiles, MiniGameLevelFilesCarryTheirSources)
+{
+    auto read = [](CLevel* pLevel, int iLevel)
+    {
+        const std::string data = ReadStaged("_level_" + std::to_string(iLevel) + ".raw");
+        CMemoryStream stream(STREAM_READ, const_cast<char*>(data.data()), static_cast<DWORD>(data.size()));
+        return stream.Open() >= 0 && ReadDataHeader(&stream, DATA_HEADER_VERSION, g_pszContentAppName) &&
+               pLevel->ReadDefinition(&stream) >= 0;
+    };
+    auto pInfos = std::make_unique<SSharedInfos>();
+
+    CShootLevel shoot(pInfos.get(), 3);
+    ASSERT_TRUE(read(&shoot, 3));
+    ASSERT_EQ(shoot.dwTargetCount, 12u);
+    // moth1 (rect 120,120,72,56): its centre, and its click radius in its hint value.
+    EXPECT_EQ(shoot.pTargets[0].dwObject, 1u);
+    EXPECT_FLOAT_EQ(shoot.pTargetCentres[0].x, 156.0f);
+    EXPECT_FLOAT_EQ(shoot.pTargetCentres[0].y, 148.0f);
+    EXPECT_FLOAT_EQ(shoot.m_pObjects[1].fHintValue, 34.0f);
+    const auto* pNight = static_cast<SShootStage*>(shoot.GetStage(0));
+    ASSERT_EQ(pNight->byClassCount, 3);
+    EXPECT_EQ(pNight->pbyTargetClass[0], 0);
+    EXPECT_EQ(pNight->pbyTargetClass[8], 1);
+    EXPECT_EQ(pNight->pbyTargetClass[11], 2);
+    EXPECT_EQ(pNight->pClasses[1].byExampleTarget, 8); // gold1
+    EXPECT_EQ(pNight->iGoal, 200);
+    EXPECT_EQ(pNight->iLoseScore, -50);
+    EXPECT_EQ(pNight->iNextLevel, 4);
+    shoot.Release();
+
+    CSlidingLevel sliding(pInfos.get(), 5);
+    ASSERT_TRUE(read(&sliding, 5));
+    const auto* pLock = static_cast<SSlidingStage*>(sliding.GetStage(0));
+    ASSERT_EQ(pLock->wBoardColumns, 4);
+    ASSERT_EQ(pLock->wBoardRows, 4);
+    EXPECT_TRUE(IsSlidingLayoutValid(pLock, pLock->pStartLayout));
+    EXPECT_TRUE(IsSlidingLayoutValid(pLock, pLock->pSolveLayout));
+    EXPECT_EQ(pLock->dwExitDirection, SLIDING_EXIT_RIGHT);
+    // Row 1 starts as "K K A B": the key block (pieces 0 and 1) left of the targets 2,1 and 3,1, which block A and
+    // B cover; the SOLVE layout clears the key's way out, the targets then empty.
+    const SSlidingCell& k0 = pLock->pStartLayout[0 + 1 * 4];
+    EXPECT_EQ(k0.nPiece, 0);
+    EXPECT_EQ(k0.wFlags, SLIDING_KEY);
+    EXPECT_EQ(pLock->pStartLayout[1 + 1 * 4].nBlock, k0.nBlock);
+    EXPECT_EQ(pLock->pStartLayout[2 + 1 * 4].wFlags, SLIDING_TARGET);
+    EXPECT_EQ(pLock->pSolveLayout[3 + 1 * 4].wFlags, SLIDING_TARGET);
+    EXPECT_EQ(pLock->pSolveLayout[3 + 1 * 4].nPiece, -1);
+    EXPECT_EQ(pLock->iNextLevel, 6);
+    sliding.Release();
+
+    CMatch3Level match3(pInfos.get(), 6);
+    ASSERT_TRUE(read(&match3, 6));
+    const auto* pGems = static_cast<SMatch3Stage*>(match3.GetStage(0));
+    EXPECT_EQ(pGems->byColumns, 8);
+    EXPECT_EQ(pGems->byRows, 7);
+    EXPECT_EQ(pGems->byKindCount, 6);
+    EXPECT_EQ(pGems->byFlags, MATCH3_SWAP);
+    EXPECT_EQ(pGems->iNextLevel, 7); // past the last level: the game is complete
+    match3.Release();
 }
 
 // Small sources through the generator: a tooltip with its scene, and the faults it must name.

@@ -58,6 +58,7 @@ public:
     {
     }
     ~TComponentDouble() override { m_s->journal.push_back("delete " + m_strName); }
+    using TBase::Load;
     HRESULT Load() override { return m_s->Call(m_strName + ".Load"); }
     HRESULT Unload() override { return m_s->Call(m_strName + ".Unload"); }
     SStage* m_s;

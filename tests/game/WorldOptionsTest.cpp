@@ -29,6 +29,12 @@ class OptionsTest : public ::testing::Test
 protected:
     void SetUp() override { m_pWorld = std::make_unique<CTestGameWorld>(&m_stage); }
     void TearDown() override { m_pWorld.reset(); }
+    // The managed world deletes the brightness manager only in its unload, which these worlds do not run.
+    static void DropBrightness(CTestGameWorld* w)
+    {
+        delete w->m_pBrightnessManager;
+        w->m_pBrightnessManager = nullptr;
+    }
     std::string OptionsPath() const { return m_folder.UserFile("options.sav"); }
     static SOptionsFields Fields()
     {
@@ -128,7 +134,9 @@ TEST_F(OptionsTest, SavedOptionsReadBackAndTheAccountIsScrambled)
     d->m_bAccount = 1;
     for (DWORD i = 0; i < PROFILE_NAME_UNITS; ++i)
         d->m_szProfileNames[2][i] = u'A' + static_cast<WCHAR>(i % 26);
-    ASSERT_EQ(w->SaveOptions(), RESULT_OK);
+    const HRESULT hrSaved = w->SaveOptions();
+    DropBrightness(w);
+    ASSERT_EQ(hrSaved, RESULT_OK);
 
     struct stat st;
     ASSERT_EQ(stat(OptionsPath().c_str(), &st), 0);
@@ -226,6 +234,7 @@ TEST_F(OptionsTest, WithoutAUserFolderNothingIsReadOrWritten)
     w->m_pStringsManager = nullptr;
     EXPECT_EQ(w->SaveOptions(), RESULT_FAILED);
     EXPECT_FALSE(fs::exists(OptionsPath()));
+    DropBrightness(w);
 }
 
 TEST_F(OptionsTest, PrefetchParamsSetTheDeveloperAndWebSwitches)

@@ -115,8 +115,12 @@ TEST(Snap, OpenGLSwapWritesThePresentedPictureOnce)
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
     EXPECT_TRUE(SwapBuffers(hDC));
     EXPECT_EQ(LayerPendingSnaps(), 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); // the read leaves the context as it was
     for (const std::string& strPath : {strFirst, strSecond})
     {
         const SShot shot = ReadShot(strPath);

@@ -57,18 +57,19 @@ protected:
     }
 
     // One string per row: A-F resting kinds 0-5, a-f falling, 1-6 matched.
-    void Board(const std::vector<std::string>& rows)
+    void Board(const std::vector<std::string>& rows) { SetBoard(&m_level, rows); }
+    static void SetBoard(CMatch3Level* pLevel, const std::vector<std::string>& rows)
     {
-        SMatch3Stage* p = static_cast<SMatch3Stage*>(m_level.GetStage(0));
+        SMatch3Stage* p = static_cast<SMatch3Stage*>(pLevel->GetStage(0));
         p->byRows = BYTE(rows.size());
         p->byColumns = BYTE(rows[0].size());
-        std::free(m_level.m_pCells);
-        m_level.m_dwCellCount = DWORD(rows.size() * rows[0].size());
-        m_level.m_pCells = static_cast<SMatch3Cell*>(std::calloc(m_level.m_dwCellCount, sizeof(SMatch3Cell)));
+        std::free(pLevel->m_pCells);
+        pLevel->m_dwCellCount = DWORD(rows.size() * rows[0].size());
+        pLevel->m_pCells = static_cast<SMatch3Cell*>(std::calloc(pLevel->m_dwCellCount, sizeof(SMatch3Cell)));
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c)
             {
-                SMatch3Cell& cell = m_level.m_pCells[c + r * rows[0].size()];
+                SMatch3Cell& cell = pLevel->m_pCells[c + r * rows[0].size()];
                 const char ch = rows[r][c];
                 if (ch >= 'A' && ch <= 'F')
                     cell = {0.0f, SHORT(ch - 'A'), MATCH3_RESTING, 0};
@@ -614,6 +615,58 @@ TEST_F(Match3Test, ASolvedStageEndsByItsNextFieldsAndCountsItsPopupsInTheSameFra
     EXPECT_EQ(eScreenMoreBonusLoad, m_world.m_iPendingScreenState);
 }
 
+TEST_F(Match3Test, GemsAreBuiltOverTheBoardAreaAndDrawnByTheirKinds)
+{
+    SMatch3LevelFile file;
+    file.dwAreaPart = 1;
+    file.stages.resize(1);
+    SMatch3StageFile& stage = file.stages[0];
+    stage.byAtlasColumns = 4;
+    stage.byAtlasRows = 2;
+    stage.byColumns = stage.byRows = 4;
+    stage.byKindCount = 6;
+    stage.dwSelectColor = 0xFFFFE080;
+    CDrawnLevel<CMatch3Level> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
+                                    {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 1,
+                                    [&](CStream* s) { return WriteMatch3Part(s, file); });
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    CMatch3Level& level = drawn.m_level;
+    ASSERT_EQ(0, level.BuildGems());
+    EXPECT_FLOAT_EQ(100.0f, level.m_fCellWidth);
+    EXPECT_FLOAT_EQ(144.0f, level.m_fOriginY);
+    EXPECT_EQ(8u, level.m_pGems->m_dwPartCount) << "one part per picture of the sheet";
+
+    // Meshes: the scene 0, collision 1, gems 2, frame 3.
+    SetBoard(&level, {"ABCD", "EFAB", "CDEF", "ABCD"});
+    level.m_nSelectedCell = 5;
+    CTracingEngine& engine = drawn.m_engine;
+    level.Render();
+    EXPECT_EQ((std::vector<int>{0, 1}), engine.Parts(0)) << "the background under the gems, the board above";
+    EXPECT_EQ((std::vector<int>{0, 4, 2, 0, 1, 5, 3, 1, 2, 0, 4, 2, 3, 1, 5, 3}), engine.Parts(2));
+    EXPECT_EQ(0xFFFFE080u, engine.Drawn(2)[5].dwColor) << "the selected gem";
+    ASSERT_FALSE(engine.Parts(3).empty());
+    EXPECT_EQ(-1, engine.Parts(3)[0]) << "the frame drawn whole";
+
+    // Matched gems shrink; a falling gem drops in with the bounce.
+    engine.m_vDrawn.clear();
+    SetBoard(&level, {"1BCD", "EFAB", "CDEF", "ABCD"});
+    level.m_iAnimation = MATCH3_ANIM_SHRINK;
+    level.m_fTransition = 0.25f;
+    level.Render();
+    const std::vector<SDrawn> gems = engine.Drawn(2);
+    ASSERT_EQ(16u, gems.size());
+    EXPECT_EQ(0, gems.back().iPart);
+    EXPECT_FLOAT_EQ(0.75f, gems.back().fScale);
+    engine.m_vDrawn.clear();
+    SetBoard(&level, {"aBCD", "EFAB", "CDEF", "ABCD"});
+    level.m_pCells[0].fFall = 200.0f;
+    level.m_iAnimation = MATCH3_ANIM_FALL;
+    level.m_fTransition = 0.2f;
+    level.Render();
+    const SDrawn fall = engine.Drawn(2).back();
+    EXPECT_FLOAT_EQ(144.0f + 50.0f + 20.0f - 200.0f * (1.0f - CMatch3Level::Bounce(0.2f)), fall.fY);
+}
+
 TEST_F(Match3Test, LevelFilePartRoundTripsAndRefusesBadStages)
 {
     SMatch3LevelFile file;
@@ -680,20 +733,14 @@ TEST_F(Match3Test, LevelFilePartRoundTripsAndRefusesBadStages)
 
 TEST_F(Match3Test, AWholeLevelFileReadsThroughTheBasePartAndTheMatch3Part)
 {
-    SElementDefinition definition;
-    definition.fBackgroundWidth = 1024.0f;
-    definition.fBackgroundHeight = 768.0f;
-    definition.objects = {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)};
-    SLevelBaseFile base;
-    base.stages.resize(2);
     SMatch3LevelFile file;
     file.dwAreaPart = 1;
     file.stages.resize(2);
     file.stages[0].iNextStage = 1;
     file.stages[1].byColumns = 8;
-    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
-    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteMatch3Part(s, file); });
-    bytes.insert(bytes.end(), part.begin(), part.end());
+    const std::vector<BYTE> bytes =
+        LevelFileBytes({scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)}, 2,
+                       [&](CStream* s) { return WriteMatch3Part(s, file); });
     CRecordedLevel<CMatch3Level> level(m_world.Infos(), 1);
     fixtures::CBufferStream in(bytes);
     ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();

@@ -10,6 +10,10 @@
 #include "game/FlowWorld.h"
 #include "game/hud/Hint.h"
 #include "engine/core/Result.h"
+#include "engine/render/3DObject.h"
+#include "game/scene/SceneFixture.h"
+#include "support/BufferStream.h"
+#include "support/MemoryEngine.h"
 #include "game/hud/Particules.h"
 
 namespace minigames
@@ -82,6 +86,83 @@ public:
     std::vector<PARTICULE_HANDLE> m_vLive, m_vRemoved;
 };
 
+// One part drawn: which mesh (in the order the renderer made them), the part (-1: the whole mesh), its colour
+// and where it stood (the translation of the mesh's matrix) at what scale.
+struct SDrawn
+{
+    int iMesh;
+    int iPart;
+    DWORD dwColor;
+    FLOAT fX, fY, fScale;
+};
+
+class CTracedObject : public C3DObjectMemory
+{
+public:
+    CTracedObject(SSharedInfos* p, C3DEngineMemory* pEngine, int iMesh, std::vector<SDrawn>* pLog)
+        : C3DObjectMemory(p, pEngine), m_iMesh(iMesh), m_pLog(pLog)
+    {
+    }
+    HRESULT DrawPart(DWORD dwPart) override
+    {
+        Trace(int(dwPart));
+        return C3DObjectMemory::DrawPart(dwPart);
+    }
+    void Draw() override
+    {
+        Trace(-1);
+        C3DObjectMemory::Draw();
+    }
+    void Trace(int iPart)
+    {
+        const float* m = GetMatrix();
+        m_pLog->push_back({m_iMesh, iPart, m_dwColor, m[12], m[13], m[0]});
+    }
+    int m_iMesh;
+    std::vector<SDrawn>* m_pLog;
+};
+
+// The memory renderer, handed to the world while it lives, whose meshes trace what they draw.
+class CTracingEngine : public C3DEngineMemory
+{
+public:
+    CTracingEngine(CFlowWorld* pWorld) : C3DEngineMemory(pWorld->Infos()), m_pWorld(pWorld)
+    {
+        Load(nullptr);
+        pWorld->m_p3DEngine = this;
+    }
+    ~CTracingEngine() override
+    {
+        Unload();
+        m_pWorld->m_p3DEngine = nullptr;
+    }
+    C3DObject* CreateObject(DWORD dwCreateFlags, DWORD dwRenderFlags) override
+    {
+        return InstallObject(new (std::nothrow) CTracedObject(m_pSharedInfos, this, m_nMeshes++, &m_vDrawn),
+                             dwCreateFlags, dwRenderFlags);
+    }
+    // The parts one mesh drew since the last call.
+    std::vector<SDrawn> Drawn(int iMesh)
+    {
+        std::vector<SDrawn> v;
+        for (const SDrawn& d : m_vDrawn)
+            if (d.iMesh == iMesh)
+                v.push_back(d);
+        return v;
+    }
+    std::vector<int> Parts(int iMesh)
+    {
+        std::vector<int> v;
+        for (const SDrawn& d : Drawn(iMesh))
+            v.push_back(d.iPart);
+        return v;
+    }
+
+    CFlowWorld* m_pWorld;
+    int m_nMeshes = 0;
+    std::vector<SDrawn> m_vDrawn;
+};
+
 // A kind under test whose popup queue and game end are recorded.
 template <typename TLevel> class CRecordedLevel : public TLevel
 {
@@ -91,6 +172,45 @@ public:
     void CompleteGame() override { ++m_nCompleted; }
     std::vector<INT> m_vPushed;
     int m_nCompleted = 0;
+};
+
+// A level file after its common header: the definition with the objects, the base part of nStages default
+// stages, then the kind's part that writePart writes.
+template <typename TWrite>
+std::vector<BYTE> LevelFileBytes(const std::vector<SSceneObject>& objects, size_t nStages, TWrite writePart)
+{
+    SElementDefinition definition;
+    definition.fBackgroundWidth = 1024.0f;
+    definition.fBackgroundHeight = 768.0f;
+    definition.objects = objects;
+    SLevelBaseFile base;
+    base.stages.resize(nStages);
+    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
+    const std::vector<BYTE> part = scenetest::Bytes(writePart);
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+// A level read from such a file and made ready with Init; its scene mesh gets one quad per rectangle. Released
+// before the renderer goes.
+template <typename TLevel> class CDrawnLevel
+{
+public:
+    template <typename TWrite>
+    CDrawnLevel(CFlowWorld* pWorld, const std::vector<SSceneObject>& objects,
+                const std::vector<scenetest::SRect>& rects, size_t nStages, TWrite writePart)
+        : m_engine(pWorld), m_level(pWorld->Infos(), 1)
+    {
+        fixtures::CBufferStream in(LevelFileBytes(objects, nStages, writePart));
+        m_bRead = m_level.ReadDefinition(&in) >= 0 && m_level.Init() >= 0;
+        if (m_bRead)
+            scenetest::MakeQuadMesh(m_level.m_pSceneMesh, rects);
+    }
+    ~CDrawnLevel() { m_level.Release(); }
+
+    CTracingEngine m_engine;
+    CRecordedLevel<TLevel> m_level;
+    bool m_bRead = false;
 };
 
 // The world with the stand-ins, the level as its current level among three, and a scene matrix that only moves

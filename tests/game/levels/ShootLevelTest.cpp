@@ -10,6 +10,7 @@
 #include "engine/core/3DMath.h"
 #include "engine/core/Random.h"
 #include "game/hud/Toolbar.h"
+#include "game/levels/ObjectKinds.h"
 #include "game/levels/MiniGameDoubles.h"
 #include "game/levels/ShootLevel.h"
 #include "game/scene/SceneFixture.h"
@@ -393,6 +394,48 @@ TEST_F(ShootTest, InGridModeATargetIsHitWhereItsCellShowsIt)
     EXPECT_FLOAT_EQ(700.0f, pPopup->vPosition.x);
 }
 
+TEST_F(ShootTest, GridCellsSpreadOverTheSceneAndTargetsAreDrawnInTheirSlots)
+{
+    // Objects: the background, a board, two targets.
+    std::vector<SSceneObject> objects = {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO),
+                                         scenetest::Object(OBJECT_KIND_ITEM), scenetest::Object(OBJECT_KIND_ITEM)};
+    objects[2].vCentre = {100.0f, 100.0f, 0.0f};
+    objects[3].vCentre = {300.0f, 100.0f, 0.0f};
+    SShootLevelFile file;
+    file.targets = {{2, 1, {100.0f, 100.0f, 0.0f}}, {3, 1, {300.0f, 100.0f, 0.0f}}};
+    m_stage.bGrid = 1;
+    m_stage.byGridColumns = 2;
+    m_stage.byGridRows = 1;
+    m_stage.fGridOffsetY = 10.0f;
+    m_stage.targetClasses = {0, 1};
+    m_stage.classes[2].byExampleTarget = 1;
+    file.stages = {m_stage};
+    CDrawnLevel<CShootLevel> drawn(&m_world, objects,
+                                   {{0, 0, 1024, 768}, {0, 0, 10, 10}, {80, 80, 120, 120}, {280, 80, 320, 120}}, 1,
+                                   [&](CStream* s) { return WriteShootPart(s, file); });
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    CShootLevel& level = drawn.m_level;
+    ASSERT_EQ(0, level.Build());
+    const SShootStage* p = static_cast<SShootStage*>(level.GetStage(0));
+    const FLOAT zx = m_world.GetFitZoomX(1024.0f, 0), zy = m_world.GetFitZoomY(768.0f, 1);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_FLOAT_EQ(FLOAT(c + 1) * (1024.0f / 3.0f) * zx + 60.0f, p->pCellPositions[c].x) << c;
+        EXPECT_FLOAT_EQ(zy * 10.0f + 384.0f * zy, p->pCellPositions[c].y) << c;
+    }
+
+    // Meshes: the scene 0. The backdrop, then the target of slot 1 moved into its cell, half faded in.
+    level.Restart(1);
+    level.m_pSlots[1] = {0, 0.5f, 2, SHOOT_APPEARING};
+    CTracingEngine& engine = drawn.m_engine;
+    level.Render();
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), engine.Parts(0));
+    const SDrawn target = engine.Drawn(0)[2];
+    EXPECT_FLOAT_EQ(p->pCellPositions[1].x - 100.0f, target.fX);
+    EXPECT_FLOAT_EQ(p->pCellPositions[1].y - 100.0f, target.fY);
+    EXPECT_EQ(0x7FFFFFFFu, target.dwColor);
+}
+
 TEST_F(ShootTest, SolveAddsItsBonusBesideTheHintTimerAndChargesAgainSkipSolvesAtOnce)
 {
     Load();
@@ -555,17 +598,9 @@ TEST_F(ShootTest, LevelFilePartRoundTripsAndRefusesBadTargetsAndClasses)
 
 TEST_F(ShootTest, AWholeLevelFileReadsThroughTheBasePartAndTheShootPart)
 {
-    SElementDefinition definition;
-    definition.fBackgroundWidth = 1024.0f;
-    definition.fBackgroundHeight = 768.0f;
-    definition.objects = m_objects;
-    SLevelBaseFile base;
-    base.stages.resize(2);
     m_file.stages = {m_stage, m_stage};
     m_file.stages[0].iNextStage = 1;
-    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
-    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteShootPart(s, m_file); });
-    bytes.insert(bytes.end(), part.begin(), part.end());
+    const std::vector<BYTE> bytes = LevelFileBytes(m_objects, 2, [&](CStream* s) { return WriteShootPart(s, m_file); });
     CRecordedLevel<CShootLevel> level(m_world.Infos(), 1);
     fixtures::CBufferStream in(bytes);
     ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();

@@ -445,18 +445,12 @@ TEST_F(SlidingTest, LevelFilePartRoundTripsAndRefusesBadStages)
 
 TEST_F(SlidingTest, AWholeLevelFileReadsThroughTheBasePartAndTheSlidingPart)
 {
-    SElementDefinition definition;
-    definition.fBackgroundWidth = 1024.0f;
-    definition.fBackgroundHeight = 768.0f;
-    definition.objects = {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)};
-    SLevelBaseFile base;
-    base.stages.resize(1);
     SSlidingLevelFile file;
     file.dwAreaPart = 1;
     file.stages = {m_stage};
-    std::vector<BYTE> bytes = scenetest::LevelBytes(definition, base);
-    const std::vector<BYTE> part = scenetest::Bytes([&](CStream* s) { return WriteSlidingPart(s, file); });
-    bytes.insert(bytes.end(), part.begin(), part.end());
+    const std::vector<BYTE> bytes =
+        LevelFileBytes({scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)}, 1,
+                       [&](CStream* s) { return WriteSlidingPart(s, file); });
     CRecordedLevel<CSlidingLevel> level(m_world.Infos(), 1);
     fixtures::CBufferStream in(bytes);
     ASSERT_EQ(0, level.ReadDefinition(&in)) << level.GetReadError();
@@ -467,6 +461,47 @@ TEST_F(SlidingTest, AWholeLevelFileReadsThroughTheBasePartAndTheSlidingPart)
     CRecordedLevel<CSlidingLevel> other(m_world.Infos(), 1);
     EXPECT_LT(other.ReadDefinition(&cut), 0);
     EXPECT_STRNE("", other.GetReadError());
+}
+
+TEST_F(SlidingTest, PiecesAreBuiltOverTheBoardAreaAndDrawnAtTheirCells)
+{
+    SSlidingLevelFile file;
+    file.dwAreaPart = 1;
+    file.stages = {m_stage};
+    CDrawnLevel<CSlidingLevel> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
+                                     {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 1,
+                                     [&](CStream* s) { return WriteSlidingPart(s, file); });
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    CSlidingLevel& level = drawn.m_level;
+    level.ResetBoard(1);
+    ASSERT_EQ(0, level.BuildPieces());
+    EXPECT_FLOAT_EQ(100.0f, level.m_fCellWidth);
+    EXPECT_FLOAT_EQ(100.0f, level.m_fCellHeight);
+    EXPECT_FLOAT_EQ(312.0f, level.m_fOriginX);
+    EXPECT_EQ(16u, level.m_pPieces->m_dwPartCount);
+
+    // Meshes: the scene 0, collision 1, pieces 2. Columns from the left, each from the top; pieces numbered in
+    // cell order of the layout.
+    CTracingEngine& engine = drawn.m_engine;
+    level.Render();
+    EXPECT_EQ(std::vector<int>{0}, engine.Parts(0)) << "only the background part under the pieces";
+    EXPECT_EQ((std::vector<int>{1, 5, 2, 6, 8, 0, 3, 9, 4, 7}), engine.Parts(2));
+    const SDrawn first = engine.Drawn(2)[0];
+    EXPECT_FLOAT_EQ(312.0f + 50.0f + 10.0f, first.fX);
+    EXPECT_FLOAT_EQ(144.0f + 100.0f + 50.0f + 20.0f, first.fY);
+
+    // Leaving, the key cells move out to the right and fade; once solved they are gone.
+    engine.m_vDrawn.clear();
+    level.m_bLeaving = 1;
+    level.m_fTransition = 0.5f;
+    level.Render();
+    const SDrawn key = engine.Drawn(2)[0];
+    EXPECT_FLOAT_EQ(first.fX + 50.0f, key.fX);
+    EXPECT_EQ(0x7FFFFFFFu, key.dwColor);
+    engine.m_vDrawn.clear();
+    level.m_bSolved = 1;
+    level.Render();
+    EXPECT_EQ((std::vector<int>{5, 6, 8, 0, 3, 9, 4, 7}), engine.Parts(2));
 }
 
 TEST_F(SlidingTest, OnlyTheStarPageIsSkipped)
