@@ -56,6 +56,12 @@ void SetQuad(C3DObject* pObject, DWORD dwFirst, float fX0, float fY0, float fX1,
     pObject->SetVertex(dwFirst + 2, fX0, fY1, 0.0f, kWhite, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0);
     pObject->SetVertex(dwFirst + 3, fX1, fY1, 0.0f, kWhite, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0);
 }
+// Part i: the strip of quad i. Its indices count from the part's base vertex, which the renderer adds to them.
+void SetQuadPart(C3DObject* pObject, DWORD i)
+{
+    pObject->SetPart(i, static_cast<int32_t>(4 * i), 4, static_cast<int32_t>(4 * i), 4, 2, 0, 1, -1);
+    pObject->FillIndexRange(4 * i, 4);
+}
 } // namespace
 
 CBackground::CBackground(SSharedInfos* pSharedInfos) : m_pSharedInfos(pSharedInfos) {}
@@ -156,9 +162,7 @@ HRESULT CBackground::MakeQuads()
     for (DWORD i = 0; i < 4; ++i)
     {
         SetQuad(m_pQuads, 4 * i, -fHalfW, -fHalfH, fHalfW, fHalfH);
-        // The part's indices count from its own base vertex.
-        m_pQuads->SetPart(i, static_cast<int32_t>(4 * i), 4, static_cast<int32_t>(4 * i), 4, 2, 0, 1, -1);
-        m_pQuads->FillIndexRange(4 * i, 4);
+        SetQuadPart(m_pQuads, i);
     }
     m_pQuads->Unlock(1);
     const vec3 vCentre{fHalfW, fHalfH, 0.0f};
@@ -183,8 +187,7 @@ HRESULT CBackground::MakeSprites()
         const float fX = pParam->ReadFloat(kLoading, kKeys[i][1], 1.0f);
         const float fY = pParam->ReadFloat(kLoading, kKeys[i][2], 1.0f);
         SetQuad(m_pSprites, 4 * i, fX - fHalf, fY - fHalf, fX + fHalf, fY + fHalf);
-        m_pSprites->SetPart(i, static_cast<int32_t>(4 * i), 4, static_cast<int32_t>(4 * i), 4, 2, 0, 1, -1);
-        m_pSprites->FillIndexRange(4 * i, 4);
+        SetQuadPart(m_pSprites, i);
     }
     m_pSprites->Unlock(1);
     const DWORD dwKind = TextureKind(p);

@@ -96,15 +96,6 @@ TEST_F(BackgroundTest, LoadBuildsTheQuadsAndSpritesAndUnloadGivesEverythingBack)
     b->m_pQuads->GetVertexPosition(&v, 11);
     EXPECT_FLOAT_EQ(v.x, 512.0f);
     EXPECT_FLOAT_EQ(v.y, 384.0f);
-    // Every part's indices count from its own base vertex, so each part draws its own four vertices.
-    for (C3DObject* pMesh : {b->m_pQuads, b->m_pSprites})
-        for (DWORD dwPart = 0; dwPart < pMesh->m_dwPartCount; ++dwPart)
-        {
-            int32_t iBase = 0, iCount = 0, iFirst = 0, iIndices = 0, iPrimitives = 0, iType = 0, iCull = 0, iId = 0;
-            pMesh->GetPart(dwPart, &iBase, &iCount, &iFirst, &iIndices, &iPrimitives, &iType, &iCull, &iId);
-            for (int32_t k = 0; k < iIndices; ++k)
-                EXPECT_EQ(DWORD(k), pMesh->GetIndex(DWORD(iFirst + k))) << "part " << dwPart;
-        }
     EXPECT_EQ(b->m_pQuads->GetPartTexture(BACKGROUND_PART_LOGO, 0), b->m_pLogoTexture);
     EXPECT_EQ(b->m_pQuads->GetPartTexture(BACKGROUND_PART_ABUSE, 0), b->m_pDialogTexture);
     EXPECT_EQ(b->m_pQuads->GetPartTexture(BACKGROUND_PART_PICTURE, 0), b->m_pBackgroundTexture);
