@@ -33,6 +33,7 @@
 #include "game/ScreenState.h"
 #include "game/hud/Flashlight.h"
 #include "game/hud/Hint.h"
+#include "game/hud/Stars.h"
 #include "game/hud/Toolbar.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/scene/Level.h"
@@ -316,6 +317,9 @@ HRESULT CHiddenObjectsWorld::EnterLevel(INT iLevel)
                 m_ppTooltips[i]->PlayStageSounds();
         if (m_pHint)
             m_pHint->LoadSound();
+        // The stars' sound is made ready with the hint's, so the flush keeps it and a found star is heard.
+        if (m_pStars)
+            m_pStars->LoadSound();
         if (m_pMenus)
             m_pMenus->LoadClickSound();
         m_pSoundsManager->FlushSounds();

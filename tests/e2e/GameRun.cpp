@@ -55,6 +55,18 @@ CScript::CScript()
     Line(0, "step 18");
 }
 
+CScript CScript::FromText(const std::string& strText)
+{
+    CScript script;
+    script.m_strText = strText;
+    std::istringstream in(strText);
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (!strLine.empty() && strLine[0] != '#')
+            script.m_iFrame = std::max(script.m_iFrame, std::atoi(strLine.c_str()) + 1);
+    return script;
+}
+
 CScript& CScript::Line(int iFrame, const std::string& strEvent)
 {
     m_strText += std::to_string(iFrame) + " " + strEvent + "\n";
@@ -135,6 +147,29 @@ CScript StartToMainMenu()
         script.Wait(10).Click(500, 500).Wait(20);
     script.Wait(200);
     return script;
+}
+
+std::string PlayThroughScript()
+{
+    return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/playthrough.txt");
+}
+
+std::vector<std::string> SnapNames(const std::string& strScript)
+{
+    std::vector<std::string> vNames;
+    std::istringstream in(strScript);
+    std::string strLine;
+    while (std::getline(in, strLine))
+    {
+        const size_t nAt = strLine.find(" snap ");
+        if (strLine.empty() || strLine[0] == '#' || nAt == std::string::npos)
+            continue;
+        std::string strName = strLine.substr(nAt + 6);
+        if (strName.size() > 4 && strName.compare(strName.size() - 4, 4, ".png") == 0)
+            strName.resize(strName.size() - 4);
+        vNames.push_back(strName);
+    }
+    return vNames;
 }
 
 CGameRun::CGameRun(const std::string& strName)
@@ -263,12 +298,20 @@ bool ReadSnap(const std::string& strPath, SSnap* pSnap)
 
 double MeanDifference(const SSnap& a, const SSnap& b)
 {
-    if (a.iWidth != b.iWidth || a.iHeight != b.iHeight || a.rgb.empty())
+    return MeanDifference(a, b, 0, a.iHeight);
+}
+
+double MeanDifference(const SSnap& a, const SSnap& b, int y0, int y1)
+{
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, a.iHeight);
+    if (a.iWidth != b.iWidth || a.iHeight != b.iHeight || a.rgb.empty() || y0 >= y1)
         return -1.0;
+    const size_t nStart = size_t(y0) * a.iWidth * 3, nEnd = size_t(y1) * a.iWidth * 3;
     uint64_t qwSum = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i)
+    for (size_t i = nStart; i < nEnd; ++i)
         qwSum += uint64_t(std::abs(int(a.rgb[i]) - int(b.rgb[i])));
-    return double(qwSum) / double(a.rgb.size());
+    return double(qwSum) / double(nEnd - nStart);
 }
 
 testing::AssertionResult SnapsAgree(const std::string& strA, const std::string& strB)

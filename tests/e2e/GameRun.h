@@ -18,6 +18,8 @@ class CScript
 {
 public:
     CScript();
+    // A script written elsewhere (the content step's play-through), kept as it stands.
+    static CScript FromText(const std::string& strText);
     CScript& Wait(int iFrames);
     // Pointer to the place, press, release: the click of a player (4 frames).
     CScript& Click(int x, int y);
@@ -57,6 +59,12 @@ constexpr SPoint NAV_LEFT = {90, 688};
 
 // The script's first part: the logos skipped with a click each, then the wait for the main menu.
 CScript StartToMainMenu();
+
+// The play-through of a new game in normal mode that the content step writes from the level sources ("" when the
+// build has none).
+std::string PlayThroughScript();
+// The names of the snaps a script takes, in its order (without ".png").
+std::vector<std::string> SnapNames(const std::string& strScript);
 
 class CGameRun
 {
@@ -104,6 +112,8 @@ struct SSnap
 bool ReadSnap(const std::string& strPath, SSnap* pSnap);
 // Mean difference per channel of two snaps of one size (levels of 255); a negative value when they differ in size.
 double MeanDifference(const SSnap& a, const SSnap& b);
+// The same over the rows y0 to y1 - 1 only.
+double MeanDifference(const SSnap& a, const SSnap& b, int y0, int y1);
 // Both snaps exist and agree within the tolerance of the two renderers (2 levels per channel).
 testing::AssertionResult SnapsAgree(const std::string& strA, const std::string& strB);
 } // namespace e2e
