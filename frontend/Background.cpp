@@ -56,6 +56,12 @@ void SetQuad(C3DObject* pObject, DWORD dwFirst, float fX0, float fY0, float fX1,
     pObject->SetVertex(dwFirst + 2, fX0, fY1, 0.0f, kWhite, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0);
     pObject->SetVertex(dwFirst + 3, fX1, fY1, 0.0f, kWhite, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0);
 }
+// Part i: the strip of quad i. Its indices count from the part's base vertex, which the renderer adds to them.
+void SetQuadPart(C3DObject* pObject, DWORD i)
+{
+    pObject->SetPart(i, static_cast<int32_t>(4 * i), 4, static_cast<int32_t>(4 * i), 4, 2, 0, 1, -1);
+    pObject->FillIndexRange(4 * i, 4);
+}
 } // namespace
 
 CBackground::CBackground(SSharedInfos* pSharedInfos) : m_pSharedInfos(pSharedInfos) {}
@@ -153,11 +159,10 @@ HRESULT CBackground::MakeQuads()
         return RESULT_FAILED;
     const float fHalfW = p->m_wVirtualWidth * 0.5f;
     const float fHalfH = p->m_wVirtualHeight * 0.5f;
-    m_pQuads->FillIndices();
     for (DWORD i = 0; i < 4; ++i)
     {
         SetQuad(m_pQuads, 4 * i, -fHalfW, -fHalfH, fHalfW, fHalfH);
-        m_pQuads->SetPart(i, static_cast<int32_t>(4 * i), 4, static_cast<int32_t>(4 * i), 4, 2, 0, 1, -1);
+        SetQuadPart(m_pQuads, i);
     }
     m_pQuads->Unlock(1);
     const vec3 vCentre{fHalfW, fHalfH, 0.0f};
@@ -172,7 +177,6 @@ HRESULT CBackground::MakeSprites()
     m_pSprites = Engine(p)->CreateObject(kSpriteCreateFlags, kSpriteRenderFlags);
     if (!m_pSprites || m_pSprites->Create(2, 8, 8) < 0 || m_pSprites->Lock() < 0)
         return RESULT_FAILED;
-    m_pSprites->FillIndices();
     const WCHAR* const kKeys[2][3] = {
         {u"LOADING_SMALL_SIZE", u"LOADING_SMALL_POS_X", u"LOADING_SMALL_POS_Y"},
         {u"LOADING_BIG_SIZE", u"LOADING_BIG_POS_X", u"LOADING_BIG_POS_Y"},
@@ -183,7 +187,7 @@ HRESULT CBackground::MakeSprites()
         const float fX = pParam->ReadFloat(kLoading, kKeys[i][1], 1.0f);
         const float fY = pParam->ReadFloat(kLoading, kKeys[i][2], 1.0f);
         SetQuad(m_pSprites, 4 * i, fX - fHalf, fY - fHalf, fX + fHalf, fY + fHalf);
-        m_pSprites->SetPart(i, static_cast<int32_t>(4 * i), 4, static_cast<int32_t>(4 * i), 4, 2, 0, 1, -1);
+        SetQuadPart(m_pSprites, i);
     }
     m_pSprites->Unlock(1);
     const DWORD dwKind = TextureKind(p);

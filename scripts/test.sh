@@ -9,9 +9,11 @@ JOBS=$(nproc)
 export ALSOFT_DRIVERS=null
 export BRANNOC_NONINTERACTIVE=1
 
-run_tests() { # build dir
+run_tests() { # build dir, then ctest's own arguments
+  local dir=$1
+  shift
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$1" --output-on-failure -j "$JOBS" --timeout 600
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600 "$@"
 }
 
 # The benchmarks are built here (scripts/bench.sh runs them), never timed.
@@ -26,7 +28,8 @@ if [ "${BRANNOC_SKIP_SANITIZE:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  run_tests build-asan
+  # The end-to-end plays run in the plain build only.
+  run_tests build-asan -LE e2e
   bash scripts/fuzz.sh build-asan 20
 fi
 echo "all tests passed"

@@ -45,7 +45,10 @@ public:
                 const double fUnit = benchmark::GetTimeUnitMultiplier(run.time_unit);
                 STimes& times = m_mapTimes[run.run_name.function_name];
                 times.vWall.push_back(run.GetAdjustedRealTime() / fUnit);
-                times.vCpu.push_back(run.GetAdjustedCPUTime() / fUnit);
+                // A benchmark whose work runs in a child process gives that process's CPU time per iteration.
+                auto itChild = run.counters.find(BENCH_CHILD_CPU_COUNTER);
+                times.vCpu.push_back(itChild != run.counters.end() ? double(itChild->second)
+                                                                   : run.GetAdjustedCPUTime() / fUnit);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -65,7 +68,19 @@ private:
 
 } // namespace
 
-int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio>& ratios)
+struct CBenchPasses::SState
+{
+    CRatioReporter reporter;
+};
+
+CBenchPasses::CBenchPasses() : m_pState(new SState) {}
+
+CBenchPasses::~CBenchPasses()
+{
+    delete m_pState;
+}
+
+int CBenchPasses::Initialize(int argc, char** argv)
 {
     // The interleaving comes first so that a flag on the command line can still turn it off.
     std::vector<char*> args(argv, argv + argc);
@@ -73,12 +88,19 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio
     args.insert(args.begin() + (argc > 0 ? 1 : 0), szInterleave);
     int iCount = (int)args.size();
     benchmark::Initialize(&iCount, args.data());
-    if (benchmark::ReportUnrecognizedArguments(iCount, args.data()))
-        return 2;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    return benchmark::ReportUnrecognizedArguments(iCount, args.data()) ? 2 : 0;
+}
 
+void CBenchPasses::RunPass()
+{
+    benchmark::RunSpecifiedBenchmarks(&m_pState->reporter);
+    benchmark::ClearRegisteredBenchmarks();
+}
+
+int CBenchPasses::Finish(const std::vector<SBenchRatio>& ratios)
+{
+    benchmark::Shutdown();
+    const CRatioReporter& reporter = m_pState->reporter;
     bool bHeader = false;
     for (const SBenchRatio& ratio : ratios)
     {
@@ -87,7 +109,7 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio
         if (!pValue || !pFloor)
             continue;
         if (!bHeader)
-            std::printf("\nRatios of medians per iteration (wall time; CPU time of the whole process):\n");
+            std::printf("\nRatios of medians per iteration (wall time; CPU time of the process that did the work):\n");
         bHeader = true;
         const double fWall = Median(pValue->vWall), fFloorWall = Median(pFloor->vWall);
         const double fCpu = Median(pValue->vCpu), fFloorCpu = Median(pFloor->vCpu);
@@ -98,4 +120,13 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio
     }
     std::fflush(stdout);
     return reporter.m_bError ? 1 : 0;
+}
+
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio>& ratios)
+{
+    CBenchPasses passes;
+    if (const int iError = passes.Initialize(argc, argv))
+        return iError;
+    passes.RunPass();
+    return passes.Finish(ratios);
 }

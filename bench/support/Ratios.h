@@ -12,6 +12,32 @@ struct SBenchRatio
     const char* pszFloor;
 };
 
+// The user counter (seconds per iteration, kAvgIterations) through which a benchmark whose work runs in a child
+// process reports that process's CPU time; the ratios use it in place of this process's.
+constexpr char BENCH_CHILD_CPU_COUNTER[] = "ChildCPU";
+
+// Benchmarks measured in several passes: each pass registers its benchmarks (benchmark::RegisterBenchmark), for
+// example once a program it starts is ready for them, and runs them; the ratios come at the end, over every pass.
+class CBenchPasses
+{
+public:
+    CBenchPasses();
+    ~CBenchPasses();
+    CBenchPasses(const CBenchPasses&) = delete;
+    CBenchPasses& operator=(const CBenchPasses&) = delete;
+
+    // Google Benchmark's command line; 0, or the exit code of a bad command line.
+    int Initialize(int argc, char** argv);
+    // Runs the benchmarks registered since the last pass that the command line chooses, then forgets them.
+    void RunPass();
+    // Prints each ratio whose two benchmarks ran in some pass; the exit code (non-zero after an error).
+    int Finish(const std::vector<SBenchRatio>& ratios);
+
+private:
+    struct SState;
+    SState* m_pState;
+};
+
 // Runs the benchmarks chosen on the command line (every repetition of every benchmark in a random order, so a
 // change in the machine's load spreads over all of them), then prints each ratio whose two benchmarks ran.
 // Ratios are of wall time, with the CPU time of the whole process beside them.

@@ -1,5 +1,5 @@
-// Real pixels on both renderers: a popup text page spoken from the left in its bubble, and an intro logo filling
-// the screen the right way up.
+// Real pixels on both renderers: a popup text page spoken from the left in its bubble, an intro logo filling
+// the screen the right way up, and the background's other quads and loading sprite.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,6 +68,22 @@ void CheckLogo(const PixelAtFn& At)
     EXPECT_TRUE(NearPixel(At(1022.5f, 766.5f), 255, 255, 0)) << "the opposite corner";
 }
 
+// The background picture, the big loading sprite and the black fade are the later quads of their objects (the
+// logo and the small sprite come first): each must draw over the whole screen or at its own place too.
+void DrawPictureAndSprite(CBackground* pBackground)
+{
+    ASSERT_EQ(pBackground->Load(), RESULT_OK);
+    ASSERT_EQ(pBackground->SetBackgroundTexture(u"textures/scene_back.png"), RESULT_OK);
+    pBackground->Render(0, 1, 0, 1);
+}
+
+void CheckPictureAndSprite(const PixelAtFn& At)
+{
+    EXPECT_TRUE(NearPixel(At(100.5f, 100.5f), 90, 60, 30)) << "background picture";
+    EXPECT_TRUE(NearPixel(At(1000.5f, 700.5f), 90, 60, 30)) << "background picture's far corner";
+    EXPECT_TRUE(NearPixel(At(512.5f, 384.5f), 255, 0, 255)) << "big loading sprite";
+}
+
 // The texts' world over one of the renderers' own fixtures.
 template <class TRenderer> class TextsPixelTest : public TRenderer
 {
@@ -105,6 +121,17 @@ protected:
         this->m_pEngine->EndFrame();
     }
 
+    void BackgroundQuadsAtTheirPlaces(const std::function<PixelAtFn()>& grab)
+    {
+        m_pBackground = new CBackground(m_world.p);
+        this->BeginFrame();
+        DrawPictureAndSprite(m_pBackground);
+        CheckPictureAndSprite(grab());
+        m_pBackground->RenderFade(255);
+        EXPECT_TRUE(NearPixel(grab()(100.5f, 100.5f), 0, 0, 0)) << "black fade";
+        this->m_pEngine->EndFrame();
+    }
+
     CTextsWorld m_world;
     CPopupText* m_pPopup = nullptr;
     CBackground* m_pBackground = nullptr;
@@ -129,6 +156,11 @@ TEST_F(TextsGLTest, LogoAtItsPlace)
     LogoAtItsPlace([this] { return Grab(); });
 }
 
+TEST_F(TextsGLTest, BackgroundQuadsAtTheirPlaces)
+{
+    BackgroundQuadsAtTheirPlaces([this] { return Grab(); });
+}
+
 class TextsDX81Test : public TextsPixelTest<RendererDX81Test>
 {
 protected:
@@ -148,6 +180,11 @@ TEST_F(TextsDX81Test, SpeakerPageInItsBubble)
 TEST_F(TextsDX81Test, LogoAtItsPlace)
 {
     LogoAtItsPlace([this] { return Grab(); });
+}
+
+TEST_F(TextsDX81Test, BackgroundQuadsAtTheirPlaces)
+{
+    BackgroundQuadsAtTheirPlaces([this] { return Grab(); });
 }
 } // namespace
 } // namespace texts_test

@@ -13,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     // A world of two levels and no renderer: the states are read, checked and measured without drawing.
     static CHiddenObjectsWorld world;
-    static SGameData data{};
     SSharedInfos* p = world.m_pSharedInfos;
-    p->m_pGameData = &data;
     p->m_wVirtualWidth = 1024;
     p->m_wVirtualHeight = 768;
     world.m_dwLevelCount = 2;

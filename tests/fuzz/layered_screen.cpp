@@ -12,10 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     CHiddenObjectsWorld world;
     SSharedInfos* p = world.m_pSharedInfos;
-    SGameData data{};
-    SGameData* pOwnData = p->m_pGameData;
-    if (!pOwnData)
-        p->m_pGameData = &data;
     {
         CScreenLayeredMenu screen(p, 0);
         CMemoryStream whole(STREAM_READ, pData, static_cast<DWORD>(nSize));
@@ -27,10 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             for (DWORD i = 0; i < screen.m_nLayers; ++i)
                 dwParts += screen.m_pLayers[i].dwPart;
         static volatile DWORD s_dwSink;
-        s_dwSink = dwParts;
+        s_dwSink = s_dwSink + dwParts;
         screen.Release();
     }
-    if (!pOwnData)
-        p->m_pGameData = nullptr;
     return 0;
 }

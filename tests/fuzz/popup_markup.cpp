@@ -94,10 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     CHiddenObjectsWorld world;
     SSharedInfos* p = world.m_pSharedInfos;
-    SGameData data{};
-    SGameData* pOwnData = p->m_pGameData;
-    if (!pOwnData)
-        p->m_pGameData = &data;
     p->m_pGameData->m_wTextAlign = 12;
     p->m_wVirtualWidth = 1024;
     p->m_wVirtualHeight = 768;
@@ -153,7 +149,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     world.m_pMenus = nullptr;
     world.m_p3DEngine = nullptr;
     p->m_pMath = nullptr;
-    if (!pOwnData)
-        p->m_pGameData = nullptr;
     return 0;
 }

@@ -19,7 +19,7 @@ using namespace hidden_test;
 
 namespace
 {
-constexpr DWORD V = OBJECT_VISIBLE, C = OBJECT_CLICKABLE;
+constexpr DWORD C = OBJECT_CLICKABLE;
 
 // Every glyph one character width wide.
 class CFixedFont : public CQuarnelFont

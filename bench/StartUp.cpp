@@ -1,0 +1,184 @@
+// Start-up to the first presented frame: the program on the demo data, from its start to the first frame of its
+// first intro picture, against a bare SDL2 + OpenGL program that opens a 1,024 x 768 window and presents one frame.
+// Each is a new process. The program's first frame is seen through the event script's snap, written to a named
+// pipe (its first bytes arrive once the frame is drawn and read back, just before it is shown); the floor writes
+// one byte to the same kind of pipe once its frame is shown. Both are then ended.
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/GameProcess.h"
+#include "support/Ratios.h"
+
+extern char** environ;
+
+namespace
+{
+constexpr int STARTS = 2; // starts of one run
+constexpr int RUNS = 9;
+constexpr int FIRST_FRAME_TIMEOUT_MS = 60000;
+
+double Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double CpuSeconds(const struct rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A named pipe in the run folder, kept open for reading and writing so that its reader never sees an end.
+struct SMarkerPipe
+{
+    std::string strPath;
+    int fd = -1;
+
+    bool Open(const std::string& strFolder)
+    {
+        strPath = strFolder + "/first-frame.pipe";
+        unlink(strPath.c_str());
+        if (mkfifo(strPath.c_str(), 0600) != 0)
+            return false;
+        fd = open(strPath.c_str(), O_RDWR | O_NONBLOCK);
+        return fd >= 0;
+    }
+    ~SMarkerPipe()
+    {
+        if (fd >= 0)
+            close(fd);
+        if (!strPath.empty())
+            unlink(strPath.c_str());
+    }
+    void Drain()
+    {
+        char buffer[65536];
+        while (read(fd, buffer, sizeof(buffer)) > 0)
+        {
+        }
+    }
+    // Waits for the first bytes from the child; false when it ended (or the time ran out) first.
+    bool WaitForBytes(pid_t pid)
+    {
+        const double fEnd = Now() + FIRST_FRAME_TIMEOUT_MS / 1000.0;
+        while (Now() < fEnd)
+        {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN))
+                return true;
+            int iStatus;
+            if (waitpid(pid, &iStatus, WNOHANG) == pid)
+                return false;
+        }
+        return false;
+    }
+};
+
+// Ends the child at once and gives its CPU time.
+double EndChild(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    int iStatus = 0;
+    struct rusage usage = {};
+    if (wait4(pid, &iStatus, 0, &usage) != pid)
+        return 0.0;
+    return CpuSeconds(usage);
+}
+
+// One start per iteration, timed by hand from the start to the pipe's first bytes.
+template <typename TStart> void TimeStarts(benchmark::State& state, SMarkerPipe& pipe, TStart start)
+{
+    double fCpu = 0.0;
+    for (auto _ : state)
+    {
+        const double fStart = Now();
+        const pid_t pid = start();
+        if (pid <= 0)
+        {
+            state.SkipWithError("cannot start the program");
+            return;
+        }
+        const bool bSeen = pipe.WaitForBytes(pid);
+        const double fSeen = Now();
+        fCpu += EndChild(pid);
+        pipe.Drain();
+        if (!bSeen)
+        {
+            state.SkipWithError("no first frame (does the demo data folder load?)");
+            return;
+        }
+        state.SetIterationTime(fSeen - fStart);
+    }
+    state.counters[BENCH_CHILD_CPU_COUNTER] = benchmark::Counter(fCpu, benchmark::Counter::kAvgIterations);
+}
+
+void GameStart(benchmark::State& state)
+{
+    SGameProcess game;
+    game.strWorkDir = std::string(BRANNOC_BINARY_DIR) + "/bench-runs/startup";
+    game.bVirtualClock = false;
+    game.bLogAll = false;
+    game.strScript = game.strWorkDir + "/first-frame.script";
+    SMarkerPipe pipe;
+    if (!PrepareGameFolder(game.strWorkDir, BuildDataFolder()) || !pipe.Open(game.strWorkDir) ||
+        !WriteTextFile(game.strScript, "0 snap " + pipe.strPath + "\n"))
+    {
+        state.SkipWithError("cannot prepare the run folder");
+        return;
+    }
+    TimeStarts(state, pipe,
+               [&]()
+               {
+                   game.pid = -1;
+                   return StartGame(&game) ? game.pid : pid_t(-1);
+               });
+}
+
+void BareStart(benchmark::State& state)
+{
+    const std::string strFolder = std::string(BRANNOC_BINARY_DIR) + "/bench-runs/startup-floor";
+    SMarkerPipe pipe;
+    if (std::system(("mkdir -p '" + strFolder + "'").c_str()) != 0 || !pipe.Open(strFolder))
+    {
+        state.SkipWithError("cannot prepare the run folder");
+        return;
+    }
+    TimeStarts(state, pipe,
+               [&]()
+               {
+                   std::string strProgram = BENCH_FIRST_FRAME_FLOOR;
+                   char* argv[] = {strProgram.data(), const_cast<char*>(pipe.strPath.c_str()), nullptr};
+                   pid_t pid = -1;
+                   return posix_spawn(&pid, strProgram.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : pid_t(-1);
+               });
+}
+
+void Starts(benchmark::internal::Benchmark* b)
+{
+    b->Iterations(STARTS)->Repetitions(RUNS)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(GameStart)->Apply(Starts);
+BENCHMARK(BareStart)->Apply(Starts);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"start-up to the first frame / bare window", "GameStart", "BareStart"}});
+}

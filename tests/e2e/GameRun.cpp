@@ -1,0 +1,329 @@
+// The end-to-end tests' tools: scripts, runs of the program, its log and its snaps.
+#include "GameRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "engine/core/SharedInfos.h"
+#include "engine/render/3DTextureRaw.h"
+#include "platform/win32/Utf.h"
+#include "support/GameProcess.h"
+
+namespace e2e
+{
+namespace
+{
+// A whole play-through under the virtual clock takes minutes even on a loaded machine.
+constexpr int RUN_TIMEOUT_MS = 20 * 60 * 1000;
+
+// Lines every clean run writes: the audio engine destroys at its unload the sounds the sounds manager leaves in
+// its list, and says so.
+const char* const kCleanRunLines[] = {
+    "# CAudioEngine::m_listSounds detected memory leaks !",
+};
+
+std::string LastLines(const std::string& strText, size_t nLines)
+{
+    size_t nAt = strText.size();
+    for (size_t n = 0; n <= nLines && nAt > 0; ++n)
+        nAt = strText.rfind('\n', nAt - 1);
+    return nAt == std::string::npos ? strText : strText.substr(nAt + 1);
+}
+
+std::string Shell(const std::string& strCommand)
+{
+    std::string strOut;
+    if (FILE* p = popen(strCommand.c_str(), "r"))
+    {
+        char sz[4096];
+        size_t n;
+        while ((n = std::fread(sz, 1, sizeof(sz), p)) > 0)
+            strOut.append(sz, n);
+        if (pclose(p) != 0)
+            return "";
+    }
+    return strOut;
+}
+} // namespace
+
+CScript::CScript()
+{
+    // With the loop's own sleep of 15 ms, each frame is a 30th of a second of the virtual clock.
+    Line(0, "step 18");
+}
+
+CScript CScript::FromText(const std::string& strText)
+{
+    CScript script;
+    script.m_strText = strText;
+    std::istringstream in(strText);
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (!strLine.empty() && strLine[0] != '#')
+            script.m_iFrame = std::max(script.m_iFrame, std::atoi(strLine.c_str()) + 1);
+    return script;
+}
+
+CScript& CScript::Line(int iFrame, const std::string& strEvent)
+{
+    m_strText += std::to_string(iFrame) + " " + strEvent + "\n";
+    return *this;
+}
+
+CScript& CScript::Wait(int iFrames)
+{
+    m_iFrame += iFrames;
+    return *this;
+}
+
+CScript& CScript::Click(int x, int y)
+{
+    const std::string strAt = " " + std::to_string(x) + " " + std::to_string(y);
+    Line(m_iFrame, "mousemove" + strAt);
+    Line(m_iFrame + 1, "lbuttondown" + strAt);
+    Line(m_iFrame + 3, "lbuttonup" + strAt);
+    m_iFrame += 4;
+    return *this;
+}
+
+CScript& CScript::Key(int iVirtualKey)
+{
+    Line(m_iFrame, "keydown " + std::to_string(iVirtualKey));
+    Line(m_iFrame + 1, "keyup " + std::to_string(iVirtualKey));
+    m_iFrame += 2;
+    return *this;
+}
+
+CScript& CScript::Type(const std::string& strText)
+{
+    for (char c : strText)
+    {
+        Line(m_iFrame, std::string("char ") + c);
+        m_iFrame += 2;
+    }
+    return *this;
+}
+
+CScript& CScript::Snap(const std::string& strName)
+{
+    Line(m_iFrame, "snap " + strName + ".png");
+    ++m_iFrame;
+    return *this;
+}
+
+CScript& CScript::Close()
+{
+    Line(m_iFrame, "close");
+    ++m_iFrame;
+    return *this;
+}
+
+CScript& CScript::Append(const std::string& strScript)
+{
+    std::istringstream in(strScript);
+    std::string strLine;
+    int iLast = 0;
+    while (std::getline(in, strLine))
+    {
+        if (strLine.empty() || strLine[0] == '#')
+            continue;
+        const size_t nSpace = strLine.find(' ');
+        const int iFrame = std::atoi(strLine.substr(0, nSpace).c_str());
+        iLast = std::max(iLast, iFrame);
+        Line(m_iFrame + iFrame, nSpace == std::string::npos ? "" : strLine.substr(nSpace + 1));
+    }
+    m_iFrame += iLast + 1;
+    return *this;
+}
+
+CScript StartToMainMenu()
+{
+    CScript script;
+    // Each intro picture ends at a click; the title screen then zooms in and moves before the menu takes clicks.
+    for (int i = 0; i < 4; ++i)
+        script.Wait(10).Click(500, 500).Wait(20);
+    script.Wait(200);
+    return script;
+}
+
+std::string PlayThroughScript()
+{
+    return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/playthrough.txt");
+}
+
+std::vector<std::string> SnapNames(const std::string& strScript)
+{
+    std::vector<std::string> vNames;
+    std::istringstream in(strScript);
+    std::string strLine;
+    while (std::getline(in, strLine))
+    {
+        const size_t nAt = strLine.find(" snap ");
+        if (strLine.empty() || strLine[0] == '#' || nAt == std::string::npos)
+            continue;
+        std::string strName = strLine.substr(nAt + 6);
+        if (strName.size() > 4 && strName.compare(strName.size() - 4, 4, ".png") == 0)
+            strName.resize(strName.size() - 4);
+        vNames.push_back(strName);
+    }
+    return vNames;
+}
+
+CGameRun::CGameRun(const std::string& strName)
+{
+    m_strFolder = std::string(BRANNOC_BINARY_DIR) + "/e2e/" + strName;
+    m_strDataFolder = BuildDataFolder();
+    PrepareGameFolder(m_strFolder, m_strDataFolder);
+}
+
+bool CGameRun::CopyDataFolder()
+{
+    const std::string strCopy = Path("Data_full_Win32");
+    const std::string strCommand = "rm -f '" + strCopy + "' && cp -r '" + m_strDataFolder + "' '" + strCopy + "'";
+    return std::system(strCommand.c_str()) == 0;
+}
+
+bool CGameRun::WriteDataFile(const std::string& strName, const std::vector<uint8_t>& data)
+{
+    FILE* f = std::fopen(Path("Data_full_Win32/" + strName).c_str(), "wb");
+    if (!f)
+        return false;
+    const bool bWritten = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && bWritten;
+}
+
+testing::AssertionResult CGameRun::Play(const std::string& strName, const CScript& script,
+                                        const std::string& strRenderer, const std::vector<std::string>& vEnv)
+{
+    if (m_display.Name().empty() && !m_display.Start(1280, 1024))
+        return testing::AssertionFailure() << "cannot start an X server (Xvfb)";
+    SGameProcess game;
+    game.strWorkDir = m_strFolder;
+    game.strRenderer = strRenderer;
+    game.strScript = Path(strName + ".script");
+    game.strLogFile = Path(strName + ".log");
+    game.vEnv = vEnv;
+    game.vEnv.push_back("DISPLAY=" + m_display.Name());
+    if (!WriteTextFile(game.strScript, script.Text()))
+        return testing::AssertionFailure() << "cannot write " << game.strScript;
+    if (!StartGame(&game))
+        return testing::AssertionFailure() << "cannot start " << BuildProgramPath();
+    int iStatus = 0;
+    const bool bEnded = WaitGame(&game, RUN_TIMEOUT_MS, &iStatus, nullptr);
+    const std::string strLog = Log(strName);
+    if (!bEnded)
+        return testing::AssertionFailure() << strName << ": the program did not end in time\n" << LastLines(strLog, 20);
+    if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
+        return testing::AssertionFailure() << strName << ": the program ended with status " << iStatus << "\n"
+                                           << LastLines(strLog, 20);
+    const std::vector<std::string> vFaults = FaultLines(strLog);
+    if (!vFaults.empty())
+    {
+        testing::AssertionResult result = testing::AssertionFailure();
+        result << strName << ": the log tells of faults:\n";
+        for (const std::string& str : vFaults)
+            result << "  " << str << "\n";
+        return result;
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string CGameRun::Log(const std::string& strName) const
+{
+    return ReadTextFile(Path(strName + ".log"));
+}
+
+std::string CGameRun::ShellLog() const
+{
+    return ReadTextFile(Path("shell.log"));
+}
+
+std::string CGameRun::Dump(const std::string& strVerb, const std::string& strFile, bool bWithPack) const
+{
+    std::string strCommand =
+        std::string("'") + BRANNOC_BINARY_DIR + "/tools/datatool' " + strVerb + " '" + strFile + "'";
+    if (bWithPack)
+        strCommand += " '" + Path("Data_full_Win32/Brannoc_full_Win32.pak") + "'";
+    return Shell(strCommand + " 2>&1");
+}
+
+std::vector<std::string> FaultLines(const std::string& strLog)
+{
+    std::vector<std::string> vFaults;
+    std::istringstream in(strLog);
+    std::string strLine;
+    while (std::getline(in, strLine))
+    {
+        const bool bFault = strLine.find("is missing") != std::string::npos ||
+                            strLine.find("failed") != std::string::npos || strLine.find("leak") != std::string::npos;
+        bool bClean = false;
+        for (const char* psz : kCleanRunLines)
+            bClean = bClean || strLine == psz;
+        if (bFault && !bClean)
+            vFaults.push_back(strLine);
+    }
+    return vFaults;
+}
+
+bool ReadSnap(const std::string& strPath, SSnap* pSnap)
+{
+    SSharedInfos infos{};
+    C3DTextureRaw picture(&infos);
+    const std::u16string strWide = Utf8ToUtf16(strPath);
+    if (picture.DecodeFromFile(strWide.c_str()) < 0 || picture.m_byDepth < 24)
+    {
+        picture.Release();
+        return false;
+    }
+    const int iStep = picture.m_byDepth / 8;
+    pSnap->iWidth = picture.m_wWidth;
+    pSnap->iHeight = picture.m_wHeight;
+    pSnap->rgb.resize(size_t(pSnap->iWidth) * pSnap->iHeight * 3);
+    // The decoded rows run from the bottom up; a snap's from the top down.
+    for (int y = 0; y < pSnap->iHeight; ++y)
+        for (int x = 0; x < pSnap->iWidth; ++x)
+        {
+            const uint8_t* pIn = &picture.m_pPixels[(size_t(pSnap->iHeight - 1 - y) * pSnap->iWidth + x) * iStep];
+            uint8_t* pOut = &pSnap->rgb[(size_t(y) * pSnap->iWidth + x) * 3];
+            pOut[0] = pIn[0];
+            pOut[1] = pIn[1];
+            pOut[2] = pIn[2];
+        }
+    picture.Release();
+    return true;
+}
+
+double MeanDifference(const SSnap& a, const SSnap& b)
+{
+    return MeanDifference(a, b, 0, a.iHeight);
+}
+
+double MeanDifference(const SSnap& a, const SSnap& b, int y0, int y1)
+{
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, a.iHeight);
+    if (a.iWidth != b.iWidth || a.iHeight != b.iHeight || a.rgb.empty() || y0 >= y1)
+        return -1.0;
+    const size_t nStart = size_t(y0) * a.iWidth * 3, nEnd = size_t(y1) * a.iWidth * 3;
+    uint64_t qwSum = 0;
+    for (size_t i = nStart; i < nEnd; ++i)
+        qwSum += uint64_t(std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return double(qwSum) / double(nEnd - nStart);
+}
+
+testing::AssertionResult SnapsAgree(const std::string& strA, const std::string& strB)
+{
+    SSnap a, b;
+    if (!ReadSnap(strA, &a))
+        return testing::AssertionFailure() << "no snap " << strA;
+    if (!ReadSnap(strB, &b))
+        return testing::AssertionFailure() << "no snap " << strB;
+    const double fMean = MeanDifference(a, b);
+    if (fMean < 0.0 || fMean > 2.0)
+        return testing::AssertionFailure() << strA << " and " << strB << " differ by " << fMean << " per channel";
+    return testing::AssertionSuccess();
+}
+} // namespace e2e

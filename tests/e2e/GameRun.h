@@ -1,0 +1,119 @@
+// The end-to-end tests' tools: an event script written step by step, the program run on the demo data in a folder
+// of the build kept for review (build/e2e/NAME: the scripts, snaps, logs and the user data folder), the log's
+// fault lines and the comparison of two snaps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/PrivateDisplay.h"
+
+namespace e2e
+{
+// An event script built in frames counted from its start; the virtual clock advances one 30th of a second a frame.
+class CScript
+{
+public:
+    CScript();
+    // A script written elsewhere (the content step's play-through), kept as it stands.
+    static CScript FromText(const std::string& strText);
+    CScript& Wait(int iFrames);
+    // Pointer to the place, press, release: the click of a player (4 frames).
+    CScript& Click(int x, int y);
+    CScript& Key(int iVirtualKey);
+    // One character a frame, as a player types (the game takes one typed character a frame).
+    CScript& Type(const std::string& strText);
+    // The picture shown after this frame, to NAME.png in the run's folder.
+    CScript& Snap(const std::string& strName);
+    CScript& Close();
+    // Lines of another script (frames counted from its own start), shifted to start now; its last frame ends here.
+    CScript& Append(const std::string& strScript);
+    int Frame() const { return m_iFrame; }
+    const std::string& Text() const { return m_strText; }
+
+private:
+    CScript& Line(int iFrame, const std::string& strEvent);
+    int m_iFrame = 0;
+    std::string m_strText;
+};
+
+// The program's menus as the demo content lays them out, in virtual pixels (the window is 1,024 x 768).
+struct SPoint
+{
+    int x, y;
+};
+namespace place
+{
+constexpr SPoint PAGE_ITEM_1 = {512, 249}; // main page: play
+constexpr SPoint PAGE_ITEM_2 = {512, 333}; // web account
+constexpr SPoint PAGE_ITEM_3 = {512, 418}; // profiles
+constexpr SPoint PAGE_ITEM_4 = {512, 503}; // options
+constexpr SPoint WEB_SITE_LOGO = {70, 705};
+constexpr SPoint NAV_RIGHT = {943, 688}; // the rightmost navigation button (close, or next when alone)
+constexpr SPoint NAV_SECOND = {838, 688};
+constexpr SPoint NAV_LEFT = {90, 688};
+} // namespace place
+
+// The script's first part: the logos skipped with a click each, then the wait for the main menu.
+CScript StartToMainMenu();
+
+// The play-through of a new game in normal mode that the content step writes from the level sources ("" when the
+// build has none).
+std::string PlayThroughScript();
+// The names of the snaps a script takes, in its order (without ".png").
+std::vector<std::string> SnapNames(const std::string& strScript);
+
+class CGameRun
+{
+public:
+    // The folder build/e2e/NAME, emptied, with the build's data folder linked in and an empty user data folder.
+    explicit CGameRun(const std::string& strName);
+    // Replaces the link with a copy of the data folder of its own (for a test that adds files to it).
+    bool CopyDataFolder();
+    // Writes a file of the data folder's copy.
+    bool WriteDataFile(const std::string& strName, const std::vector<uint8_t>& data);
+
+    // Runs the program with the script (written as NAME.script) on the renderer ("d3d8" or "gl") to its end.
+    // Fails when the program cannot start, runs out of time or ends with a code other than 0, or when its log
+    // (NAME.log) holds a fault line; the message then holds the log's last lines.
+    testing::AssertionResult Play(const std::string& strName, const CScript& script,
+                                  const std::string& strRenderer = "d3d8", const std::vector<std::string>& vEnv = {});
+
+    const std::string& Folder() const { return m_strFolder; }
+    std::string Path(const std::string& strName) const { return m_strFolder + "/" + strName; }
+    std::string SnapPath(const std::string& strName) const { return Path(strName + ".png"); }
+    // The game's own folder in the user data folder (profiles, options).
+    std::string GameUserFolder() const { return Path("user/Kivlander/Brannoc"); }
+    std::string Log(const std::string& strName) const;
+    std::string ShellLog() const;
+    // "datatool VERB FILE [PACK]"'s output (the profile and options dumps), "" when it fails.
+    std::string Dump(const std::string& strVerb, const std::string& strFile, bool bWithPack) const;
+
+private:
+    std::string m_strFolder;
+    std::string m_strDataFolder;
+    // Every run has an X server of its own: the game pauses when its window loses the input focus, which programs
+    // of other tests on a shared display would take.
+    CPrivateDisplay m_display;
+};
+
+// Lines of a log that tell of a fault ("is missing", "failed", a leak), less the lines every clean run writes.
+std::vector<std::string> FaultLines(const std::string& strLog);
+
+// A snap: the client area, RGB rows top first.
+struct SSnap
+{
+    int iWidth = 0, iHeight = 0;
+    std::vector<uint8_t> rgb;
+};
+bool ReadSnap(const std::string& strPath, SSnap* pSnap);
+// Mean difference per channel of two snaps of one size (levels of 255); a negative value when they differ in size.
+double MeanDifference(const SSnap& a, const SSnap& b);
+// The same over the rows y0 to y1 - 1 only.
+double MeanDifference(const SSnap& a, const SSnap& b, int y0, int y1);
+// Both snaps exist and agree within the tolerance of the two renderers (2 levels per channel).
+testing::AssertionResult SnapsAgree(const std::string& strA, const std::string& strB);
+} // namespace e2e

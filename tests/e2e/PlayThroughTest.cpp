@@ -1,0 +1,92 @@
+// The whole game played as a player plays it, by the play-through script the content step writes from the level
+// sources: from the logos through every level to the outro, in normal and in timed mode, on both renderers at
+// once. At every milestone the two renderers' snaps agree, and the finished game is saved as completed.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "GameRun.h"
+
+namespace e2e
+{
+namespace
+{
+// The modes page: its first item starts a story, its second a timed game.
+constexpr char NEW_STORY_AT[] = " 512 340";
+constexpr char NEW_TIMED_GAME_AT[] = " 512 427";
+
+// The normal game's script made a timed game's: the clicks on the modes page before the first level go to its
+// second item.
+std::string TimedScript(const std::string& strNormal)
+{
+    std::istringstream in(strNormal);
+    std::ostringstream out;
+    std::string strLine;
+    bool bInLevels = false;
+    const size_t nAt = sizeof(NEW_STORY_AT) - 1;
+    while (std::getline(in, strLine))
+    {
+        bInLevels = bInLevels || strLine.rfind("# level", 0) == 0;
+        if (!bInLevels && strLine.size() > nAt && strLine.compare(strLine.size() - nAt, nAt, NEW_STORY_AT) == 0)
+            strLine = strLine.substr(0, strLine.size() - nAt) + NEW_TIMED_GAME_AT;
+        out << strLine << "\n";
+    }
+    return out.str();
+}
+
+std::string Field(const std::string& strDump, const std::string& strName)
+{
+    const size_t nAt = strDump.find(strName + " = ");
+    if (nAt == std::string::npos)
+        return "(none)";
+    const size_t nStart = nAt + strName.size() + 3;
+    return strDump.substr(nStart, strDump.find('\n', nStart) - nStart);
+}
+
+// Plays the script on both renderers side by side (each program on an X server of its own), then compares their
+// snaps milestone by milestone and reads the mode's save.
+void PlayOnBothRenderers(const std::string& strName, const std::string& strScript, const std::string& strSave)
+{
+    const std::vector<std::string> vSnaps = SnapNames(strScript);
+    ASSERT_FALSE(vSnaps.empty()) << "the play-through takes no snap";
+    const CScript script = CScript::FromText(strScript);
+    CGameRun d3d8(strName + ".d3d8"), gl(strName + ".gl");
+    auto glRun = std::async(std::launch::async, [&]() { return gl.Play("play", script, "gl"); });
+    const testing::AssertionResult d3d8Result = d3d8.Play("play", script, "d3d8");
+    const testing::AssertionResult glResult = glRun.get();
+    ASSERT_TRUE(d3d8Result);
+    ASSERT_TRUE(glResult);
+
+    for (const std::string& strSnap : vSnaps)
+        EXPECT_TRUE(SnapsAgree(d3d8.SnapPath(strSnap), gl.SnapPath(strSnap))) << "milestone " << strSnap;
+
+    // The outro reached: the record is used and completed, not yet sent.
+    for (CGameRun* pRun : {&d3d8, &gl})
+    {
+        const std::string strDump = pRun->Dump("profile dump", pRun->GameUserFolder() + "/" + strSave, false);
+        EXPECT_EQ(Field(strDump, "used_completed_sent").substr(0, 5), "1 1 0") << pRun->Folder() << "\n" << strDump;
+    }
+}
+
+TEST(PlayThrough, NormalGameFromTheLogosToTheOutroOnBothRenderers)
+{
+    const std::string strScript = PlayThroughScript();
+    if (strScript.empty())
+        GTEST_SKIP() << "this build has no play-through script";
+    PlayOnBothRenderers("PlayThrough.Normal", strScript, "Brannoc.v2.profile_normal_full_0.sav");
+}
+
+TEST(PlayThrough, TimedGameFromTheLogosToTheOutroOnBothRenderers)
+{
+    const std::string strScript = PlayThroughScript();
+    if (strScript.empty())
+        GTEST_SKIP() << "this build has no play-through script";
+    const std::string strTimed = TimedScript(strScript);
+    ASSERT_NE(strTimed, strScript) << "the play-through never clicks the modes page's first item";
+    PlayOnBothRenderers("PlayThrough.Timed", strTimed, "Brannoc.v2.profile_timed_full_0.sav");
+}
+} // namespace
+} // namespace e2e
