@@ -109,6 +109,8 @@ private:
     // actions and the ends of the modes.
     std::set<std::string> m_shownTooltips;
     void ShowTooltips(const std::string& strList, bool bShow);
+    // A click on the tab of an open tooltip, which slides it closed; false when it has no tab.
+    bool CloseTooltip(const std::string& strTooltip);
 };
 
 void CPlayer::Read(const std::string& strKey, bool bSpare)
@@ -162,6 +164,19 @@ void CPlayer::ShowTooltips(const std::string& strList, bool bShow)
     ParseList(strList, &names);
     for (const std::string& name : names)
         bShow ? void(m_shownTooltips.insert(name)) : void(m_shownTooltips.erase(name));
+}
+
+bool CPlayer::CloseTooltip(const std::string& strTooltip)
+{
+    const SLevelSource* t = TooltipOf(strTooltip);
+    for (const SObjectSource& o : t ? t->objects : std::vector<SObjectSource>())
+        if (o.iKind == ObjectKindFromCode("BT"))
+        {
+            m_s.Click(OpenTooltipX(*t, o.rect.CentreX()), float(o.rect.CentreY()));
+            m_s.Wait(kFramesTooltipSlide);
+            return true;
+        }
+    return false;
 }
 
 bool CPlayer::Play(std::vector<SPlayedLevel>* pLevels)
@@ -275,16 +290,22 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
         {
             const SSourceNode& mode = *modes[mi];
             const std::string strKind = mode.args.empty() ? "" : mode.args[0];
+            // A tooltip shown at a mode's end slides open: once the texts are read, its tab closes it again.
+            std::vector<std::string> opened;
             if (mi > 0)
             {
                 ShowTooltips(modes[mi - 1]->FieldOr("hide-tooltips", ""), false);
                 ShowTooltips(modes[mi - 1]->FieldOr("show-tooltips", ""), true);
+                ParseList(modes[mi - 1]->FieldOr("show-tooltips", ""), &opened);
                 Read(modes[mi - 1]->FieldOr("end-text", "-"));
             }
             const bool bFlashlightTutorial = mode.FieldOr("flashlight", "0") == "1" && !m_seen.count(2);
             Read(mode.FieldOr("entry-text", "-"), !bFlashlightTutorial);
             if (bFlashlightTutorial)
                 CloseTutorial(), m_seen.insert(2);
+            for (const std::string& strTooltip : opened)
+                if (!CloseTooltip(strTooltip))
+                    return Fail(level.strName + ": the tooltip " + strTooltip + " has no tab to close it");
             // The camera starts at the fitting zoom over the play area: right of the menubar, above the toolbar,
             // whose picture layout is taller when the mode lists its objects. A stage that takes the drags itself
             // keeps the scene's top edge at the top of the screen.
@@ -415,16 +436,8 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                     const bool bLast = lastOfTooltip[strTooltip] == o.strName;
                     if (bLast)
                         Read(completeText[strTooltip]);
-                    const SLevelSource* t = TooltipOf(strTooltip);
-                    const SObjectSource* pTab = nullptr;
-                    for (const SObjectSource& to : t ? t->objects : std::vector<SObjectSource>())
-                        if (to.iKind == ObjectKindFromCode("BT"))
-                            pTab = &to;
-                    if (bShown && !bLast && pTab)
-                    {
-                        m_s.Click(OpenTooltipX(*t, pTab->rect.CentreX()), float(pTab->rect.CentreY()));
-                        m_s.Wait(kFramesTooltipSlide);
-                    }
+                    if (bShown && !bLast && !CloseTooltip(strTooltip))
+                        return Fail(level.strName + ": the tooltip " + strTooltip + " has no tab to close it");
                 }
                 // An object that opens a use-zone tooltip: the tooltip slides open holding it, and the zone that
                 // accepts it takes it.
