@@ -307,13 +307,11 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                 if (!CloseTooltip(strTooltip))
                     return Fail(level.strName + ": the tooltip " + strTooltip + " has no tab to close it");
             // The camera starts at the fitting zoom over the play area: right of the menubar, above the toolbar,
-            // whose picture layout is taller when the mode lists its objects. A stage that takes the drags itself
-            // keeps the scene's top edge at the top of the screen.
+            // whose picture layout is taller when the mode lists its objects; the scene stands on the toolbar, also
+            // in a stage that takes the drags itself (where the drags move the torch, not the camera).
             const bool bPictures = mode.Field("objects") != nullptr;
             SSceneView view = FitView(m_g, float(level.iBackgroundW), float(level.iBackgroundH), m_g.fMenubarW,
                                       bPictures ? m_g.fBarPictures : m_g.fBarTexts);
-            if (bHandlesDrag)
-                view.fY = 0.0f;
 
             if (strKind == "AO")
             {
