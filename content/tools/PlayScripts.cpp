@@ -212,6 +212,8 @@ bool CPlayer::Play(std::vector<SPlayedLevel>* pLevels)
     m_s.Comment("the end of the game");
     m_s.Wait(kFramesLevelSwitch);
     m_s.Snap("end.png");
+    // The snap is the next picture shown: a few frames before the close box.
+    m_s.Wait(kFramesAfterFind);
     m_s.Close();
     return true;
 }
