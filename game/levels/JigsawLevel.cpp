@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <new>
 
 #include "engine/core/Fields.h"
@@ -15,31 +14,26 @@
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
-#include "engine/core/Text.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
-#include "engine/services/AssetLoaders.h"
-#include "engine/services/SoundsManager.h"
 #include "frontend/Menus.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/ScreenState.h"
 #include "game/hud/Hint.h"
+#include "game/levels/MiniGameBoard.h"
 #include "game/levels/ObjectKinds.h"
 
 namespace
 {
 constexpr FLOAT kHalfPi = 1.57079632679489661923f;
 constexpr DWORD kWhite = 0xFFFFFFFF;
-constexpr DWORD kPackSource = 2;
 constexpr FLOAT kAnimationStep = 0.15f;
 // A rejected draw is drawn again at most this often before the first possible choice is taken, and a shuffle
 // that keeps ending solved is repeated at most this often (data can make both loops endless).
 constexpr int kMaxDraws = 64;
 constexpr int kMaxShuffleRounds = 32;
-// Shift drags move a line by at most this many cells.
-constexpr INT kMaxShiftCells = 256;
 constexpr DWORD kTutorialFirstPage = 14;
 constexpr DWORD kTutorialLastPage = 23;
 constexpr DWORD kTutorialKind = 4;
@@ -55,15 +49,16 @@ constexpr STool kTools[] = {{JIGSAW_SWAP, JIGSAW_BUTTON_SWAP},
                             {JIGSAW_ROTATE, JIGSAW_BUTTON_ROTATE},
                             {JIGSAW_FLIP, JIGSAW_BUTTON_FLIP}};
 
-// A draw of 0 to 3, and a draw below m.
+// A draw of 0 to 3.
 DWORD DrawQuarter(SSharedInfos* pInfos)
 {
     return GetRandom(pInfos) >> 30;
 }
 
-DWORD DrawBelow(SSharedInfos* pInfos, DWORD m)
+// A draw below m (a cell or line count, from 1 to 65,025).
+DWORD DrawCellBelow(SSharedInfos* pInfos, DWORD m)
 {
-    return static_cast<DWORD>((static_cast<uint64_t>(GetRandom(pInfos)) * m) >> 32);
+    return DWORD(DrawBelow(pInfos, INT(m)));
 }
 
 bool HasSlideHole(const SJigsawStage* p)
@@ -119,24 +114,7 @@ HRESULT CJigsawLevel::Init()
 
 HRESULT CJigsawLevel::Release()
 {
-    C3DEngine* pEngine = m_pSharedInfos->m_pWorld ? m_pSharedInfos->m_pWorld->m_p3DEngine : nullptr;
-    if (m_pPieces)
-        m_pPieces->SetTexture(nullptr, 0);
-    if (pEngine)
-    {
-        for (C3DObject** ppMesh : {&m_pPieces, &m_pFrame, &m_pBoard})
-            if (*ppMesh)
-            {
-                pEngine->DestroyObject(*ppMesh);
-                *ppMesh = nullptr;
-            }
-        for (C3DTexture** ppTexture : {&m_pFrontTexture, &m_pBackTexture})
-            if (*ppTexture)
-            {
-                pEngine->DestroyTexture(*ppTexture);
-                *ppTexture = nullptr;
-            }
-    }
+    DestroyEngineObjects(m_pSharedInfos, {&m_pPieces, &m_pFrame, &m_pBoard}, {&m_pFrontTexture, &m_pBackTexture});
     FreeStageMasks();
     FreeCells();
     m_iBuiltStage = -1;
@@ -201,10 +179,9 @@ HRESULT CJigsawLevel::ReadDefinition(CStream* pStream)
             return FailRead("jigsaw stage %u texture names", unsigned(i));
         if (!ReadU8(pStream, &p->bShowArea) || !ReadI32(pStream, &p->iNextStage) || !ReadI32(pStream, &p->iNextLevel))
             return FailRead("jigsaw stage %u next stage and level", unsigned(i));
-        if (p->iNextStage < -1 || p->iNextStage >= INT(m_dwStageCount))
+        if (!IsNextStageValid(p->iNextStage, m_dwStageCount))
             return FailRead("jigsaw stage %u next stage beyond the stages", unsigned(i));
-        // The level count itself ends the game.
-        if (p->iNextLevel < -1 || (pWorld && p->iNextLevel > INT(pWorld->m_dwLevelCount)))
+        if (!IsNextLevelValid(p->iNextLevel, pWorld))
             return FailRead("jigsaw stage %u next level beyond the levels", unsigned(i));
         if (!ReadU32(pStream, &p->dwReserved) || !ReadI16(pStream, &p->nMoveSound) ||
             !ReadI16(pStream, &p->nSolvedSound) || !ReadU16(pStream, &p->wHintReward))
@@ -262,8 +239,7 @@ HRESULT CJigsawLevel::WriteProgress(CStream* pStream)
     }
     const SGameData* pData = GetGameData();
     if (!WriteU8(pStream, m_bSolved) || !WriteI16(pStream, m_nSelectedCell) ||
-        !pStream->Write(m_abButtons, 1, JIGSAW_BUTTON_COUNT) || !WriteF32(pStream, pData ? pData->m_fSolveCharge : 0) ||
-        !WriteF32(pStream, pData ? pData->m_fSkipCharge : 0))
+        !pStream->Write(m_abButtons, 1, JIGSAW_BUTTON_COUNT) || !WriteCharges(pStream, pData))
         return RESULT_FAILED;
     return RESULT_OK;
 }
@@ -290,8 +266,8 @@ HRESULT CJigsawLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
     BYTE abButtons[JIGSAW_BUTTON_COUNT];
     FLOAT fSolve = 0.0f, fSkip = 0.0f;
     bGood = bGood && ReadU8(pStream, &bSolved) && ReadI16(pStream, &nSelected) &&
-            pStream->Read(abButtons, 1, JIGSAW_BUTTON_COUNT) && ReadF32(pStream, &fSolve) && ReadF32(pStream, &fSkip) &&
-            nSelected >= -1 && nSelected < INT(n) && std::isfinite(fSolve) && std::isfinite(fSkip);
+            pStream->Read(abButtons, 1, JIGSAW_BUTTON_COUNT) && ReadCharges(pStream, &fSolve, &fSkip) &&
+            nSelected >= -1 && nSelected < INT(n);
     if (!bGood)
     {
         std::free(pCells);
@@ -333,40 +309,12 @@ HRESULT CJigsawLevel::LoadFiles()
 HRESULT CJigsawLevel::UnloadFiles()
 {
     const HRESULT hr = CLevel::UnloadFiles();
-    for (C3DObject* pMesh : {m_pPieces, m_pFrame, m_pBoard})
-        if (pMesh)
-        {
-            pMesh->SetTexture(nullptr, 0);
-            pMesh->Release();
-        }
-    for (C3DTexture* pTexture : {m_pFrontTexture, m_pBackTexture})
-        if (pTexture)
-            pTexture->Release();
+    ReleaseEngineObjects({m_pPieces, m_pFrame, m_pBoard}, {m_pFrontTexture, m_pBackTexture});
     m_iBuiltStage = -1;
     if (CHiddenObjectsWorld* pWorld = GetWorld(); pWorld && pWorld->m_pMenus)
         pWorld->m_pMenus->UnloadGamesButtonsTexture();
     return hr;
 }
-
-namespace
-{
-// One triangle strip of white points in scene units, textured by its place in the background object.
-HRESULT BuildStrip(C3DObject* pMesh, const vec2* pPoints, DWORD n, FLOAT fu, FLOAT fv, C3DTexture* pTexture)
-{
-    pMesh->SetTexture(nullptr, 0);
-    pMesh->Release();
-    if (pMesh->Create(1, n, n) < 0 || pMesh->Lock() < 0)
-        return RESULT_FAILED;
-    for (DWORD i = 0; i < n; ++i)
-        pMesh->SetVertex(i, pPoints[i].x, pPoints[i].y, 0, kWhite, pPoints[i].x * fu, pPoints[i].y * fv, 0, 0, 1, 0);
-    pMesh->SetPart(0, 0, INT(n), 0, INT(n), INT(n) - 2, 0, 0, -1);
-    pMesh->FillIndices();
-    if (pMesh->Unlock(1) < 0)
-        return RESULT_FAILED;
-    pMesh->SetTexture(pTexture, 0);
-    return RESULT_OK;
-}
-} // namespace
 
 HRESULT CJigsawLevel::BuildPieces()
 {
@@ -378,67 +326,33 @@ HRESULT CJigsawLevel::BuildPieces()
     // The two part numbers come from the level file.
     if (m_dwAreaPart >= m_pSceneMesh->m_dwPartCount || m_dwFrameTexture >= m_pSceneMesh->m_dwPartCount)
         return RESULT_FAILED;
-    vec3 vMin, vMax;
-    vec2 vUVMin, vUVMax;
-    if (m_pSceneMesh->GetPartBoundingBox(m_dwAreaPart, &vMin, &vMax, 0) < 0 ||
-        m_pSceneMesh->GetPartUVBounds(m_dwAreaPart, &vUVMin, &vUVMax) < 0)
+    SBoardArea area;
+    if (!GetBoardArea(m_pSceneMesh, m_dwAreaPart, &area))
         return RESULT_FAILED;
-    const FLOAT x0 = vMin.x, y0 = vMin.y, x1 = vMax.x, y1 = vMax.y;
 
-    const DWORD dwColumns = pStage->byColumns, dwRows = pStage->byRows, n = dwColumns * dwRows;
-    m_pPieces->SetTexture(nullptr, 0);
-    m_pPieces->Release();
-    if (m_pPieces->Create(n, 4 * n, 4 * n) < 0 || m_pPieces->Lock() < 0)
-        return RESULT_FAILED;
     const FLOAT z = pWorld->GetFitZoom(m_fBackgroundWidth, m_fBackgroundHeight, IsObjectListHidden() ? 1 : 0,
                                        IsHudHidden() ? 1 : 0);
-    const FLOAT w = z * (x1 - x0) / FLOAT(dwColumns), h = z * (y1 - y0) / FLOAT(dwRows);
-    m_fCellWidth = w;
-    m_fCellHeight = h;
-    m_fOriginX = z * x0;
-    m_fOriginY = z * y0;
-    const FLOAT du = (vUVMax.x - vUVMin.x) / FLOAT(dwColumns), dv = (vUVMax.y - vUVMin.y) / FLOAT(dwRows);
-    for (DWORD r = 0; r < dwRows; ++r)
-        for (DWORD c = 0; c < dwColumns; ++c)
-        {
-            const DWORD p = r * dwColumns + c, v = 4 * p;
-            const FLOAT u0 = vUVMin.x + FLOAT(c) * du, u1 = vUVMin.x + FLOAT(c + 1) * du;
-            const FLOAT v0 = vUVMin.y + FLOAT(r) * dv, v1 = vUVMin.y + FLOAT(r + 1) * dv;
-            m_pPieces->SetVertex(v + 0, -w / 2, -h / 2, 0, kWhite, u0, v0, 0, 0, 1, 0);
-            m_pPieces->SetVertex(v + 1, w / 2, -h / 2, 0, kWhite, u1, v0, 0, 0, 1, 0);
-            m_pPieces->SetVertex(v + 2, -w / 2, h / 2, 0, kWhite, u0, v1, 0, 0, 1, 0);
-            m_pPieces->SetVertex(v + 3, w / 2, h / 2, 0, kWhite, u1, v1, 0, 0, 1, 0);
-            m_pPieces->SetPart(p, INT(v), 4, INT(v), 4, 2, 0, 1, -1);
-            m_pPieces->FillIndexRange(v, 4);
-        }
-    if (m_pPieces->Unlock(1) < 0)
+    m_fCellWidth = z * (area.x1 - area.x0) / FLOAT(pStage->byColumns);
+    m_fCellHeight = z * (area.y1 - area.y0) / FLOAT(pStage->byRows);
+    m_fOriginX = z * area.x0;
+    m_fOriginY = z * area.y0;
+    // The pieces get their texture as they are drawn (front or back).
+    if (BuildCellQuads(m_pPieces, pStage->byColumns, pStage->byRows, m_fCellWidth, m_fCellHeight, area.uMin, area.vMin,
+                       area.uMax, area.vMax, nullptr, nullptr) < 0)
         return RESULT_FAILED;
 
-    WCHAR szName[JIGSAW_TEXTURE_CHARS];
     m_pFrontTexture->Release();
     m_pBackTexture->Release();
-    if (pStage->szFrontTexture[0])
-    {
-        NarrowToWide(pStage->szFrontTexture, szName);
-        if (AutoLoadTexture(kPackSource, m_pFrontTexture, szName, m_pSharedInfos) < 0)
-            return RESULT_FAILED;
-    }
-    if ((pStage->wFlags & JIGSAW_FLIP) && pStage->szBackTexture[0])
-    {
-        NarrowToWide(pStage->szBackTexture, szName);
-        if (AutoLoadTexture(kPackSource, m_pBackTexture, szName, m_pSharedInfos) < 0)
-            return RESULT_FAILED;
-    }
+    if (LoadNamedTexture(m_pSharedInfos, m_pFrontTexture, pStage->szFrontTexture) < 0 ||
+        ((pStage->wFlags & JIGSAW_FLIP) && LoadNamedTexture(m_pSharedInfos, m_pBackTexture, pStage->szBackTexture) < 0))
+        return RESULT_FAILED;
 
     // The frame fills the screen around the puzzle area, the board covers the area; both show the frame part's
     // picture in scene units.
-    const FLOAT W = pData->m_fBackgroundObjectWidth, H = pData->m_fBackgroundObjectHeight;
-    const FLOAT fu = W != 0.0f ? 1.0f / W : 0.0f, fv = H != 0.0f ? 1.0f / H : 0.0f;
     C3DTexture* pFrameTexture = m_pSceneMesh->GetPartTexture(m_dwFrameTexture, 0);
-    const vec2 aRing[10] = {{0, 0}, {x0, y0}, {W, 0}, {x1, y0}, {W, H}, {x1, y1}, {0, H}, {x0, y1}, {0, 0}, {x0, y0}};
-    const vec2 aBoard[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-    if (BuildStrip(m_pFrame, aRing, 10, fu, fv, pFrameTexture) < 0 ||
-        BuildStrip(m_pBoard, aBoard, 4, fu, fv, pFrameTexture) < 0)
+    const FLOAT W = pData->m_fBackgroundObjectWidth, H = pData->m_fBackgroundObjectHeight;
+    if (BuildFrameRing(m_pFrame, area, W, H, pFrameTexture) < 0 ||
+        BuildBoardQuad(m_pBoard, area, W, H, pFrameTexture) < 0)
         return RESULT_FAILED;
     m_iBuiltStage = INT(m_dwCurrentStage);
     return RESULT_OK;
@@ -449,11 +363,10 @@ void CJigsawLevel::PlayStageSounds()
     CLevel::PlayStageSounds();
     CHiddenObjectsWorld* pWorld = GetWorld();
     const SJigsawStage* pStage = CurrentJigsawStage();
-    if (!pWorld || !pWorld->m_pSoundsManager || !pStage)
+    if (!pStage)
         return;
-    for (SHORT nSound : {pStage->nMoveSound, pStage->nSolvedSound})
-        if (nSound != -1)
-            pWorld->m_pSoundsManager->AddSound(WORD(nSound), 0);
+    const SHORT anSounds[] = {pStage->nMoveSound, pStage->nSolvedSound};
+    AddStageSounds(pWorld, anSounds, 2);
 }
 
 HRESULT CJigsawLevel::EnterStage(DWORD dwReason)
@@ -662,29 +575,29 @@ bool CJigsawLevel::ShuffleMove(SJigsawStage* p)
         if (d < 2)
         {
             // The shift range follows the count of lines of the same kind, not the line's length.
-            const INT iColumn = INT(DrawBelow(pInfos, DWORD(iColumns)));
-            ShiftColumn(iColumn, 1 + INT(DrawBelow(pInfos, DWORD(iColumns - 1))));
+            const INT iColumn = INT(DrawCellBelow(pInfos, DWORD(iColumns)));
+            ShiftColumn(iColumn, 1 + INT(DrawCellBelow(pInfos, DWORD(iColumns - 1))));
         }
         else
         {
-            const INT iRow = INT(DrawBelow(pInfos, DWORD(iRows)));
-            ShiftRow(iRow, 1 + INT(DrawBelow(pInfos, DWORD(iRows - 1))));
+            const INT iRow = INT(DrawCellBelow(pInfos, DWORD(iRows)));
+            ShiftRow(iRow, 1 + INT(DrawCellBelow(pInfos, DWORD(iRows - 1))));
         }
     }
     else if (k == 1)
     {
-        const DWORD a = DrawBelow(pInfos, n);
-        const DWORD b = DrawUntil([&] { return DrawBelow(pInfos, n); }, [&](DWORD v) { return v != a; });
+        const DWORD a = DrawCellBelow(pInfos, n);
+        const DWORD b = DrawUntil([&] { return DrawCellBelow(pInfos, n); }, [&](DWORD v) { return v != a; });
         std::swap(m_pCells[a], m_pCells[b]);
     }
     else if (k == 2)
     {
-        SJigsawCell& c = m_pCells[DrawBelow(pInfos, n)];
+        SJigsawCell& c = m_pCells[DrawCellBelow(pInfos, n)];
         c.byTurns = BYTE((c.byTurns + 1) % 4);
     }
     else
     {
-        SJigsawCell& c = m_pCells[DrawBelow(pInfos, n)];
+        SJigsawCell& c = m_pCells[DrawCellBelow(pInfos, n)];
         c.bFlipped = c.bFlipped ? 0 : 1;
     }
     return true;
@@ -735,37 +648,21 @@ void CJigsawLevel::Shuffle(BYTE bReset)
     m_iAnimCell = m_iAnimOtherCell = -1;
 }
 
+SBoardGrid CJigsawLevel::Grid()
+{
+    const SJigsawStage* p = CurrentJigsawStage();
+    return MakeBoardGrid(GetGameData(), p ? p->byColumns : 0, p ? p->byRows : 0, m_fCellWidth, m_fCellHeight,
+                         m_fOriginX, m_fOriginY);
+}
+
 vec3 CJigsawLevel::CellCentre(INT iColumn, INT iRow)
 {
-    vec3 vTranslation = {0.0f, 0.0f, 0.0f};
-    if (const SGameData* pData = GetGameData())
-    {
-        vTranslation.x = pData->m_matScene[12];
-        vTranslation.y = pData->m_matScene[13];
-    }
-    return {FLOAT(iColumn) * m_fCellWidth + m_fOriginX + m_fCellWidth / 2 + vTranslation.x,
-            FLOAT(iRow) * m_fCellHeight + m_fOriginY + m_fCellHeight / 2 + vTranslation.y, 0.0f};
+    return Grid().Centre(iColumn, iRow);
 }
 
 bool CJigsawLevel::HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow)
 {
-    const SJigsawStage* p = CurrentJigsawStage();
-    if (!p)
-        return false;
-    const vec3 vFirst = CellCentre(0, 0);
-    const FLOAT fLeft = vFirst.x - m_fCellWidth / 2, fTop = vFirst.y - m_fCellHeight / 2;
-    for (INT c = 0; c < p->byColumns; ++c)
-        for (INT r = 0; r < p->byRows; ++r)
-        {
-            const FLOAT x0 = fLeft + FLOAT(c) * m_fCellWidth, y0 = fTop + FLOAT(r) * m_fCellHeight;
-            if (x0 < fX && fX < x0 + m_fCellWidth && y0 < fY && fY < y0 + m_fCellHeight)
-            {
-                *piColumn = c;
-                *piRow = r;
-                return true;
-            }
-        }
-    return false;
+    return Grid().Hit(fX, fY, piColumn, piRow);
 }
 
 void CJigsawLevel::OnSolved(BYTE bAward)
@@ -992,10 +889,7 @@ HRESULT CJigsawLevel::OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT)
     const SJigsawStage* p = CurrentJigsawStage();
     if (!p || m_iMode == MINIGAME_MODE_ARROWS || m_iAnimation != JIGSAW_ANIM_NONE)
         return RESULT_FAILED;
-    const vec3 vFirst = CellCentre(0, 0);
-    const FLOAT fLeft = vFirst.x - m_fCellWidth / 2, fTop = vFirst.y - m_fCellHeight / 2;
-    fX = std::fmin(std::fmax(fX, fLeft), fLeft + FLOAT(p->byColumns) * m_fCellWidth);
-    fY = std::fmin(std::fmax(fY, fTop), fTop + FLOAT(p->byRows) * m_fCellHeight);
+    Grid().Clamp(&fX, &fY);
     const FLOAT dx = fX - m_vLastPointer.x, dy = fY - m_vLastPointer.y;
     m_vLastPointer = {fX, fY, 0.0f};
     const WORD f = p->wFlags;
@@ -1029,32 +923,16 @@ HRESULT CJigsawLevel::OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT)
     return RESULT_FAILED;
 }
 
-namespace
-{
-// Whole cells of a release beyond half a cell: 1, plus one for every further whole cell passed.
-INT ShiftCells(FLOAT fOffset, FLOAT fCell)
-{
-    const FLOAT fBeyond = std::fabs(fOffset) - fCell / 2;
-    INT k = 1;
-    while (k < kMaxShiftCells && fBeyond > FLOAT(k) * fCell)
-        ++k;
-    return k;
-}
-} // namespace
-
 bool CJigsawLevel::ReleaseShift()
 {
-    const FLOAT w = m_fCellWidth, h = m_fCellHeight, ox = m_vDragOffset.x, oy = m_vDragOffset.y;
-    if (m_iDragColumn != -1 && oy < -h / 2)
-        ShiftColumn(m_iDragColumn, -ShiftCells(oy, h));
-    else if (m_iDragRow != -1 && ox < -w / 2)
-        ShiftRow(m_iDragRow, -ShiftCells(ox, w));
-    else if (m_iDragRow != -1 && ox > w / 2)
-        ShiftRow(m_iDragRow, ShiftCells(ox, w));
-    else if (m_iDragColumn != -1 && oy > h / 2)
-        ShiftColumn(m_iDragColumn, ShiftCells(oy, h));
-    else
+    INT iColumns = 0, iRows = 0;
+    if (!ReleasedCells(m_vDragOffset.x, m_vDragOffset.y, m_fCellWidth, m_fCellHeight, m_iDragColumn != -1,
+                       m_iDragRow != -1, &iColumns, &iRows))
         return false;
+    if (iRows != 0)
+        ShiftColumn(m_iDragColumn, iRows);
+    else
+        ShiftRow(m_iDragRow, iColumns);
     return true;
 }
 
@@ -1120,31 +998,21 @@ bool CJigsawLevel::CanZoom()
 // ---------------------------------------------------------------------------------------------------------------
 // Drawing.
 
-void CJigsawLevel::DrawSceneParts(bool bBackground)
+namespace
 {
-    if (!m_pSceneMesh || !m_pObjects)
-        return;
-    const DWORD dwParts = std::min(m_dwObjectCount, m_pSceneMesh->m_dwPartCount);
-    for (DWORD i = 0; i < dwParts; ++i)
-    {
-        const SSceneObject& o = m_pObjects[i];
-        const bool bIsBackground = o.dwKind == OBJECT_KIND_MASK;
-        if (bBackground != bIsBackground ||
-            (!bBackground &&
-             (o.dwKind == OBJECT_KIND_BUTTON || o.dwKind == OBJECT_KIND_ARROW || o.dwKind == OBJECT_KIND_FOREGROUND)))
-            continue;
-        const bool bFading =
-            ((o.dwFlags & OBJECT_FADING_OUT) && o.fAlpha > 0.0f) || ((o.dwFlags & OBJECT_FADING_IN) && o.fAlpha < 1.0f);
-        if (bFading)
-            m_pSceneMesh->SetColor((DWORD(o.fAlpha * 255.0f) << 24) | 0x00FFFFFF);
-        else if (o.dwFlags & OBJECT_VISIBLE)
-            m_pSceneMesh->SetColor(kWhite);
-        else
-            continue;
-        m_pSceneMesh->DrawPart(i);
-    }
-    m_pSceneMesh->SetColor(kWhite);
+// The background pictures of the scene, drawn under the pieces.
+bool IsBackgroundKind(DWORD dwKind)
+{
+    return dwKind == OBJECT_KIND_MASK;
 }
+
+// The scene's other pictures, drawn over the pieces and the frame, but for buttons, arrows and the foreground.
+bool IsOverlayKind(DWORD dwKind)
+{
+    return dwKind != OBJECT_KIND_MASK && dwKind != OBJECT_KIND_BUTTON && dwKind != OBJECT_KIND_ARROW &&
+           dwKind != OBJECT_KIND_FOREGROUND;
+}
+} // namespace
 
 void CJigsawLevel::DrawPiece(const SJigsawCell& cell, INT iCell, vec3 vAt, FLOAT fExtraTurn, bool bWhite)
 {
@@ -1168,7 +1036,7 @@ void CJigsawLevel::Render()
         return;
     m_pSceneMesh->SetColor(kWhite);
     m_pSceneMesh->SetMatrixPointer(pData->m_matScene);
-    DrawSceneParts(true);
+    DrawSceneObjects(m_pSceneMesh, m_pObjects, m_dwObjectCount, IsBackgroundKind);
     if (p->bShowArea && m_dwAreaPart < m_pSceneMesh->m_dwPartCount)
         m_pSceneMesh->DrawPart(m_dwAreaPart);
 
@@ -1250,7 +1118,7 @@ void CJigsawLevel::Render()
 
     m_pFrame->SetMatrixPointer(pData->m_matScene);
     m_pFrame->Draw();
-    DrawSceneParts(false);
+    DrawSceneObjects(m_pSceneMesh, m_pObjects, m_dwObjectCount, IsOverlayKind);
     if (m_iMode == MINIGAME_MODE_ARROWS)
         RenderOverlay();
     else

@@ -8,6 +8,7 @@
 
 class C3DObject;
 class C3DTexture;
+struct SBoardGrid;
 
 constexpr DWORD JIGSAW_TEXTURE_CHARS = 260;
 constexpr DWORD JIGSAW_BUTTON_COUNT = 14;
@@ -158,10 +159,11 @@ private:
     void MarkDragLines(INT iColumn, INT iRow);
     bool ReleaseShift();
     bool ReleaseSlide(SJigsawStage* pStage);
+    // The stage's cells on the screen: from the grid's origin, moved by the scene's translation.
+    SBoardGrid Grid();
     // The cells' screen centre (no drag offsets) with the scene's translation.
     vec3 CellCentre(INT iColumn, INT iRow);
     void DrawPiece(const SJigsawCell& cell, INT iCell, vec3 vAt, FLOAT fExtraTurn, bool bWhite);
-    void DrawSceneParts(bool bBackground);
     void CheckSolvedAfterMove();
     void FreeCells();
     void FreeStageMasks();

@@ -13,31 +13,14 @@
 #include "game/ScreenState.h"
 #include "game/hud/Hint.h"
 #include "game/levels/JigsawLevel.h"
+#include "game/levels/ObjectKinds.h"
+#include "game/levels/MiniGameDoubles.h"
 #include "game/scene/SceneObjectsElement.h"
 
 namespace
 {
-class CPickMenus : public CMenus
-{
-public:
-    using CMenus::CMenus;
-    INT PickScreenButton() override
-    {
-        const INT i = m_iNext;
-        m_iNext = SCREEN_BUTTON_NONE;
-        return i;
-    }
-    HRESULT LoadGamesButtonsTexture() override { return 0; }
-    INT m_iNext = SCREEN_BUTTON_NONE;
-};
-
-class CCountingHint : public CHint
-{
-public:
-    using CHint::CHint;
-    void AddHints(WORD wCount) override { m_vAdded.push_back(wCount); }
-    std::vector<WORD> m_vAdded;
-};
+using minigames::CCountingHint;
+using minigames::CPickMenus;
 
 // Cells of 100 x 80 with the grid's top-left corner at (110, 70) on screen (origin 100, 50 plus the scene's
 // translation 10, 20).
@@ -483,6 +466,51 @@ TEST_F(JigsawTest, NothingReachesTheBoardWhileAPieceMovesOrInArrowMode)
     m_level.m_iMode = MINIGAME_MODE_ARROWS;
     EXPECT_LT(m_level.OnClick(CellX(0), CellY(0)), 0);
     EXPECT_EQ(-1, m_level.m_nSelectedCell);
+}
+
+TEST_F(JigsawTest, PiecesAreBuiltOverTheAreaAndDrawnBetweenTheBackgroundAndTheFrame)
+{
+    SJigsawStageFile stage;
+    stage.byColumns = stage.byRows = 4;
+    stage.columnMask = {0, 1, 0, 0};
+    SJigsawLevelFile file;
+    file.dwAreaPart = 1;
+    file.stages = {stage};
+    minigames::CDrawnLevel<CJigsawLevel> drawn(
+        &m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
+        {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 1, [&](CStream* s) { return WriteJigsawPart(s, file); });
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    CJigsawLevel& level = drawn.m_level;
+    level.Shuffle(1);
+    ASSERT_EQ(0, level.BuildPieces());
+    EXPECT_FLOAT_EQ(100.0f, level.m_fCellWidth);
+    EXPECT_FLOAT_EQ(100.0f, level.m_fCellHeight);
+    EXPECT_FLOAT_EQ(312.0f, level.m_fOriginX);
+    EXPECT_FLOAT_EQ(144.0f, level.m_fOriginY);
+    ASSERT_EQ(16u, level.m_pPieces->m_dwPartCount);
+
+    // Meshes: the scene 0, collision 1, pieces 2, frame 3, board 4. The background part goes under the pieces
+    // (columns from the left, each from the top), the frame (its one part) over them, the other scene parts last.
+    minigames::CTracingEngine& engine = drawn.m_engine;
+    level.Render();
+    std::vector<std::pair<int, int>> order;
+    for (const minigames::SDrawn& d : engine.m_vDrawn)
+        order.push_back({d.iMesh, d.iPart});
+    std::vector<std::pair<int, int>> expected = {{0, 0}};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            expected.push_back({2, c + 4 * r});
+    expected.insert(expected.end(), {{3, -1}, {3, 0}, {0, 1}});
+    EXPECT_EQ(expected, order);
+    const minigames::SDrawn first = engine.Drawn(2)[0];
+    EXPECT_FLOAT_EQ(312.0f + 50.0f + 10.0f, first.fX);
+    EXPECT_FLOAT_EQ(144.0f + 50.0f + 20.0f, first.fY);
+
+    // The solution: the board, then every piece home but those of a masked column.
+    engine.m_vDrawn.clear();
+    level.RenderSolution();
+    EXPECT_EQ((std::vector<int>{-1, 0}), engine.Parts(4));
+    EXPECT_EQ((std::vector<int>{0, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15}), engine.Parts(2));
 }
 
 TEST_F(JigsawTest, TutorialPagesFollowTheStagesTools)
