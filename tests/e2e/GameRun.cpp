@@ -16,8 +16,9 @@ namespace e2e
 {
 namespace
 {
-// A whole play-through under the virtual clock takes minutes even on a loaded machine.
-constexpr int RUN_TIMEOUT_MS = 20 * 60 * 1000;
+// A whole play-through under the virtual clock takes a quarter of an hour on a loaded machine; CTest ends an e2e
+// test after 30 minutes.
+constexpr int RUN_TIMEOUT_MS = 28 * 60 * 1000;
 
 // Lines every clean run writes: the audio engine destroys at its unload the sounds the sounds manager leaves in
 // its list, and says so.
