@@ -13,6 +13,7 @@
 
 #include "support/GameProcess.h"
 #include "support/LevelFiles.h"
+#include "support/PrivateDisplay.h"
 
 namespace
 {
@@ -54,30 +55,41 @@ int main(int argc, char** argv)
     const double fFloor = double(pLargest->qwPictureBytes + pLargest->qwModelBytes);
 
     std::printf("Peak resident memory of a whole play-through (virtual clock, %s):\n", strScript.c_str());
-    int iStatus = 0;
-    for (const char* pszRenderer : {"gl", "d3d8"})
+    // Both renderers play at once, each on an X server of its own (a program whose window loses the input focus
+    // pauses); each program's peak is its own.
+    const char* const kRenderers[] = {"gl", "d3d8"};
+    SGameProcess games[2];
+    CPrivateDisplay displays[2];
+    bool bStarted[2] = {};
+    for (int i = 0; i < 2; ++i)
     {
-        SGameProcess game;
-        game.strWorkDir = std::string(BRANNOC_BINARY_DIR) + "/bench-runs/peak-" + pszRenderer;
-        game.strRenderer = pszRenderer;
-        game.strScript = strScript;
-        game.bLogAll = false;
+        if (!displays[i].Start(1280, 1024))
+            continue;
+        games[i].vEnv.push_back("DISPLAY=" + displays[i].Name());
+        games[i].strWorkDir = std::string(BRANNOC_BINARY_DIR) + "/bench-runs/peak-" + kRenderers[i];
+        games[i].strRenderer = kRenderers[i];
+        games[i].strScript = strScript;
+        games[i].bLogAll = false;
+        bStarted[i] = PrepareGameFolder(games[i].strWorkDir, BuildDataFolder()) && StartGame(&games[i]);
+    }
+    int iStatus = 0;
+    for (int i = 0; i < 2; ++i)
+    {
         struct rusage usage = {};
         int iGameStatus = 0;
-        if (!PrepareGameFolder(game.strWorkDir, BuildDataFolder()) || !StartGame(&game) ||
-            !WaitGame(&game, PLAY_TIMEOUT_MS, &iGameStatus, &usage) || !WIFEXITED(iGameStatus) ||
+        if (!bStarted[i] || !WaitGame(&games[i], PLAY_TIMEOUT_MS, &iGameStatus, &usage) || !WIFEXITED(iGameStatus) ||
             WEXITSTATUS(iGameStatus) != 0)
         {
-            std::fprintf(stderr, "the %s play-through did not end well (see %s/stderr.txt)\n", pszRenderer,
-                         game.strWorkDir.c_str());
+            std::fprintf(stderr, "the %s play-through did not end well (see %s/stderr.txt)\n", kRenderers[i],
+                         games[i].strWorkDir.c_str());
             iStatus = 1;
             continue;
         }
         const double fPeak = double(usage.ru_maxrss) * 1024.0;
         std::printf("  %-40s %8.1f MB / %8.1f MB = %5.2f x  (level %d: %.1f MB of pictures, %.1f MB of models)\n",
-                    (std::string("peak memory, ") + pszRenderer + " / largest level decoded").c_str(), Megabytes(fPeak),
-                    Megabytes(fFloor), fPeak / fFloor, pLargest->iLevel, Megabytes(double(pLargest->qwPictureBytes)),
-                    Megabytes(double(pLargest->qwModelBytes)));
+                    (std::string("peak memory, ") + kRenderers[i] + " / largest level decoded").c_str(),
+                    Megabytes(fPeak), Megabytes(fFloor), fPeak / fFloor, pLargest->iLevel,
+                    Megabytes(double(pLargest->qwPictureBytes)), Megabytes(double(pLargest->qwModelBytes)));
     }
     return iStatus;
 }

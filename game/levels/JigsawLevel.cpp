@@ -1070,25 +1070,21 @@ void CJigsawLevel::Render()
             DrawPiece(cell, i, vAt, 0.0f, false);
         }
 
-    // A shifted line re-enters at its other end.
-    if (bShift)
+    // A shifted line re-enters at its other end: drawn once more, a line's length away.
+    const bool bColumn = bShift && m_iDragColumn != -1 && m_iDragRow == -1 && m_vDragOffset.y != 0.0f;
+    const bool bRow = bShift && m_iDragRow != -1 && m_iDragColumn == -1 && m_vDragOffset.x != 0.0f;
+    if (bColumn || bRow)
     {
-        const bool bColumn = m_iDragColumn != -1 && m_iDragRow == -1 && m_vDragOffset.y != 0.0f;
-        const bool bRow = m_iDragRow != -1 && m_iDragColumn == -1 && m_vDragOffset.x != 0.0f;
-        const FLOAT fColumnLength = FLOAT(iRows) * m_fCellHeight, fRowLength = FLOAT(iColumns) * m_fCellWidth;
-        for (INT j = 0; bColumn && j < iRows; ++j)
+        const INT iCount = bColumn ? iRows : iColumns;
+        const FLOAT fOffset = bColumn ? m_vDragOffset.y : m_vDragOffset.x;
+        const FLOAT fLength = FLOAT(iCount) * (bColumn ? m_fCellHeight : m_fCellWidth);
+        const FLOAT fShift = fOffset < 0 ? fLength + fOffset : fOffset - fLength;
+        for (INT j = 0; j < iCount; ++j)
         {
-            const SJigsawCell& cell = m_pCells[m_iDragColumn + j * iColumns];
-            vec3 vAt = CellCentre(m_iDragColumn, j);
-            vAt.y += m_vDragOffset.y < 0 ? fColumnLength + m_vDragOffset.y : m_vDragOffset.y - fColumnLength;
-            if (!IsHole(cell))
-                DrawPiece(cell, -1, vAt, 0.0f, true);
-        }
-        for (INT j = 0; bRow && j < iColumns; ++j)
-        {
-            const SJigsawCell& cell = m_pCells[j + m_iDragRow * iColumns];
-            vec3 vAt = CellCentre(j, m_iDragRow);
-            vAt.x += m_vDragOffset.x < 0 ? fRowLength + m_vDragOffset.x : m_vDragOffset.x - fRowLength;
+            const INT c = bColumn ? m_iDragColumn : j, r = bColumn ? j : m_iDragRow;
+            const SJigsawCell& cell = m_pCells[c + r * iColumns];
+            vec3 vAt = CellCentre(c, r);
+            (bColumn ? vAt.y : vAt.x) += fShift;
             if (!IsHole(cell))
                 DrawPiece(cell, -1, vAt, 0.0f, true);
         }

@@ -180,7 +180,7 @@ const WCHAR* CMiniGameLevel::GetTutorialString(INT iPage, INT* piIndex)
     SGameData* pData = GetGameData();
     CHiddenObjectsWorld* pWorld = GetWorld();
     const INT iEntry = iPage + kTutorialIdOffset;
-    // A page past the id table has no text (the last MATCH3 page would read one entry beyond it).
+    // A page past the id table has no text.
     *piIndex = -1;
     if (pData && iEntry >= 0 && iEntry < static_cast<INT>(std::size(pData->m_dwTutorialTextIds)))
         *piIndex = static_cast<INT>(pData->m_dwTutorialTextIds[iEntry]);

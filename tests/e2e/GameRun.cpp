@@ -16,8 +16,9 @@ namespace e2e
 {
 namespace
 {
-// A whole play-through under the virtual clock takes minutes even on a loaded machine.
-constexpr int RUN_TIMEOUT_MS = 20 * 60 * 1000;
+// A whole play-through under the virtual clock takes a quarter of an hour on a loaded machine; CTest ends an e2e
+// test after 30 minutes.
+constexpr int RUN_TIMEOUT_MS = 28 * 60 * 1000;
 
 // Lines every clean run writes: the audio engine destroys at its unload the sounds the sounds manager leaves in
 // its list, and says so.
@@ -149,9 +150,9 @@ CScript StartToMainMenu()
     return script;
 }
 
-std::string PlayThroughScript()
+std::string PlayThroughScript(const std::string& strName)
 {
-    return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/playthrough.txt");
+    return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/" + strName);
 }
 
 std::vector<std::string> SnapNames(const std::string& strScript)
@@ -248,6 +249,17 @@ std::string CGameRun::Dump(const std::string& strVerb, const std::string& strFil
     if (bWithPack)
         strCommand += " '" + Path("Data_full_Win32/Brannoc_full_Win32.pak") + "'";
     return Shell(strCommand + " 2>&1");
+}
+
+std::string DumpField(const std::string& strDump, const std::string& strName)
+{
+    // A whole line's name: "level_time_1" is not found in "best_level_time_1".
+    const std::string strLines = "\n" + strDump, strKey = "\n" + strName + " = ";
+    const size_t nAt = strLines.find(strKey);
+    if (nAt == std::string::npos)
+        return "(none)";
+    const size_t nStart = nAt + strKey.size();
+    return strLines.substr(nStart, strLines.find('\n', nStart) - nStart);
 }
 
 std::vector<std::string> FaultLines(const std::string& strLog)

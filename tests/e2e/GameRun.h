@@ -60,9 +60,9 @@ constexpr SPoint NAV_LEFT = {90, 688};
 // The script's first part: the logos skipped with a click each, then the wait for the main menu.
 CScript StartToMainMenu();
 
-// The play-through of a new game in normal mode that the content step writes from the level sources ("" when the
-// build has none).
-std::string PlayThroughScript();
+// A play-through the content step writes from the level sources ("" when the build has none): the new story's
+// "playthrough.txt", the new timed game's "playthrough_timed.txt".
+std::string PlayThroughScript(const std::string& strName = "playthrough.txt");
 // The names of the snaps a script takes, in its order (without ".png").
 std::vector<std::string> SnapNames(const std::string& strScript);
 
@@ -99,6 +99,9 @@ private:
     // of other tests on a shared display would take.
     CPrivateDisplay m_display;
 };
+
+// The value of one "NAME = VALUE" line of a datatool dump, "(none)" when it has none.
+std::string DumpField(const std::string& strDump, const std::string& strName);
 
 // Lines of a log that tell of a fault ("is missing", "failed", a leak), less the lines every clean run writes.
 std::vector<std::string> FaultLines(const std::string& strLog);

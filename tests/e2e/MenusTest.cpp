@@ -43,15 +43,6 @@ int Step(int i)
     return SLIDER_FIRST_STEP_X + 20 * i;
 }
 
-std::string Value(const std::string& strDump, const std::string& strName)
-{
-    const size_t nAt = strDump.find(strName + " = ");
-    if (nAt == std::string::npos)
-        return "(none)";
-    const size_t nStart = nAt + strName.size() + 3;
-    return strDump.substr(nStart, strDump.find('\n', nStart) - nStart);
-}
-
 TEST(Menus, OptionsChangedAreFoundAgainAtTheNextStart)
 {
     CGameRun run("Menus.Options");
@@ -68,10 +59,10 @@ TEST(Menus, OptionsChangedAreFoundAgainAtTheNextStart)
     ASSERT_TRUE(run.Play("first", first));
 
     const std::string strDump = run.Dump("options dump", run.GameUserFolder() + "/Brannoc.v2.options.sav", false);
-    EXPECT_EQ(Value(strDump, "language"), "1") << strDump;
-    EXPECT_EQ(Value(strDump, "music_volume"), "0.300000012") << strDump;
-    EXPECT_EQ(Value(strDump, "sound_volume"), "0.699999988") << strDump;
-    EXPECT_EQ(Value(strDump, "brightness"), "25") << strDump;
+    EXPECT_EQ(DumpField(strDump, "language"), "1") << strDump;
+    EXPECT_EQ(DumpField(strDump, "music_volume"), "0.300000012") << strDump;
+    EXPECT_EQ(DumpField(strDump, "sound_volume"), "0.699999988") << strDump;
+    EXPECT_EQ(DumpField(strDump, "brightness"), "25") << strDump;
 
     // The next start shows the same page: French texts, the same steps lit. The snap is taken at the same frame
     // as the first, so the title screen's animation stands where it stood.

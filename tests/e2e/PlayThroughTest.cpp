@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "GameRun.h"
 
@@ -14,38 +13,6 @@ namespace e2e
 {
 namespace
 {
-// The modes page: its first item starts a story, its second a timed game.
-constexpr char NEW_STORY_AT[] = " 512 340";
-constexpr char NEW_TIMED_GAME_AT[] = " 512 427";
-
-// The normal game's script made a timed game's: the clicks on the modes page before the first level go to its
-// second item.
-std::string TimedScript(const std::string& strNormal)
-{
-    std::istringstream in(strNormal);
-    std::ostringstream out;
-    std::string strLine;
-    bool bInLevels = false;
-    const size_t nAt = sizeof(NEW_STORY_AT) - 1;
-    while (std::getline(in, strLine))
-    {
-        bInLevels = bInLevels || strLine.rfind("# level", 0) == 0;
-        if (!bInLevels && strLine.size() > nAt && strLine.compare(strLine.size() - nAt, nAt, NEW_STORY_AT) == 0)
-            strLine = strLine.substr(0, strLine.size() - nAt) + NEW_TIMED_GAME_AT;
-        out << strLine << "\n";
-    }
-    return out.str();
-}
-
-std::string Field(const std::string& strDump, const std::string& strName)
-{
-    const size_t nAt = strDump.find(strName + " = ");
-    if (nAt == std::string::npos)
-        return "(none)";
-    const size_t nStart = nAt + strName.size() + 3;
-    return strDump.substr(nStart, strDump.find('\n', nStart) - nStart);
-}
-
 // Plays the script on both renderers side by side (each program on an X server of its own), then compares their
 // snaps milestone by milestone and reads the mode's save.
 void PlayOnBothRenderers(const std::string& strName, const std::string& strScript, const std::string& strSave)
@@ -67,7 +34,7 @@ void PlayOnBothRenderers(const std::string& strName, const std::string& strScrip
     for (CGameRun* pRun : {&d3d8, &gl})
     {
         const std::string strDump = pRun->Dump("profile dump", pRun->GameUserFolder() + "/" + strSave, false);
-        EXPECT_EQ(Field(strDump, "used_completed_sent").substr(0, 5), "1 1 0") << pRun->Folder() << "\n" << strDump;
+        EXPECT_EQ(DumpField(strDump, "used_completed_sent").substr(0, 5), "1 1 0") << pRun->Folder() << "\n" << strDump;
     }
 }
 
@@ -81,12 +48,10 @@ TEST(PlayThrough, NormalGameFromTheLogosToTheOutroOnBothRenderers)
 
 TEST(PlayThrough, TimedGameFromTheLogosToTheOutroOnBothRenderers)
 {
-    const std::string strScript = PlayThroughScript();
+    const std::string strScript = PlayThroughScript("playthrough_timed.txt");
     if (strScript.empty())
-        GTEST_SKIP() << "this build has no play-through script";
-    const std::string strTimed = TimedScript(strScript);
-    ASSERT_NE(strTimed, strScript) << "the play-through never clicks the modes page's first item";
-    PlayOnBothRenderers("PlayThrough.Timed", strTimed, "Brannoc.v2.profile_timed_full_0.sav");
+        GTEST_SKIP() << "this build has no timed play-through script";
+    PlayOnBothRenderers("PlayThrough.Timed", strScript, "Brannoc.v2.profile_timed_full_0.sav");
 }
 } // namespace
 } // namespace e2e

@@ -50,15 +50,6 @@ std::string IntoTheFirstLevel(const std::string& strScript, std::string* pstrSna
     return "";
 }
 
-std::string Field(const std::string& strDump, const std::string& strName)
-{
-    const size_t nAt = strDump.find(strName + " = ");
-    if (nAt == std::string::npos)
-        return "(none)";
-    const size_t nStart = nAt + strName.size() + 3;
-    return strDump.substr(nStart, strDump.find('\n', nStart) - nStart);
-}
-
 TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
 {
     std::string strLevelStart;
@@ -88,8 +79,8 @@ TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
     EXPECT_TRUE(fLeft >= 0.0 && fLeft <= 2.0) << "the toolbar differs from the one left by " << fLeft;
     EXPECT_GT(fStart, 2.0) << "the toolbar lists the objects found before leaving";
     const std::string strContinued = run.Dump("profile dump", strSave, false);
-    EXPECT_EQ(Field(strContinued, "current_level"), Field(strLeft, "current_level"));
-    EXPECT_EQ(Field(strContinued, "bytes_left"), Field(strLeft, "bytes_left"));
+    EXPECT_EQ(DumpField(strContinued, "current_level"), DumpField(strLeft, "current_level"));
+    EXPECT_EQ(DumpField(strContinued, "bytes_left"), DumpField(strLeft, "bytes_left"));
 }
 TEST(Saves, AStoryErasedFromTheModesPageStartsAnew)
 {
@@ -98,7 +89,7 @@ TEST(Saves, AStoryErasedFromTheModesPageStartsAnew)
     start.Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80).Snap("modes-new").Click(STORY.x, STORY.y).Wait(400).Close();
     ASSERT_TRUE(run.Play("start", start));
     const std::string strSave = run.GameUserFolder() + "/" + SAVE_NAME;
-    ASSERT_EQ(Field(run.Dump("profile dump", strSave, false), "used_completed_sent"), "1 0 0");
+    ASSERT_EQ(DumpField(run.Dump("profile dump", strSave, false), "used_completed_sent"), "1 0 0");
 
     // The erase button beside the saved story asks first; yes erases the story's progress.
     CScript erase = StartToMainMenu();
@@ -115,8 +106,8 @@ TEST(Saves, AStoryErasedFromTheModesPageStartsAnew)
     ASSERT_TRUE(run.Play("again", again));
     EXPECT_TRUE(SnapsAgree(run.SnapPath("modes-new"), run.SnapPath("modes-again")));
     const std::string strDump = run.Dump("profile dump", strSave, false);
-    EXPECT_EQ(Field(strDump, "used_completed_sent"), "1 0 0") << strDump;
-    EXPECT_EQ(Field(strDump, "current_level"), "0") << strDump;
+    EXPECT_EQ(DumpField(strDump, "used_completed_sent"), "1 0 0") << strDump;
+    EXPECT_EQ(DumpField(strDump, "current_level"), "0") << strDump;
 }
 } // namespace
 } // namespace e2e

@@ -1,4 +1,5 @@
-// Fuzz target: the saved states of the toolbar and the hint, and the hint's sound-index file, over a memory stream.
+// Fuzz target: the saved states of the toolbar and the hint, and the hint's and the stars' sound-index files, over a
+// memory stream.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +8,7 @@
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/hud/Hint.h"
+#include "game/hud/Stars.h"
 #include "game/hud/Toolbar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
@@ -35,5 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CMemoryStream soundIndex(STREAM_READ, pData, static_cast<DWORD>(nSize));
     if (soundIndex.Open() >= 0)
         hint.ReadSoundIndex(&soundIndex);
+    CStars stars(p);
+    CMemoryStream starsIndex(STREAM_READ, pData, static_cast<DWORD>(nSize));
+    if (starsIndex.Open() >= 0)
+        stars.ReadSoundIndex(&starsIndex);
     return 0;
 }

@@ -506,6 +506,24 @@ TEST_F(JigsawTest, PiecesAreBuiltOverTheAreaAndDrawnBetweenTheBackgroundAndTheFr
     EXPECT_FLOAT_EQ(312.0f + 50.0f + 10.0f, first.fX);
     EXPECT_FLOAT_EQ(144.0f + 50.0f + 20.0f, first.fY);
 
+    // A column shifted up by 30 draws each of its pieces moved, then again a column's length further down.
+    static_cast<SJigsawStage*>(level.GetStage(0))->wFlags = JIGSAW_SLIDE | JIGSAW_SHIFT_LINES | JIGSAW_VERTICAL;
+    level.m_iDragColumn = 1;
+    level.m_vDragOffset = {0.0f, -30.0f, 0.0f};
+    engine.m_vDrawn.clear();
+    level.Render();
+    std::vector<std::pair<int, FLOAT>> column;
+    for (const minigames::SDrawn& d : engine.Drawn(2))
+        if (d.fX == first.fX + 100.0f)
+            column.push_back({d.iPart, d.fY});
+    std::vector<std::pair<int, FLOAT>> shifted;
+    for (FLOAT fShift : {-30.0f, 400.0f - 30.0f})
+        for (int r = 0; r < 4; ++r)
+            shifted.push_back({1 + 4 * r, first.fY + 100.0f * FLOAT(r) + fShift});
+    EXPECT_EQ(shifted, column);
+    level.m_iDragColumn = -1;
+    level.m_vDragOffset = {0.0f, 0.0f, 0.0f};
+
     // The solution: the board, then every piece home but those of a masked column.
     engine.m_vDrawn.clear();
     level.RenderSolution();
