@@ -967,11 +967,12 @@ void IntroFrame(cairo_t* cr)
 
 void IntroTitle(cairo_t* cr)
 {
-    SoftDisc(cr, 512, 150, 300, Rgb(0x000000, 0.35), Rgb(0x000000, 0));
-    FancyText(cr, "BRANNOC", 512, 140, FONT_SERIF_BOLD, 120, Gold, Darken(PlumDark, 0.4), 5);
+    // Left of centre and a little smaller: the edition badge stands at the top right of the screen.
+    SoftDisc(cr, 440, 150, 280, Rgb(0x000000, 0.35), Rgb(0x000000, 0));
+    FancyText(cr, "BRANNOC", 440, 140, FONT_SERIF_BOLD, 104, Gold, Darken(PlumDark, 0.4), 5);
     for (int i = 0; i < 5; i++)
     {
-        StarPath(cr, 392 + i * 60, 222, 5, 12, 5, -M_PI / 2);
+        StarPath(cr, 320 + i * 60, 222, 5, 12, 5, -M_PI / 2);
         SetColor(cr, GoldLight);
         cairo_fill(cr);
     }
