@@ -58,8 +58,8 @@ TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
         GTEST_SKIP() << "this build has no play-through script";
     CGameRun run("Saves.Continue");
     CScript first = CScript::FromText(strPart);
-    // Long enough for the toolbar to bring in the entries that follow the objects found.
-    first.Wait(200).Snap("left").Close();
+    // The toolbar's last entry grows in for a few seconds after an object is found: the snap waits for it.
+    first.Wait(150).Snap("left").Close();
     ASSERT_TRUE(run.Play("first", first));
     const std::string strSave = run.GameUserFolder() + "/" + SAVE_NAME;
     const std::string strLeft = run.Dump("profile dump", strSave, false);
