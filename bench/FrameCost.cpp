@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FloorWindow.h"
 #include "support/Ratios.h"
 #include "support/RendererInfos.h"
 
@@ -226,8 +227,7 @@ struct SVertex
 
 struct SBareScene
 {
-    SDL_Window* pWindow = nullptr;
-    SDL_GLContext hContext = nullptr;
+    SFloorWindow window;
     GLuint uTexture = 0;
     GLuint uFramebuffer = 0, uColor = 0, uDepthStencil = 0;
     std::vector<SVertex> vertices;
@@ -235,7 +235,7 @@ struct SBareScene
 
     ~SBareScene()
     {
-        if (hContext)
+        if (window.hContext)
         {
             if (uFramebuffer)
             {
@@ -246,37 +246,13 @@ struct SBareScene
             }
             if (uTexture)
                 glDeleteTextures(1, &uTexture);
-            SDL_GL_MakeCurrent(pWindow, nullptr);
-            SDL_GL_DeleteContext(hContext);
         }
-        if (pWindow)
-            SDL_DestroyWindow(pWindow);
     }
 
     const char* Start(bool bOffscreen)
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return "no display";
-        // The attributes every window of the game has.
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        pWindow = SDL_CreateWindow("frame cost floor", 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
-        if (!pWindow)
-            return "cannot open a window";
-        hContext = SDL_GL_CreateContext(pWindow);
-        if (!hContext || SDL_GL_MakeCurrent(pWindow, hContext) != 0)
-            return "cannot make an OpenGL context";
-        glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK)
-            return "cannot load the OpenGL entry points";
-        glGetError();
-        SDL_GL_SetSwapInterval(0);
+        if (const char* pszError = window.Open("frame cost floor", SCREEN_WIDTH, SCREEN_HEIGHT))
+            return pszError;
 
         if (bOffscreen)
         {
@@ -348,7 +324,7 @@ struct SBareScene
             glBlitFramebuffer(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_COLOR_BUFFER_BIT,
                               GL_NEAREST);
         }
-        SDL_GL_SwapWindow(pWindow);
+        SDL_GL_SwapWindow(window.pWindow);
         if (uFramebuffer)
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, uFramebuffer);
     }

@@ -34,6 +34,7 @@
 #include "platform/win32/Win32.h"
 #include "support/GameProcess.h"
 #include "support/LevelFiles.h"
+#include "support/FloorWindow.h"
 #include "support/Ratios.h"
 
 namespace
@@ -252,8 +253,7 @@ struct SFloorVertex
 // its own picture, the model's bounds filling the window.
 struct SBareScene
 {
-    SDL_Window* pWindow = nullptr;
-    SDL_GLContext hContext = nullptr;
+    SFloorWindow window;
     std::vector<GLuint> textures; // one per part, 0 for none
     std::vector<SFloorVertex> vertices;
     std::vector<uint32_t> indices;
@@ -261,16 +261,12 @@ struct SBareScene
 
     ~SBareScene()
     {
-        if (hContext)
+        if (window.hContext)
         {
             for (GLuint u : textures)
                 if (u)
                     glDeleteTextures(1, &u);
-            SDL_GL_MakeCurrent(pWindow, nullptr);
-            SDL_GL_DeleteContext(hContext);
         }
-        if (pWindow)
-            SDL_DestroyWindow(pWindow);
     }
 
     const char* Start(const CPackIndex& pack)
@@ -298,27 +294,10 @@ struct SBareScene
         indices.assign(mesh.m_pIndices, mesh.m_pIndices + mesh.m_dwIndexCount);
         parts.assign(mesh.m_pParts, mesh.m_pParts + mesh.m_dwPartCount);
 
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return "no display";
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        pWindow = SDL_CreateWindow("scene floor", 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
-        if (!pWindow)
-            return "cannot open a window";
-        hContext = SDL_GL_CreateContext(pWindow);
-        if (!hContext || SDL_GL_MakeCurrent(pWindow, hContext) != 0)
-            return "cannot make an OpenGL context";
-        glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK || !glDrawElementsBaseVertex)
+        if (const char* pszError = window.Open("scene floor", SCREEN_WIDTH, SCREEN_HEIGHT))
+            return pszError;
+        if (!glDrawElementsBaseVertex)
             return "cannot load the OpenGL entry points";
-        glGetError();
-        SDL_GL_SetSwapInterval(0);
         glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -379,7 +358,7 @@ struct SBareScene
             glDrawElementsBaseVertex(GL_TRIANGLES, part.m_iIndexCount, GL_UNSIGNED_INT,
                                      &indices[size_t(part.m_iFirstIndex)], part.m_iBaseVertex);
         }
-        SDL_GL_SwapWindow(pWindow);
+        SDL_GL_SwapWindow(window.pWindow);
     }
 };
 
