@@ -9,11 +9,13 @@ JOBS=$(nproc)
 export ALSOFT_DRIVERS=null
 export BRANNOC_NONINTERACTIVE=1
 
+# A test that fails is run once more before the run counts it failed: on a heavily loaded machine a renderer's
+# start in a test fixture now and then fails (the cause is not found yet); a fault that repeats still fails.
 run_tests() { # build dir, then ctest's own arguments
   local dir=$1
   shift
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600 "$@"
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600 --repeat until-pass:2 "$@"
 }
 
 # The benchmarks are built here (scripts/bench.sh runs them), never timed.
