@@ -293,8 +293,8 @@ HRESULT CHiddenObjectsWorld::EnterLevel(INT iLevel)
             return RESULT_FAILED;
         if (pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
             static_cast<CHiddenObjectsLevel*>(pLevel)->EndMode(1, -1, -1);
-        else
-            pLevel->EnterStage(STAGE_ENTER_NEW);
+        else if (pLevel->EnterStage(STAGE_ENTER_NEW) < 0)
+            return RESULT_FAILED; // a mini-game stage whose board cannot be built
         pLevel->SnapshotObjectFlags();
         for (DWORD i = 0; i < m_dwTooltipCount; ++i)
             if (m_ppTooltips[i])

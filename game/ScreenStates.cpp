@@ -1256,14 +1256,15 @@ void CHiddenObjectsWorld::RenderLevelSwitch()
 void CHiddenObjectsWorld::EnterRequestedLevel()
 {
     RaiseLoadEvent(EVENT_LOAD_BEGIN);
-    const HRESULT hr = EnterLevel(m_iRequestedLevel);
+    const INT iLevel = m_iRequestedLevel;
+    const HRESULT hr = EnterLevel(iLevel);
     RaiseLoadEvent(EVENT_LOAD_END);
     TickAndDropInput();
     if (hr < 0)
     {
-        // A level that cannot be entered (its files are missing) leaves the game for the menu.
-        WriteLog(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::EnterLevel failed! level %d\n",
-                 m_iRequestedLevel);
+        // A level that cannot be entered (its files are missing, or its stage cannot be built) leaves the game for
+        // the menu.
+        WriteLog(m_pSharedInfos->m_szLogPath, 0, u"# CHiddenObjectsWorld::EnterLevel failed! level %d\n", iLevel);
         m_iRequestedLevel = m_iRequestedStage = -1;
         ReturnToMenu();
     }

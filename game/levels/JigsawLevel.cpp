@@ -374,11 +374,12 @@ HRESULT CJigsawLevel::EnterStage(DWORD dwReason)
     const HRESULT hr = CLevel::EnterStage(dwReason);
     m_bStageCompleted = 0;
     // A stage of another grid or picture than the one the pieces were built for builds them anew.
+    HRESULT hrBuild = RESULT_OK;
     if (m_bLoaded && m_iBuiltStage != INT(m_dwCurrentStage))
-        BuildPieces();
+        hrBuild = BuildPieces();
     Shuffle(1);
     StartCharges();
-    return hr;
+    return hr < 0 ? hr : hrBuild;
 }
 
 void CJigsawLevel::PlayMoveSound()
@@ -911,9 +912,11 @@ HRESULT CJigsawLevel::OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT)
                 m_iDragRow = -1;
         }
     }
-    else if ((f & JIGSAW_HORIZONTAL) && m_vDragOffset.x != 0.0f)
+    // One line held (a shift drag once its first move chose it): the held row follows across, the held column
+    // along; a drag back over its start (an offset of 0) keeps following.
+    else if ((f & JIGSAW_HORIZONTAL) && m_iDragRow != -1)
         m_vDragOffset.x += dx;
-    else if ((f & JIGSAW_VERTICAL) && m_vDragOffset.y != 0.0f)
+    else if ((f & JIGSAW_VERTICAL) && m_iDragColumn != -1)
         m_vDragOffset.y += dy;
     if (!bShift)
     {

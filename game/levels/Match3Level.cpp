@@ -397,11 +397,12 @@ HRESULT CMatch3Level::EnterStage(DWORD dwReason)
     const HRESULT hr = CLevel::EnterStage(dwReason);
     m_bStageCompleted = 0;
     // A stage of another board size or sheet than the one the gems were built for builds them anew.
+    HRESULT hrBuild = RESULT_OK;
     if (m_bLoaded && m_iBuiltStage != INT(m_dwCurrentStage))
-        BuildGems();
+        hrBuild = BuildGems();
     DealBoard(1);
     StartCharges();
-    return hr;
+    return hr < 0 ? hr : hrBuild;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -973,9 +974,12 @@ INT CMatch3Level::Update()
     CHiddenObjectsWorld* pWorld = GetWorld();
     if (m_hSparkle && (!pWorld || !pWorld->m_pParticules || !pWorld->m_pParticules->HasEmitter(m_hSparkle)))
         m_hSparkle = PARTICULE_NO_HANDLE;
+    // A stage solved meanwhile (its goal reached or skipped in this frame) is not dealt again: a new board would
+    // clear the solved flag and let the goal be rewarded a second time.
     if (m_bRedeal)
     {
-        DealBoard(0);
+        if (!m_bSolved)
+            DealBoard(0);
         m_bRedeal = 0;
     }
     UpdateCharges(m_abButtons);

@@ -457,6 +457,7 @@ HRESULT CShootLevel::UnloadFiles()
 {
     for (DWORD i = 0; m_pSceneMesh && i < dwTargetCount; ++i)
         m_pSceneMesh->SetPartTexture(nullptr, pTargets[i].dwObject, 0);
+    m_vOwnTargetTextures.clear();
     const HRESULT hr = CLevel::UnloadFiles();
     ReleaseEngineObjects({}, {m_pStageTexture});
     FreePopups();
@@ -492,14 +493,16 @@ HRESULT CShootLevel::Build()
                     FLOAT(c + 1) * (W / FLOAT(iColumns + 1)) * zx + L,
                     zy * p->fGridOffsetY + FLOAT(r + 1) * (H / FLOAT(iRows + 1)) * zy, 0.0f};
     }
+    // The targets' own textures, as the scene mesh was loaded with them: a stage that names no texture shows them.
+    if (m_pSceneMesh && m_vOwnTargetTextures.empty())
+        for (DWORD i = 0; i < dwTargetCount; ++i)
+            m_vOwnTargetTextures.push_back(m_pSceneMesh->GetPartTexture(pTargets[i].dwObject, 0));
     m_pStageTexture->Release();
-    if (p->szTexture[0])
-    {
-        if (LoadNamedTexture(m_pSharedInfos, m_pStageTexture, p->szTexture) < 0)
-            return RESULT_FAILED;
-        for (DWORD i = 0; m_pSceneMesh && i < dwTargetCount; ++i)
-            m_pSceneMesh->SetPartTexture(m_pStageTexture, pTargets[i].dwObject, 0);
-    }
+    if (p->szTexture[0] && LoadNamedTexture(m_pSharedInfos, m_pStageTexture, p->szTexture) < 0)
+        return RESULT_FAILED;
+    for (DWORD i = 0; m_pSceneMesh && i < dwTargetCount && i < m_vOwnTargetTextures.size(); ++i)
+        m_pSceneMesh->SetPartTexture(p->szTexture[0] ? m_pStageTexture : m_vOwnTargetTextures[i], pTargets[i].dwObject,
+                                     0);
     m_iBuiltStage = INT(m_dwCurrentStage);
     return RESULT_OK;
 }

@@ -188,6 +188,9 @@ private:
 
     // The stage the slots and cells were last built for (-1 none).
     INT m_iBuiltStage = -1;
+    // The first-stage texture of each target's part as the scene mesh was loaded (filled by the first build after
+    // the level's files are loaded).
+    std::vector<C3DTexture*> m_vOwnTargetTextures;
 };
 
 // The SHOOT part of a level file as its writer takes it (tools and tests): it follows the level's base part.

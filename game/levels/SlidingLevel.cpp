@@ -376,6 +376,13 @@ HRESULT CSlidingLevel::ReadSlidingProgress(CStream* pStream)
     m_iDragCellX = m_iDragCellY = -1;
     m_vDragOffset = m_vDragMin = m_vDragMax = {0.0f, 0.0f};
     m_vLastPointer = {0.0f, 0.0f, 0.0f};
+    // A board saved while its key cells were leaving comes back solved but not yet marked so: the key cells leave
+    // again and the stage ends; the reward was given when the last move solved it.
+    if (!m_bSolved && IsSolved())
+    {
+        m_bLeaving = 1;
+        m_fTransition = 0.0f;
+    }
     return RESULT_OK;
 }
 

@@ -348,7 +348,7 @@ public:
     HRESULT EnterStage(DWORD dwReason) override
     {
         m_vCalls.push_back("enter " + std::to_string(m_dwCurrentStage) + " " + std::to_string(dwReason));
-        return 0;
+        return m_hrEnter;
     }
     void SnapshotObjectFlags() override { m_vCalls.push_back("snapshot"); }
     void RearmAmbientSounds() override { m_vCalls.push_back("rearm"); }
@@ -363,6 +363,7 @@ public:
     std::vector<SStageBase> m_stages;
     std::vector<std::string> m_vCalls;
     HRESULT m_hrLoad = 0;
+    HRESULT m_hrEnter = 0;
     bool m_bResetsTutorial = false;
 };
 
@@ -424,7 +425,7 @@ TEST_F(LevelFlowTest, ResumingTheCurrentLevelOfAUsedRecordDoesNotEnterItsStageAg
     EXPECT_EQ(0, Record(GAME_MODE_TIMED).m_bTutorialSeen[4]);
 }
 
-TEST_F(LevelFlowTest, ALevelWhoseFilesCannotLoadIsNotEntered)
+TEST_F(LevelFlowTest, ALevelWhoseFilesCannotLoadOrWhoseStageCannotBeEnteredIsNotEntered)
 {
     m_b.m_hrLoad = RESULT_FAILED;
     EXPECT_LT(m_world.EnterLevel(1), 0);
@@ -432,6 +433,14 @@ TEST_F(LevelFlowTest, ALevelWhoseFilesCannotLoadIsNotEntered)
     EXPECT_EQ(0, Record(GAME_MODE_NORMAL).m_bUsed);
     EXPECT_LT(m_world.EnterLevel(2), 0);
     EXPECT_LT(m_world.EnterLevel(-1), 0);
+
+    // A mini-game stage whose board cannot be built.
+    m_b.m_hrLoad = 0;
+    m_b.m_hrEnter = RESULT_FAILED;
+    m_b.m_vCalls.clear();
+    EXPECT_LT(m_world.EnterLevel(1), 0);
+    EXPECT_EQ((std::vector<std::string>{"unload", "load", "enter 0 14"}), m_b.m_vCalls);
+    EXPECT_EQ(0, Record(GAME_MODE_NORMAL).m_bUsed);
 }
 
 TEST_F(LevelFlowTest, RequestsLeaveTheCurrentLevelOnlyForAnotherLevelOrAStage)

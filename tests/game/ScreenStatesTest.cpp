@@ -166,12 +166,13 @@ public:
         m_bLoaded = 0;
         return 0;
     }
-    HRESULT EnterStage(DWORD) override { return 0; }
+    HRESULT EnterStage(DWORD) override { return m_hrEnter; }
     void ResetStage() override { ++m_nResets; }
     INT OnLeave() override { return 0; }
     SStageBase m_stage;
     INT m_iObjective = -1;
     int m_nResets = 0;
+    HRESULT m_hrEnter = 0;
 };
 
 class ScreenStatesTest : public ::testing::Test
@@ -318,6 +319,18 @@ TEST_F(ScreenStatesTest, LoadsOfPicturesTitleScreensAndLevelsDropTheInputQueuedM
     m_world.m_bDropInput = 0;
     m_world.Render();
     EXPECT_EQ(0, m_world.m_bDropInput);
+}
+
+// A level that cannot be entered (here: its stage's board cannot be built) leaves the game for the main menu.
+TEST_F(ScreenStatesTest, ALevelThatCannotBeEnteredLeavesForTheMenu)
+{
+    m_level.m_hrEnter = RESULT_FAILED;
+    m_world.m_iScreenState = eScreenPlay;
+    m_world.m_iRequestedLevel = 0;
+    EXPECT_TRUE(FramesUntil(eScreenFadeToTitle));
+    EXPECT_EQ(std::vector<INT>{0}, m_pMenus->m_vPages);
+    EXPECT_EQ(-1, m_world.m_iRequestedLevel);
+    EXPECT_EQ(-1, m_world.m_iRequestedStage);
 }
 
 TEST_F(ScreenStatesTest, FadedStatesWaitForTheFadeBeforeTheirWork)

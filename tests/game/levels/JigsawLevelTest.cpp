@@ -428,6 +428,24 @@ TEST_F(JigsawTest, ShiftDragsMoveTheLineByTheirWholeCells)
         EXPECT_EQ(-1, m_level.m_iDragColumn);
         EXPECT_EQ(0.0f, m_level.m_vDragOffset.x);
     }
+    // A drag that passes back over its start keeps following the pointer: half a cell out, back to the start,
+    // then 1.2 cells the other way.
+    for (const bool bRow : {true, false})
+    {
+        SCOPED_TRACE(bRow ? "row" : "column");
+        Stage(5, 5, JIGSAW_SLIDE | JIGSAW_SHIFT_LINES | JIGSAW_HORIZONTAL | JIGSAW_VERTICAL, -1, 0);
+        m_level.Shuffle(1);
+        const FLOAT fCell = bRow ? kW : kH;
+        FLOAT x = CellX(1), y = CellY(1);
+        m_level.OnPointerDown(x, y);
+        for (const FLOAT fStep : {0.25f, 0.25f, -0.25f, -0.25f, -0.6f, -0.6f})
+        {
+            (bRow ? x : y) += fStep * fCell;
+            m_level.OnPointerDrag(x, y, 0);
+        }
+        m_level.OnPointerUp(x, y);
+        EXPECT_EQ(bRow ? Line(true, {6, 7, 8, 9, 5}) : Line(false, {6, 11, 16, 21, 1}), Pieces());
+    }
 }
 
 TEST_F(JigsawTest, SlideDragsPushTheLineIntoTheEmptyCellOnlyInItsDirection)
@@ -529,6 +547,29 @@ TEST_F(JigsawTest, PiecesAreBuiltOverTheAreaAndDrawnBetweenTheBackgroundAndTheFr
     level.RenderSolution();
     EXPECT_EQ((std::vector<int>{-1, 0}), engine.Parts(4));
     EXPECT_EQ((std::vector<int>{0, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15}), engine.Parts(2));
+}
+
+// A stage change builds the pieces for the new stage; a build that fails (its picture is not in the pack) fails
+// the stage's entry.
+TEST_F(JigsawTest, AStageWhosePiecesCannotBeBuiltFailsItsEntry)
+{
+    SJigsawStageFile stage;
+    stage.byColumns = stage.byRows = 2;
+    SJigsawLevelFile file;
+    file.dwAreaPart = 1;
+    file.stages = {stage, stage};
+    file.stages[1].strFrontTexture = "textures/missing.png";
+    minigames::CDrawnLevel<CJigsawLevel> drawn(
+        &m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
+        {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 2, [&](CStream* s) { return WriteJigsawPart(s, file); });
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    CJigsawLevel& level = drawn.m_level;
+    level.m_bLoaded = 1;
+    ASSERT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
+    level.m_dwCurrentStage = 1;
+    EXPECT_LT(level.EnterStage(STAGE_ENTER_NEW), 0);
+    level.m_dwCurrentStage = 0;
+    EXPECT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
 }
 
 TEST_F(JigsawTest, TutorialPagesFollowTheStagesTools)

@@ -454,6 +454,41 @@ TEST_F(Match3Test, ABoardWithoutMovesQueuesItsTextAndIsDealtAgainKeepingTheScore
     EXPECT_EQ(30, m_level.m_iScore);
 }
 
+// A board without moves asks for a new one in the frame its goal is reached (by the last pop-up or by SKIP): the
+// stage stays solved, and the goal is rewarded once.
+TEST_F(Match3Test, APendingRedealLeavesAStageSolvedInTheSameFrameSolved)
+{
+    SMatch3Stage* p = Stage(MATCH3_SWAP, 4);
+    p->wHintReward = 2;
+    p->iNextLevel = 2;
+    for (const bool bSkip : {false, true})
+    {
+        SCOPED_TRACE(bSkip ? "skipped" : "goal reached");
+        m_pHint->m_vAdded.clear();
+        m_world.m_iRequestedLevel = -1;
+        Board({"abc", "cab", "bca"});
+        m_level.m_bSolved = 0;
+        m_level.m_iMode = LEVEL_MODE_NONE;
+        m_level.m_iAnimation = MATCH3_ANIM_NONE;
+        m_level.m_iScore = 990;
+        m_level.m_bRedeal = 1;
+        if (bSkip)
+            Click(0, 0, MINIGAME_BUTTON_SKIP);
+        else
+        {
+            m_level.AddScorePopup(10);
+            static_cast<SMatch3Popup*>(m_level.m_listPopups.GetFirst())->fLife = 0.0f;
+        }
+        Frames(1);
+        EXPECT_EQ(1, m_level.m_bSolved);
+        EXPECT_EQ(0, m_level.m_bRedeal);
+        EXPECT_EQ((std::vector<std::string>{"abc", "cab", "bca"}), Rows()) << "the board was dealt again";
+        Frames(2);
+        EXPECT_EQ(bSkip ? std::vector<WORD>{} : std::vector<WORD>{2}, m_pHint->m_vAdded);
+        EXPECT_EQ(2, m_world.m_iRequestedLevel) << "the solved stage ends";
+    }
+}
+
 TEST_F(Match3Test, ShiftDragsRotateALineThatMakesOneAndSlideBackOtherwise)
 {
     Stage(MATCH3_SHIFT);
@@ -613,6 +648,33 @@ TEST_F(Match3Test, ASolvedStageEndsByItsNextFieldsAndCountsItsPopupsInTheSameFra
         EXPECT_EQ(test.iScore, m_level.m_iScore);
     }
     EXPECT_EQ(eScreenMoreBonusLoad, m_world.m_iPendingScreenState);
+}
+
+// A stage change builds the gems for the new stage; a build that fails (its sheet is not in the pack) fails the
+// stage's entry.
+TEST_F(Match3Test, AStageWhoseGemsCannotBeBuiltFailsItsEntry)
+{
+    SMatch3LevelFile file;
+    file.dwAreaPart = 1;
+    file.stages.resize(2);
+    for (SMatch3StageFile& stage : file.stages)
+    {
+        stage.byAtlasColumns = stage.byAtlasRows = 2;
+        stage.byColumns = stage.byRows = 3;
+        stage.byKindCount = 4;
+    }
+    file.stages[1].strTexture = "textures/missing.png";
+    CDrawnLevel<CMatch3Level> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
+                                    {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 2,
+                                    [&](CStream* s) { return WriteMatch3Part(s, file); });
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    CMatch3Level& level = drawn.m_level;
+    level.m_bLoaded = 1;
+    ASSERT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
+    level.m_dwCurrentStage = 1;
+    EXPECT_LT(level.EnterStage(STAGE_ENTER_NEW), 0);
+    level.m_dwCurrentStage = 0;
+    EXPECT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
 }
 
 TEST_F(Match3Test, GemsAreBuiltOverTheBoardAreaAndDrawnByTheirKinds)

@@ -4,17 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "engine/core/3DMath.h"
+#include "engine/core/PackWriter.h"
+#include "engine/core/PackerFile.h"
 #include "engine/core/Random.h"
+#include "engine/render/3DTexture.h"
 #include "game/hud/Toolbar.h"
 #include "game/levels/ObjectKinds.h"
 #include "game/levels/MiniGameDoubles.h"
 #include "game/levels/ShootLevel.h"
 #include "game/scene/SceneFixture.h"
+#include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
+#include "support/ImageFixtures.h"
 #include "support/MemoryEngine.h"
 
 using namespace minigames;
@@ -434,6 +441,60 @@ TEST_F(ShootTest, GridCellsSpreadOverTheSceneAndTargetsAreDrawnInTheirSlots)
     EXPECT_FLOAT_EQ(p->pCellPositions[1].x - 100.0f, target.fX);
     EXPECT_FLOAT_EQ(p->pCellPositions[1].y - 100.0f, target.fY);
     EXPECT_EQ(0x7FFFFFFFu, target.dwColor);
+}
+
+// A stage that names a texture puts it on every target; a later stage that names none shows the targets' own
+// textures again, not the texture the stage before released.
+TEST_F(ShootTest, AStageWithoutATextureShowsTheTargetsOwnTextures)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "shoot_stage_texture";
+    fs::create_directories(dir);
+    std::vector<SPackWriterEntry> entries = {
+        {"textures/moths.png", fixtures::WritePng({4, 4, 0, 8, false, std::vector<uint8_t>(16, 9), {}, {}})}};
+    std::vector<BYTE> pack;
+    std::string error;
+    ASSERT_TRUE(BuildPack(entries, &pack, &error)) << error;
+    std::ofstream(dir / "main.pak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    SSharedInfos* p = m_world.Infos();
+    p->pfGetResPacker = FindPackerEntry;
+    ASSERT_EQ(RESULT_OK, OpenPackerFile(&p->m_packer, Utf8ToUtf16((dir / "main.pak").string()).c_str(), 0));
+
+    std::vector<SSceneObject> objects = {scenetest::Object(OBJECT_KIND_ITEM), scenetest::Object(OBJECT_KIND_ITEM)};
+    SShootLevelFile file;
+    file.targets = {{0, 1, {100.0f, 100.0f, 0.0f}}, {1, 1, {300.0f, 100.0f, 0.0f}}};
+    m_stage.targetClasses = {0, 1};
+    m_stage.classes[2].byExampleTarget = 1;
+    SShootStageFile untextured = m_stage;
+    m_stage.strTexture = "textures/moths.png";
+    file.stages = {m_stage, untextured, m_stage};
+    {
+        CDrawnLevel<CShootLevel> drawn(&m_world, objects, {{80, 80, 120, 120}, {280, 80, 320, 120}}, 3,
+                                       [&](CStream* s) { return WriteShootPart(s, file); });
+        ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+        CShootLevel& level = drawn.m_level;
+        C3DTexture* apOwn[2] = {drawn.m_engine.CreateTexture(1, 0x52), drawn.m_engine.CreateTexture(1, 0x52)};
+        for (DWORD i = 0; i < 2; ++i)
+            level.m_pSceneMesh->SetPartTexture(apOwn[i], i, 0);
+        auto Shown = [&](DWORD i) { return level.m_pSceneMesh->GetPartTexture(i, 0); };
+        for (const DWORD dwStage : {0u, 1u, 2u})
+        {
+            SCOPED_TRACE(dwStage);
+            level.m_dwCurrentStage = dwStage;
+            ASSERT_EQ(RESULT_OK, level.Build());
+            for (DWORD i = 0; i < 2; ++i)
+                EXPECT_EQ(dwStage == 1 ? apOwn[i] : level.m_pStageTexture, Shown(i)) << i;
+        }
+        for (DWORD i = 0; i < 2; ++i)
+        {
+            level.m_pSceneMesh->SetPartTexture(nullptr, i, 0);
+            drawn.m_engine.DestroyTexture(apOwn[i]);
+        }
+    }
+    ClosePackerFile(&p->m_packer);
+    p->pfGetResPacker = nullptr;
+    fs::remove_all(dir);
 }
 
 TEST_F(ShootTest, SolveAddsItsBonusBesideTheHintTimerAndChargesAgainSkipSolvesAtOnce)

@@ -346,6 +346,34 @@ TEST_F(SlidingTest, ProgressRoundTripsByteForByteAndKeepsTheSolvedFlagAsItIs)
     EXPECT_EQ(0, m_level.m_bSolved);
 }
 
+// A game saved while the key cells were leaving the solved board: read again, they leave and the stage ends,
+// without the reward a second time.
+TEST_F(SlidingTest, ABoardSavedWhileItsKeyCellsLeaveEndsItsStageOnceRead)
+{
+    m_stage.iNextLevel = 2;
+    Load();
+    Drag(1, 3, -1.0f, 0.0f);
+    Drag(2, 0, 0.0f, 2.0f);
+    Drag(3, 1, 0.0f, 1.0f);
+    Drag(0, 1, 2.0f, 0.0f);
+    ASSERT_EQ(1, m_level.m_bLeaving);
+    Frames(5);
+    fixtures::CBufferStream saved;
+    ASSERT_EQ(0, m_level.WriteProgress(&saved));
+
+    m_level.ResetBoard(1);
+    fixtures::CBufferStream in(saved.Bytes());
+    ASSERT_EQ(0, m_level.ReadProgress(&in, 79));
+    EXPECT_EQ(1, m_level.m_bLeaving);
+    EXPECT_EQ(0.0f, m_level.m_fTransition) << "the key cells leave from the board again";
+    m_world.m_iRequestedLevel = -1;
+    for (int i = 0; i < 30 && m_world.m_iRequestedLevel == -1; ++i)
+        Frames(1);
+    EXPECT_EQ(1, m_level.m_bSolved);
+    EXPECT_EQ(2, m_world.m_iRequestedLevel);
+    EXPECT_EQ(std::vector<WORD>{2}, m_pHint->m_vAdded) << "rewarded once, by the move that solved it";
+}
+
 TEST_F(SlidingTest, ProgressRefusesBoardsWhoseCellsDoNotFitTheStage)
 {
     Load();
