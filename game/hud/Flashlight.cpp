@@ -101,8 +101,10 @@ void CFlashlight::Reset()
 
 void CFlashlight::PlaceFrame(const vec3* pPoint)
 {
-    m_pFrameMesh->SetMatrix(m_pSharedInfos->m_pGameData->m_matScene);
-    m_pFrameMesh->Translate(pPoint);
+    // The point is a place on the virtual screen (the pointer's, a hinted object's): the disc is drawn there in
+    // screen units, at the size the fitting zoom gives it (the scale of the screen matrix), whatever the camera.
+    m_pFrameMesh->SetMatrix(m_pSharedInfos->m_pGameData->m_matScreen);
+    m_pFrameMesh->SetTranslation(pPoint);
 }
 
 void CFlashlight::Update()

@@ -47,7 +47,7 @@ public:
 
 private:
     vec3 BackgroundCentre() const;
-    // The frame mesh under the scene matrix, moved to the point.
+    // The frame mesh centred on a point of the screen.
     void PlaceFrame(const vec3* pPoint);
     // Right of the menubar and above the object list, as the current level shows them.
     bool InPlayArea(FLOAT fX, FLOAT fY) const;

@@ -199,7 +199,15 @@ INT CHiddenObjectsLevel::Update()
     if (pWorld->m_pBorders)
         pWorld->m_pBorders->Update();
     if (IsFlashlightMode() && pWorld->m_pFlashlight)
+    {
+        // The disc stays on a hinted object wherever the camera shows it, until the pointer takes it.
+        if (m_iFlashlightObject >= 0 && DWORD(m_iFlashlightObject) < m_dwObjectCount)
+        {
+            const vec3 vAt = GetScreenCentre(m_pObjects[m_iFlashlightObject]);
+            pWorld->m_pFlashlight->m_vDiscPos = {vAt.x, vAt.y, 0.0f};
+        }
         pWorld->m_pFlashlight->Update();
+    }
     SHiddenObjectsStage* s = GetHiddenStage();
     if (!s || !pWorld->m_pParticules)
         return 0;
@@ -316,6 +324,7 @@ HRESULT CHiddenObjectsLevel::OnPointerDown(FLOAT fX, FLOAT fY)
     CHiddenObjectsWorld* pWorld = GetWorld();
     if (!IsFlashlightMode() || !pWorld || !pWorld->m_pFlashlight)
         return RESULT_FAILED;
+    m_iFlashlightObject = -1;
     pWorld->m_pFlashlight->OnPointerDown(fX, fY);
     return RESULT_OK;
 }
@@ -325,6 +334,7 @@ HRESULT CHiddenObjectsLevel::OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT fZ)
     CHiddenObjectsWorld* pWorld = GetWorld();
     if (!IsFlashlightMode() || !pWorld || !pWorld->m_pFlashlight)
         return RESULT_FAILED;
+    m_iFlashlightObject = -1;
     pWorld->m_pFlashlight->OnPointerMove(fX, fY, fZ);
     return RESULT_OK;
 }
@@ -341,6 +351,12 @@ HRESULT CHiddenObjectsLevel::OnPointerUp(FLOAT fX, FLOAT fY)
 bool CHiddenObjectsLevel::IsQuizStage()
 {
     return m_iMode == HIDDEN_MODE_QUIZ;
+}
+
+FLOAT CHiddenObjectsLevel::GetZoomRatio()
+{
+    const SHiddenObjectsStage* pStage = GetHiddenStage();
+    return pStage ? pStage->fZoomRatio : 0.0f;
 }
 
 // The toolbar lists nothing: no hint can point anywhere.
@@ -423,7 +439,10 @@ HRESULT CHiddenObjectsLevel::EnterStage(DWORD dwReason)
     {
         const INT iMode = INT(dwReason);
         if (iMode < INT(MODE_BLOCK_COUNT) && s->modes[iMode].bFlashlight && pWorld->m_pFlashlight)
+        {
+            m_iFlashlightObject = -1;
             pWorld->m_pFlashlight->Reset();
+        }
         QueueModeEnd(this, s);
         if (SModeBlock* pOld = GetModeBlock(m_iMode))
         {
@@ -854,9 +873,10 @@ HRESULT CHiddenObjectsLevel::UseHint()
     }
     if (IsFlashlightMode() && pWorld->m_pFlashlight)
     {
-        const FLOAT fFit = pWorld->GetFitZoom(m_fBackgroundWidth, m_fBackgroundHeight, 0, 0);
-        const FLOAT fLeft = IsHudHidden() ? 0.0f : pToolbar->m_fMenubarWidth;
-        pWorld->m_pFlashlight->m_vDiscPos = {pTarget->vCentre.x * fFit + fLeft, pTarget->vCentre.y * fFit, 0.0f};
+        // The disc goes to the object's place on screen and follows it there while the camera glides.
+        m_iFlashlightObject = INT(pTarget - m_pObjects);
+        const vec3 vAt = GetScreenCentre(*pTarget);
+        pWorld->m_pFlashlight->m_vDiscPos = {vAt.x, vAt.y, 0.0f};
     }
     const vec3 vCamera = {pTarget->vCentre.x, pTarget->vCentre.y > m_fBackgroundHeight / 2.0f ? kFarEdge : -kFarEdge,
                           0.0f};

@@ -169,6 +169,8 @@ public:
     HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) override;
     HRESULT ReadDefinition(CStream* pStream) override;
     bool IsQuizStage() override;
+    // The current stage's zoom ratio of the settings file (0: MAX_ZOOM_REF_RATIO).
+    FLOAT GetZoomRatio() override;
     bool IsHintRechargePaused() override;
     bool IsHintDisabled() override;
     void PlayStageSounds() override;
@@ -227,6 +229,9 @@ public:
     BYTE m_byMaskCount = 0;
     CTooltipUseZone* m_pActiveUseZone = nullptr; // not owned
     INT m_iUsingObject = -1;
+    // The object a hint put the flashlight's disc on (-1 none): the disc follows its place on screen until the next
+    // press or drag.
+    INT m_iFlashlightObject = -1;
 
 private:
     // The hidden-object parts of the stage records, the toolbar records and the masks.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "HudFixture.h"
+#include "engine/core/3DMath.h"
 #include "engine/render/3DObject.h"
+#include "game/ScreenState.h"
 #include "game/hud/Flashlight.h"
 #include "game/hud/Toolbar.h"
 
@@ -87,11 +89,52 @@ TEST_F(FlashlightTest, LightTurnsOnIsHeldThenLastsItsSecondsAndTurnsOff)
     EXPECT_EQ(m_pLight->m_dwState, FLASHLIGHT_OFF);
     m_pLight->Update();
     EXPECT_EQ(CoverAlpha(), 255);
-    // The frame follows the scene matrix to the disc.
-    m_pData->m_matScene[12] = 7.0f;
-    m_pLight->Update();
-    EXPECT_FLOAT_EQ(m_pLight->m_pFrameMesh->GetMatrix()[12], 307.0f);
-    EXPECT_FLOAT_EQ(m_pLight->m_pCoverQuad->GetMatrix()[12], 307.0f);
+}
+
+// The disc is drawn where the pointer is, whatever the camera shows: at the fitting zoom (the scene right of the
+// menubar and standing on the toolbar) and zoomed in, its centre is the pointer's place, and its size on screen is
+// the one the fitting zoom gives it.
+TEST_F(FlashlightTest, TheDiscIsCentredOnThePointerAtTheFittingZoomsSizeWhateverTheCamera)
+{
+    CHiddenObjectsWorld* pWorld = m_pWorld.get();
+    m_pLevel->m_fBackgroundWidth = 1024.0f;
+    m_pLevel->m_fBackgroundHeight = 768.0f;
+    pWorld->m_iScreenState = eScreenPlay;
+    const FLOAT fFit = pWorld->GetFitZoom(1024.0f, 768.0f, 0, 0);
+    const FLOAT fLeft = m_pToolbar->m_fMenubarWidth;
+    ASSERT_GT(fLeft, 0.0f);
+    ASSERT_LT(fFit, 1.0f);
+    const struct
+    {
+        const char* pszName;
+        vec3 vCamera;
+        FLOAT fZoom;
+        FLOAT x, y; // the pointer
+    } cases[] = {
+        {"the fitting zoom", {fLeft, 768.0f - m_pToolbar->GetBarHeight() - 768.0f * fFit, 0.0f}, fFit, 300.0f, 250.0f},
+        {"zoomed in", {-180.0f, -140.0f, 0.0f}, 1.3f, 700.0f, 420.0f},
+    };
+    C3DMath* pMath = p->m_pMath;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        pWorld->m_vCamera = c.vCamera;
+        pWorld->m_fZoom = c.fZoom;
+        pWorld->UpdateSceneMatrices();
+        ASSERT_NE(m_pData->m_matScene[12], 0.0f);
+        m_pLight->OnPointerDown(c.x, c.y);
+        m_pLight->Update();
+        for (C3DObject* pMesh : {m_pLight->m_pFrameMesh, m_pLight->m_pCoverQuad})
+        {
+            const vec3 vOrigin = {0.0f, 0.0f, 0.0f}, vRim = {m_pLight->m_fDiscRadius, 0.0f, 0.0f};
+            vec3 vCentre, vEdge;
+            pMath->Vec3TransformCoord(&vCentre, &vOrigin, pMesh->GetMatrix());
+            pMath->Vec3TransformCoord(&vEdge, &vRim, pMesh->GetMatrix());
+            EXPECT_FLOAT_EQ(c.x, vCentre.x);
+            EXPECT_FLOAT_EQ(c.y, vCentre.y);
+            EXPECT_FLOAT_EQ(m_pLight->m_fDiscRadius * fFit, vEdge.x - vCentre.x);
+        }
+    }
 }
 
 TEST_F(FlashlightTest, PressesNearAndFarFromTheDisc)
@@ -158,9 +201,11 @@ TEST_F(FlashlightTest, TutorialDrawsTheHoleAtAPointWithAnOpenCover)
 {
     const vec3 at = {512.0f, 192.0f, 0.0f};
     E()->m_vLog.clear();
+    m_pData->m_matScene[12] = 7.0f; // the scene's matrix does not move the hole
     m_pLight->RenderAt(&at);
     EXPECT_EQ(E()->CountLog("Draw"), 2u);
     EXPECT_EQ(CoverAlpha(), 0);
+    EXPECT_FLOAT_EQ(m_pLight->m_pFrameMesh->GetMatrix()[12], 512.0f);
     EXPECT_FLOAT_EQ(m_pLight->m_pFrameMesh->GetMatrix()[13], 192.0f);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
 #include "game/GameData.h"
+#include "game/hud/Flashlight.h"
 #include "game/levels/HiddenObjectsFixture.h"
 #include "game/scene/SceneTimer.h"
 #include "game/scene/StageAction.h"
@@ -525,6 +526,44 @@ TEST_F(HiddenObjectsLevelTest, HintPointsAtAListedObjectOfTheModeOrShowsNothing)
     h.ClearLog();
     h.m_pLevel->UseHint();
     EXPECT_TRUE(h.Lines("hint at").empty());
+}
+
+// In a flashlight mode a hint puts the disc on the object's place on screen, through the scene matrix however the
+// camera stands, and keeps it there as the camera moves until the pointer takes the disc.
+TEST_F(HiddenObjectsLevelTest, AHintInTheDarkPutsTheDiscOnTheObjectsPlaceOnScreen)
+{
+    std::vector<SPlaced> objects = {Placed(HO, 1, {380, 280, 420, 320})};
+    objects[0].object.vCentre = {400.0f, 300.0f, 0.0f};
+    objects[0].object.fParallaxX = 10.0f;
+    SHiddenObjectsStageFile stage = HiddenStage(HO);
+    stage.modes[HO].bFlashlight = 1;
+    h.MakeLevel(objects, Base(), Part({stage}));
+    CFlashlight* pLight = new CFlashlight(h.w.m_p);
+    h.w.m_pWorld->m_pFlashlight = pLight; // the world deletes it
+    Enter();
+    h.w.m_pData->m_vLook = {0.5f, 0.0f, 0.0f};
+    // The scene right of a 64-pixel menubar, zoomed in and moved up.
+    auto Scene = [&](FLOAT fZoom, FLOAT fX, FLOAT fY)
+    {
+        FLOAT* m = h.w.m_pData->m_matScene;
+        h.w.m_p->m_pMath->MatrixIdentity(m);
+        h.w.m_p->m_pMath->MatrixSetTranslationXYZ(m, fX, fY, 0.0f);
+        h.w.m_p->m_pMath->MatrixScaleUniform(m, fZoom);
+    };
+    Scene(1.5f, 64.0f, -120.0f);
+    h.m_pLevel->UseHint();
+    EXPECT_FLOAT_EQ(64.0f + (400.0f + 5.0f) * 1.5f, pLight->m_vDiscPos.x) << "centre and parallax shift, zoomed";
+    EXPECT_FLOAT_EQ(-120.0f + 300.0f * 1.5f, pLight->m_vDiscPos.y);
+    Scene(2.0f, 0.0f, -300.0f);
+    h.m_pLevel->Update();
+    EXPECT_FLOAT_EQ((400.0f + 5.0f) * 2.0f, pLight->m_vDiscPos.x) << "the camera moved";
+    EXPECT_FLOAT_EQ(-300.0f + 300.0f * 2.0f, pLight->m_vDiscPos.y);
+    // The pointer takes the disc.
+    h.m_pLevel->OnPointerDown(500.0f, 200.0f);
+    Scene(1.5f, 64.0f, -120.0f);
+    h.m_pLevel->Update();
+    EXPECT_FLOAT_EQ(500.0f, pLight->m_vDiscPos.x);
+    EXPECT_FLOAT_EQ(200.0f, pLight->m_vDiscPos.y);
 }
 
 TEST_F(HiddenObjectsLevelTest, DeveloperSolveFindsTheModesObjectsAtOnceAndEndsTheMode)
