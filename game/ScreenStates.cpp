@@ -51,9 +51,10 @@ constexpr DWORD CLOCK_BUTTON_BIT = 0x8;
 constexpr INT WEB_SITE_BUTTON = 21;
 constexpr INT FACEBOOK_BUTTON = 27;
 constexpr INT TWITTER_BUTTON = 28;
-// Credits logos 6, 7 and 8 and the settings keys of their addresses.
+// Credits logos 6, 7 and 8 (the publisher's, the graphics studio's and the game studio's pictures, Menus'
+// credits nodes) and the settings keys of their addresses.
 constexpr INT CREDITS_FIRST_LOGO = 6;
-const WCHAR* const kCreditsLogoKeys[] = {u"PUBLISHER_URL", u"DEVELOPER_URL", u"SECOND_DEVELOPER_URL"};
+const WCHAR* const kCreditsLogoKeys[] = {u"PUBLISHER_URL", u"SECOND_DEVELOPER_URL", u"DEVELOPER_URL"};
 constexpr DWORD MENU_PAGE_MAIN = 0;
 constexpr DWORD MENU_PAGE_PAUSE = 1;
 constexpr DWORD MENU_PAGE_MODES = 2;
@@ -733,24 +734,29 @@ void CHiddenObjectsWorld::UpdateTutorial(CLevel* pLevel)
     m_pMenus->UpdateNavButtons();
     if (m_pTutorialText)
         m_pTutorialText->UpdateText(NAV_NONE, 0.0f);
+    // Paged past its last page or closed, the tutorial counts as seen.
+    auto SeenAndBack = [&]
+    {
+        const DWORD dwKind = pLevel->GetTutorialKind();
+        if (pData->m_iMode >= 0 && pData->m_iMode < INT(GAME_MODE_COUNT) && dwKind < TUTORIAL_KIND_COUNT)
+            pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] = 1;
+        SetScreenState(eScreenPlay, 1);
+    };
     switch (m_pMenus->PickNavButton())
     {
     case NAV_PREVIOUS:
         if (pLevel->PrevTutorialPage() < 0)
             SetScreenState(eScreenPlay, 1);
         break;
+    // The next button shows as 998 beside the close button; Space and Return give 997.
     case NAV_NEXT:
+    case NAV_NEXT_VALIDATE:
         if (pLevel->NextTutorialPage() < 0)
-            SetScreenState(eScreenPlay, 1);
+            SeenAndBack();
         break;
     case NAV_CLOSE:
-    {
-        const DWORD dwKind = pLevel->GetTutorialKind();
-        if (pData->m_iMode >= 0 && pData->m_iMode < INT(GAME_MODE_COUNT) && dwKind < TUTORIAL_KIND_COUNT)
-            pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] = 1;
-        SetScreenState(eScreenPlay, 1);
+        SeenAndBack();
         break;
-    }
     default:
         break;
     }

@@ -569,6 +569,13 @@ HRESULT CManagedWorld::OnMessage(const SWorldMessage* pMessage)
         }
         else
         {
+            // A minimized world is not updated: before the window goes, one frame runs without the focus, so
+            // that the world sees the focus go as it does in a window (a running game opens its pause). A failed
+            // frame ends the program, as a failed timer frame does.
+            p->m_bFocused = 0;
+            p->m_bMinimized = 0;
+            if (RunFrame() < 0)
+                PostQuitMessage(0);
             if (RendererIsDirect3D() && m_p3DEngine && m_p3DEngine->RestoreVideoMode(true) < 0)
                 hr = RESULT_FAILED;
             ChangeDisplaySettingsW(nullptr, 0);

@@ -366,7 +366,8 @@ bool CSceneObjectsElement::StepObjectFade(SSceneObject* pObject, FLOAT fStep)
     if ((o.dwFlags & OBJECT_FADING_OUT) && o.fAlpha > 0.0f)
     {
         o.fAlpha -= fStep;
-        if (o.fAlpha < 0.0f)
+        // A fade that lands exactly on its end has ended too: it would not be stepped again.
+        if (o.fAlpha <= 0.0f)
         {
             o.fAlpha = 0.0f;
             o.dwFlags &= ~(OBJECT_VISIBLE | OBJECT_FADING_IN | OBJECT_FADING_OUT);
@@ -376,7 +377,7 @@ bool CSceneObjectsElement::StepObjectFade(SSceneObject* pObject, FLOAT fStep)
     if ((o.dwFlags & OBJECT_FADING_IN) && o.fAlpha < 1.0f)
     {
         o.fAlpha += fStep;
-        if (o.fAlpha > 1.0f)
+        if (o.fAlpha >= 1.0f)
         {
             o.fAlpha = 1.0f;
             o.dwFlags = (o.dwFlags | OBJECT_VISIBLE) & ~(OBJECT_FADING_IN | OBJECT_FADING_OUT);

@@ -10,6 +10,7 @@
 #include "engine/core/DataHeader.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Format.h"
+#include "engine/core/ParamStatic.h"
 #include "engine/core/Text.h"
 #include "engine/services/QuarnelFont.h"
 #include "engine/services/Screenshot.h"
@@ -21,7 +22,9 @@
 #include "game/FlowWorld.h"
 #include "game/ScreenState.h"
 #include "game/scene/Level.h"
+#include "platform/win32/User.h"
 #include "support/BufferStream.h"
+#include "support/MemoryEngine.h"
 
 namespace
 {
@@ -70,6 +73,7 @@ public:
         return 0;
     }
     void Update() override { m_nCommand = m_iNextCommand; }
+    INT UpdateCredits() override { return m_iLogo; }
     void Render() override {}
     void PlayClickSound() override { ++m_nClicks; }
     HRESULT LoadClickSound() override { return 0; }
@@ -87,6 +91,7 @@ public:
     std::vector<INT> m_vPages;
     INT m_iNextCommand = -1;
     INT m_iNav = NAV_NONE;
+    INT m_iLogo = CREDITS_NO_LOGO;
     int m_nClicks = 0;
 };
 
@@ -173,6 +178,16 @@ public:
     INT m_iObjective = -1;
     int m_nResets = 0;
     HRESULT m_hrEnter = 0;
+};
+
+// A level whose tutorial (kind 3) has the pages 1 and 2.
+class CTutorialLevel : public CSwitchLevel
+{
+public:
+    using CSwitchLevel::CSwitchLevel;
+    INT GetFirstTutorialPage() override { return 1; }
+    INT GetLastTutorialPage() override { return 2; }
+    DWORD GetTutorialKind() override { return 3; }
 };
 
 class ScreenStatesTest : public ::testing::Test
@@ -382,6 +397,92 @@ TEST_F(ScreenStatesTest, LosingTheFocusPausesThePlayOnceAndStopsOtherStatesWhenN
     m_world.Infos()->m_bFocused = 0;
     m_world.Update();
     EXPECT_EQ((std::vector<INT>{1, 1}), m_pMenus->m_vPages) << "the focus came back in between";
+}
+
+// The tutorial's next button (998 beside the close button) and Space or Return (997) page on; paged past its last
+// page, or closed, the tutorial counts as seen; backed out of its first page it does not.
+TEST_F(ScreenStatesTest, TutorialPagesOnByItsNextButtonOrKeyAndCountsAsSeenWhenPagedPast)
+{
+    struct SCase
+    {
+        const char* pszName;
+        INT iPage, iNav;
+        INT iPageAfter; // -1: back to the game
+        BYTE bSeen;
+    };
+    const SCase cases[] = {
+        {"the next button", 1, NAV_NEXT_VALIDATE, 2, 0},      {"Return", 1, NAV_NEXT, 2, 0},
+        {"Return on the last page", 2, NAV_NEXT, -1, 1},      {"the close button", 1, NAV_CLOSE, -1, 1},
+        {"back from the first page", 1, NAV_PREVIOUS, -1, 0}, {"nothing", 1, NAV_NONE, 1, 0},
+    };
+    CTutorialLevel level(m_world.Infos(), 0);
+    m_world.UseLevels({&level}, 0);
+    SProgressRecord& record = m_world.Data()->m_records[GAME_MODE_NORMAL][0];
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        m_world.m_iScreenState = eScreenTutorial;
+        m_world.m_iPendingScreenState = eScreenNone;
+        record.m_bTutorialSeen[3] = 0;
+        m_world.Data()->m_iTutorialPage = test.iPage;
+        m_pMenus->m_iNav = test.iNav;
+        m_world.Update();
+        if (test.iPageAfter < 0)
+            EXPECT_EQ(eScreenPlay, m_world.m_iPendingScreenState);
+        else
+        {
+            EXPECT_EQ(eScreenNone, m_world.m_iPendingScreenState);
+            EXPECT_EQ(test.iPageAfter, m_world.Data()->m_iTutorialPage);
+        }
+        EXPECT_EQ(test.bSeen, record.m_bTutorialSeen[3]);
+    }
+    m_world.UseLevels({&m_level}, -1);
+}
+
+// Each credits logo opens its own address: the publisher's picture (6), the graphics studio's (7) and the game
+// studio's (8).
+TEST_F(ScreenStatesTest, EachCreditsLogoOpensItsOwnAddress)
+{
+    static const std::string kSettings = "[LOGOS_CREDITS]\nPUBLISHER_URL = http://publisher/\n"
+                                         "DEVELOPER_URL = http://developer/\nSECOND_DEVELOPER_URL = http://artists/\n";
+    m_world.Own(&m_world.m_pExternalParam,
+                new CParamStatic(reinterpret_cast<const BYTE*>(kSettings.data()), DWORD(kSettings.size())));
+    m_world.Data()->m_bWebLinks = 1;
+    const std::pair<INT, std::u16string> cases[] = {
+        {6, u"http://publisher/"}, {7, u"http://artists/"}, {8, u"http://developer/"}};
+    for (const auto& [iLogo, strUrl] : cases)
+    {
+        m_world.Data()->m_szExitUrl[0] = 0;
+        m_world.m_iScreenState = eScreenCredits;
+        m_pMenus->m_iLogo = iLogo;
+        m_world.Update();
+        EXPECT_EQ(strUrl, std::u16string(m_world.Data()->m_szExitUrl)) << iLogo;
+    }
+}
+
+// A full-screen window that loses the focus is minimized at once, and a minimized world is not updated: the world
+// still opens its pause before the window goes, so the game comes back paused.
+TEST_F(ScreenStatesTest, AFullScreenWindowThatLosesTheFocusDuringPlayComesBackPaused)
+{
+    SSharedInfos* p = m_world.Infos();
+    C3DEngineMemory engine(p);
+    ASSERT_EQ(RESULT_OK, engine.Load(nullptr));
+    m_world.m_p3DEngine = &engine;
+    p->m_iRenderState = 1;
+    p->m_bFullscreen = 1;
+    m_world.m_iScreenState = eScreenPlay;
+    const SWorldMessage inactive = {nullptr, WM_ACTIVATE, WA_INACTIVE, 0};
+    EXPECT_EQ(RESULT_OK, m_world.OnMessage(&inactive));
+    p->m_bMinimized = 1;
+    for (int i = 0; i < 3; ++i)
+        m_world.RunFrame();
+    p->m_bMinimized = 0;
+    p->m_bFocused = 1;
+    m_world.RunFrame();
+    EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
+    EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
+    m_world.m_p3DEngine = nullptr;
+    engine.Unload();
 }
 
 TEST_F(ScreenStatesTest, MenuCommandsThatCannotStartAGameKeepTheMainMenu)

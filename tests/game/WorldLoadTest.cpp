@@ -422,6 +422,11 @@ TEST_F(WorldLoadTest, PerLevelKeysOfTheTimedMode)
         EXPECT_EQ(stage.modes[1].dwSeconds, bTimed ? 9u : 0u);
         EXPECT_EQ(stage.modes[3].dwSeconds, 99u);
         EXPECT_EQ(stage.fZoomRatio, bTimed ? 1.5f : 0.0f);
+        // The level answers the camera with its current stage's ratio.
+        pFirst->m_dwCurrentStage = 1;
+        EXPECT_EQ(pFirst->GetZoomRatio(), bTimed ? 1.5f : 0.0f);
+        pFirst->m_dwCurrentStage = 0;
+        EXPECT_EQ(pFirst->GetZoomRatio(), 0.0f);
         // Stage 1 of level 1 has none of the keys: they read as 0.
         EXPECT_EQ(pFirst->m_vStages[0].modes[0].dwSeconds, bTimed ? 0u : 99u);
         EXPECT_EQ(pSecond->m_vStages[0].modes[0].dwSeconds, 99u);

@@ -120,6 +120,8 @@ TEST(SceneObjects, FadeRule)
     const SCase cases[] = {
         {V | OUT | C, 1.0f, V | OUT | C, 0.75f, true},
         {V | OUT, 0.2f, 0, 0.0f, true},
+        {V | OUT, 0.25f, 0, 0.0f, true}, // landing exactly on 0 ends the fade
+        {IN, 0.75f, V, 1.0f, true},      // and exactly on 1
         {V | OUT, 0.0f, V | OUT, 0.0f, false},
         {IN, 0.0f, IN, 0.25f, true},
         {IN, 0.9f, V, 1.0f, true},
