@@ -155,6 +155,32 @@ std::string PlayThroughScript(const std::string& strName)
     return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/" + strName);
 }
 
+std::string GameParam(const std::string& strKey)
+{
+    std::istringstream in(ReadTextFile(std::string(BRANNOC_SOURCE_DIR) + "/data/game.params.txt"));
+    std::string strLine;
+    while (std::getline(in, strLine))
+    {
+        const size_t nEq = strLine.find('=');
+        if (nEq == std::string::npos)
+            continue;
+        std::string strName = strLine.substr(0, nEq);
+        strName.erase(strName.find_last_not_of(" \t") + 1);
+        if (strName != strKey)
+            continue;
+        const size_t nValue = strLine.find_first_not_of(" \t", nEq + 1);
+        std::string strValue = nValue == std::string::npos ? "" : strLine.substr(nValue);
+        strValue.erase(strValue.find_last_not_of(" \t\r") + 1);
+        return strValue;
+    }
+    return "";
+}
+
+int GameParamInt(const std::string& strKey)
+{
+    return std::atoi(GameParam(strKey).c_str());
+}
+
 std::vector<std::string> SnapNames(const std::string& strScript)
 {
     std::vector<std::string> vNames;

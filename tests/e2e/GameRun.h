@@ -63,6 +63,9 @@ CScript StartToMainMenu();
 // A play-through the content step writes from the level sources ("" when the build has none): the new story's
 // "playthrough.txt", the new timed game's "playthrough_timed.txt".
 std::string PlayThroughScript(const std::string& strName = "playthrough.txt");
+// The value of a key of the built-in game text (data/game.params.txt), "" when it has none; as a number (0).
+std::string GameParam(const std::string& strKey);
+int GameParamInt(const std::string& strKey);
 // The names of the snaps a script takes, in its order (without ".png").
 std::vector<std::string> SnapNames(const std::string& strScript);
 

@@ -24,7 +24,8 @@ constexpr int VK_SPACE_KEY = 32;
 // The snaps in the order the script takes them.
 const std::vector<std::string> kShots = {"logo", "title", "menu", "level", "pause", "menu-again", "quit"};
 
-CScript PlayerScript()
+// From the start into the first level's play, with a snap of each screen on the way.
+CScript IntoTheFirstLevel()
 {
     CScript script;
     script.Wait(10).Snap("logo");
@@ -41,6 +42,12 @@ CScript PlayerScript()
     for (int i = 0; i < 3; ++i)
         script.Wait(36).Click(NAV_RIGHT.x, NAV_RIGHT.y);
     script.Append("0 mousemove 600 300").Wait(20).Snap("level");
+    return script;
+}
+
+CScript PlayerScript()
+{
+    CScript script = IntoTheFirstLevel();
     script.Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40).Snap("pause");
     script.Click(PAUSE_MENU.x, PAUSE_MENU.y).Wait(300).Snap("menu-again");
     script.Click(QUIT.x, QUIT.y).Wait(40).Snap("quit");
@@ -67,6 +74,36 @@ TEST(ScreenFlow, LogosTitleMenuLevelPauseMenuAndQuitOnBothRenderers)
             EXPECT_GT(MeanDifference(before, snap), 4.0) << strShot << " shows the screen before it";
         }
         before = std::move(snap);
+    }
+}
+// The mean level of the rows y0 to y1 - 1 of a snap.
+double MeanLevel(const SSnap& snap, int y0, int y1)
+{
+    double dSum = 0.0;
+    const size_t nFrom = size_t(3 * y0 * snap.iWidth), nTo = size_t(3 * y1 * snap.iWidth);
+    for (size_t i = nFrom; i < nTo && i < snap.rgb.size(); ++i)
+        dSum += snap.rgb[i];
+    return nTo > nFrom ? dSum / double(nTo - nFrom) : 0.0;
+}
+
+// The window loses the focus during play and gets it back: the game waits, paused (its darkened copy behind the
+// pause menu), on both renderers. The program asks for full screen, which the virtual screen refuses: the
+// Direct3D 8 renderer's window stays full-screen in name and is minimized while it has no focus.
+TEST(ScreenFlow, LosingTheFocusDuringPlayLeavesTheGamePausedOnBothRenderers)
+{
+    for (const std::string strRenderer : {"d3d8", "gl"})
+    {
+        SCOPED_TRACE(strRenderer);
+        CGameRun run("ScreenFlow.Focus." + strRenderer);
+        CScript script = IntoTheFirstLevel();
+        script.Append("0 focus 0").Wait(60).Append("0 focus 1").Wait(40).Snap("back").Close();
+        ASSERT_TRUE(run.Play("focus", script, strRenderer));
+        SSnap level, back;
+        ASSERT_TRUE(ReadSnap(run.SnapPath("level"), &level));
+        ASSERT_TRUE(ReadSnap(run.SnapPath("back"), &back));
+        // The scene's upper part, above the pause menu, is darkened.
+        const double fLevel = MeanLevel(level, 0, 150), fBack = MeanLevel(back, 0, 150);
+        EXPECT_LT(fBack, 0.6 * fLevel) << "the game came back running: " << fBack << " against " << fLevel;
     }
 }
 } // namespace

@@ -667,14 +667,7 @@ TEST_F(Match3Test, AStageWhoseGemsCannotBeBuiltFailsItsEntry)
     CDrawnLevel<CMatch3Level> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
                                     {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 2,
                                     [&](CStream* s) { return WriteMatch3Part(s, file); });
-    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
-    CMatch3Level& level = drawn.m_level;
-    level.m_bLoaded = 1;
-    ASSERT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
-    level.m_dwCurrentStage = 1;
-    EXPECT_LT(level.EnterStage(STAGE_ENTER_NEW), 0);
-    level.m_dwCurrentStage = 0;
-    EXPECT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
+    minigames::ExpectAFailedRebuildToFailTheStageEntry(drawn);
 }
 
 TEST_F(Match3Test, GemsAreBuiltOverTheBoardAreaAndDrawnByTheirKinds)

@@ -213,6 +213,20 @@ public:
     bool m_bRead = false;
 };
 
+// A drawn level of two stages whose second one cannot be built (its picture is not in the pack): entering that
+// stage fails, entering the first one again builds it and succeeds.
+template <typename TLevel> void ExpectAFailedRebuildToFailTheStageEntry(CDrawnLevel<TLevel>& drawn)
+{
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    TLevel& level = drawn.m_level;
+    level.m_bLoaded = 1;
+    ASSERT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
+    level.m_dwCurrentStage = 1;
+    EXPECT_LT(level.EnterStage(STAGE_ENTER_NEW), 0);
+    level.m_dwCurrentStage = 0;
+    EXPECT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
+}
+
 // The world with the stand-ins, the level as its current level among three, and a scene matrix that only moves
 // by (10, 20).
 template <typename TLevel> class CMiniGameFixture
