@@ -87,8 +87,9 @@ double MeanLevel(const SSnap& snap, int y0, int y1)
 }
 
 // The window loses the focus during play and gets it back: the game waits, paused (its darkened copy behind the
-// pause menu), on both renderers. The program asks for full screen, which the virtual screen refuses: the
-// Direct3D 8 renderer's window stays full-screen in name and is minimized while it has no focus.
+// pause menu), on both renderers. The program asks for full screen, which the virtual screen refuses; whether a
+// renderer then keeps the window full-screen in name (it is minimized while it has no focus) or makes it a plain
+// window, the game pauses.
 TEST(ScreenFlow, LosingTheFocusDuringPlayLeavesTheGamePausedOnBothRenderers)
 {
     for (const std::string strRenderer : {"d3d8", "gl"})
