@@ -175,6 +175,36 @@ TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderThroughBothRenderers)
     }
 }
 
+// A fresh account: no APPDATA, no XDG_DATA_HOME and a home folder without ~/.local/share. The program makes the
+// data home for its owner alone and writes its options file there, readable by its owner alone.
+TEST_F(EntryTest, WithoutAUserDataFolderTheOptionsGoUnderTheHomeFolder)
+{
+    const std::string strData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32";
+    if (access((strData + "/Brannoc_full_Win32.pak").c_str(), F_OK) != 0)
+        GTEST_SKIP() << "no demo data folder";
+    if (!LayerInitVideo())
+        GTEST_SKIP() << "no display";
+    ASSERT_EQ(symlink(strData.c_str(), "Data_full_Win32"), 0);
+    ASSERT_EQ(mkdir("home", 0700), 0);
+    ASSERT_EQ(system("echo '0 step 33' > script.txt && echo '60 close' >> script.txt"), 0);
+    const std::string strCommand = "env -u APPDATA -u XDG_DATA_HOME HOME='" + m_strDir +
+                                   "/home' BRANNOC_RENDERER=gl BRANNOC_VIRTUAL_CLOCK=1 BRANNOC_EVENT_SCRIPT=script.txt "
+                                   "BRANNOC_NONINTERACTIVE=1 ALSOFT_DRIVERS=null '" +
+                                   BRANNOC_BINARY_DIR + "/brannoc' 2>stderr.txt";
+    const int iStatus = std::system(strCommand.c_str());
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+    struct stat st;
+    for (const char* pszFolder : {"home/.local", "home/.local/share"})
+    {
+        ASSERT_EQ(stat(pszFolder, &st), 0) << pszFolder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << pszFolder;
+    }
+    ASSERT_EQ(stat("home/.local/share/Kivlander/Brannoc/Brannoc.v2.options.sav", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_GT(st.st_size, 0);
+}
+
 TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)
 {
     if (!LayerInitVideo())
