@@ -1,8 +1,8 @@
 // CHiddenObjectsWorld: the profile saves (record and game state), the virgin profile, erasing and play time.
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "engine/core/BufferStream.h"
 #include "engine/core/DataHeader.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/Format.h"
@@ -40,36 +40,6 @@ constexpr DWORD STATE_PART_HINT = 0;
 constexpr DWORD STATE_PART_TOOLBAR = 1;
 constexpr DWORD STATE_PART_CLOCK = 2;
 constexpr DWORD STATE_PART_FIRST_ELEMENT = 3;
-
-// What the components held before a game state was read into them: written, then read back from the start.
-class CKeptStream : public CStream
-{
-public:
-    CKeptStream() : CStream(STREAM_READ | STREAM_WRITE) {}
-    HRESULT Open() override { return RESULT_OK; }
-    HRESULT Close() override { return RESULT_OK; }
-    bool Write(const void* pBuffer, DWORD nElementSize, DWORD nCount) override
-    {
-        const BYTE* p = static_cast<const BYTE*>(pBuffer);
-        m_bytes.insert(m_bytes.end(), p, p + size_t(nElementSize) * nCount);
-        return true;
-    }
-    bool Read(void* pBuffer, DWORD nElementSize, DWORD nCount) override
-    {
-        const size_t n = size_t(nElementSize) * nCount;
-        if (n > m_bytes.size() - m_nRead)
-            return false;
-        if (n)
-            std::memcpy(pBuffer, m_bytes.data() + m_nRead, n);
-        m_nRead += n;
-        return true;
-    }
-    DWORD GetBytesLeft() override { return static_cast<DWORD>(m_bytes.size() - m_nRead); }
-
-private:
-    std::vector<BYTE> m_bytes;
-    size_t m_nRead = 0;
-};
 } // namespace
 
 bool CHiddenObjectsWorld::FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const
@@ -258,7 +228,7 @@ HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRec
     // The components read their parts straight into themselves: what they hold now is kept first, so that a part
     // that breaks off puts back every part read so far, and the world goes on as it was.
     const DWORD nParts = CountStateParts(state.iLevel);
-    CKeptStream kept;
+    CBufferStream kept;
     for (DWORD dwPart = 0; dwPart < nParts; ++dwPart)
     {
         if (WriteStatePart(&kept, dwPart, state.iLevel) < 0)

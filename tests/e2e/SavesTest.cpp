@@ -57,19 +57,35 @@ std::string IntoTheFirstLevel(const std::string& strScript, std::string* pstrSna
     return "";
 }
 
-// From the game's pause to the main menu, which saves the game.
-CScript& BackToTheMenu(CScript& script)
+// The story played into its first level and left through the pause to the main menu, which saves it; then the page
+// item, and on that page the choice (in the run that makes it; the other waits as long), a snap and the end.
+CScript StoryLeftForAChoice(const std::string& strStory, SPoint page, int iPageFrames, const SPoint* pChoice,
+                            const std::string& strSnap)
 {
-    return script.Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y)
-        .Wait(40)
-        .Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y)
-        .Wait(300);
+    CScript script = CScript::FromText(strStory);
+    script.Wait(150).Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40);
+    script.Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300).Click(page.x, page.y).Wait(iPageFrames);
+    if (pChoice)
+        script.Click(pChoice->x, pChoice->y);
+    else
+        script.Wait(4);
+    script.Wait(300).Snap(strSnap).Close();
+    return script;
 }
 
 std::vector<char> ReadBytes(const std::string& strPath)
 {
     std::ifstream in(strPath, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The story's save after a run, with its dump into *pstrDump: a story in play.
+std::vector<char> StorySave(const CGameRun& run, std::string* pstrDump)
+{
+    const std::string strPath = run.GameUserFolder() + "/" + SAVE_NAME;
+    *pstrDump = run.Dump("profile dump", strPath, false);
+    EXPECT_EQ(DumpField(*pstrDump, "used_completed_sent"), "1 0 0") << *pstrDump;
+    return ReadBytes(strPath);
 }
 
 bool WriteBytes(const std::string& strPath, const std::vector<char>& bytes)
@@ -157,17 +173,9 @@ TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
     for (const bool bSwitch : {false, true})
     {
         CGameRun run(bSwitch ? "Saves.ProfileSwitch" : "Saves.ProfileKept");
-        CScript script = CScript::FromText(strPart);
-        BackToTheMenu(script.Wait(150)).Click(PAGE_ITEM_3.x, PAGE_ITEM_3.y).Wait(60);
-        if (bSwitch)
-            script.Click(PROFILE_SLOT_2.x, PROFILE_SLOT_2.y);
-        else
-            script.Wait(4);
-        script.Wait(40).Snap("profiles").Close();
-        ASSERT_TRUE(run.Play("play", script));
-        saved[bSwitch] = ReadBytes(run.GameUserFolder() + "/" + SAVE_NAME);
-        strDump[bSwitch] = run.Dump("profile dump", run.GameUserFolder() + "/" + SAVE_NAME, false);
-        EXPECT_EQ(DumpField(strDump[bSwitch], "used_completed_sent"), "1 0 0") << strDump[bSwitch];
+        ASSERT_TRUE(run.Play(
+            "play", StoryLeftForAChoice(strPart, PAGE_ITEM_3, 60, bSwitch ? &PROFILE_SLOT_2 : nullptr, "profiles")));
+        saved[bSwitch] = StorySave(run, &strDump[bSwitch]);
         const std::string strOptions =
             run.Dump("options dump", run.GameUserFolder() + "/Brannoc.v2.options.sav", false);
         EXPECT_EQ(DumpField(strOptions, "profile"), bSwitch ? "1" : "0") << strOptions;
@@ -211,17 +219,9 @@ TEST(Saves, ADamagedTimedSaveTriedFromTheMenuLeavesTheStory)
     for (const bool bTry : {false, true})
     {
         CGameRun& run = bTry ? first : notTried;
-        CScript script = CScript::FromText(strStory);
-        BackToTheMenu(script.Wait(150)).Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80);
-        if (bTry)
-            script.Click(timed.x, timed.y);
-        else
-            script.Wait(4);
-        script.Wait(300).Snap("modes").Close();
-        ASSERT_TRUE(run.Play("story", script));
-        saved[bTry] = ReadBytes(run.GameUserFolder() + "/" + SAVE_NAME);
-        strDump[bTry] = run.Dump("profile dump", run.GameUserFolder() + "/" + SAVE_NAME, false);
-        EXPECT_EQ(DumpField(strDump[bTry], "used_completed_sent"), "1 0 0") << strDump[bTry];
+        ASSERT_TRUE(
+            run.Play("story", StoryLeftForAChoice(strStory, PAGE_ITEM_1, 80, bTry ? &timed : nullptr, "modes")));
+        saved[bTry] = StorySave(run, &strDump[bTry]);
         EXPECT_TRUE(ReadBytes(run.GameUserFolder() + "/" + TIMED_SAVE_NAME) == cut) << "the damaged save changed";
     }
     EXPECT_TRUE(saved[1] == saved[0]) << "the story's save after the try:\n"
