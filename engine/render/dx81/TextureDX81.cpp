@@ -6,13 +6,37 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/dx81/3DEngineDX81.h"
 #include "platform/d3d8/D3DX8.h"
+#include "platform/win32/Seams.h"
+
+namespace
+{
+// A managed texture's bytes as the device keeps them: the CPU copy of each level and the GL texture it is
+// uploaded to.
+int64_t HeldBytes(IDirect3DTexture8* pTexture)
+{
+    int64_t iBytes = 0;
+    D3DSURFACE_DESC desc{};
+    for (DWORD i = 0; i < pTexture->GetLevelCount(); ++i)
+        if (SUCCEEDED(pTexture->GetLevelDesc(i, &desc)))
+            iBytes += 2 * int64_t(desc.Size);
+    return iBytes;
+}
+} // namespace
 
 C3DTextureDX81::C3DTextureDX81(SSharedInfos* pSharedInfos) : C3DTexture(pSharedInfos), m_pTexture(nullptr) {}
 
 C3DTextureDX81::~C3DTextureDX81()
 {
-    if (m_pTexture)
-        m_pTexture->Release();
+    DropTexture();
+}
+
+void C3DTextureDX81::DropTexture()
+{
+    if (!m_pTexture)
+        return;
+    LayerCountTextureBytes(-HeldBytes(m_pTexture));
+    m_pTexture->Release();
+    m_pTexture = nullptr;
 }
 
 HRESULT C3DTextureDX81::Init()
@@ -24,9 +48,7 @@ HRESULT C3DTextureDX81::Release()
 {
     if (C3DTexture::Release() < 0)
         return RESULT_FAILED;
-    if (m_pTexture)
-        m_pTexture->Release();
-    m_pTexture = nullptr;
+    DropTexture();
     return RESULT_OK;
 }
 
@@ -172,11 +194,7 @@ HRESULT C3DTextureDX81::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth
     m_byDepth = byDepth;
     m_wWidth = wWidth;
     m_wHeight = wHeight;
-    if (m_pTexture)
-    {
-        m_pTexture->Release();
-        m_pTexture = nullptr;
-    }
+    DropTexture();
     const D3DFORMAT eFormat = FormatOfDepth(byDepth);
     IDirect3DDevice8* pDevice = DeviceDX81(m_pSharedInfos);
     if (eFormat == D3DFMT_UNKNOWN || !pDevice || !pPixels || wWidth == 0 || wHeight == 0)
@@ -186,11 +204,11 @@ HRESULT C3DTextureDX81::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth
         m_pTexture = nullptr;
         return RESULT_FAILED;
     }
+    LayerCountTextureBytes(HeldBytes(m_pTexture));
     D3DLOCKED_RECT locked{};
     if (FAILED(m_pTexture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
     {
-        m_pTexture->Release();
-        m_pTexture = nullptr;
+        DropTexture();
         return RESULT_FAILED;
     }
     const size_t nPixelBytes = byDepth / 8;
