@@ -4,7 +4,9 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -147,13 +149,34 @@ public:
     UINT IndexSize() const { return m_desc.Format == D3DFMT_INDEX32 ? 4 : 2; }
 };
 
+// Zero-filled bytes from calloc: a large block comes as fresh pages the kernel has zeroed, so a texture level
+// that is written whole after its creation is not cleared once more first.
+class CZeroedBytes8
+{
+public:
+    bool Allocate(size_t n)
+    {
+        m_p.reset(static_cast<BYTE*>(std::calloc(n ? n : 1, 1)));
+        return m_p != nullptr;
+    }
+    BYTE* data() const { return m_p.get(); }
+    BYTE& operator[](size_t i) const { return m_p.get()[i]; }
+
+private:
+    struct SFree
+    {
+        void operator()(BYTE* p) const { std::free(p); }
+    };
+    std::unique_ptr<BYTE[], SFree> m_p;
+};
+
 // One mip level of a texture: its CPU copy, rows m_uPitch bytes apart.
 struct STextureLevel8
 {
     UINT uWidth = 0;
     UINT uHeight = 0;
     UINT uPitch = 0;
-    std::vector<BYTE> abBits;
+    CZeroedBytes8 abBits;
     bool bLocked = false;
     DWORD dwLockFlags = 0;
 };
