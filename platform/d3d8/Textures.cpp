@@ -214,6 +214,7 @@ CTexture8::~CTexture8()
     if (m_uGLTexture)
     {
         m_pDevice->MakeCurrent();
+        m_pDevice->ForgetGLTexture(m_uGLTexture);
         glDeleteTextures(1, &m_uGLTexture);
     }
 }
