@@ -9,7 +9,6 @@
 #include <GL/glu.h>
 #include <SDL.h>
 #include <jpeglib.h>
-#include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -19,73 +18,10 @@
 #include <vector>
 
 #include "support/PackIndex.h"
+#include "support/Pictures.h"
 
 namespace
 {
-struct SPicture
-{
-    int iWidth = 0, iHeight = 0, iChannels = 0;
-    std::vector<uint8_t> pixels; // rows bottom first, as the program keeps them
-};
-
-struct SPngSource
-{
-    const std::vector<uint8_t>* pData;
-    size_t nAt;
-};
-
-void ReadPngBytes(png_structp pPng, png_bytep pOut, png_size_t nBytes)
-{
-    SPngSource* pSource = static_cast<SPngSource*>(png_get_io_ptr(pPng));
-    if (pSource->nAt + nBytes > pSource->pData->size())
-        png_error(pPng, "cut short");
-    std::memcpy(pOut, pSource->pData->data() + pSource->nAt, nBytes);
-    pSource->nAt += nBytes;
-}
-
-// The program's PNG transforms: palettes and low grey depths expanded, transparency as alpha, 8-bit channels.
-bool DecodePng(const std::vector<uint8_t>& data, SPicture* pOut)
-{
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
-    if (!pInfo)
-    {
-        png_destroy_read_struct(pPng ? &pPng : nullptr, nullptr, nullptr);
-        return false;
-    }
-    SPngSource source = {&data, 0};
-    std::vector<png_bytep> rows;
-    bool bOk = false;
-    if (setjmp(png_jmpbuf(pPng)) == 0)
-    {
-        png_set_read_fn(pPng, &source, ReadPngBytes);
-        png_read_info(pPng, pInfo);
-        const int iType = png_get_color_type(pPng, pInfo);
-        if (iType == PNG_COLOR_TYPE_PALETTE)
-            png_set_palette_to_rgb(pPng);
-        if (iType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(pPng, pInfo) < 8)
-            png_set_expand_gray_1_2_4_to_8(pPng);
-        if (png_get_valid(pPng, pInfo, PNG_INFO_tRNS))
-            png_set_tRNS_to_alpha(pPng);
-        png_set_strip_16(pPng);
-        png_set_packing(pPng);
-        png_read_update_info(pPng, pInfo);
-        pOut->iWidth = int(png_get_image_width(pPng, pInfo));
-        pOut->iHeight = int(png_get_image_height(pPng, pInfo));
-        pOut->iChannels = png_get_channels(pPng, pInfo);
-        const size_t nRow = size_t(pOut->iWidth) * size_t(pOut->iChannels);
-        pOut->pixels.resize(nRow * size_t(pOut->iHeight));
-        rows.resize(size_t(pOut->iHeight));
-        for (int y = 0; y < pOut->iHeight; ++y)
-            rows[size_t(y)] = &pOut->pixels[nRow * size_t(pOut->iHeight - 1 - y)];
-        png_read_image(pPng, rows.data());
-        png_read_end(pPng, nullptr);
-        bOk = true;
-    }
-    png_destroy_read_struct(&pPng, &pInfo, nullptr);
-    return bOk;
-}
-
 struct SJpegError
 {
     jpeg_error_mgr manager;
@@ -97,7 +33,7 @@ void JpegFail(j_common_ptr pInfo)
     std::longjmp(reinterpret_cast<SJpegError*>(pInfo->err)->jump, 1);
 }
 
-bool DecodeJpeg(const std::vector<uint8_t>& data, SPicture* pOut)
+bool DecodeJpeg(const std::vector<uint8_t>& data, SDecodedPicture* pOut)
 {
     jpeg_decompress_struct info;
     SJpegError error;
@@ -112,14 +48,14 @@ bool DecodeJpeg(const std::vector<uint8_t>& data, SPicture* pOut)
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     jpeg_start_decompress(&info);
-    pOut->iWidth = int(info.output_width);
-    pOut->iHeight = int(info.output_height);
-    pOut->iChannels = info.output_components;
-    const size_t nRow = size_t(pOut->iWidth) * size_t(pOut->iChannels);
-    pOut->pixels.resize(nRow * size_t(pOut->iHeight));
+    pOut->dwWidth = info.output_width;
+    pOut->dwHeight = info.output_height;
+    pOut->dwChannels = uint32_t(info.output_components);
+    const size_t nRow = size_t(pOut->dwWidth) * pOut->dwChannels;
+    pOut->pixels.resize(nRow * pOut->dwHeight);
     while (info.output_scanline < info.output_height)
     {
-        JSAMPROW row = &pOut->pixels[nRow * size_t(pOut->iHeight - 1 - int(info.output_scanline))];
+        JSAMPROW row = &pOut->pixels[nRow * (pOut->dwHeight - 1 - info.output_scanline)];
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -155,12 +91,12 @@ bool LoadPicture(const CPackIndex& pack, const std::string& strSource, std::stri
     }
     else if (!pack.Read(strName, &data))
         return false;
-    SPicture picture;
+    SDecodedPicture picture;
     const bool bJpeg = EndsWith(strName, ".jpg") || EndsWith(strName, ".JPG");
-    if (!(bJpeg ? DecodeJpeg(data, &picture) : DecodePng(data, &picture)))
+    if (!(bJpeg ? DecodeJpeg(data, &picture) : DecodePng(data, &picture, PICTURE_AS_PROGRAM_KEEPS)))
         return false;
     static const GLenum s_aeFormat[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
-    if (picture.iChannels < 1 || picture.iChannels > 4)
+    if (picture.dwChannels < 1 || picture.dwChannels > 4)
         return false;
     GLuint uTexture = 0;
     glGenTextures(1, &uTexture);
@@ -170,8 +106,9 @@ bool LoadPicture(const CPackIndex& pack, const std::string& strSource, std::stri
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    return gluBuild2DMipmaps(GL_TEXTURE_2D, picture.iChannels, picture.iWidth, picture.iHeight,
-                             s_aeFormat[picture.iChannels - 1], GL_UNSIGNED_BYTE, picture.pixels.data()) == 0;
+    return gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(picture.dwChannels), GLsizei(picture.dwWidth),
+                             GLsizei(picture.dwHeight), s_aeFormat[picture.dwChannels - 1], GL_UNSIGNED_BYTE,
+                             picture.pixels.data()) == 0;
 }
 } // namespace
 

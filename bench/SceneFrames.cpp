@@ -327,7 +327,7 @@ struct SBareScene
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(picture.dwWidth), GLsizei(picture.dwHeight), 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, picture.rgba.data());
+                             GL_UNSIGNED_BYTE, picture.pixels.data());
                 loaded.emplace_back(pszName, uTexture);
             }
             textures.push_back(uTexture);
@@ -390,7 +390,7 @@ void LevelSwitchFloor(benchmark::State& state, const CPackIndex* pPack)
             SDecodedPicture picture;
             if (!pPack->Read(strPicture, &data) || !DecodePng(data, &picture))
                 state.SkipWithError("cannot decode a picture");
-            benchmark::DoNotOptimize(picture.rgba.data());
+            benchmark::DoNotOptimize(picture.pixels.data());
         }
     }
 }

@@ -7,14 +7,7 @@
 #include <vector>
 
 #include "support/PackIndex.h"
-
-struct SDecodedPicture
-{
-    uint32_t dwWidth = 0, dwHeight = 0;
-    std::vector<uint8_t> rgba; // rows top first
-};
-// Decodes a PNG file's bytes with libpng alone, to 8-bit RGBA.
-bool DecodePng(const std::vector<uint8_t>& data, SDecodedPicture* pPicture);
+#include "support/Pictures.h"
 
 // Level files of the demo pack ("_raw.full.Win32/" entries), as the level's entry loads them.
 struct SLevelFiles

@@ -1,6 +1,8 @@
 // C3DTextureDX81: texture upload through a locked level, stage and blend states per draw, texel read-back.
 #include "engine/render/dx81/TextureDX81.h"
 
+#include <cstring>
+
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DObject.h"
@@ -215,34 +217,40 @@ HRESULT C3DTextureDX81::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth
     const size_t nRowBytes = (size_t)wWidth * nPixelBytes;
     for (size_t y = 0; y < wHeight; ++y)
     {
-        // Texture row 0 is the top of the picture, whose rows come bottom-up.
+        // Texture row 0 is the top of the picture, whose rows come bottom-up. One loop per depth, so that the
+        // copy of a row is a plain loop the compiler can unroll.
         const BYTE* pSource = pPixels + (wHeight - 1 - y) * nRowBytes;
         BYTE* pTexel = static_cast<BYTE*>(locked.pBits) + y * (size_t)locked.Pitch;
-        for (size_t x = 0; x < wWidth; ++x, pSource += nPixelBytes)
+        switch (byDepth)
         {
-            switch (byDepth)
+        case 8:
+            for (size_t x = 0; x < wWidth; ++x, pTexel += 2)
             {
-            case 8:
-                *pTexel++ = pSource[0];
-                *pTexel++ = 255;
-                break;
-            case 16:
-                *pTexel++ = pSource[0];
-                *pTexel++ = pSource[1];
-                break;
-            case 24:
-                *pTexel++ = pSource[2];
-                *pTexel++ = pSource[1];
-                *pTexel++ = pSource[0];
-                *pTexel++ = 255;
-                break;
-            default:
-                *pTexel++ = pSource[2];
-                *pTexel++ = pSource[1];
-                *pTexel++ = pSource[0];
-                *pTexel++ = pSource[3];
-                break;
+                pTexel[0] = pSource[x];
+                pTexel[1] = 255;
             }
+            break;
+        case 16:
+            std::memcpy(pTexel, pSource, nRowBytes);
+            break;
+        case 24:
+            for (size_t x = 0; x < wWidth; ++x, pSource += 3, pTexel += 4)
+            {
+                pTexel[0] = pSource[2];
+                pTexel[1] = pSource[1];
+                pTexel[2] = pSource[0];
+                pTexel[3] = 255;
+            }
+            break;
+        default:
+            for (size_t x = 0; x < wWidth; ++x, pSource += 4, pTexel += 4)
+            {
+                pTexel[0] = pSource[2];
+                pTexel[1] = pSource[1];
+                pTexel[2] = pSource[0];
+                pTexel[3] = pSource[3];
+            }
+            break;
         }
     }
     if (FAILED(m_pTexture->UnlockRect(0)))
