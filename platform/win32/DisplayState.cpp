@@ -98,3 +98,37 @@ void LayerSyncFullscreenState(SDL_Window* pWindow, bool bFullscreen)
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     XFlush(pDisplay);
 }
+
+bool LayerFillWindowBackground(SDL_Window* pWindow, unsigned char byRed, unsigned char byGreen, unsigned char byBlue)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* pDisplay = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(pDisplay, window, &attributes) || !attributes.visual ||
+        attributes.visual->c_class != TrueColor)
+        return false;
+    // The brush's colour in the visual's pixel layout: each channel scaled into its mask.
+    auto Channel = [](unsigned long ulMask, unsigned char by) -> unsigned long
+    {
+        if (!ulMask)
+            return 0;
+        int iShift = 0;
+        while (!((ulMask >> iShift) & 1))
+            ++iShift;
+        const unsigned long ulMax = ulMask >> iShift;
+        return ((by * ulMax + 127) / 255) << iShift;
+    };
+    const Visual* pVisual = attributes.visual;
+    const unsigned long ulPixel =
+        Channel(pVisual->red_mask, byRed) | Channel(pVisual->green_mask, byGreen) | Channel(pVisual->blue_mask, byBlue);
+    // The server fills the window now, and again wherever it is exposed before the next frame is shown, as the
+    // class brush does on Windows.
+    XSetWindowBackground(pDisplay, window, ulPixel);
+    XClearWindow(pDisplay, window);
+    XSync(pDisplay, False);
+    return true;
+}
