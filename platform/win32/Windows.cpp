@@ -208,6 +208,8 @@ bool LayerInitVideo()
         g_iVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
         if (g_iVideo)
             SDL_StartTextInput();
+        else
+            SDL_Log("video: SDL_InitSubSystem failed: %s", SDL_GetError());
     }
     return g_iVideo == 1;
 }
@@ -446,6 +448,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     p->pSDLWindow = SDL_CreateWindow(Utf16ToUtf8(p->strTitle).c_str(), iX, iY, iClientWidth, iClientHeight, uFlags);
     if (!p->pSDLWindow)
     {
+        SDL_Log("CreateWindowExW: SDL_CreateWindow failed: %s", SDL_GetError());
         delete p;
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
