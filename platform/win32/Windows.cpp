@@ -291,15 +291,17 @@ bool LayerHasInputFocus(HWND hWnd)
     SLayerWindow* p = Local(hWnd);
     if (!p || !p->pSDLWindow)
         return false;
-    // Focus changes come back from the display as events; give them up to two seconds.
-    for (int i = 0; i < 400; ++i)
+    // Focus changes come back from the display as events; a loaded display may take seconds to send them.
+    const Uint64 qwEnd = SDL_GetTicks64() + 20000;
+    for (;;)
     {
         SDL_PumpEvents();
         if (SDL_GetKeyboardFocus() == p->pSDLWindow)
             return true;
+        if (SDL_GetTicks64() >= qwEnd)
+            return false;
         SDL_Delay(5);
     }
-    return false;
 }
 
 void LayerGetDisplayMode(int* piWidth, int* piHeight)
