@@ -3,17 +3,13 @@
 // pack, the counts are the pack's game's and the game state is read by the elements' own readers.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,38 +20,15 @@
 #include "game/scene/SceneLabels.h"
 #include "game/scene/SceneObjectsElement.h"
 #include "game/scene/SceneTimer.h"
+#include "game/scene/Tooltip.h"
 #include "support/BufferStream.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 
 namespace
 {
-// Little-endian bytes of a file, field by field.
-struct SBytes
-{
-    std::string s;
-    SBytes& U8(uint32_t v)
-    {
-        s += char(v & 0xFF);
-        return *this;
-    }
-    SBytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-    SBytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
-    SBytes& F32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return U32(v);
-    }
-    SBytes& Time(float f, uint32_t minutes, uint32_t hours) { return F32(f).U8(minutes).U8(hours); }
-    SBytes& Units(const std::u16string& text, size_t nField, bool bScrambled = false)
-    {
-        for (size_t i = 0; i < nField; ++i)
-            U16(i < text.size() ? (bScrambled ? uint16_t(~text[i]) : text[i]) : 0);
-        return *this;
-    }
-};
-
 // A profile of two levels written as another program would: fields 1 to 24.
 SBytes Profile(uint32_t dwVersion = 79, uint32_t dwLevels = 2, uint32_t dwObjects = 5)
 {
@@ -79,55 +52,15 @@ SBytes Options(uint32_t dwVersion = 12)
     return b.U8(1).Units(u"player", 12, true).Units(u"secret", 12, true).Units(u"player@example.org", 32, true);
 }
 
-struct SRun
-{
-    int iStatus;
-    std::string strOut;
-    std::string strErr;
-};
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-class DatatoolProfileTest : public testing::Test
+class DatatoolProfileTest : public CDatatoolTest
 {
 protected:
-    void SetUp() override
+    // The verb is its two words, given as one.
+    SRun Run(const std::string& strVerb, std::vector<std::string> args)
     {
-        m_dir = fs::path(testing::TempDir()) /
-                (std::string("datatool_profile_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        args.insert(args.begin(), {strVerb.substr(0, strVerb.find(' ')), strVerb.substr(strVerb.find(' ') + 1)});
+        return CDatatoolTest::Run(args);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Write(const std::string& name, const std::string& data)
-    {
-        std::ofstream(m_dir / name, std::ios::binary) << data;
-        return (m_dir / name).string();
-    }
-    SRun Run(const std::string& strVerb, const std::vector<std::string>& args)
-    {
-        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool") + " " + strVerb;
-        for (const std::string& a : args)
-            cmd += " " + Quote(a);
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
-    }
-
-    fs::path m_dir;
 };
 } // namespace
 
@@ -260,6 +193,7 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
         return d;
     };
     SConstructFile construct;
+    construct.tooltipTypes = {ELEMENT_TYPE_TOOLTIP_ZONE};
     std::vector<SPackWriterEntry> entries = {
         {"_raw.full.Win32/_menu_0.raw", Raw(
                                             [&](CStream* s) {
@@ -272,6 +206,9 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
                                                        CScreenLayeredMenu::WriteLayers(s, nullptr, 0, 0, 0, 0) >= 0;
                                             })},
         {"_raw.full.Win32/_construct.raw", Raw([&](CStream* s) { return WriteConstructFile(s, construct); })},
+        {"_raw.full.Win32/_tooltip_0.raw",
+         Raw([&](CStream* s)
+             { return WriteElementDefinition(s, Definition(1)) && WriteTooltipZone(s, STooltipZoneFile{}); })},
         {"_raw.full.Win32/_labels_0.raw",
          Raw([&](CStream* s) { return WriteElementDefinition(s, Definition(0)) && WriteLabelsFile(s, {}); })},
         {"_raw.full.Win32/_timer_0.raw",
@@ -282,13 +219,14 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
     ASSERT_TRUE(BuildPack(entries, &pack, &strError)) << strError;
     const std::string strPack = Write("game.pak", std::string(pack.begin(), pack.end()));
 
-    // The game state after field 24: the toolbar's (no entries, layout 0) and the clock's (its one object's
-    // flags and alpha, then transition, state and frames left); no tooltip, no level keeps one.
+    // The game state after field 24: the toolbar's (no entries, layout 0), the clock's (its one object's flags
+    // and alpha, then transition, state and frames left) and the zone tooltip's (its object, completed and hidden
+    // flags, transition, closed, no queued text, its completion text); no level.
     SBytes state;
     state.U32(0).U8(0).U32(0).U8(0).F32(0).U32(0);
     state.U32(1).U32(3).F32(1.0f).F32(0).U32(0).F32(0);
-    SBytes file = Profile(79, 0, 4);
-    file.s[6] = 0;  // no tooltip
+    state.U32(1).U32(0).F32(1.0f).U8(0).U8(0).F32(0).U32(1).U32(0).U32(uint32_t(-1));
+    SBytes file = Profile(79, 0, 5);
     file.s[14] = 0; // no stage
     // No current level (field 14 lies at offset 49 without level times), so no progress.
     std::string bytes = file.s;
@@ -297,16 +235,17 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
 
     SRun run = Run("profile dump", {Write("p.sav", bytes), strPack});
     ASSERT_EQ(run.iStatus, 0) << run.strErr;
-    EXPECT_NE(run.strOut.find("object_total = 4\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("object_total = 5\n"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("toolbar_state = 18 bytes\n"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("clock_state = 24 bytes\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("tooltip_state_1 = 30 bytes\n"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("bytes_left = 0\n"), std::string::npos) << run.strOut;
 
     // One object more than the pack's game: refused as the game refuses it.
-    bytes[10] = 5;
+    bytes[10] = 6;
     run = Run("profile dump", {Write("p.sav", bytes), strPack});
     EXPECT_NE(run.iStatus, 0);
-    EXPECT_NE(run.strErr.find("field 4 (object_total) is 5, the pack's game has 4"), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("field 4 (object_total) is 6, the pack's game has 5"), std::string::npos) << run.strErr;
     // A pack without the game's files.
     entries.erase(std::find_if(entries.begin(), entries.end(),
                                [](const SPackWriterEntry& e) { return e.strName == "_raw.full.Win32/_menu_0.raw"; }));
