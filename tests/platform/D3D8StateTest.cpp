@@ -1,6 +1,7 @@
 // Direct3D 8 state: the render-state mirror, state blocks, gamma ramp, references and the scripted device.
 #include "D3D8Fixture.h"
 
+#include "WindowPixels.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
 
@@ -310,4 +311,58 @@ TEST(D3D8LayerWindow, DeviceOnALayerWindowClearsAndPresents)
     EXPECT_EQ(pDevice->Release(), 0u);
     pD3D->Release();
     DestroyWindow(hWnd);
+}
+
+// A screen-mode switch destroys the device's window and resets the device on a new one: the device moves there.
+TEST(D3D8LayerWindow, ResetOnANewWindowPresentsThere)
+{
+    if (!LayerInitVideo())
+        GTEST_SKIP() << "no display";
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"D3D8ResetClass";
+    RegisterClassExW(&wc);
+    auto Make = []
+    {
+        return CreateWindowExW(0, u"D3D8ResetClass", u"d3d8", WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                               nullptr);
+    };
+    HWND hFirst = Make();
+    ASSERT_NE(hFirst, nullptr);
+    IDirect3D8* pD3D = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(pD3D, nullptr);
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = 40;
+    pp.BackBufferHeight = 30;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = hFirst;
+    pp.Windowed = TRUE;
+    IDirect3DDevice8* pDevice = nullptr;
+    ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hFirst, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                 &pDevice),
+              D3D_OK);
+    DestroyWindow(hFirst);
+    HWND hSecond = Make();
+    ASSERT_NE(hSecond, nullptr);
+
+    // A window the layer does not know is refused and leaves the device as it was.
+    D3DPRESENT_PARAMETERS unknown = pp;
+    unknown.hDeviceWindow = reinterpret_cast<HWND>(&unknown);
+    EXPECT_EQ(pDevice->Reset(&unknown), D3DERR_INVALIDCALL);
+
+    pp.hDeviceWindow = hSecond;
+    ASSERT_EQ(pDevice->Reset(&pp), D3D_OK);
+    EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    int rgb[3] = {};
+    ASSERT_TRUE(ReadShownPixel(hSecond, 20, 15, rgb));
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0);
+    EXPECT_EQ(pDevice->Release(), 0u);
+    pD3D->Release();
+    DestroyWindow(hSecond);
+    UnregisterClassW(u"D3D8ResetClass", nullptr);
 }

@@ -28,6 +28,22 @@ void ReleaseHeldShift(void* pConnection)
     XCloseDisplay(pDisplay);
 }
 
+void* MakeXAtom(const char* pszDisplay, const char* pszAtom)
+{
+    Display* pDisplay = XOpenDisplay(pszDisplay);
+    if (!pDisplay)
+        return nullptr;
+    XInternAtom(pDisplay, pszAtom, False);
+    XSync(pDisplay, False);
+    return pDisplay;
+}
+
+void CloseXConnection(void* pConnection)
+{
+    if (pConnection)
+        XCloseDisplay(static_cast<Display*>(pConnection));
+}
+
 bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut)
 {
     SDL_SysWMinfo info;
@@ -51,6 +67,19 @@ bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut)
         const Atom* pAtoms = reinterpret_cast<const Atom*>(pData);
         for (unsigned long i = 0; i < nItems; ++i)
             pOut->bFullscreen = pOut->bFullscreen || pAtoms[i] == fullscreen;
+        XFree(pData);
+    }
+    // The hints are five longs: flags, functions, decorations, input mode, status.
+    pOut->iDecorations = -1;
+    const Atom hints = XInternAtom(pDisplay, "_MOTIF_WM_HINTS", True);
+    pData = nullptr;
+    if (hints != None &&
+        XGetWindowProperty(pDisplay, window, hints, 0, 5, False, hints, &type, &iFormat, &nItems, &nAfter, &pData) ==
+            Success &&
+        pData)
+    {
+        if (iFormat == 32 && nItems >= 3)
+            pOut->iDecorations = static_cast<int>(reinterpret_cast<const long*>(pData)[2]);
         XFree(pData);
     }
     XWindowAttributes attributes = {};

@@ -8,11 +8,19 @@ struct SDL_Window;
 void* HoldShift();
 void ReleaseHeldShift(void* pConnection);
 
-// What the X server says of an SDL window: whether _NET_WM_STATE lists _NET_WM_STATE_FULLSCREEN, and its size
-// and place on the root window. False when the window is not an X11 one.
+// Makes the atom on the display (":N") and keeps a connection open until CloseXConnection, since the server
+// forgets its atoms once its last client leaves; null on failure. SDL writes some window properties, such as
+// _MOTIF_WM_HINTS, only when their atom exists, which with no window manager running it may not.
+void* MakeXAtom(const char* pszDisplay, const char* pszAtom);
+void CloseXConnection(void* pConnection);
+
+// What the X server says of an SDL window: whether _NET_WM_STATE lists _NET_WM_STATE_FULLSCREEN, the decorations
+// that _MOTIF_WM_HINTS asks for (-1 without the property), and its size and place on the root window. False when
+// the window is not an X11 one.
 struct SXWindowState
 {
     bool bFullscreen;
+    int iDecorations;
     int iWidth, iHeight, iX, iY;
 };
 bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut);
