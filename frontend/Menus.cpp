@@ -458,7 +458,7 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
     const DWORD id = pItem->id;
     if (!d)
     {
-        CopyString(pszOut, nMax, ItemString(id));
+        CopyShown(pszOut, nMax, ItemString(id));
         return RESULT_FAILED;
     }
     const BYTE p = d->m_byProfile < 3 ? d->m_byProfile : 0;
@@ -478,13 +478,15 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
             CopyShown(pszOut, nMax, d->m_szEmail);
         return RESULT_OK;
     }
-    WCHAR szValue[MENU_ENTRY_UNITS] = {};
+    // The item's own text, decoded once before the decoded login, e-mail or time joins it.
+    WCHAR szItem[MENU_ENTRY_UNITS];
+    CopyShown(szItem, MENU_ENTRY_UNITS, ItemString(id));
     const WCHAR szBlank[2] = {Symbol(u' '), 0};
     if (id >= 8 && id <= 11)
     {
         SProgressRecord& r = d->m_records[id <= 9 ? 0 : 1][p];
         FormatProgressTime(&r);
-        FormatString(pszOut, nMax, u"%s%s%s", ItemString(id), szBlank, r.m_szTimeText);
+        FormatString(pszOut, nMax, u"%s%s%s", szItem, szBlank, r.m_szTimeText);
     }
     else if (id == 16)
     {
@@ -492,15 +494,16 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
         CopyShown(szLogin, MENU_ENTRY_UNITS, d->m_szLogin);
         CopyShown(szEmail, MENU_ENTRY_UNITS, d->m_szEmail);
         const WCHAR szBreak[2] = {Symbol(u'|'), 0};
-        FormatString(pszOut, nMax, u"%s%s%s%s%s", ItemString(id), szBlank, szLogin, szBreak, szEmail);
+        FormatString(pszOut, nMax, u"%s%s%s%s%s", szItem, szBlank, szLogin, szBreak, szEmail);
     }
     else if (id >= 43 && id <= 45 && d->m_szProfileNames[id - 43][0])
     {
-        CopyString(szValue, PROFILE_NAME_UNITS + 1, d->m_szProfileNames[id - 43]); // a full field has no terminator
-        CopyShown(pszOut, nMax, szValue);
+        WCHAR szName[MENU_ENTRY_UNITS] = {};
+        CopyString(szName, PROFILE_NAME_UNITS + 1, d->m_szProfileNames[id - 43]); // a full field has no terminator
+        CopyShown(pszOut, nMax, szName);
     }
     else
-        CopyString(pszOut, nMax, ItemString(id));
+        CopyString(pszOut, nMax, szItem);
     return RESULT_FAILED;
 }
 
