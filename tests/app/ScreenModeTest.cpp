@@ -165,8 +165,8 @@ TEST_P(ScreenModeTest, StartAndSwitches)
     ASSERT_TRUE(bStarted);
 
     for (const std::string& strExpected : c.vExpected)
-        EXPECT_TRUE(WaitForChildLine(&child, strExpected, 30000)) << "want: " << strExpected;
-    EXPECT_TRUE(WaitForChildLine(&child, "exit 0", 10000));
+        EXPECT_TRUE(WaitForChildLine(&child, strExpected)) << "want: " << strExpected;
+    EXPECT_TRUE(WaitForChildLine(&child, "exit 0"));
     StopChildProcess(&child);
     CloseXConnection(pAtom);
     ASSERT_EQ(chdir(szOld), 0);
