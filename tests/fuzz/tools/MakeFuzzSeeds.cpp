@@ -1,0 +1,361 @@
+// Writes the seeds of the fuzz targets that run inside the demo game's world, each made by the writer of its format:
+// the world's own saves, the level's own state records, the demo pack's entries (string tables, settings files,
+// written by the content build), the game text's panel sections, HTTP replies as the score service sends them, and
+// a small TrueType face written here (the project reads TrueType files but has no other writer of them).
+//
+// make_fuzz_seeds SEEDS   (SEEDS is tests/fuzz/seeds of the source tree)
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Embedded.h"
+#include "engine/core/Fields.h"
+#include "engine/core/MemoryStream.h"
+#include "engine/services/StringsFile.h"
+#include "fuzz/support/FuzzWorld.h"
+#include "game/HiddenObjectsWorld.h"
+#include "game/ProgressRecord.h"
+#include "game/levels/HiddenObjectsLevel.h"
+#include "support/BufferStream.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+fs::path g_seeds;
+
+void Write(const std::string& strTarget, const std::string& strName, const Bytes& data)
+{
+    const fs::path dir = g_seeds / strTarget;
+    fs::create_directories(dir);
+    std::ofstream out(dir / strName, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write %s\n", (dir / strName).c_str());
+        std::exit(1);
+    }
+}
+
+Bytes Text(const std::string& str)
+{
+    return Bytes(str.begin(), str.end());
+}
+
+Bytes Entry(CHiddenObjectsWorld* pWorld, const char16_t* pszName)
+{
+    Bytes data = ReadMainPackEntry(pWorld, pszName);
+    if (data.empty())
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: the demo pack has no entry %s\n",
+                     std::string(pszName, pszName + std::char_traits<char16_t>::length(pszName)).c_str());
+        std::exit(1);
+    }
+    return data;
+}
+
+Bytes Table(const std::vector<std::u16string>& entries)
+{
+    Bytes out;
+    if (!BuildStringTable(entries, &out))
+        std::exit(1);
+    return out;
+}
+
+// ---- a TrueType face: the tables FreeType needs for a scalable face with horizontal metrics, four glyphs ----
+
+struct STable
+{
+    const char* pszTag;
+    Bytes data;
+};
+
+void Put16(Bytes* p, int v)
+{
+    p->push_back(uint8_t(v >> 8));
+    p->push_back(uint8_t(v));
+}
+
+void Put32(Bytes* p, uint32_t v)
+{
+    Put16(p, int(v >> 16));
+    Put16(p, int(v & 0xFFFF));
+}
+
+// A glyph of closed polygons of on-curve points (font units).
+Bytes Glyph(const std::vector<std::vector<std::pair<int, int>>>& contours)
+{
+    Bytes g;
+    if (contours.empty())
+        return g;
+    int xMin = 32767, yMin = 32767, xMax = -32768, yMax = -32768, nPoints = 0;
+    for (const auto& c : contours)
+        for (auto [x, y] : c)
+        {
+            xMin = std::min(xMin, x), yMin = std::min(yMin, y), xMax = std::max(xMax, x), yMax = std::max(yMax, y);
+            ++nPoints;
+        }
+    Put16(&g, int(contours.size()));
+    for (int v : {xMin, yMin, xMax, yMax})
+        Put16(&g, v);
+    int nEnd = -1;
+    for (const auto& c : contours)
+        Put16(&g, nEnd += int(c.size()));
+    Put16(&g, 0); // no instructions
+    for (int i = 0; i < nPoints; ++i)
+        g.push_back(1); // on the curve, 16-bit deltas
+    for (int k = 0; k < 2; ++k)
+    {
+        int last = 0;
+        for (const auto& c : contours)
+            for (auto [x, y] : c)
+            {
+                const int v = k == 0 ? x : y;
+                Put16(&g, v - last);
+                last = v;
+            }
+    }
+    while (g.size() % 4)
+        g.push_back(0);
+    return g;
+}
+
+Bytes TrueTypeFace()
+{
+    // .notdef, space, 'A' (a triangle), 'O' (a square with a square hole).
+    const std::vector<Bytes> glyphs = {
+        Glyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
+        Glyph({}),
+        Glyph({{{0, 0}, {300, 700}, {600, 0}}}),
+        Glyph({{{50, 0}, {50, 700}, {650, 700}, {650, 0}}, {{200, 150}, {500, 150}, {500, 550}, {200, 550}}}),
+    };
+    const int advances[] = {500, 300, 600, 700};
+    const int nGlyphs = int(glyphs.size());
+    Bytes glyf, loca, hmtx;
+    for (int i = 0; i < nGlyphs; ++i)
+    {
+        Put32(&loca, uint32_t(glyf.size()));
+        glyf.insert(glyf.end(), glyphs[size_t(i)].begin(), glyphs[size_t(i)].end());
+        Put16(&hmtx, advances[i]);
+        Put16(&hmtx, 0);
+    }
+    Put32(&loca, uint32_t(glyf.size()));
+
+    Bytes head;
+    Put32(&head, 0x00010000);
+    Put32(&head, 0x00010000);
+    Put32(&head, 0);
+    Put32(&head, 0x5F0F3CF5);
+    Put16(&head, 0x000B);
+    Put16(&head, 1000);
+    for (int i = 0; i < 4; ++i)
+        Put32(&head, 0); // created, modified
+    for (int v : {0, 0, 700, 700, 0, 8, 2, 1, 0})
+        Put16(&head, v); // box, style, smallest size, direction, long offsets, glyph format
+
+    Bytes hhea;
+    Put32(&hhea, 0x00010000);
+    for (int v : {800, -200, 0, 700, 0, 0, 700, 1, 0, 0, 0, 0, 0, 0, 0, nGlyphs})
+        Put16(&hhea, v);
+
+    Bytes maxp;
+    Put32(&maxp, 0x00010000);
+    for (int v : {nGlyphs, 8, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0})
+        Put16(&maxp, v);
+
+    // Format 4: one segment per character, then the end segment.
+    const std::vector<std::pair<int, int>> map = {{0x20, 1}, {0x41, 2}, {0x4F, 3}};
+    const int nSegments = int(map.size()) + 1;
+    Bytes sub;
+    Put16(&sub, 4);
+    Put16(&sub, 16 + 8 * nSegments);
+    Put16(&sub, 0);
+    Put16(&sub, 2 * nSegments);
+    Put16(&sub, 8); // search range for 4 segments
+    Put16(&sub, 2);
+    Put16(&sub, 2 * nSegments - 8);
+    for (auto [c, g] : map)
+        Put16(&sub, c);
+    Put16(&sub, 0xFFFF);
+    Put16(&sub, 0);
+    for (auto [c, g] : map)
+        Put16(&sub, c);
+    Put16(&sub, 0xFFFF);
+    for (auto [c, g] : map)
+        Put16(&sub, (g - c) & 0xFFFF);
+    Put16(&sub, 1);
+    for (int i = 0; i < nSegments; ++i)
+        Put16(&sub, 0);
+    Bytes cmap;
+    Put16(&cmap, 0);
+    Put16(&cmap, 1);
+    Put16(&cmap, 3);
+    Put16(&cmap, 1);
+    Put32(&cmap, 12);
+    cmap.insert(cmap.end(), sub.begin(), sub.end());
+
+    std::vector<STable> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+                                  {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+    Bytes font;
+    Put32(&font, 0x00010000);
+    Put16(&font, int(tables.size()));
+    Put16(&font, 64); // search range, selector and shift for 7 tables
+    Put16(&font, 2);
+    Put16(&font, int(tables.size()) * 16 - 64);
+    uint32_t nOffset = uint32_t(12 + 16 * tables.size());
+    for (STable& t : tables)
+    {
+        while (t.data.size() % 4)
+            t.data.push_back(0);
+        uint32_t nSum = 0;
+        for (size_t i = 0; i < t.data.size(); i += 4)
+            nSum += LoadU32(t.data.data() + i);
+        for (int i = 0; i < 4; ++i)
+            font.push_back(uint8_t(t.pszTag[i]));
+        Put32(&font, nSum);
+        Put32(&font, nOffset);
+        Put32(&font, uint32_t(t.data.size()));
+        nOffset += uint32_t(t.data.size());
+    }
+    for (const STable& t : tables)
+        font.insert(font.end(), t.data.begin(), t.data.end());
+    return font;
+}
+
+// ---- seeds from the world's own saves ----
+
+// The saves of each level: as the world left it after its load, and after a few frames of play.
+void ProfileSeeds(CHiddenObjectsWorld* pWorld)
+{
+    Write("profile_world", "no_level", FuzzBaseline(-1));
+    std::vector<INT> hidden;
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+        if (pWorld->m_ppLevels[i]->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
+            hidden.push_back(INT(i));
+    // The hidden-object level's own records: its index among the hidden-object levels, state and progress.
+    auto LevelRecords = [&](DWORD i, const std::string& strName)
+    {
+        const auto it = std::find(hidden.begin(), hidden.end(), INT(i));
+        if (it == hidden.end())
+            return;
+        fixtures::CBufferStream records(Bytes{uint8_t(it - hidden.begin())});
+        CLevel* pLevel = pWorld->m_ppLevels[i];
+        if (pLevel->WriteState(&records) < 0 || pLevel->WriteProgress(&records) < 0)
+            std::exit(1);
+        Write("hidden_objects_state", strName, records.Bytes());
+    };
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+    {
+        const std::string strLevel = "level_" + std::to_string(i);
+        const Bytes& save = FuzzBaseline(INT(i));
+        Write("profile_world", strLevel, save);
+        CMemoryStream stream(STREAM_READ, save.data(), DWORD(save.size()));
+        if (stream.Open() < 0 || pWorld->LoadProfile(&stream, FuzzRecord(pWorld), 1, 1) < 0)
+            std::exit(1);
+        LevelRecords(i, strLevel);
+        // A new game's level: its first stage is entered.
+        FuzzRecord(pWorld)->m_bUsed = 0;
+        PlayFuzzGame(pWorld, 40);
+        fixtures::CBufferStream played;
+        if (pWorld->m_iLevel != INT(i) || pWorld->SaveProfile(&played, FuzzRecord(pWorld)) < 0)
+            std::exit(1);
+        Write("profile_world", strLevel + "_played", played.Bytes());
+        LevelRecords(i, strLevel + "_played");
+        RestoreFuzzGame(pWorld, INT(i));
+    }
+}
+
+// The lines of the game text from the first panel section on.
+Bytes PanelSections()
+{
+    size_t nSize = 0;
+    const char* pText = reinterpret_cast<const char*>(BrannocEmbedded("game.params.txt", &nSize));
+    const std::string text(pText, nSize);
+    const size_t at = text.find("[MORE_BONUS]");
+    if (at == std::string::npos)
+        std::exit(1);
+    return Text(text.substr(at));
+}
+
+Bytes HttpReply(const std::string& strHead, const std::string& strBody)
+{
+    return Text(strHead + "\r\n\r\n" + strBody);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: make_fuzz_seeds SEEDS\n");
+        return 1;
+    }
+    g_seeds = argv[1];
+    CHiddenObjectsWorld* pWorld = FuzzWorld();
+    const char16_t* const kStrings = u"strings/_strings.en";
+
+    ProfileSeeds(pWorld);
+
+    const Bytes legals = Table({u"Brannoc, a demo game.|All rights reserved.", u"@http://127.0.0.1:8765/legal",
+                                u"Fonts: DejaVu.|Pictures drawn by code."});
+    Write("credits_legals", "en",
+          JoinFuzzParts({Entry(pWorld, (std::u16string(kStrings) + u".credits_main.utf8.indexed.ucs2.raw").c_str()),
+                         Entry(pWorld, u"strings/_strings.fr.credits_main.utf8.indexed.ucs2.raw"), legals}));
+
+    Write("more_panels", "demo",
+          JoinFuzzParts({PanelSections(), Entry(pWorld, u"HiddenObjects.MoreGames.Win32.ini"),
+                         Entry(pWorld, (std::u16string(kStrings) + u".moregames.utf8.indexed.ucs2.raw").c_str()),
+                         Entry(pWorld, (std::u16string(kStrings) + u".morebonus.utf8.indexed.ucs2.raw").c_str())}));
+
+    for (const char16_t* pszCode : {u"en", u"fr"})
+    {
+        const std::u16string base = u"strings/_strings." + std::u16string(pszCode);
+        Write("strings_manager", std::string(pszCode, pszCode + 2),
+              JoinFuzzParts({Entry(pWorld, u"strings/_symbols.utf8.indexed.ucs2.raw"),
+                             Entry(pWorld, (base + u".utf8.indexed.ucs2.raw").c_str()),
+                             Entry(pWorld, (base + u".commons.utf8.indexed.ucs2.raw").c_str())}));
+    }
+
+    Bytes font = {30, 3};
+    const Bytes face = TrueTypeFace();
+    const Bytes grid = Text("[FONT]\r\nNB_COL = 16\r\nNB_ROW = 16\r\nSPACE = 1.3\r\nMAJ_A = 2.5\r\nMAJ_O = 16.5\r\n"
+                            "MIN_a = 2.7\r\n0 = 1.4\r\nPOINT = 15.3\r\nVIRGULE = 13.3\r\n");
+    const Bytes parts = JoinFuzzParts({face, grid});
+    font.insert(font.end(), parts.begin(), parts.end());
+    Write("font_sources", "face_and_grid", font);
+
+    // The service's answers as its stand-in sends them (HTTP/1.0, a length, a close), and the shapes a server
+    // may give the same body.
+    const std::string strOk = "HTTP/1.0 200 OK\r\nServer: BaseHTTP/0.6 Python/3\r\nContent-Type: text/plain";
+    for (const char* pszReply : {"1", "2", "-1", "-2", "-3"})
+        for (int iFlow = 0; iFlow < 2; ++iFlow)
+        {
+            Bytes seed = {uint8_t(iFlow)};
+            const Bytes reply =
+                HttpReply(strOk + "\r\nContent-Length: " + std::to_string(std::strlen(pszReply)), pszReply);
+            seed.insert(seed.end(), reply.begin(), reply.end());
+            Write("score_reply", std::string(iFlow ? "score_" : "user_") + pszReply, seed);
+        }
+    const std::pair<const char*, Bytes> shapes[] = {
+        {"chunked", HttpReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", "1\r\n1\r\n0\r\n\r\n")},
+        {"interim", HttpReply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1", "1")},
+        {"no_length", HttpReply("HTTP/1.0 200 OK", "2")},
+        {"redirect", HttpReply("HTTP/1.1 302 Found\r\nLocation: /api/again\r\nContent-Length: 0", "")},
+        {"not_found", HttpReply("HTTP/1.1 404 Not Found\r\nContent-Length: 9", "not found")},
+        {"unknown_text", HttpReply(strOk + "\r\nContent-Length: 2", "1\n")},
+    };
+    for (const auto& [pszName, reply] : shapes)
+    {
+        Bytes seed = {1};
+        seed.insert(seed.end(), reply.begin(), reply.end());
+        Write("score_reply", pszName, seed);
+    }
+    return 0;
+}
