@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/Embedded.h"
-#include "engine/core/Format.h"
 #include "engine/core/ParamStatic.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/services/StringsManager.h"
@@ -17,7 +16,6 @@
 #include "fuzz/support/FuzzWorld.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/ScreenState.h"
-#include "platform/win32/Utf.h"
 
 namespace
 {
@@ -39,14 +37,6 @@ CParamStatic* GameTextWithExtraCredits()
     return new CParamStatic(reinterpret_cast<const BYTE*>(s_text.data()), DWORD(s_text.size()));
 }
 
-std::string TableName(CHiddenObjectsWorld* pWorld, const WCHAR* pszPart)
-{
-    WCHAR szName[MAX_PATH];
-    FormatString(szName, MAX_PATH, u"strings/_strings.%s%s%s",
-                 g_aStringsLanguages[pWorld->m_pStringsManager->m_iLanguage].pszCode, pszPart,
-                 pWorld->m_iFontType == STRINGS_MODE_INDEXED ? u".utf8.indexed.ucs2.raw" : u".utf8.ucs2.raw");
-    return Utf16ToUtf8(szName);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
@@ -58,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const INT iLanguage = pWorld->m_pStringsManager->m_iLanguage;
     std::vector<std::vector<uint8_t>> parts = SplitFuzzInput(pData, nSize, 3);
     {
-        CFuzzPackEntries entries(pWorld, {{TableName(pWorld, u".credits_main"), parts[0]},
-                                          {TableName(pWorld, kExtraTable), parts[1]},
-                                          {TableName(pWorld, u".copyrights"), parts[2]}});
+        CFuzzPackEntries entries(pWorld, {{FuzzTableName(pWorld, u".credits_main"), parts[0]},
+                                          {FuzzTableName(pWorld, kExtraTable), parts[1]},
+                                          {FuzzTableName(pWorld, u".copyrights"), parts[2]}});
         if (pWorld->LoadCredits(iLanguage) >= 0 && pWorld->m_pMenus->LoadCredits() >= 0)
             RunFuzzFrames(pWorld, eScreenCredits, 3);
         pWorld->m_pMenus->UnloadCredits();

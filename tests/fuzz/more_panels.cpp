@@ -13,9 +13,9 @@
 #include "engine/core/ParamPacker.h"
 #include "engine/core/ParamStatic.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/services/StringsManager.h"
 #include "engine/render/3DContainer.h"
 #include "engine/services/AssetLoaders.h"
-#include "engine/services/StringsManager.h"
 #include "frontend/MoreBonus.h"
 #include "frontend/MoreGames.h"
 #include "fuzz/support/FuzzWorld.h"
@@ -27,15 +27,6 @@
 namespace
 {
 constexpr char kMoreGamesSettings[] = "HiddenObjects.MoreGames.Win32.ini";
-
-std::string PanelTable(CHiddenObjectsWorld* pWorld, const WCHAR* pszPart)
-{
-    WCHAR szName[MAX_PATH];
-    FormatString(szName, MAX_PATH, u"strings/_strings.%s%s%s",
-                 g_aStringsLanguages[pWorld->m_pStringsManager->m_iLanguage].pszCode, pszPart,
-                 pWorld->m_iFontType == STRINGS_MODE_INDEXED ? u".utf8.indexed.ucs2.raw" : u".utf8.ucs2.raw");
-    return Utf16ToUtf8(szName);
-}
 
 // The panels' pictures, held for the whole run: a panel finds its picture by name instead of decoding it anew.
 bool HoldPictures(CHiddenObjectsWorld* pWorld)
@@ -91,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             p->m_pGameParam = pText.get();
         }
         CFuzzPackEntries entries(pWorld, {{kMoreGamesSettings, parts[1]},
-                                          {PanelTable(pWorld, u".moregames"), parts[2]},
-                                          {PanelTable(pWorld, u".morebonus"), parts[3]}});
+                                          {FuzzTableName(pWorld, u".moregames"), parts[2]},
+                                          {FuzzTableName(pWorld, u".morebonus"), parts[3]}});
         // The settings file is read as the world's load reads it, from the pack that has it.
         std::unique_ptr<CParamPacker> pFile;
         if (!parts[1].empty())

@@ -63,13 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CStringsManager* s = pWorld->m_pStringsManager;
     const INT iLanguage = s->m_iLanguage;
     std::vector<std::vector<uint8_t>> parts = SplitFuzzInput(pData, nSize, 3);
-    WCHAR szFile[MAX_PATH], szTwin[MAX_PATH];
-    CStringsManager::FormatLanguageName(szFile, MAX_PATH, iLanguage, pWorld->m_iFontType, false);
-    CStringsManager::FormatLanguageName(szTwin, MAX_PATH, iLanguage, pWorld->m_iFontType, true);
     {
-        CFuzzPackEntries entries(
-            pWorld,
-            {{Name(u"_symbols.utf8.indexed.ucs2.raw"), parts[0]}, {Name(szFile), parts[1]}, {Name(szTwin), parts[2]}});
+        CFuzzPackEntries entries(pWorld, {{Name(u"_symbols.utf8.indexed.ucs2.raw"), parts[0]},
+                                          {FuzzTableName(pWorld, u""), parts[1]},
+                                          {FuzzTableName(pWorld, u".commons"), parts[2]}});
         if (LoadStrings(pWorld))
             UseTexts(pWorld);
     }

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "app/Embedded.h"
+#include "engine/core/Format.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/ModuleRegistry.h"
 #include "engine/core/PackerStream.h"
 #include "engine/core/ParamStatic.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/services/StringsManager.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/ProgressRecord.h"
@@ -261,6 +263,15 @@ CFuzzPackEntries::~CFuzzPackEntries()
 SPackerFile* CFuzzPackEntries::Packer() const
 {
     return &m_pWorld->m_packerExternal;
+}
+
+std::string FuzzTableName(CHiddenObjectsWorld* pWorld, const char16_t* pszPart)
+{
+    WCHAR szName[MAX_PATH];
+    FormatString(szName, MAX_PATH, u"strings/_strings.%s%s%s",
+                 g_aStringsLanguages[pWorld->m_pStringsManager->m_iLanguage].pszCode, pszPart,
+                 pWorld->m_iFontType == STRINGS_MODE_INDEXED ? u".utf8.indexed.ucs2.raw" : u".utf8.ucs2.raw");
+    return Utf16ToUtf8(szName);
 }
 
 std::vector<uint8_t> ReadMainPackEntry(CHiddenObjectsWorld* pWorld, const char16_t* pszName)

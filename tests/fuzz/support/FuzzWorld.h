@@ -67,5 +67,9 @@ private:
     SPackerFile m_previous;
 };
 
+// The pack entry of a string table of the world's current language: "strings/_strings.CODE", the part (".credits_main",
+// ".commons", or empty for the language file itself) and the suffix of the world's text mode.
+std::string FuzzTableName(CHiddenObjectsWorld* pWorld, const char16_t* pszPart);
+
 // The bytes of a pack entry of the world's main pack (empty when it has none).
 std::vector<uint8_t> ReadMainPackEntry(CHiddenObjectsWorld* pWorld, const char16_t* pszName);
