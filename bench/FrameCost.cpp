@@ -218,19 +218,12 @@ void RendererFrames(benchmark::State& state, CBaseObject* (*pfnCreate)(SSharedIn
 
 // ---- The floors: the same quads drawn by a bare SDL2 and OpenGL program.
 
-struct SVertex
-{
-    float x, y, z;
-    uint32_t uColor; // R, G, B, A bytes
-    float u, v;
-};
-
 struct SBareScene
 {
     SFloorWindow window;
     GLuint uTexture = 0;
     GLuint uFramebuffer = 0, uColor = 0, uDepthStencil = 0;
-    std::vector<SVertex> vertices;
+    std::vector<SFloorVertex> vertices;
     std::vector<uint16_t> indices;
 
     ~SBareScene()
@@ -272,45 +265,21 @@ struct SBareScene
                 return "the off-screen framebuffer is incomplete";
         }
 
-        glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-
         // Rows go in bottom first and the top row has v = 0, as in the renderer.
         const std::vector<uint8_t> picture = QuadPicture();
-        glGenTextures(1, &uTexture);
-        glBindTexture(GL_TEXTURE_2D, uTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, QUAD_SIZE, QUAD_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0.5f / 255.0f);
-
+        uTexture = SFloorWindow::CreateTexture(QUAD_SIZE, QUAD_SIZE, picture.data());
         for (int i = 0; i < QUAD_COUNT; ++i)
             for (int k = 0; k < 4; ++k)
             {
-                SVertex vertex{0, 0, 0, 0xFFFFFFFF, 0, 0};
+                SFloorVertex vertex{0, 0, 0, 0xFFFFFFFF, 0, 0};
                 QuadVertex(i, k, &vertex.x, &vertex.y, &vertex.u, &vertex.v);
                 vertex.v = 1.0f - vertex.v;
                 vertices.push_back(vertex);
             }
         indices = QuadIndices();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(SVertex), &vertices[0].x);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SVertex), &vertices[0].uColor);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(SVertex), &vertices[0].u);
+        window.SetScene(0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, vertices);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.5f / 255.0f);
         return glGetError() == GL_NO_ERROR ? nullptr : "an OpenGL call failed";
     }
 

@@ -242,13 +242,6 @@ bool RunProgram(const char* pszName, const char* pszRenderer)
 
 // ---- The floors.
 
-struct SFloorVertex
-{
-    float x, y, z;
-    uint32_t uColor;
-    float u, v;
-};
-
 // The first level's scene model drawn by plain OpenGL: every part a textured, blended draw of its triangles with
 // its own picture, the model's bounds filling the window.
 struct SBareScene
@@ -298,14 +291,6 @@ struct SBareScene
             return pszError;
         if (!glDrawElementsBaseVertex)
             return "cannot load the OpenGL entry points";
-        glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(fMinX, fMaxX, fMaxY, fMinY, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 1);
-
         // One texture per distinct picture, shared by the parts that name it.
         std::vector<std::pair<std::string, GLuint>> loaded;
         for (DWORD i = 0; i < mesh.m_dwPartCount; ++i)
@@ -320,29 +305,14 @@ struct SBareScene
             {
                 if (!pack.Read(pszName, &data) || !DecodePng(data, &picture))
                     return "cannot decode a picture of the scene";
-                glGenTextures(1, &uTexture);
-                glBindTexture(GL_TEXTURE_2D, uTexture);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(picture.dwWidth), GLsizei(picture.dwHeight), 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, picture.rgba.data());
+                uTexture = SFloorWindow::CreateTexture(GLsizei(picture.dwWidth), GLsizei(picture.dwHeight),
+                                                       picture.rgba.data());
                 loaded.emplace_back(pszName, uTexture);
             }
             textures.push_back(uTexture);
         }
         loader.Free();
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(SFloorVertex), &vertices[0].x);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SFloorVertex), &vertices[0].uColor);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(SFloorVertex), &vertices[0].u);
+        window.SetScene(fMinX, fMaxX, fMaxY, fMinY, vertices);
         return glGetError() == GL_NO_ERROR ? nullptr : "an OpenGL call failed";
     }
 

@@ -1,15 +1,28 @@
 // The window of the bare OpenGL floors: an SDL2 window of the game's size with the attributes every window of the
-// game has, its context current, the entry points loaded and no swap interval. Whoever holds one deletes its own
+// game has, its context current, the entry points loaded and no swap interval; and the drawing set-up the floors
+// share: textured, blended vertices in client arrays under an orthographic view. Whoever holds one deletes its own
 // GL objects before the window goes (members are destroyed after their owner's destructor body).
 #pragma once
 
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
+// A vertex of the floors: position, colour (R, G, B, A bytes) and texture coordinates.
+struct SFloorVertex
+{
+    float x, y, z;
+    uint32_t uColor;
+    float u, v;
+};
+
 struct SFloorWindow
 {
     SDL_Window* pWindow = nullptr;
     SDL_GLContext hContext = nullptr;
+    int iWidth = 0, iHeight = 0;
 
     SFloorWindow() = default;
     SFloorWindow(const SFloorWindow&) = delete;
@@ -26,8 +39,10 @@ struct SFloorWindow
     }
 
     // Null when the window is ready, else what failed.
-    const char* Open(const char* pszTitle, int iWidth, int iHeight)
+    const char* Open(const char* pszTitle, int iWindowWidth, int iWindowHeight)
     {
+        iWidth = iWindowWidth;
+        iHeight = iWindowHeight;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return "no display";
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -50,5 +65,43 @@ struct SFloorWindow
         glGetError();
         SDL_GL_SetSwapInterval(0);
         return nullptr;
+    }
+
+    // The whole window shows the view from left to right and from top to bottom (y grows downwards when top is
+    // below bottom), cleared to black; textures are modulated by the vertex colour and blended by their alpha;
+    // the vertices are drawn from the client arrays of the given vector, which must outlive the draws.
+    void SetScene(float fLeft, float fRight, float fBottom, float fTop, const std::vector<SFloorVertex>& vertices)
+    {
+        glViewport(0, 0, iWidth, iHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(fLeft, fRight, fBottom, fTop, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(SFloorVertex), &vertices[0].x);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SFloorVertex), &vertices[0].uColor);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(SFloorVertex), &vertices[0].u);
+    }
+
+    // A texture of RGBA rows, sampled linearly and clamped at its edges; it stays bound.
+    static GLuint CreateTexture(int iTextureWidth, int iTextureHeight, const void* pRgba)
+    {
+        GLuint uTexture = 0;
+        glGenTextures(1, &uTexture);
+        glBindTexture(GL_TEXTURE_2D, uTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, iTextureWidth, iTextureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pRgba);
+        return uTexture;
     }
 };

@@ -74,7 +74,8 @@ CManagedWorld::CManagedWorld()
 
 CManagedWorld::~CManagedWorld()
 {
-    // A world deleted without its Unload still lets go of its external pack and reader.
+    // A world deleted without its Unload still lets go of its external pack, reader and services (their renderer
+    // objects are the renderer's, which goes with CWorld::Unload); the display gets its gamma ramp back.
     if (m_packerExternal.pFile)
         ClosePackerFile(&m_packerExternal);
     delete m_pExternalParam;
@@ -82,6 +83,11 @@ CManagedWorld::~CManagedWorld()
     delete m_pStringsManager;
     delete m_pFont;
     delete m_pMusicManager;
+    delete m_pScreenshot;
+    if (m_pBrightnessManager)
+        m_pBrightnessManager->Unload();
+    delete m_pBrightnessManager;
+    delete m_pMouseCursor;
 }
 
 HRESULT CManagedWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byColorDepth, BYTE bFullscreen, BYTE bResizable,

@@ -78,7 +78,11 @@ void C3DObjectIndex::GetPart(DWORD dwPart, int32_t* piBaseVertex, int32_t* piVer
                              int32_t* piIndexCount, int32_t* piPrimitiveCount, int32_t* piPrimitiveType,
                              int32_t* piCullMode, int32_t* piId)
 {
-    const SDrawPart& part = m_pParts[dwPart];
+    // A part number out of range leaves the outputs as they are.
+    const SDrawPart* pPart = GetPartRecord(dwPart);
+    if (!pPart)
+        return;
+    const SDrawPart& part = *pPart;
     if (piBaseVertex)
         *piBaseVertex = part.m_iBaseVertex;
     if (piVertexCount)
@@ -125,7 +129,11 @@ void C3DObjectIndex::SetPart(DWORD dwPart, int32_t iBaseVertex, int32_t iVertexC
                              int32_t iIndexCount, int32_t iPrimitiveCount, int32_t iPrimitiveType, int32_t iCullMode,
                              int32_t iId)
 {
-    SDrawPart& part = m_pParts[dwPart];
+    // A part number out of range changes nothing.
+    SDrawPart* pPart = GetPartRecord(dwPart);
+    if (!pPart)
+        return;
+    SDrawPart& part = *pPart;
     part.m_iId = iId == -1 ? static_cast<int32_t>(dwPart) : iId;
     part.m_iBaseVertex = iBaseVertex;
     part.m_iVertexCount = iVertexCount;

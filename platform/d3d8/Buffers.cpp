@@ -1,7 +1,16 @@
 // Vertex and index buffers: CPU arrays of every pool, drawn as client arrays.
 #include "platform/d3d8/Internal.h"
 
-CDeviceChild8::CDeviceChild8(CDevice8* pDevice) : m_pDevice(pDevice)
+HRESULT CDeviceObject8::GetDeviceOf(IDirect3DDevice8** ppDevice)
+{
+    if (!ppDevice)
+        return D3DERR_INVALIDCALL;
+    m_pDevice->AddRef();
+    *ppDevice = m_pDevice;
+    return D3D_OK;
+}
+
+CDeviceChild8::CDeviceChild8(CDevice8* pDevice) : CDeviceObject8(pDevice)
 {
     m_pDevice->AddRef();
 }
@@ -26,15 +35,6 @@ ULONG CDeviceChild8::ReleaseChild()
         pDevice->ReleaseInternal();
     }
     return ulLeft;
-}
-
-HRESULT CDeviceChild8::GetDeviceChild(IDirect3DDevice8** ppDevice)
-{
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    m_pDevice->AddRef();
-    *ppDevice = m_pDevice;
-    return D3D_OK;
 }
 
 void CDeviceChild8::Unbind()

@@ -19,27 +19,64 @@ class CVertexBuffer8;
 class CIndexBuffer8;
 class CStateBlock8;
 
+// The device a resource was made by. GetDeviceOf is every resource's GetDevice: the device with one more
+// reference.
+class CDeviceObject8
+{
+public:
+    explicit CDeviceObject8(CDevice8* pDevice) : m_pDevice(pDevice) {}
+    virtual ~CDeviceObject8() = default;
+
+    HRESULT GetDeviceOf(IDirect3DDevice8** ppDevice);
+    CDevice8* Device() const { return m_pDevice; }
+
+protected:
+    CDevice8* m_pDevice;
+};
+
 // Reference counts of a device child: the public count of AddRef and Release (while it is above zero the child
 // holds a reference to its device), and the bindings held by the device and its state blocks, which keep the
 // object alive without keeping the device alive.
-class CDeviceChild8
+class CDeviceChild8 : public CDeviceObject8
 {
 public:
     explicit CDeviceChild8(CDevice8* pDevice);
-    virtual ~CDeviceChild8() = default;
 
     ULONG AddRefChild();
     ULONG ReleaseChild();
-    // GetDevice of the resource: the device with one more reference.
-    HRESULT GetDeviceChild(IDirect3DDevice8** ppDevice);
     void Bind() { ++m_ulBind; }
     void Unbind();
-    CDevice8* Device() const { return m_pDevice; }
 
 protected:
     ULONG m_ulRef = 1;
     ULONG m_ulBind = 0;
-    CDevice8* m_pDevice;
+};
+
+// The IUnknown and resource calls that every resource of the layer answers alike: QueryInterface knows no other
+// interface, GetDevice gives the device. TBase keeps the device and the counts: a CDeviceChild8 for buffers and
+// textures, a plain CDeviceObject8 for surfaces, which count their own references.
+template <class TInterface, class TBase> class CResource8 : public TInterface, public TBase
+{
+public:
+    using TBase::TBase;
+
+    HRESULT QueryInterface(REFIID, void** ppvObject) override
+    {
+        if (ppvObject)
+            *ppvObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return this->GetDeviceOf(ppDevice); }
+};
+
+// A resource counted as a device child (buffers and textures).
+template <class TInterface> class CChildResource8 : public CResource8<TInterface, CDeviceChild8>
+{
+public:
+    using CResource8<TInterface, CDeviceChild8>::CResource8;
+
+    ULONG AddRef() override { return this->AddRefChild(); }
+    ULONG Release() override { return this->ReleaseChild(); }
 };
 
 // Holds one binding of a child (texture, buffer) and releases it on reassignment.
@@ -83,11 +120,11 @@ UINT FormatPitch(D3DFORMAT format, UINT width);
 HRESULT LockBufferBytes(std::vector<BYTE>& data, UINT& locks, UINT offset, UINT size, BYTE** ppbData);
 
 // What vertex and index buffers are alike: a CPU array of every pool, locked in place, with its description.
-template <class TInterface, class TDesc, D3DRESOURCETYPE eType> class CBuffer8 : public TInterface, public CDeviceChild8
+template <class TInterface, class TDesc, D3DRESOURCETYPE eType> class CBuffer8 : public CChildResource8<TInterface>
 {
 public:
     CBuffer8(CDevice8* pDevice, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : CDeviceChild8(pDevice), m_abData(length, 0)
+        : CChildResource8<TInterface>(pDevice), m_abData(length, 0)
     {
         m_desc.Format = format;
         m_desc.Type = eType;
@@ -96,15 +133,6 @@ public:
         m_desc.Size = length;
     }
 
-    HRESULT QueryInterface(REFIID, void** ppvObject) override
-    {
-        if (ppvObject)
-            *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefChild(); }
-    ULONG Release() override { return ReleaseChild(); }
-    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return GetDeviceChild(ppDevice); }
     D3DRESOURCETYPE GetType() override { return eType; }
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD) override
     {
@@ -166,21 +194,12 @@ struct SSamplerParams8
     D3DCOLOR dwBorder = 0;
 };
 
-class CTexture8 : public IDirect3DTexture8, public CDeviceChild8
+class CTexture8 : public CChildResource8<IDirect3DTexture8>
 {
 public:
     CTexture8(CDevice8* pDevice, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     ~CTexture8() override;
 
-    HRESULT QueryInterface(REFIID, void** ppvObject) override
-    {
-        if (ppvObject)
-            *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddRefChild(); }
-    ULONG Release() override { return ReleaseChild(); }
-    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)m_aLevels.size(); }
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
@@ -203,7 +222,7 @@ public:
 };
 
 // A surface: a texture level, the back buffer, or an image surface of its own memory.
-class CSurface8 : public IDirect3DSurface8
+class CSurface8 : public CResource8<IDirect3DSurface8, CDeviceObject8>
 {
 public:
     enum EKind
@@ -216,22 +235,14 @@ public:
     CSurface8(CDevice8* pDevice, EKind kind, UINT width, UINT height, D3DFORMAT format);
     ~CSurface8() override;
 
-    HRESULT QueryInterface(REFIID, void** ppvObject) override
-    {
-        if (ppvObject)
-            *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
     ULONG AddRef() override { return ++m_ulRef; }
     ULONG Release() override;
-    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override;
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
     HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
     HRESULT UnlockRect() override;
 
     EKind m_kind;
     ULONG m_ulRef = 1;
-    CDevice8* m_pDevice;
     CTexture8* m_pTexture = nullptr;
     UINT m_uLevel = 0;
     // Back-buffer and image surfaces: the CPU copy.

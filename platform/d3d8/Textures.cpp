@@ -191,7 +191,7 @@ static bool GLFormatOf(D3DFORMAT format, SGLFormat8& out)
 
 CTexture8::CTexture8(CDevice8* pDevice, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                      D3DPOOL pool)
-    : CDeviceChild8(pDevice), m_format(format), m_dwUsage(usage), m_pool(pool)
+    : CChildResource8(pDevice), m_format(format), m_dwUsage(usage), m_pool(pool)
 {
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i)
@@ -215,15 +215,6 @@ CTexture8::~CTexture8()
         m_pDevice->MakeCurrent();
         glDeleteTextures(1, &m_uGLTexture);
     }
-}
-
-HRESULT CTexture8::GetDevice(IDirect3DDevice8** ppDevice)
-{
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    m_pDevice->AddRef();
-    *ppDevice = m_pDevice;
-    return D3D_OK;
 }
 
 HRESULT CTexture8::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
@@ -362,13 +353,13 @@ void CDevice8::ForgetChild(CTexture8* pTexture)
 }
 
 CSurface8::CSurface8(CTexture8* pTexture, UINT level)
-    : m_kind(KIND_TEXTURE_LEVEL), m_pDevice(pTexture->Device()), m_pTexture(pTexture), m_uLevel(level)
+    : CResource8(pTexture->Device()), m_kind(KIND_TEXTURE_LEVEL), m_pTexture(pTexture), m_uLevel(level)
 {
     m_pTexture->AddRef();
 }
 
 CSurface8::CSurface8(CDevice8* pDevice, EKind kind, UINT width, UINT height, D3DFORMAT format)
-    : m_kind(kind), m_pDevice(pDevice), m_uWidth(width), m_uHeight(height), m_format(format)
+    : CResource8(pDevice), m_kind(kind), m_uWidth(width), m_uHeight(height), m_format(format)
 {
     m_pDevice->AddRef();
     m_uPitch = FormatPitch(format, width);
@@ -390,15 +381,6 @@ ULONG CSurface8::Release()
     if (ulLeft == 0)
         delete this;
     return ulLeft;
-}
-
-HRESULT CSurface8::GetDevice(IDirect3DDevice8** ppDevice)
-{
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    m_pDevice->AddRef();
-    *ppDevice = m_pDevice;
-    return D3D_OK;
 }
 
 HRESULT CSurface8::GetDesc(D3DSURFACE_DESC* pDesc)

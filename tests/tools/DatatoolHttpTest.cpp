@@ -2,37 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/HttpStub.h"
 #include "support/WavFixture.h"
+#include "tools/DatatoolHarness.h"
 
 namespace
 {
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 int HttpGet(const std::string& folder, const std::string& url, std::string* pOut, const std::string& env = "")
 {
-    std::string cmd = env + " " + Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool") + " http get " +
-                      Quote(url) + " >" + Quote(folder + "out.txt") + " 2>/dev/null";
-    int raw = std::system(cmd.c_str());
-    *pOut = ReadAll(folder + "out.txt");
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const datatooltest::SRun run = datatooltest::RunDatatool(folder, {"http", "get", url}, env);
+    *pOut = run.strOut;
+    return run.iStatus;
 }
 
 std::string Pattern(size_t n)

@@ -1,17 +1,11 @@
 // datatool's image and mesh verbs, run as a process on files written by independent writers in the test.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <sys/wait.h>
-
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,33 +16,14 @@
 #include "engine/core/PackWriter.h"
 #include "support/ImageFixtures.h"
 #include "support/MeshFixtures.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 using Bytes = std::vector<uint8_t>;
 
 namespace
 {
-struct SRun
-{
-    int iStatus;
-    std::string strOut;
-    std::string strErr;
-};
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // "DEPTH WIDTH HEIGHT CRC" of a decoded picture given top row first; the tool hashes the rows bottom-up.
 std::string InfoLine(int iDepth, uint32_t w, uint32_t h, const Bytes& topFirst)
 {
@@ -123,37 +98,8 @@ std::string JpegInfoLine(const Bytes& jpeg)
     return bOk ? InfoLine(iDepth, w, h, pixels) : "libjpeg failed";
 }
 
-class DatatoolImageMeshTest : public testing::Test
+class DatatoolImageMeshTest : public CDatatoolTest
 {
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::path(testing::TempDir()) / (std::string("datatool_im_") + std::to_string(getpid()) + "_" +
-                                                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Write(const std::string& name, const Bytes& data)
-    {
-        const std::string path = (m_dir / name).string();
-        EXPECT_TRUE(fixtures::WriteFileBytes(path.c_str(), data));
-        return path;
-    }
-
-    SRun Run(const std::vector<std::string>& args)
-    {
-        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool");
-        for (const std::string& a : args)
-            cmd += " " + Quote(a);
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
-    }
-
-    fs::path m_dir;
 };
 
 struct SPicture
@@ -284,7 +230,7 @@ TEST_F(DatatoolImageMeshTest, ImageInfoOnFilesAndPackEntries)
     args.push_back((m_dir / "missing.png").string());
     args.push_back(Write("cut.png", corrupt));
     args.push_back(pak + ":pics/none.png");
-    args.push_back(Write("bad.jpg", {0xFF, 0xD8, 0xFF, 0xC0, 0, 3, 1}));
+    args.push_back(Write("bad.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 3, 1}));
     args.push_back(pak + ":pics/" + pictures[1].name);
     run = Run(args);
     EXPECT_NE(0, run.iStatus);

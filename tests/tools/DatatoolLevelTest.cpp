@@ -2,53 +2,21 @@
 // with the game's writers), loose and in a pack; damaged files end with the field the read stopped at.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/PackFormat.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 
 namespace
 {
-// Little-endian bytes of a file, field by field.
-struct SBytes
-{
-    std::string s;
-    SBytes& U8(uint32_t v)
-    {
-        s += char(v & 0xFF);
-        return *this;
-    }
-    SBytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-    SBytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
-    SBytes& F32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return U32(v);
-    }
-    SBytes& Zeros(size_t n)
-    {
-        s.append(n, '\0');
-        return *this;
-    }
-    SBytes& Name(const std::string& name, size_t nField)
-    {
-        s += name;
-        return Zeros(nField - name.size());
-    }
-    SBytes& Text(int32_t index) { return U32(uint32_t(index)).U8(0).U32(0).U8(0); }
-};
-
 // The common header and an element definition with one object (kind 1, key 500, flags 3).
 SBytes Head(uint32_t dwKind = 1)
 {
@@ -93,60 +61,19 @@ std::string ZoneFile()
     return b.s;
 }
 
-struct SRun
-{
-    int iStatus;
-    std::string strOut;
-    std::string strErr;
-};
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-class DatatoolLevelTest : public testing::Test
+class DatatoolLevelTest : public CDatatoolTest
 {
 protected:
-    void SetUp() override
+    SRun Run(std::vector<std::string> args)
     {
-        m_dir = fs::path(testing::TempDir()) /
-                (std::string("datatool_level_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Write(const std::string& name, const std::string& data)
-    {
-        std::ofstream(m_dir / name, std::ios::binary) << data;
-        return (m_dir / name).string();
-    }
-    SRun Run(const std::vector<std::string>& args)
-    {
-        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool") + " level info";
-        for (const std::string& a : args)
-            cmd += " " + Quote(a);
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+        args.insert(args.begin(), {"level", "info"});
+        return CDatatoolTest::Run(args);
     }
     static void ExpectLines(const std::string& out, const std::vector<std::string>& lines)
     {
         for (const std::string& line : lines)
             EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
     }
-
-    fs::path m_dir;
 };
 } // namespace
 

@@ -1,10 +1,7 @@
 // datatool mesh convert, run as a process on ".obj" files of both exporters and ".3ds" files written with lib3ds.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,43 +16,31 @@
 #include "engine/render/MeshData.h"
 #include "platform/win32/Utf.h"
 #include "support/ModelFixtures.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 
 namespace
 {
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-class MeshConvertTest : public ::testing::Test
+class MeshConvertTest : public CDatatoolTest
 {
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs the tests of this file at the same time.
-        m_dir = fs::path(::testing::TempDir()) /
-                ("mesh_convert_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(m_dir);
+        CDatatoolTest::SetUp();
         m_infos.m_pMath = &m_math;
     }
     void TearDown() override
     {
         m_loader.Free();
-        fs::remove_all(m_dir);
+        CDatatoolTest::TearDown();
     }
     int Convert(const fs::path& in, const fs::path& out)
     {
-        const std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool") + " mesh convert " +
-                                Quote(in.string()) + " " + Quote(out.string()) + " 2>/dev/null";
-        const int raw = std::system(cmd.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return Run({"mesh", "convert", in.string(), out.string()}).iStatus;
     }
-    void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    void WriteText(const fs::path& path, const std::string& text) { WriteAll(path, text); }
     // Loads a converted model and checks its header words.
     void LoadConverted(const fs::path& path)
     {
@@ -72,7 +57,6 @@ protected:
     const SMeshData* D() { return m_loader.m_pData; }
     std::vector<DWORD> Indices() { return std::vector<DWORD>(D()->m_pIndices, D()->m_pIndices + D()->m_dwIndexCount); }
 
-    fs::path m_dir;
     C3DMath m_math;
     SSharedInfos m_infos{};
     C3DMeshLoader m_loader{&m_infos};

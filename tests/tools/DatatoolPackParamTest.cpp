@@ -1,73 +1,25 @@
 // datatool's pack and param verbs, run as a process on files written by the test itself.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/PackFormat.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/Result.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 
 namespace
 {
-struct SRun
-{
-    int iStatus;
-    std::string strOut;
-    std::string strErr;
-};
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& data)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-class DatatoolTest : public testing::Test
+class DatatoolTest : public CDatatoolTest
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::path(testing::TempDir()) /
-                (std::string("datatool_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    SRun Run(const std::vector<std::string>& args)
-    {
-        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool");
-        for (const std::string& a : args)
-            cmd += " " + Quote(a);
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
-    }
     // A failure: non-zero status and exactly one line on standard error.
     void ExpectFailure(const SRun& run)
     {
@@ -75,8 +27,6 @@ protected:
         ASSERT_FALSE(run.strErr.empty());
         EXPECT_EQ(run.strErr.find('\n'), run.strErr.size() - 1) << run.strErr;
     }
-
-    fs::path m_dir;
 };
 
 void PutLE32(std::string& out, uint32_t v)

@@ -3,17 +3,13 @@
 // pack, the counts are the pack's game's and the game state is read by the elements' own readers.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,37 +21,13 @@
 #include "game/scene/SceneObjectsElement.h"
 #include "game/scene/SceneTimer.h"
 #include "support/BufferStream.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 
 namespace
 {
-// Little-endian bytes of a file, field by field.
-struct SBytes
-{
-    std::string s;
-    SBytes& U8(uint32_t v)
-    {
-        s += char(v & 0xFF);
-        return *this;
-    }
-    SBytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-    SBytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
-    SBytes& F32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return U32(v);
-    }
-    SBytes& Time(float f, uint32_t minutes, uint32_t hours) { return F32(f).U8(minutes).U8(hours); }
-    SBytes& Units(const std::u16string& text, size_t nField, bool bScrambled = false)
-    {
-        for (size_t i = 0; i < nField; ++i)
-            U16(i < text.size() ? (bScrambled ? uint16_t(~text[i]) : text[i]) : 0);
-        return *this;
-    }
-};
-
 // A profile of two levels written as another program would: fields 1 to 24.
 SBytes Profile(uint32_t dwVersion = 79, uint32_t dwLevels = 2, uint32_t dwObjects = 5)
 {
@@ -79,55 +51,15 @@ SBytes Options(uint32_t dwVersion = 12)
     return b.U8(1).Units(u"player", 12, true).Units(u"secret", 12, true).Units(u"player@example.org", 32, true);
 }
 
-struct SRun
-{
-    int iStatus;
-    std::string strOut;
-    std::string strErr;
-};
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-class DatatoolProfileTest : public testing::Test
+class DatatoolProfileTest : public CDatatoolTest
 {
 protected:
-    void SetUp() override
+    // The verb is its two words, given as one.
+    SRun Run(const std::string& strVerb, std::vector<std::string> args)
     {
-        m_dir = fs::path(testing::TempDir()) /
-                (std::string("datatool_profile_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        args.insert(args.begin(), {strVerb.substr(0, strVerb.find(' ')), strVerb.substr(strVerb.find(' ') + 1)});
+        return CDatatoolTest::Run(args);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Write(const std::string& name, const std::string& data)
-    {
-        std::ofstream(m_dir / name, std::ios::binary) << data;
-        return (m_dir / name).string();
-    }
-    SRun Run(const std::string& strVerb, const std::vector<std::string>& args)
-    {
-        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool") + " " + strVerb;
-        for (const std::string& a : args)
-            cmd += " " + Quote(a);
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
-    }
-
-    fs::path m_dir;
 };
 } // namespace
 

@@ -1,45 +1,24 @@
 // datatool strings dump/build and font charset, run as a process on files written by the test itself.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTextureRaw.h"
 #include "platform/win32/Utf.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 
 namespace
 {
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // A string table written straight from the file layout: unit size, N, offset size, M, text, offsets.
 std::string RawTable(const std::vector<uint16_t>& text, const std::vector<uint16_t>& offsets)
 {
@@ -70,37 +49,9 @@ std::vector<uint16_t> Units(const std::u16string& s)
     return std::vector<uint16_t>(s.begin(), s.end());
 }
 
-struct SRun
-{
-    int iStatus;
-    std::string strOut;
-    std::string strErr;
-};
-
-class DatatoolStringsTest : public testing::Test
+class DatatoolStringsTest : public CDatatoolTest
 {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::path(testing::TempDir()) /
-                (std::string("datatool_strings_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    SRun Run(const std::vector<std::string>& args)
-    {
-        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool");
-        for (const std::string& a : args)
-            cmd += " " + Quote(a);
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
-    }
-    std::string P(const char* pszName) const { return (m_dir / pszName).string(); }
-
     // A symbol table of 257 units: index i is the character i, except a few Latin-1 places given to others.
     std::string WriteSymbols()
     {
@@ -115,8 +66,6 @@ protected:
         WriteAll(P("symbols.raw"), RawTable(symbols, {0}));
         return P("symbols.raw");
     }
-
-    fs::path m_dir;
 };
 
 TEST_F(DatatoolStringsTest, DumpReadsTablesWrittenFromTheLayout)

@@ -1,14 +1,11 @@
 // datatool view: a ".3dx" model drawn by either renderer lands in the PNG where its coordinates say.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,8 +15,10 @@
 #include "engine/render/3DTextureRaw.h"
 #include "engine/render/Material.h"
 #include "platform/win32/Utf.h"
+#include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
+using namespace datatooltest;
 
 namespace
 {
@@ -41,30 +40,18 @@ struct SPictureSpec
 // Two textured quads, one part each (four-index strips), textures shareable and clamped, filter 0x52.
 const SQuad kQuads[2] = {{100, 100, 400, 300, "red.png"}, {500, 400, 900, 700, "tiles/blue.png"}};
 
-std::string Quote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-class ViewVerbTest : public testing::Test
+class ViewVerbTest : public CDatatoolTest
 {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(testing::TempDir()) /
-                (std::string("view_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        CDatatoolTest::SetUp();
         fs::create_directories(m_dir / "model" / "tiles");
         m_infos = std::make_unique<SSharedInfos>();
         WritePicture(m_dir / "model" / "red.png", 255, 0, 0);
         WritePicture(m_dir / "model" / "tiles" / "blue.png", 0, 0, 255);
         WriteModel(m_dir / "model" / "quads.3dx");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     void WritePicture(const fs::path& path, BYTE r, BYTE g, BYTE b)
     {
         std::vector<BYTE> pixels(4 * 4 * 4);
@@ -127,21 +114,9 @@ protected:
         loader.Free();
     }
 
-    int Run(const std::vector<std::string>& args)
-    {
-        std::string cmd = Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool");
-        for (const std::string& a : args)
-            cmd += " " + Quote(a);
-        cmd += " 2>" + Quote((m_dir / "stderr").string());
-        const int raw = std::system(cmd.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    int Run(const std::vector<std::string>& args) { return CDatatoolTest::Run(args).iStatus; }
 
-    std::string Stderr()
-    {
-        std::ifstream in(m_dir / "stderr", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Stderr() { return ReadAll(m_dir / "stderr"); }
 
     // The shot's pixels as RGB rows, top row first.
     std::vector<BYTE> ReadShot(const fs::path& shot)
@@ -193,7 +168,6 @@ protected:
         picture.Release();
     }
 
-    fs::path m_dir;
     std::unique_ptr<SSharedInfos> m_infos;
 };
 

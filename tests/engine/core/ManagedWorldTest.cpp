@@ -17,6 +17,7 @@
 #include "engine/core/Stream.h"
 #include "engine/core/TimerFactor.h"
 #include "engine/render/3DView.h"
+#include "engine/services/MouseCursor.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 #include "platform/win32/Win32.h"
@@ -308,6 +309,25 @@ TEST_F(LoadedManagedWorldTest, DefaultSpeedFactorIsOne)
     ASSERT_EQ(world.Load(nullptr, 640, 480, 32, 0, 0, 1, 1, u"", 0xFFFF, 0xFFFF), RESULT_OK);
     EXPECT_FLOAT_EQ(world.m_fSpeedFactor, 1.0f);
     world.Unload();
+}
+
+TEST_F(LoadedManagedWorldTest, DeletedWithoutItsUnloadFreesItsServices)
+{
+    // Only the engine modules are unloaded (CWorld::Unload); the managed services are left to the destructor,
+    // which must free them (the sanitizer build's leak check sees what it leaves).
+    CTestManagedWorld* pWorld = new CTestManagedWorld;
+    ASSERT_EQ(pWorld->SetParameters(&m_engine, &m_game, nullptr, nullptr, 0, nullptr, nullptr), RESULT_OK);
+    ASSERT_EQ(ChooseMemoryRenderer(pWorld), RESULT_OK);
+    ASSERT_EQ(pWorld->Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, u"", 0xFFFF, 0xFFFF), RESULT_OK);
+    EXPECT_EQ(pWorld->LoadScreenshot(), RESULT_OK);
+    EXPECT_EQ(pWorld->LoadBrightnessManager(), RESULT_OK);
+    pWorld->LoadMouseCursor(MOUSE_CURSOR_POINTER); // no picture to load: it fails, the cursor stays made
+    EXPECT_EQ(pWorld->LoadStringsManager(), RESULT_OK);
+    ASSERT_NE(pWorld->m_pScreenshot, nullptr);
+    ASSERT_NE(pWorld->m_pBrightnessManager, nullptr);
+    ASSERT_NE(pWorld->m_pMouseCursor, nullptr);
+    pWorld->CWorld::Unload();
+    delete pWorld;
 }
 
 TEST_F(LoadedManagedWorldTest, VirtualSizeScalesTheLoad)

@@ -29,7 +29,18 @@ TEST(ObjectIndex, BaseBehaviour)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(v[i], expected[i]) << i;
     index.GetPart(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    // Part numbers out of range (they come from data) read and write nothing.
+    index.SetPart(4, 1, 1, 1, 1, 1, 1, 1, 1);
+    index.SetPart(0xFFFFFFFF, 1, 1, 1, 1, 1, 1, 1, 1);
+    int32_t w[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+    index.GetPart(4, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(w[i], -7) << i;
     EXPECT_EQ(index.Release(), RESULT_OK);
+    index.SetPart(0, 1, 1, 1, 1, 1, 1, 1, 1);
+    index.GetPart(0, &w[0], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(w[0], -7);
     EXPECT_EQ(index.m_pParts, nullptr);
 }
 

@@ -1,0 +1,86 @@
+// What the datatool tests share: the process run, the test's folder and the file helpers.
+#include "tools/DatatoolHarness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace datatooltest
+{
+std::string Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteAll(const fs::path& path, const std::string& data)
+{
+    std::error_code ec;
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.data(), std::streamsize(data.size()));
+    out.close();
+    return bool(out);
+}
+
+bool WriteAll(const fs::path& path, const std::vector<uint8_t>& data)
+{
+    return WriteAll(path, std::string(data.begin(), data.end()));
+}
+
+SRun RunDatatool(const fs::path& folder, const std::vector<std::string>& args, const std::string& strEnv)
+{
+    std::string cmd = strEnv + " " + Quote(std::string(BRANNOC_BINARY_DIR) + "/tools/datatool");
+    for (const std::string& a : args)
+        cmd += " " + Quote(a);
+    const fs::path out = folder / "stdout", err = folder / "stderr";
+    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+}
+
+void CDatatoolTest::SetUp()
+{
+    const testing::TestInfo* pInfo = testing::UnitTest::GetInstance()->current_test_info();
+    std::string strName = std::string("datatool_") + pInfo->test_suite_name() + "_" + pInfo->name();
+    for (char& c : strName)
+        if (c == '/')
+            c = '_';
+    // The process id keeps runs of the same test from other builds apart.
+    m_dir = fs::path(testing::TempDir()) / (strName + "_" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+}
+
+void CDatatoolTest::TearDown()
+{
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+}
+
+std::string CDatatoolTest::Write(const std::string& strName, const std::string& data)
+{
+    const std::string strPath = P(strName);
+    EXPECT_TRUE(WriteAll(strPath, data)) << strPath;
+    return strPath;
+}
+
+std::string CDatatoolTest::Write(const std::string& strName, const std::vector<uint8_t>& data)
+{
+    return Write(strName, std::string(data.begin(), data.end()));
+}
+} // namespace datatooltest
