@@ -1,7 +1,7 @@
 // Fuzz target: the saved state of a hidden-object level and its progress (CHiddenObjectsLevel::ReadState, then
 // ReadProgress, as a profile load reads them for the current level), on the demo game's hidden-object levels as the
 // world read them from the pack; the first byte picks the level. What a level takes is then played for a few
-// frames as the current level of a continued game.
+// frames as the current level of a continued game, with the clicks that the bytes after the records give.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         pLevel->ReadProgress(&stream, PROFILE_VERSION) >= 0)
     {
         pWorld->m_iLevel = iLevel;
-        PlayFuzzGame(pWorld, 6);
+        const DWORD dwLeft = stream.GetBytesLeft();
+        PlayFuzzGame(pWorld, 6, pData + nSize - dwLeft, dwLeft);
     }
     RestoreFuzzGame(pWorld, iLevel);
     EndFuzzInput();

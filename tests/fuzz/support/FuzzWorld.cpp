@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Embedded.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Format.h"
 #include "engine/core/MemoryStream.h"
 #include "engine/core/ModuleRegistry.h"
@@ -16,11 +17,13 @@
 #include "engine/core/ParamStatic.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/services/StringsManager.h"
+#include "frontend/Menus.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/ProgressRecord.h"
 #include "game/ScreenState.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/User.h"
 #include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
 #include "support/MemoryEngine.h"
@@ -33,6 +36,7 @@ std::string g_strScratch;
 // The game state after the load: [0] without a level, [1 + i] with level i current.
 std::vector<std::vector<uint8_t>> g_baselines;
 INT g_iScreenState = 0;
+INT g_iMenuPage = -1;
 
 [[noreturn]] void Stop(const std::string& strWhat)
 {
@@ -77,6 +81,7 @@ void TakeBaselines(CHiddenObjectsWorld* pWorld)
     ResetProgressRecord(pRecord, pWorld->m_dwLevelCount);
     pRecord->m_bUsed = 1;
     g_iScreenState = pWorld->m_iScreenState;
+    g_iMenuPage = pWorld->m_pMenus->m_nCurrentPage;
     g_baselines.push_back(SaveGameState(pWorld, pRecord));
     for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
     {
@@ -167,9 +172,11 @@ void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iTouchedLevel)
     pWorld->GameData()->m_iMode = GAME_MODE_NORMAL;
     pWorld->SetScreenState(g_iScreenState, 0);
     pWorld->m_iPendingScreenState = eScreenNone;
+    if (pWorld->m_pMenus->m_nCurrentPage != g_iMenuPage)
+        pWorld->m_pMenus->ShowPage(g_iMenuPage);
 }
 
-void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames)
+void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClicks, size_t nClickBytes)
 {
     if (pWorld->m_iLevel < 0)
         return;
@@ -180,6 +187,19 @@ void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames)
         return;
     }
     RunFuzzFrames(pWorld, eScreenPlay, nFrames);
+    const SSharedInfos* p = pWorld->m_pSharedInfos;
+    for (size_t i = 0; i < FUZZ_CLICKS && pClicks && nClickBytes >= 4 * (i + 1); ++i)
+    {
+        const BYTE* pAt = pClicks + 4 * i;
+        const WORD wX = WORD(LoadU16(pAt) % p->m_wVirtualWidth), wY = WORD(LoadU16(pAt + 2) % p->m_wVirtualHeight);
+        for (UINT uMessage : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP)})
+        {
+            const SWorldMessage message = {nullptr, uMessage, uMessage == WM_LBUTTONDOWN ? MK_LBUTTON : 0u,
+                                           MAKELPARAM(wX, wY)};
+            pWorld->OnMessage(&message);
+            RunFuzzFrames(pWorld, pWorld->m_iScreenState, 1);
+        }
+    }
 }
 
 void RunFuzzFrames(CHiddenObjectsWorld* pWorld, int iScreenState, int nFrames)

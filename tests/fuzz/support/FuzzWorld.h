@@ -36,8 +36,11 @@ void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iTouchedLevel);
 void RunFuzzFrames(CHiddenObjectsWorld* pWorld, int iScreenState, int nFrames);
 // Goes on with the game that a profile load has just put into the world, as the menu's continue does: the
 // current level is asked for and entered (its files read on its first entry), then nFrames frames of the running
-// game are played. Nothing is played without a current level.
-void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames);
+// game are played, followed by the player's clicks: four bytes each (x and y, little-endian, taken modulo the virtual
+// screen's size), a press and a release a frame apart, at most FUZZ_CLICKS of them. Nothing is played without a
+// current level.
+constexpr size_t FUZZ_CLICKS = 8;
+void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClicks = nullptr, size_t nClickBytes = 0);
 
 // Ends one input on the world: stops the process when a draw reached past a vertex array or an index store, and
 // empties the memory renderer's call log, so that a long run keeps its memory.

@@ -231,7 +231,21 @@ Bytes TrueTypeFace()
 
 // ---- seeds from the world's own saves ----
 
-// The saves of each level: as the world left it after its load, and after a few frames of play.
+// Clicks after a save or a level's records: eight places spread over the scene.
+Bytes WithClicks(Bytes data)
+{
+    for (int i = 0; i < int(FUZZ_CLICKS); ++i)
+    {
+        for (int v : {128 + 256 * (i % 4), 192 + 384 * (i / 4)})
+        {
+            data.push_back(uint8_t(v));
+            data.push_back(uint8_t(v >> 8));
+        }
+    }
+    return data;
+}
+
+// The saves of each level: as the world left it after its load, and after a few frames of play (then with clicks).
 void ProfileSeeds(CHiddenObjectsWorld* pWorld)
 {
     Write("profile_world", "no_level", FuzzBaseline(-1));
@@ -240,7 +254,7 @@ void ProfileSeeds(CHiddenObjectsWorld* pWorld)
         if (pWorld->m_ppLevels[i]->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
             hidden.push_back(INT(i));
     // The hidden-object level's own records: its index among the hidden-object levels, state and progress.
-    auto LevelRecords = [&](DWORD i, const std::string& strName)
+    auto LevelRecords = [&](DWORD i, const std::string& strName, bool bClicks)
     {
         const auto it = std::find(hidden.begin(), hidden.end(), INT(i));
         if (it == hidden.end())
@@ -250,6 +264,8 @@ void ProfileSeeds(CHiddenObjectsWorld* pWorld)
         if (pLevel->WriteState(&records) < 0 || pLevel->WriteProgress(&records) < 0)
             std::exit(1);
         Write("hidden_objects_state", strName, records.Bytes());
+        if (bClicks)
+            Write("hidden_objects_state", strName + "_clicks", WithClicks(records.Bytes()));
     };
     for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
     {
@@ -259,7 +275,7 @@ void ProfileSeeds(CHiddenObjectsWorld* pWorld)
         CMemoryStream stream(STREAM_READ, save.data(), DWORD(save.size()));
         if (stream.Open() < 0 || pWorld->LoadProfile(&stream, FuzzRecord(pWorld), 1, 1) < 0)
             std::exit(1);
-        LevelRecords(i, strLevel);
+        LevelRecords(i, strLevel, false);
         // A new game's level: its first stage is entered.
         FuzzRecord(pWorld)->m_bUsed = 0;
         PlayFuzzGame(pWorld, 40);
@@ -267,7 +283,8 @@ void ProfileSeeds(CHiddenObjectsWorld* pWorld)
         if (pWorld->m_iLevel != INT(i) || pWorld->SaveProfile(&played, FuzzRecord(pWorld)) < 0)
             std::exit(1);
         Write("profile_world", strLevel + "_played", played.Bytes());
-        LevelRecords(i, strLevel + "_played");
+        Write("profile_world", strLevel + "_clicks", WithClicks(played.Bytes()));
+        LevelRecords(i, strLevel + "_played", true);
         RestoreFuzzGame(pWorld, INT(i));
     }
 }
