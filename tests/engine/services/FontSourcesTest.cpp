@@ -129,6 +129,20 @@ TEST_F(FontSourcesTest, TrueTypeAtlasLayout)
     EXPECT_EQ(pFont->MakeFontTTFFromAddress(u"junk", junk, sizeof(junk), 30, 3), RESULT_FAILED);
 }
 
+// The atlas is the font's own: a second face replaces it and the font's release gives it back to the renderer.
+TEST_F(FontSourcesTest, TrueTypeAtlasGoesBackWithTheFont)
+{
+    const int iBefore = r.m_pEngine->m_iLiveTextures;
+    CQuarnelFont font(r.m_pSharedInfos);
+    ASSERT_EQ(font.Create(FONT_CREATE_SCREEN, 64), RESULT_OK);
+    ASSERT_EQ(font.LoadFontTTFFromFile(Utf8ToUtf16(kDejaVu).c_str(), 30, 3), RESULT_OK);
+    ASSERT_EQ(font.LoadFontTTFFromFile(Utf8ToUtf16(kDejaVu).c_str(), 20, 3), RESULT_OK);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iBefore + 1);
+    EXPECT_EQ(font.GetPageTexture(0), font.m_pAtlas);
+    font.Release();
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iBefore);
+}
+
 TEST_F(FontSourcesTest, GlyphFilesRoundTrip)
 {
     const fs::path ttf = m_dir / "face.ttf";
