@@ -803,36 +803,46 @@ CMoreBonus* CHiddenObjectsWorld::CreateMoreBonus()
     return new (std::nothrow) CMoreBonus(m_pSharedInfos);
 }
 
-CLevel* CHiddenObjectsWorld::CreateLevel(DWORD dwTypeCode, WORD wIndex)
+CLevel* NewLevelOfType(SSharedInfos* pSharedInfos, DWORD dwTypeCode, WORD wIndex)
 {
     switch (dwTypeCode)
     {
     case ELEMENT_TYPE_HIDDEN_OBJECTS:
-        return new (std::nothrow) CHiddenObjectsLevel(m_pSharedInfos, wIndex);
+        return new (std::nothrow) CHiddenObjectsLevel(pSharedInfos, wIndex);
     case ELEMENT_TYPE_JIGSAW:
-        return new (std::nothrow) CJigsawLevel(m_pSharedInfos, wIndex);
+        return new (std::nothrow) CJigsawLevel(pSharedInfos, wIndex);
     case ELEMENT_TYPE_SHOOT:
-        return new (std::nothrow) CShootLevel(m_pSharedInfos, wIndex);
+        return new (std::nothrow) CShootLevel(pSharedInfos, wIndex);
     case ELEMENT_TYPE_SLIDING:
-        return new (std::nothrow) CSlidingLevel(m_pSharedInfos, wIndex);
+        return new (std::nothrow) CSlidingLevel(pSharedInfos, wIndex);
     case ELEMENT_TYPE_MATCH3:
-        return new (std::nothrow) CMatch3Level(m_pSharedInfos, wIndex);
+        return new (std::nothrow) CMatch3Level(pSharedInfos, wIndex);
     default:
         return nullptr;
     }
 }
 
-CTooltip* CHiddenObjectsWorld::CreateTooltip(DWORD dwTypeCode, WORD wIndex)
+CTooltip* NewTooltipOfType(SSharedInfos* pSharedInfos, DWORD dwTypeCode, WORD wIndex)
 {
     switch (dwTypeCode)
     {
     case ELEMENT_TYPE_TOOLTIP_ZONE:
-        return new (std::nothrow) CTooltipZone(m_pSharedInfos, wIndex);
+        return new (std::nothrow) CTooltipZone(pSharedInfos, wIndex);
     case ELEMENT_TYPE_TOOLTIP_USE_ZONE:
-        return new (std::nothrow) CTooltipUseZone(m_pSharedInfos, wIndex);
+        return new (std::nothrow) CTooltipUseZone(pSharedInfos, wIndex);
     default:
         return nullptr;
     }
+}
+
+CLevel* CHiddenObjectsWorld::CreateLevel(DWORD dwTypeCode, WORD wIndex)
+{
+    return NewLevelOfType(m_pSharedInfos, dwTypeCode, wIndex);
+}
+
+CTooltip* CHiddenObjectsWorld::CreateTooltip(DWORD dwTypeCode, WORD wIndex)
+{
+    return NewTooltipOfType(m_pSharedInfos, dwTypeCode, wIndex);
 }
 
 CSceneLabels* CHiddenObjectsWorld::CreateSceneLabels(WORD wIndex)

@@ -338,3 +338,8 @@ private:
     // This frame draws the in-game text on top with no cross-fade.
     BYTE m_bTextOnTop = 0;
 };
+
+// The level or tooltip of a type code of the construct file on a shared-infos block, as the world's CreateLevel
+// and CreateTooltip make it (also for the tools, which read the files without a world); null for another code.
+CLevel* NewLevelOfType(SSharedInfos* pSharedInfos, DWORD dwTypeCode, WORD wIndex);
+CTooltip* NewTooltipOfType(SSharedInfos* pSharedInfos, DWORD dwTypeCode, WORD wIndex);

@@ -1,5 +1,5 @@
-// The game's files of the pack: every scene file reads with "datatool level info" and names only sounds of the
-// table, every model loads and every picture it names is in the pack and decodes with power-of-two sides; the
+// The game's files of the pack: every scene file reads whole with "datatool level info" and names only sounds of
+// the table, every model loads and every picture it names is in the pack and decodes with power-of-two sides; the
 // generator itself on small sources.
 #include "content/tools/GameFiles.h"
 #include "engine/core/FileStream.h"
@@ -99,6 +99,8 @@ TEST(GameFiles, EverySceneFileReadsWithDatatoolAndNamesTableSounds)
         const int raw = std::system(cmd.c_str());
         const std::string text = ReadAll(out);
         ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << text;
+        // Read whole: the reader of the element's kind took every byte its writer wrote.
+        EXPECT_NE(text.find("\nbytes left = 0\n"), std::string::npos) << text;
         for (auto it = std::sregex_iterator(text.begin(), text.end(), sound); it != std::sregex_iterator(); ++it)
         {
             std::istringstream values((*it)[2].str());

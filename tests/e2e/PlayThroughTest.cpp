@@ -30,11 +30,14 @@ void PlayOnBothRenderers(const std::string& strName, const std::string& strScrip
     for (const std::string& strSnap : vSnaps)
         EXPECT_TRUE(SnapsAgree(d3d8.SnapPath(strSnap), gl.SnapPath(strSnap))) << "milestone " << strSnap;
 
-    // The outro reached: the record is used and completed, not yet sent.
+    // The outro reached: the record is used and completed, not yet sent; the elements' states read whole with
+    // the pack's game.
     for (CGameRun* pRun : {&d3d8, &gl})
     {
-        const std::string strDump = pRun->Dump("profile dump", pRun->GameUserFolder() + "/" + strSave, false);
+        const std::string strDump = pRun->Dump("profile dump", pRun->GameUserFolder() + "/" + strSave, true);
         EXPECT_EQ(DumpField(strDump, "used_completed_sent").substr(0, 5), "1 1 0") << pRun->Folder() << "\n" << strDump;
+        EXPECT_NE(DumpField(strDump, "level_state_1"), "(none)") << strDump;
+        EXPECT_EQ(DumpField(strDump, "bytes_left"), "0") << strDump;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "game/scene/SceneLabels.h"
 #include "game/scene/SceneObjectsElement.h"
 #include "game/scene/SceneTimer.h"
+#include "game/scene/Tooltip.h"
 #include "support/BufferStream.h"
 #include "tools/DatatoolHarness.h"
 
@@ -192,6 +193,7 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
         return d;
     };
     SConstructFile construct;
+    construct.tooltipTypes = {ELEMENT_TYPE_TOOLTIP_ZONE};
     std::vector<SPackWriterEntry> entries = {
         {"_raw.full.Win32/_menu_0.raw", Raw(
                                             [&](CStream* s) {
@@ -204,6 +206,9 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
                                                        CScreenLayeredMenu::WriteLayers(s, nullptr, 0, 0, 0, 0) >= 0;
                                             })},
         {"_raw.full.Win32/_construct.raw", Raw([&](CStream* s) { return WriteConstructFile(s, construct); })},
+        {"_raw.full.Win32/_tooltip_0.raw",
+         Raw([&](CStream* s)
+             { return WriteElementDefinition(s, Definition(1)) && WriteTooltipZone(s, STooltipZoneFile{}); })},
         {"_raw.full.Win32/_labels_0.raw",
          Raw([&](CStream* s) { return WriteElementDefinition(s, Definition(0)) && WriteLabelsFile(s, {}); })},
         {"_raw.full.Win32/_timer_0.raw",
@@ -214,13 +219,14 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
     ASSERT_TRUE(BuildPack(entries, &pack, &strError)) << strError;
     const std::string strPack = Write("game.pak", std::string(pack.begin(), pack.end()));
 
-    // The game state after field 24: the toolbar's (no entries, layout 0) and the clock's (its one object's
-    // flags and alpha, then transition, state and frames left); no tooltip, no level keeps one.
+    // The game state after field 24: the toolbar's (no entries, layout 0), the clock's (its one object's flags
+    // and alpha, then transition, state and frames left) and the zone tooltip's (its object, completed and hidden
+    // flags, transition, closed, no queued text, its completion text); no level.
     SBytes state;
     state.U32(0).U8(0).U32(0).U8(0).F32(0).U32(0);
     state.U32(1).U32(3).F32(1.0f).F32(0).U32(0).F32(0);
-    SBytes file = Profile(79, 0, 4);
-    file.s[6] = 0;  // no tooltip
+    state.U32(1).U32(0).F32(1.0f).U8(0).U8(0).F32(0).U32(1).U32(0).U32(uint32_t(-1));
+    SBytes file = Profile(79, 0, 5);
     file.s[14] = 0; // no stage
     // No current level (field 14 lies at offset 49 without level times), so no progress.
     std::string bytes = file.s;
@@ -229,16 +235,17 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
 
     SRun run = Run("profile dump", {Write("p.sav", bytes), strPack});
     ASSERT_EQ(run.iStatus, 0) << run.strErr;
-    EXPECT_NE(run.strOut.find("object_total = 4\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("object_total = 5\n"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("toolbar_state = 18 bytes\n"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("clock_state = 24 bytes\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("tooltip_state_1 = 30 bytes\n"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("bytes_left = 0\n"), std::string::npos) << run.strOut;
 
     // One object more than the pack's game: refused as the game refuses it.
-    bytes[10] = 5;
+    bytes[10] = 6;
     run = Run("profile dump", {Write("p.sav", bytes), strPack});
     EXPECT_NE(run.iStatus, 0);
-    EXPECT_NE(run.strErr.find("field 4 (object_total) is 5, the pack's game has 4"), std::string::npos) << run.strErr;
+    EXPECT_NE(run.strErr.find("field 4 (object_total) is 6, the pack's game has 5"), std::string::npos) << run.strErr;
     // A pack without the game's files.
     entries.erase(std::find_if(entries.begin(), entries.end(),
                                [](const SPackWriterEntry& e) { return e.strName == "_raw.full.Win32/_menu_0.raw"; }));

@@ -1,11 +1,13 @@
 // datatool level info: the records of a scene file (level, tooltip, clock or labels), one field a line, read with
-// the game's own readers and no meshes; a damaged file ends with the field it stopped at.
+// the game's own readers and no meshes; a damaged file ends with the field it stopped at. A level is read by the
+// reader of its kind, which the construct file of its pack names (or --kind, for a loose file).
 #include "tools/datatool/Verbs.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,33 +16,16 @@
 #include "engine/core/MemoryStream.h"
 #include "engine/core/SharedInfos.h"
 #include "game/GameData.h"
+#include "game/HiddenObjectsWorld.h"
 #include "game/levels/ObjectKinds.h"
 #include "game/scene/Level.h"
 #include "game/scene/SceneLabels.h"
 #include "game/scene/SceneTimer.h"
 #include "game/scene/StageAction.h"
 #include "game/scene/Tooltip.h"
+#include "tools/datatool/GameFilesWorld.h"
+#include "tools/datatool/LevelPrint.h"
 #include "tools/datatool/Source.h"
-
-namespace
-{
-const char LEVEL_USAGE[] = "FILE | PACK NAME";
-
-// A level of no particular kind: the base stage records only; the kind's own part is left unread.
-class CLevelFileReader : public CLevel
-{
-public:
-    explicit CLevelFileReader(SSharedInfos* p) : CLevel(p, 0) {}
-    HRESULT AllocStages(DWORD dwCount) override { return AllocStageRecords(dwCount, sizeof(SStageBase)); }
-};
-
-// A world-free block for the readers: they count objects and stages into the game data.
-struct SReaderInfos
-{
-    SSharedInfos infos{};
-    std::unique_ptr<SGameData> data = std::make_unique<SGameData>();
-    SReaderInfos() { infos.m_pGameData = data.get(); }
-};
 
 void Line(const char* pszFormat, ...)
 {
@@ -59,10 +44,13 @@ std::string Text(const STextRecord& r)
     return s;
 }
 
-std::string Refs(const CStageAction* pAction, int nWidth)
+std::string Refs(const CStageAction* pAction)
 {
     if (!pAction)
         return "none";
+    const int nWidth = dynamic_cast<const CStageActionRefs8*>(pAction)    ? 1
+                       : dynamic_cast<const CStageActionRefs32*>(pAction) ? 4
+                                                                          : 2;
     std::string s = std::to_string(pAction->m_byCount);
     for (DWORD i = 0; i < pAction->m_byCount; ++i)
     {
@@ -75,6 +63,18 @@ std::string Refs(const CStageAction* pAction, int nWidth)
     }
     return s;
 }
+
+namespace
+{
+const char LEVEL_USAGE[] = "FILE [--kind hidden|jigsaw|shoot|sliding|match3] | PACK NAME";
+
+// A world-free block for the readers: they count objects and stages into the game data.
+struct SReaderInfos
+{
+    SSharedInfos infos{};
+    std::unique_ptr<SGameData> data = std::make_unique<SGameData>();
+    SReaderInfos() { infos.m_pGameData = data.get(); }
+};
 
 void PrintDefinition(const CSceneObjectsElement& e)
 {
@@ -96,7 +96,7 @@ void PrintDefinition(const CSceneObjectsElement& e)
     Line("object order = %s", order.c_str());
 }
 
-void PrintLevel(CLevelFileReader& l, DWORD dwLeft)
+void PrintLevel(CLevel& l)
 {
     PrintDefinition(l);
     Line("stage count = %u", unsigned(l.m_dwStageCount));
@@ -122,22 +122,22 @@ void PrintLevel(CLevelFileReader& l, DWORD dwLeft)
         Line("stage %u objective = %s", n, Text(s.objective).c_str());
         Line("stage %u name = %s", n, s.szName);
         Line("stage %u entry text = %s", n, Text(s.entryText).c_str());
-        Line("stage %u entry show = %s", n, Refs(s.pEntryShow, 2).c_str());
-        Line("stage %u entry hide = %s", n, Refs(s.pEntryHide, 2).c_str());
-        Line("stage %u entry deactivate = %s", n, Refs(s.pEntryDeactivate, 2).c_str());
-        Line("stage %u entry activate = %s", n, Refs(s.pEntryActivate, 2).c_str());
-        Line("stage %u entry hide tooltips = %s", n, Refs(s.pEntryHideTooltip, 1).c_str());
-        Line("stage %u entry show tooltips = %s", n, Refs(s.pEntryShowTooltip, 1).c_str());
+        Line("stage %u entry show = %s", n, Refs(s.pEntryShow).c_str());
+        Line("stage %u entry hide = %s", n, Refs(s.pEntryHide).c_str());
+        Line("stage %u entry deactivate = %s", n, Refs(s.pEntryDeactivate).c_str());
+        Line("stage %u entry activate = %s", n, Refs(s.pEntryActivate).c_str());
+        Line("stage %u entry hide tooltips = %s", n, Refs(s.pEntryHideTooltip).c_str());
+        Line("stage %u entry show tooltips = %s", n, Refs(s.pEntryShowTooltip).c_str());
         Line("stage %u time-out text = %s", n, Text(s.timeOutText).c_str());
         Line("stage %u time-out sound = %u", n, unsigned(s.wTimeOutSound));
         Line("stage %u leave text = %s", n, Text(s.leaveText).c_str());
-        Line("stage %u reset hide tooltips = %s", n, Refs(s.pResetHideTooltip, 1).c_str());
-        Line("stage %u reset show tooltips = %s", n, Refs(s.pResetShowTooltip, 1).c_str());
-        Line("stage %u reset set stage = %s", n, Refs(s.pResetSetStage, 2).c_str());
-        Line("stage %u reset show = %s", n, Refs(s.pResetShow, 2).c_str());
-        Line("stage %u reset hide = %s", n, Refs(s.pResetHide, 2).c_str());
-        Line("stage %u reset deactivate = %s", n, Refs(s.pResetDeactivate, 2).c_str());
-        Line("stage %u reset activate = %s", n, Refs(s.pResetActivate, 2).c_str());
+        Line("stage %u reset hide tooltips = %s", n, Refs(s.pResetHideTooltip).c_str());
+        Line("stage %u reset show tooltips = %s", n, Refs(s.pResetShowTooltip).c_str());
+        Line("stage %u reset set stage = %s", n, Refs(s.pResetSetStage).c_str());
+        Line("stage %u reset show = %s", n, Refs(s.pResetShow).c_str());
+        Line("stage %u reset hide = %s", n, Refs(s.pResetHide).c_str());
+        Line("stage %u reset deactivate = %s", n, Refs(s.pResetDeactivate).c_str());
+        Line("stage %u reset activate = %s", n, Refs(s.pResetActivate).c_str());
         for (DWORD a = 0; a < AMBIENT_SOUND_COUNT; ++a)
             Line("stage %u ambient %u = delay %g to %g, sound %u, loop %u", n, unsigned(a), s.ambient[a].fMinDelay,
                  s.ambient[a].fMaxDelay, unsigned(s.ambient[a].wSound), unsigned(s.ambient[a].bLoop));
@@ -147,8 +147,7 @@ void PrintLevel(CLevelFileReader& l, DWORD dwLeft)
         Line("stage %u arrow sounds = %s", n, sounds.c_str());
         Line("stage %u kind-8 arrows = %u", n, unsigned(s.bGhostArrows));
     }
-    // The level kind is named by the construct file, not here: its part stays as bytes.
-    Line("kind part bytes = %u", unsigned(dwLeft));
+    PrintKindPart(l);
 }
 
 void PrintTooltipHead(CTooltip& t)
@@ -163,11 +162,11 @@ void PrintTooltipHead(CTooltip& t)
 
 void PrintActions(const char* pszName, const STooltipActions& a)
 {
-    Line("%s set stage = %s", pszName, Refs(a.pSetStage, 2).c_str());
-    Line("%s show = %s", pszName, Refs(a.pShow, 2).c_str());
-    Line("%s hide = %s", pszName, Refs(a.pHide, 2).c_str());
-    Line("%s deactivate = %s", pszName, Refs(a.pDeactivate, 2).c_str());
-    Line("%s activate = %s", pszName, Refs(a.pActivate, 2).c_str());
+    Line("%s set stage = %s", pszName, Refs(a.pSetStage).c_str());
+    Line("%s show = %s", pszName, Refs(a.pShow).c_str());
+    Line("%s hide = %s", pszName, Refs(a.pHide).c_str());
+    Line("%s deactivate = %s", pszName, Refs(a.pDeactivate).c_str());
+    Line("%s activate = %s", pszName, Refs(a.pActivate).c_str());
 }
 
 void PrintZone(CTooltipZone& t)
@@ -232,18 +231,116 @@ int Damaged(const std::string& strName, const char* pszField)
     return 1;
 }
 
+// The number N of a name "..._KIND_N.raw" and the prefix before "_KIND_"; false when the name has no such part.
+bool ParseElementName(const std::string& strName, const char* pszMarker, std::string* pstrPrefix, DWORD* pdwIndex)
+{
+    const std::string strLower = Lower(strName);
+    const size_t nAt = strLower.rfind(pszMarker);
+    if (nAt == std::string::npos)
+        return false;
+    const size_t nDigits = nAt + std::strlen(pszMarker);
+    size_t nEnd = nDigits;
+    while (nEnd < strLower.size() && std::isdigit(static_cast<unsigned char>(strLower[nEnd])) && nEnd - nDigits < 9)
+        ++nEnd;
+    if (nEnd == nDigits)
+        return false;
+    *pstrPrefix = strName.substr(0, nAt);
+    *pdwIndex = DWORD(std::stoul(strLower.substr(nDigits, nEnd - nDigits)));
+    return true;
+}
+
+// An element read by datatool: given back (its tables) and deleted, before the block it was made on.
+struct SElementDeleter
+{
+    void operator()(CSceneElement* p) const
+    {
+        p->Release();
+        delete p;
+    }
+};
+using CElementPtr = std::unique_ptr<CSceneElement, SElementDeleter>;
+
+// A level or tooltip of a pack read as the game prepares it: its kind from the pack's construct file.
+struct SPackElement
+{
+    std::unique_ptr<CGameFilesWorld> pWorld;
+    DWORD dwType = 0;
+    DWORD dwIndex = 0;
+};
+
+// The construct file's kind of the level or tooltip NAME names; false with the reason.
+bool FindPackKind(const SDatatoolSource& source, const char* pszMarker, bool bLevel, SPackElement* pOut,
+                  std::string* pstrWhy)
+{
+    std::string strPrefix;
+    if (!ParseElementName(source.strEntry, pszMarker, &strPrefix, &pOut->dwIndex))
+    {
+        *pstrWhy = source.strEntry + ": no element number in the name";
+        return false;
+    }
+    pOut->pWorld = std::make_unique<CGameFilesWorld>();
+    if (!pOut->pWorld->OpenPack(source.strPath, strPrefix, pstrWhy) || !pOut->pWorld->ReadConstruct(pstrWhy))
+        return false;
+    const std::vector<DWORD>& types =
+        bLevel ? pOut->pWorld->m_construct.levelTypes : pOut->pWorld->m_construct.tooltipTypes;
+    if (pOut->dwIndex >= types.size())
+    {
+        *pstrWhy = source.strEntry + ": the construct file lists " + std::to_string(types.size()) +
+                   (bLevel ? " levels" : " tooltips");
+        return false;
+    }
+    pOut->dwType = types[pOut->dwIndex];
+    return true;
+}
+
+void PrintHeader(const char* pszKind, WORD wVersion, const std::string& strApp)
+{
+    Line("kind = %s", pszKind);
+    Line("header version = 0x%04X", unsigned(wVersion));
+    Line("application = %s", strApp.c_str());
+}
+
 int LevelInfo(int argc, char** argv)
 {
-    if (!DatatoolArgs(argc, 1, 2, "level info", LEVEL_USAGE))
+    std::vector<std::string> args(argv, argv + argc);
+    DWORD dwKindOption = 0;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] != "--kind")
+            continue;
+        if (i + 1 >= args.size() || !(dwKindOption = LevelKindOfOption(args[i + 1])))
+        {
+            DatatoolFail(std::string("usage: datatool level info ") + LEVEL_USAGE);
+            return 2;
+        }
+        args.erase(args.begin() + i, args.begin() + i + 2);
+        break;
+    }
+    if (!DatatoolArgs(int(args.size()), 1, 2, "level info", LEVEL_USAGE))
         return 2;
+    if (args.size() == 2 && dwKindOption)
+        return DatatoolFail("--kind is for a loose file: the construct file of the pack names the kind");
     const SDatatoolSource source =
-        argc == 2 ? SDatatoolSource{true, argv[0], argv[1]} : SDatatoolSource{false, argv[0], std::string()};
+        args.size() == 2 ? SDatatoolSource{true, args[0], args[1]} : SDatatoolSource{false, args[0], std::string()};
     std::vector<unsigned char> data;
     std::string reason;
     if (!ReadDatatoolSource(source, &data, &reason))
         return DatatoolFail(reason);
     const std::string strName = source.bPack ? source.strEntry : source.strPath;
     const std::string strKind = Lower(strName);
+    const bool bTooltip = strKind.find("_tooltip_") != std::string::npos;
+    const bool bTimer = !bTooltip && strKind.find("_timer_") != std::string::npos;
+    const bool bLabels = !bTooltip && !bTimer && strKind.find("_labels_") != std::string::npos;
+    const bool bLevel = !bTooltip && !bTimer && !bLabels;
+
+    // A level's kind: the pack's construct file names it, else --kind.
+    SPackElement pack;
+    if (source.bPack && (bLevel || bTooltip) &&
+        !FindPackKind(source, bLevel ? "_level_" : "_tooltip_", bLevel, &pack, &reason))
+        return DatatoolFail(reason);
+    if (bLevel && !source.bPack && !dwKindOption)
+        return DatatoolFail(strName + ": the kind of a level is named by its pack's construct file: give the pack "
+                                      "and the entry name, or --kind hidden|jigsaw|shoot|sliding|match3");
 
     // The common header: version, name length, the application's name.
     CMemoryStream stream(STREAM_READ, data.data(), DWORD(data.size()));
@@ -258,11 +355,28 @@ int LevelInfo(int argc, char** argv)
         return Damaged(strName, "header name");
     const DWORD dwBody = stream.GetBytesLeft();
     const unsigned char* pBody = data.data() + (data.size() - dwBody);
+    CMemoryStream body(STREAM_READ, pBody, dwBody);
+    body.Open();
 
     SReaderInfos r;
-    if (strKind.find("_tooltip_") != std::string::npos)
+    if (bTooltip && pack.pWorld)
     {
-        // The construct file tells the two kinds apart; here the layout that reads the whole entry wins.
+        CElementPtr pElement(pack.pWorld->MakeTooltip(pack.dwType, WORD(pack.dwIndex)));
+        CTooltip* pTooltip = static_cast<CTooltip*>(pElement.get());
+        if (!pTooltip || pTooltip->ReadTooltipFile(&body) < 0)
+            return Damaged(strName, pTooltip && *pTooltip->GetReadError() ? pTooltip->GetReadError() : "tooltip");
+        const bool bZone = pack.dwType == ELEMENT_TYPE_TOOLTIP_ZONE;
+        PrintHeader(bZone ? "zone tooltip" : "use-zone tooltip", wVersion, strApp);
+        if (bZone)
+            PrintZone(*static_cast<CTooltipZone*>(pTooltip));
+        else
+            PrintUseZone(*static_cast<CTooltipUseZone*>(pTooltip));
+        Line("bytes left = %u", unsigned(body.GetBytesLeft()));
+        return 0;
+    }
+    if (bTooltip)
+    {
+        // Without the construct file the layout that reads the whole entry tells the two kinds apart.
         CTooltipZone zone(&r.infos, 0);
         CTooltipUseZone use(&r.infos, 0);
         CMemoryStream zs(STREAM_READ, pBody, dwBody), us(STREAM_READ, pBody, dwBody);
@@ -277,25 +391,19 @@ int LevelInfo(int argc, char** argv)
             const char* pszError = bZoneFurther ? zone.GetReadError() : use.GetReadError();
             return Damaged(strName, *pszError ? pszError : "tooltip part length");
         }
-        Line("kind = %s", bZone ? "zone tooltip" : "use-zone tooltip");
-        Line("header version = 0x%04X", unsigned(wVersion));
-        Line("application = %s", strApp.c_str());
+        PrintHeader(bZone ? "zone tooltip" : "use-zone tooltip", wVersion, strApp);
         if (bZone)
             PrintZone(zone);
         else
             PrintUseZone(use);
         return 0;
     }
-    CMemoryStream body(STREAM_READ, pBody, dwBody);
-    body.Open();
-    if (strKind.find("_timer_") != std::string::npos)
+    if (bTimer)
     {
         CSceneTimer timer(&r.infos, 0);
         if (timer.ReadDefinition(&body) < 0)
             return Damaged(strName, timer.GetReadError());
-        Line("kind = clock");
-        Line("header version = 0x%04X", unsigned(wVersion));
-        Line("application = %s", strApp.c_str());
+        PrintHeader("clock", wVersion, strApp);
         PrintDefinition(timer);
         Line("text x = %g", timer.m_vTextPos.x);
         Line("text y = %g", timer.m_vTextPos.y);
@@ -304,14 +412,12 @@ int LevelInfo(int argc, char** argv)
         Line("bytes left = %u", unsigned(body.GetBytesLeft()));
         return 0;
     }
-    if (strKind.find("_labels_") != std::string::npos)
+    if (bLabels)
     {
         CSceneLabels labels(&r.infos, 0);
         if (labels.ReadDefinition(&body) < 0)
             return Damaged(strName, labels.GetReadError());
-        Line("kind = labels");
-        Line("header version = 0x%04X", unsigned(wVersion));
-        Line("application = %s", strApp.c_str());
+        PrintHeader("labels", wVersion, strApp);
         PrintDefinition(labels);
         Line("label count = %u", unsigned(labels.m_dwLabelCount));
         for (DWORD i = 0; i < labels.m_dwLabelCount; ++i)
@@ -320,13 +426,20 @@ int LevelInfo(int argc, char** argv)
         Line("bytes left = %u", unsigned(body.GetBytesLeft()));
         return 0;
     }
-    CLevelFileReader level(&r.infos);
-    if (level.ReadDefinition(&body) < 0)
-        return Damaged(strName, level.GetReadError());
-    Line("kind = level");
-    Line("header version = 0x%04X", unsigned(wVersion));
-    Line("application = %s", strApp.c_str());
-    PrintLevel(level, body.GetBytesLeft());
+    // A level of a pack is made by the world that read the construct file, so that its next levels are checked
+    // against the construct file's levels as the game checks them.
+    const DWORD dwType = pack.pWorld ? pack.dwType : dwKindOption;
+    CElementPtr pElement(pack.pWorld ? pack.pWorld->MakeLevel(dwType, WORD(pack.dwIndex))
+                                     : NewLevelOfType(&r.infos, dwType, 0));
+    CLevel* pLevel = static_cast<CLevel*>(pElement.get());
+    if (!pLevel)
+        return DatatoolFail(strName + ": no level of kind " + std::to_string(dwType));
+    if (pLevel->ReadDefinition(&body) < 0)
+        return Damaged(strName, *pLevel->GetReadError() ? pLevel->GetReadError() : "level part");
+    PrintHeader("level", wVersion, strApp);
+    Line("level kind = %s (0x%04X)", LevelKindName(dwType), unsigned(dwType));
+    PrintLevel(*pLevel);
+    Line("bytes left = %u", unsigned(body.GetBytesLeft()));
     return 0;
 }
 } // namespace

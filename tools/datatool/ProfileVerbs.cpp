@@ -29,6 +29,7 @@
 #include "game/scene/SceneTimer.h"
 #include "game/scene/Tooltip.h"
 #include "platform/win32/Utf.h"
+#include "tools/datatool/GameFilesWorld.h"
 
 namespace
 {
@@ -57,107 +58,10 @@ int FieldFails(const std::string& strFile, const char* const* ppszNames, DWORD d
     return DatatoolFail(strFile + ": field " + std::to_string(dwField) + " (" + ppszNames[dwField] + ") " + strWhy);
 }
 
-// The game's elements as its preparation makes them, their definitions read from the pack without meshes:
-// enough for the counts the profile is checked against and for the elements' own state readers.
-class CDumpWorld : public CHiddenObjectsWorld
+// What an element's reader said when it stopped: ": bad FIELD", or nothing.
+std::string Why(const CSceneElement* pElement)
 {
-public:
-    // The elements give back what their definitions allocated before the world deletes them.
-    ~CDumpWorld() override
-    {
-        CSceneElement* const pOwn[4] = {m_pIntroScreen, m_pOutroScreen, m_pLabels, m_pClock};
-        for (CSceneElement* p : pOwn)
-        {
-            if (p)
-                p->Release();
-        }
-        for (DWORD i = 0; m_ppLevels && i < m_dwLevelCount; ++i)
-        {
-            if (m_ppLevels[i])
-                m_ppLevels[i]->Release();
-        }
-        for (DWORD i = 0; m_ppTooltips && i < m_dwTooltipCount; ++i)
-        {
-            if (m_ppTooltips[i])
-                m_ppTooltips[i]->Release();
-        }
-    }
-    // False, with the reason, when a game file of the pack is missing or damaged.
-    bool ReadPack(const std::string& strPack, std::string* pstrWhy);
-    // The toolbar the game state's reader needs (not loaded: it draws nothing).
-    CToolbar* MakeToolbar() { return CreateToolbar(); }
-
-private:
-    bool ReadDefinition(CSceneElement* pElement, const WCHAR* pszPattern, INT iIndex, std::string* pstrWhy);
-    CParamStatic m_empty{nullptr, 0};
-};
-
-bool CDumpWorld::ReadDefinition(CSceneElement* pElement, const WCHAR* pszPattern, INT iIndex, std::string* pstrWhy)
-{
-    CStream* pStream = pElement ? OpenGameFile(u"ReadPack", pszPattern, iIndex) : nullptr;
-    const bool bRead = pStream && pElement->ReadDefinition(pStream) >= 0;
-    if (pStream)
-    {
-        pStream->Close();
-        delete pStream;
-    }
-    if (!bRead)
-    {
-        WCHAR szName[MAX_PATH];
-        FormatString(szName, MAX_PATH, pszPattern, GameData()->m_szRawPrefix, iIndex);
-        *pstrWhy = "the pack's " + Utf16ToUtf8(szName) + " is missing or damaged";
-    }
-    return bRead;
-}
-
-bool CDumpWorld::ReadPack(const std::string& strPack, std::string* pstrWhy)
-{
-    if (!GameData() ||
-        SetParameters(&m_empty, &m_empty, nullptr, Utf8ToUtf16(strPack).c_str(), 0, FindPackerEntry, nullptr) < 0)
-    {
-        *pstrWhy = "cannot open " + strPack;
-        return false;
-    }
-    SetInfo(GAME_INFO_FLAGS, u"Kivlander", u"Brannoc", u"", 0);
-    FormatString(GameData()->m_szRawPrefix, GAME_PATH_UNITS, u"_raw.%s.%s/", u"full", u"Win32");
-    // In the order of the world's load: the title screens' objects count too.
-    m_pIntroScreen = CreateLayeredScreen(0);
-    m_pOutroScreen = CreateLayeredScreen(1);
-    if (!ReadDefinition(m_pIntroScreen, u"%s_menu_%d.raw", 0, pstrWhy) ||
-        !ReadDefinition(m_pOutroScreen, u"%s_menu_%d.raw", 1, pstrWhy))
-        return false;
-    SConstructFile construct;
-    const char* pszField = "";
-    CStream* pStream = OpenGameFile(u"ReadPack", u"%s_construct.raw");
-    const bool bConstruct = pStream && ReadConstructFile(pStream, &construct, &pszField);
-    if (pStream)
-    {
-        pStream->Close();
-        delete pStream;
-    }
-    if (!bConstruct)
-    {
-        *pstrWhy = std::string("the pack's construct file is missing or damaged (") + pszField + ")";
-        return false;
-    }
-    m_dwLevelCount = static_cast<DWORD>(construct.levelTypes.size());
-    m_ppLevels = static_cast<CLevel**>(std::calloc(m_dwLevelCount + 1, sizeof(CLevel*)));
-    for (DWORD i = 0; i < m_dwLevelCount; ++i)
-    {
-        if (!ReadDefinition(m_ppLevels[i] = CreateLevel(construct.levelTypes[i], static_cast<WORD>(i)),
-                            u"%s_level_%d.raw", static_cast<INT>(i), pstrWhy))
-            return false;
-    }
-    m_dwTooltipCount = static_cast<DWORD>(construct.tooltipTypes.size());
-    m_ppTooltips = static_cast<CTooltip**>(std::calloc(m_dwTooltipCount + 1, sizeof(CTooltip*)));
-    for (DWORD i = 0; i < m_dwTooltipCount; ++i)
-    {
-        if (!ReadDefinition(m_ppTooltips[i] = CreateTooltip(construct.tooltipTypes[i], static_cast<WORD>(i)),
-                            u"%s_tooltip_%d.raw", static_cast<INT>(i), pstrWhy))
-            return false;
-    }
-    return ReadDefinition(m_pLabels = CreateSceneLabels(0), u"%s_labels_%d.raw", 0, pstrWhy) &&
-           ReadDefinition(m_pClock = CreateSceneTimer(0), u"%s_timer_%d.raw", 0, pstrWhy);
+    return *pElement->GetReadError() ? std::string(": bad ") + pElement->GetReadError() : std::string();
 }
 
 // The bytes a reader of one part of the game state took: "N bytes", or false when it failed.
@@ -175,12 +79,12 @@ int ProfileDump(int argc, char** argv)
     if (!DatatoolArgs(argc, 1, 2, "profile dump", PROFILE_USAGE))
         return 2;
     const std::string strFile = argv[0];
-    std::unique_ptr<CDumpWorld> pWorld;
+    std::unique_ptr<CGameFilesWorld> pWorld;
     if (argc == 2)
     {
-        pWorld = std::make_unique<CDumpWorld>();
+        pWorld = std::make_unique<CGameFilesWorld>();
         std::string strWhy;
-        if (!pWorld->ReadPack(argv[1], &strWhy))
+        if (!pWorld->OpenPack(argv[1], "_raw.full.Win32/", &strWhy) || !pWorld->ReadElements(&strWhy))
             return DatatoolFail(strWhy);
     }
     CFileStream stream(STREAM_READ, Utf8ToUtf16(strFile).c_str());
@@ -281,26 +185,28 @@ int ProfileDump(int argc, char** argv)
         if (!Part(&stream, ppszNames[25], [&]() { return pToolbar->ReadState(&stream); }))
             return FieldFails(strFile, ppszNames, 25, "does not read");
         if (!Part(&stream, ppszNames[26], [&]() { return w->m_pClock->ReadState(&stream, head.wVersion); }))
-            return FieldFails(strFile, ppszNames, 26, "does not read");
+            return FieldFails(strFile, ppszNames, 26, "does not read" + Why(w->m_pClock));
         for (DWORD i = 0; i < w->m_dwTooltipCount; ++i)
         {
             if (w->m_ppTooltips[i]->m_dwSaved &&
                 !Part(&stream, "tooltip_state_" + std::to_string(i + 1),
                       [&]() { return w->m_ppTooltips[i]->ReadState(&stream, head.wVersion); }))
-                return FieldFails(strFile, ppszNames, 27, "does not read (tooltip " + std::to_string(i + 1) + ")");
+                return FieldFails(strFile, ppszNames, 27,
+                                  "does not read (tooltip " + std::to_string(i + 1) + ")" + Why(w->m_ppTooltips[i]));
         }
         for (DWORD i = 0; i < w->m_dwLevelCount; ++i)
         {
             if (w->m_ppLevels[i]->m_dwSaved &&
                 !Part(&stream, "level_state_" + std::to_string(i + 1),
                       [&]() { return w->m_ppLevels[i]->ReadState(&stream, head.wVersion); }))
-                return FieldFails(strFile, ppszNames, 28, "does not read (level " + std::to_string(i + 1) + ")");
+                return FieldFails(strFile, ppszNames, 28,
+                                  "does not read (level " + std::to_string(i + 1) + ")" + Why(w->m_ppLevels[i]));
         }
         if (s.iLevel >= 0 && static_cast<DWORD>(s.iLevel) < w->m_dwLevelCount)
         {
             if (!Part(&stream, "progress_level_" + std::to_string(s.iLevel + 1),
                       [&]() { return w->m_ppLevels[s.iLevel]->ReadProgress(&stream, head.wVersion); }))
-                return FieldFails(strFile, ppszNames, 29, "does not read");
+                return FieldFails(strFile, ppszNames, 29, "does not read" + Why(w->m_ppLevels[s.iLevel]));
             for (DWORD i = 0; i < w->m_dwTooltipCount; ++i)
                 Part(&stream, "progress_tooltip_" + std::to_string(i + 1),
                      [&]() { return w->m_ppTooltips[i]->ReadProgress(&stream, head.wVersion); });
