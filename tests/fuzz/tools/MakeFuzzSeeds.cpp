@@ -1,7 +1,7 @@
 // Writes the seeds of the fuzz targets that run inside the demo game's world, each made by the writer of its format:
 // the world's own saves, the level's own state records, the demo pack's entries (string tables, settings files,
 // written by the content build), the game text's panel sections, HTTP replies as the score service sends them, and
-// a small TrueType face written here (the project reads TrueType files but has no other writer of them).
+// a small TrueType face of the tests' TrueType writer.
 //
 // make_fuzz_seeds SEEDS   (SEEDS is tests/fuzz/seeds of the source tree)
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "game/ProgressRecord.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "support/BufferStream.h"
+#include "support/TrueTypeFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -67,166 +68,6 @@ Bytes Table(const std::vector<std::u16string>& entries)
     if (!BuildStringTable(entries, &out))
         std::exit(1);
     return out;
-}
-
-// ---- a TrueType face: the tables FreeType needs for a scalable face with horizontal metrics, four glyphs ----
-
-struct STable
-{
-    const char* pszTag;
-    Bytes data;
-};
-
-void Put16(Bytes* p, int v)
-{
-    p->push_back(uint8_t(v >> 8));
-    p->push_back(uint8_t(v));
-}
-
-void Put32(Bytes* p, uint32_t v)
-{
-    Put16(p, int(v >> 16));
-    Put16(p, int(v & 0xFFFF));
-}
-
-// A glyph of closed polygons of on-curve points (font units).
-Bytes Glyph(const std::vector<std::vector<std::pair<int, int>>>& contours)
-{
-    Bytes g;
-    if (contours.empty())
-        return g;
-    int xMin = 32767, yMin = 32767, xMax = -32768, yMax = -32768, nPoints = 0;
-    for (const auto& c : contours)
-        for (auto [x, y] : c)
-        {
-            xMin = std::min(xMin, x), yMin = std::min(yMin, y), xMax = std::max(xMax, x), yMax = std::max(yMax, y);
-            ++nPoints;
-        }
-    Put16(&g, int(contours.size()));
-    for (int v : {xMin, yMin, xMax, yMax})
-        Put16(&g, v);
-    int nEnd = -1;
-    for (const auto& c : contours)
-        Put16(&g, nEnd += int(c.size()));
-    Put16(&g, 0); // no instructions
-    for (int i = 0; i < nPoints; ++i)
-        g.push_back(1); // on the curve, 16-bit deltas
-    for (int k = 0; k < 2; ++k)
-    {
-        int last = 0;
-        for (const auto& c : contours)
-            for (auto [x, y] : c)
-            {
-                const int v = k == 0 ? x : y;
-                Put16(&g, v - last);
-                last = v;
-            }
-    }
-    while (g.size() % 4)
-        g.push_back(0);
-    return g;
-}
-
-Bytes TrueTypeFace()
-{
-    // .notdef, space, 'A' (a triangle), 'O' (a square with a square hole).
-    const std::vector<Bytes> glyphs = {
-        Glyph({{{50, 0}, {50, 700}, {450, 700}, {450, 0}}}),
-        Glyph({}),
-        Glyph({{{0, 0}, {300, 700}, {600, 0}}}),
-        Glyph({{{50, 0}, {50, 700}, {650, 700}, {650, 0}}, {{200, 150}, {500, 150}, {500, 550}, {200, 550}}}),
-    };
-    const int advances[] = {500, 300, 600, 700};
-    const int nGlyphs = int(glyphs.size());
-    Bytes glyf, loca, hmtx;
-    for (int i = 0; i < nGlyphs; ++i)
-    {
-        Put32(&loca, uint32_t(glyf.size()));
-        glyf.insert(glyf.end(), glyphs[size_t(i)].begin(), glyphs[size_t(i)].end());
-        Put16(&hmtx, advances[i]);
-        Put16(&hmtx, 0);
-    }
-    Put32(&loca, uint32_t(glyf.size()));
-
-    Bytes head;
-    Put32(&head, 0x00010000);
-    Put32(&head, 0x00010000);
-    Put32(&head, 0);
-    Put32(&head, 0x5F0F3CF5);
-    Put16(&head, 0x000B);
-    Put16(&head, 1000);
-    for (int i = 0; i < 4; ++i)
-        Put32(&head, 0); // created, modified
-    for (int v : {0, 0, 700, 700, 0, 8, 2, 1, 0})
-        Put16(&head, v); // box, style, smallest size, direction, long offsets, glyph format
-
-    Bytes hhea;
-    Put32(&hhea, 0x00010000);
-    for (int v : {800, -200, 0, 700, 0, 0, 700, 1, 0, 0, 0, 0, 0, 0, 0, nGlyphs})
-        Put16(&hhea, v);
-
-    Bytes maxp;
-    Put32(&maxp, 0x00010000);
-    for (int v : {nGlyphs, 8, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0})
-        Put16(&maxp, v);
-
-    // Format 4: one segment per character, then the end segment.
-    const std::vector<std::pair<int, int>> map = {{0x20, 1}, {0x41, 2}, {0x4F, 3}};
-    const int nSegments = int(map.size()) + 1;
-    Bytes sub;
-    Put16(&sub, 4);
-    Put16(&sub, 16 + 8 * nSegments);
-    Put16(&sub, 0);
-    Put16(&sub, 2 * nSegments);
-    Put16(&sub, 8); // search range for 4 segments
-    Put16(&sub, 2);
-    Put16(&sub, 2 * nSegments - 8);
-    for (auto [c, g] : map)
-        Put16(&sub, c);
-    Put16(&sub, 0xFFFF);
-    Put16(&sub, 0);
-    for (auto [c, g] : map)
-        Put16(&sub, c);
-    Put16(&sub, 0xFFFF);
-    for (auto [c, g] : map)
-        Put16(&sub, (g - c) & 0xFFFF);
-    Put16(&sub, 1);
-    for (int i = 0; i < nSegments; ++i)
-        Put16(&sub, 0);
-    Bytes cmap;
-    Put16(&cmap, 0);
-    Put16(&cmap, 1);
-    Put16(&cmap, 3);
-    Put16(&cmap, 1);
-    Put32(&cmap, 12);
-    cmap.insert(cmap.end(), sub.begin(), sub.end());
-
-    std::vector<STable> tables = {{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
-                                  {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
-    Bytes font;
-    Put32(&font, 0x00010000);
-    Put16(&font, int(tables.size()));
-    Put16(&font, 64); // search range, selector and shift for 7 tables
-    Put16(&font, 2);
-    Put16(&font, int(tables.size()) * 16 - 64);
-    uint32_t nOffset = uint32_t(12 + 16 * tables.size());
-    for (STable& t : tables)
-    {
-        while (t.data.size() % 4)
-            t.data.push_back(0);
-        uint32_t nSum = 0;
-        for (size_t i = 0; i < t.data.size(); i += 4)
-            nSum += LoadU32(t.data.data() + i);
-        for (int i = 0; i < 4; ++i)
-            font.push_back(uint8_t(t.pszTag[i]));
-        Put32(&font, nSum);
-        Put32(&font, nOffset);
-        Put32(&font, uint32_t(t.data.size()));
-        nOffset += uint32_t(t.data.size());
-    }
-    for (const STable& t : tables)
-        font.insert(font.end(), t.data.begin(), t.data.end());
-    return font;
 }
 
 // ---- seeds from the world's own saves ----
@@ -341,7 +182,7 @@ int main(int argc, char** argv)
     }
 
     Bytes font = {30, 3};
-    const Bytes face = TrueTypeFace();
+    const Bytes face = fixtures::WriteSmallTrueType();
     const Bytes grid = Text("[FONT]\r\nNB_COL = 16\r\nNB_ROW = 16\r\nSPACE = 1.3\r\nMAJ_A = 2.5\r\nMAJ_O = 16.5\r\n"
                             "MIN_a = 2.7\r\n0 = 1.4\r\nPOINT = 15.3\r\nVIRGULE = 13.3\r\n");
     const Bytes parts = JoinFuzzParts({face, grid});
