@@ -574,10 +574,13 @@ void CMenus::OnNodeClicked(DWORD dwId)
     const DWORD dwItem = dwId & 0xFFFF;
     const DWORD dwIcon = dwId & 0xFF0000;
     bool bHandled = true;
+    // The game in the world is the old profile's (saved when it returned to the menu): another profile holds none.
     auto selectProfile = [&](DWORD dwSlot)
     {
         const bool bChanged = d->m_byProfile != dwSlot;
         d->m_byProfile = static_cast<BYTE>(dwSlot);
+        if (bChanged)
+            pGame->DropGame();
         return bChanged;
     };
 

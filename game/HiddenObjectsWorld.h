@@ -111,6 +111,9 @@ public:
     HRESULT StartNewGame(INT iMode);
     HRESULT ContinueGame(INT iMode);
     virtual HRESULT PlayBonusLevel(INT iLevel);
+    // The world holds no game: the current level's files released, no level current or requested, mode none
+    // (a profile switch; a game state read that could not be undone).
+    virtual void DropGame();
     virtual INT RequestLevel(INT iLevel);
     virtual INT RequestStage(INT iStage);
     virtual HRESULT OnGameCompleted(BYTE bNoSave);
@@ -288,12 +291,24 @@ private:
     // Saves (WorldOptions.cpp): pfWrite writes the file into a temporary file beside pszPath, which then
     // replaces pszPath; on any failure the old file stays and the temporary one goes.
     HRESULT WriteUserFile(const WCHAR* pszPath, DWORD dwStreamFlags, const std::function<bool(CStream*)>& write);
+    // The user data folder could not be made (logged once).
+    BYTE m_bUserFolderFailed = 0;
     // Profiles (WorldProfiles.cpp): the file name of a mode and slot; false for mode 2 and bad slots.
     bool FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const;
     // The world's part of the game state as saved (fields 14 to 23).
     void TakeWorldState(SProfileWorldState* pState) const;
     // Checks a saved world state against the levels: current and requested level and requested stage.
     bool IsWorldStateValid(const SProfileWorldState& state) const;
+    // The components' part of the game state (fields 24 to 29) with iLevel current, as steps in the file's order:
+    // the hint, the toolbar, the clock, each tooltip, each level (an element that keeps no state is an empty
+    // step), then, with a current level, its progress and every tooltip's.
+    DWORD CountStateParts(INT iLevel) const;
+    HRESULT WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel);
+    HRESULT ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion);
+    // LoadProfile and LoadProfileFile; with bNeedLevel the game state must name a current level (a game to
+    // continue), else the read fails and changes nothing.
+    HRESULT ReadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce, bool bNeedLevel);
+    HRESULT ReadProfileFile(INT iMode, INT iSlot, BYTE bReadState, bool bNeedLevel);
 
     // One element of the game's preparation: made, its definition file read (and its files loaded when asked);
     // false, logged, on the first failure (LevelFlow.cpp).

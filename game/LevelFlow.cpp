@@ -344,10 +344,12 @@ HRESULT CHiddenObjectsWorld::StartNewGame(INT iMode)
     SGameData* pData = m_pSharedInfos->m_pGameData;
     const INT iPrevious = pData->m_iMode;
     pData->m_iMode = iMode;
-    // A profile that cannot be read keeps the menus and the mode where they were, so nothing is saved over it.
+    // A profile that cannot be read keeps the menus and the mode where they were, so nothing is saved over it;
+    // only a read that had to drop the game leaves no mode.
     if (OnLoadVirginProfile(iMode, pData->m_byProfile) < 0)
     {
-        pData->m_iMode = iPrevious;
+        if (pData->m_iMode == iMode)
+            pData->m_iMode = iPrevious;
         return RESULT_FAILED;
     }
     if (m_pHint)
@@ -361,9 +363,11 @@ HRESULT CHiddenObjectsWorld::ContinueGame(INT iMode)
     SGameData* pData = m_pSharedInfos->m_pGameData;
     const INT iPrevious = pData->m_iMode;
     pData->m_iMode = iMode;
-    if (LoadProfileFile(iMode, pData->m_byProfile, 1) < 0 || m_iLevel < 0 || DWORD(m_iLevel) >= m_dwLevelCount)
+    // A save that holds no game to continue, or whose game state cannot be read whole, changes nothing.
+    if (ReadProfileFile(iMode, pData->m_byProfile, 1, true) < 0)
     {
-        pData->m_iMode = iPrevious;
+        if (pData->m_iMode == iMode)
+            pData->m_iMode = iPrevious;
         return RESULT_FAILED;
     }
     RequestLevel(m_iLevel);
@@ -379,13 +383,24 @@ HRESULT CHiddenObjectsWorld::PlayBonusLevel(INT iLevel)
     pData->m_iMode = GAME_MODE_BONUS;
     if (OnLoadVirginProfile(GAME_MODE_BONUS, pData->m_byProfile) < 0)
     {
-        pData->m_iMode = iPrevious;
+        if (pData->m_iMode == GAME_MODE_BONUS)
+            pData->m_iMode = iPrevious;
         return RESULT_FAILED;
     }
     if (m_pHint)
         m_pHint->EmptyCharge();
     RequestLevel(iLevel);
     return RESULT_OK;
+}
+
+void CHiddenObjectsWorld::DropGame()
+{
+    if (CLevel* pLevel = CurrentLevel(); pLevel && pLevel->m_bLoaded)
+        pLevel->UnloadFiles();
+    m_iLevel = -1;
+    m_iRequestedLevel = -1;
+    m_iRequestedStage = -1;
+    m_pSharedInfos->m_pGameData->m_iMode = GAME_MODE_NONE;
 }
 
 INT CHiddenObjectsWorld::RequestLevel(INT iLevel)

@@ -318,7 +318,9 @@ void CHiddenObjectsWorld::CloseMoreBonus()
     DestroyPanel(&m_pMoreBonus);
     if (CLevel* pLevel = CurrentLevel(); pLevel && pLevel->m_bLoaded)
         pLevel->UnloadFiles();
-    m_iLevel = -1;
+    // A normal or timed game left through the menus stays current, so that it is saved as it was left.
+    if (m_pSharedInfos->m_pGameData->m_iMode == GAME_MODE_BONUS)
+        m_iLevel = -1;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -40,17 +40,24 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
 {
     WCHAR szAppData[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(u"APPDATA", szAppData, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return RESULT_FAILED;
     WCHAR szFolder[MAX_PATH], szCollection[MAX_PATH], szApplication[MAX_PATH], szPath[MAX_PATH];
-    if (FormatString(szFolder, MAX_PATH, u"%s/", szAppData) < 0 ||
-        FormatString(szCollection, MAX_PATH, u"%s%s/", szFolder, kCollectionFolder) < 0 ||
-        FormatString(szApplication, MAX_PATH, u"%s%s/%s/", szFolder, kCollectionFolder, m_szAppName) < 0 ||
+    const bool bNamed =
+        n != 0 && n < MAX_PATH && FormatString(szFolder, MAX_PATH, u"%s/", szAppData) >= 0 &&
+        FormatString(szCollection, MAX_PATH, u"%s%s/", szFolder, kCollectionFolder) >= 0 &&
+        FormatString(szApplication, MAX_PATH, u"%s%s/%s/", szFolder, kCollectionFolder, m_szAppName) >= 0 &&
         FormatString(szPath, MAX_PATH, u"%s%s/%s/%s.v2.%s", szFolder, kCollectionFolder, m_szAppName, m_szAppName,
-                     pszFileName) < 0)
+                     pszFileName) >= 0;
+    if (!bNamed || !EnsureFolder(szCollection) || !EnsureFolder(szApplication))
+    {
+        // Without the folder no option or save is ever written: the log says so, once.
+        if (!m_bUserFolderFailed)
+            WriteLog(m_pSharedInfos->m_szLogPath, 1,
+                     u"# CHiddenObjectsWorld::GetUserFilePath failed! the user data folder \"%s\" cannot be made: "
+                     u"options and saves are not written\n",
+                     bNamed ? szApplication : u"APPDATA");
+        m_bUserFolderFailed = 1;
         return RESULT_FAILED;
-    if (!EnsureFolder(szCollection) || !EnsureFolder(szApplication))
-        return RESULT_FAILED;
+    }
     CopyString(pszOut, MAX_PATH, szPath);
     if (!bWriting)
     {
@@ -66,7 +73,8 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
 HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, DWORD dwFlags,
                                            const std::function<bool(CStream*)>& write)
 {
-    // Written beside the target first, then put in its place in one step: a failed write leaves the old file.
+    // Written beside the target first, then put in its place in one step once it is on the disk: a failed write,
+    // a crash or a power cut leaves the old file or the whole new one.
     WCHAR szTemporary[MAX_PATH];
     if (FormatString(szTemporary, MAX_PATH, u"%s.tmp", pszPath) < 0)
         return RESULT_FAILED;
@@ -76,7 +84,7 @@ HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, DWORD dwFlags,
         return RESULT_FAILED;
     const bool bWritten = write(&stream);
     const bool bClosed = stream.Close() >= 0;
-    if (!bWritten || !bClosed || !MoveFileExW(szTemporary, pszPath, MOVEFILE_REPLACE_EXISTING))
+    if (!bWritten || !bClosed || !MoveFileExW(szTemporary, pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         DeleteFileW(szTemporary);
         return RESULT_FAILED;

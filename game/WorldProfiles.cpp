@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/BufferStream.h"
 #include "engine/core/DataHeader.h"
 #include "engine/core/FileStream.h"
 #include "engine/core/Format.h"
@@ -32,6 +33,13 @@ bool IsIndexOrNone(INT i, DWORD dwCount)
 {
     return i == -1 || (i >= 0 && static_cast<DWORD>(i) < dwCount);
 }
+
+// The steps of the components' part of the game state (CHiddenObjectsWorld::CountStateParts): three
+// components, then the tooltips, the levels and the progress.
+constexpr DWORD STATE_PART_HINT = 0;
+constexpr DWORD STATE_PART_TOOLBAR = 1;
+constexpr DWORD STATE_PART_CLOCK = 2;
+constexpr DWORD STATE_PART_FIRST_ELEMENT = 3;
 } // namespace
 
 bool CHiddenObjectsWorld::FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const
@@ -69,6 +77,57 @@ bool CHiddenObjectsWorld::IsWorldStateValid(const SProfileWorldState& s) const
     return pLevel && IsIndexOrNone(s.iRequestedStage, pLevel->m_dwStageCount);
 }
 
+DWORD CHiddenObjectsWorld::CountStateParts(INT iLevel) const
+{
+    return STATE_PART_FIRST_ELEMENT + m_dwTooltipCount + m_dwLevelCount + (iLevel != -1 ? 1 : 0);
+}
+
+HRESULT CHiddenObjectsWorld::WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel)
+{
+    if (dwPart == STATE_PART_HINT)
+        return m_pHint->WriteState(pStream);
+    if (dwPart == STATE_PART_TOOLBAR)
+        return m_pToolbar->WriteState(pStream);
+    if (dwPart == STATE_PART_CLOCK)
+        return m_pClock->WriteState(pStream);
+    DWORD i = dwPart - STATE_PART_FIRST_ELEMENT;
+    if (i < m_dwTooltipCount)
+        return m_ppTooltips[i]->m_dwSaved ? m_ppTooltips[i]->WriteState(pStream) : RESULT_OK;
+    i -= m_dwTooltipCount;
+    if (i < m_dwLevelCount)
+        return m_ppLevels[i]->m_dwSaved ? m_ppLevels[i]->WriteState(pStream) : RESULT_OK;
+    if (m_ppLevels[iLevel]->WriteProgress(pStream) < 0)
+        return RESULT_FAILED;
+    for (DWORD t = 0; t < m_dwTooltipCount; ++t)
+    {
+        if (m_ppTooltips[t]->WriteProgress(pStream) < 0)
+            return RESULT_FAILED;
+    }
+    return RESULT_OK;
+}
+
+HRESULT CHiddenObjectsWorld::ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion)
+{
+    if (dwPart == STATE_PART_HINT)
+        return m_pHint->ReadState(pStream);
+    if (dwPart == STATE_PART_TOOLBAR)
+        return m_pToolbar->ReadState(pStream);
+    if (dwPart == STATE_PART_CLOCK)
+        return m_pClock->ReadState(pStream, dwVersion);
+    DWORD i = dwPart - STATE_PART_FIRST_ELEMENT;
+    if (i < m_dwTooltipCount)
+        return m_ppTooltips[i]->m_dwSaved ? m_ppTooltips[i]->ReadState(pStream, dwVersion) : RESULT_OK;
+    i -= m_dwTooltipCount;
+    if (i < m_dwLevelCount)
+        return m_ppLevels[i]->m_dwSaved ? m_ppLevels[i]->ReadState(pStream, dwVersion) : RESULT_OK;
+    if (m_ppLevels[iLevel]->ReadProgress(pStream, dwVersion) < 0)
+        return RESULT_FAILED;
+    // The tooltips' progress follows the level's; a tooltip that cannot read its own keeps the game going.
+    for (DWORD t = 0; t < m_dwTooltipCount; ++t)
+        m_ppTooltips[t]->ReadProgress(pStream, dwVersion);
+    return RESULT_OK;
+}
+
 HRESULT CHiddenObjectsWorld::SaveProfile(CStream* pStream, SProgressRecord* pRecord)
 {
     SGameData* d = GameData();
@@ -79,33 +138,25 @@ HRESULT CHiddenObjectsWorld::SaveProfile(CStream* pStream, SProgressRecord* pRec
     SProfileWorldState state = {};
     TakeWorldState(&state);
     if (!WriteProfileHead(pStream, head) || !WriteProgressFields(pStream, pRecord, m_dwLevelCount) ||
-        !WriteProfileWorldState(pStream, state) || m_pHint->WriteState(pStream) < 0 ||
-        m_pToolbar->WriteState(pStream) < 0 || m_pClock->WriteState(pStream) < 0)
+        !WriteProfileWorldState(pStream, state))
         return RESULT_FAILED;
-    for (DWORD i = 0; i < m_dwTooltipCount; ++i)
+    // The progress is that of the current level; without one there is none.
+    const INT iLevel = IsIndexOrNone(m_iLevel, m_dwLevelCount) ? m_iLevel : -1;
+    for (DWORD dwPart = 0; dwPart < CountStateParts(iLevel); ++dwPart)
     {
-        if (m_ppTooltips[i]->m_dwSaved && m_ppTooltips[i]->WriteState(pStream) < 0)
+        if (WriteStatePart(pStream, dwPart, iLevel) < 0)
             return RESULT_FAILED;
-    }
-    for (DWORD i = 0; i < m_dwLevelCount; ++i)
-    {
-        if (m_ppLevels[i]->m_dwSaved && m_ppLevels[i]->WriteState(pStream) < 0)
-            return RESULT_FAILED;
-    }
-    if (m_iLevel >= 0 && static_cast<DWORD>(m_iLevel) < m_dwLevelCount)
-    {
-        if (m_ppLevels[m_iLevel]->WriteProgress(pStream) < 0)
-            return RESULT_FAILED;
-        for (DWORD i = 0; i < m_dwTooltipCount; ++i)
-        {
-            if (m_ppTooltips[i]->WriteProgress(pStream) < 0)
-                return RESULT_FAILED;
-        }
     }
     return RESULT_OK;
 }
 
 HRESULT CHiddenObjectsWorld::LoadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce)
+{
+    return ReadProfile(pStream, pRecord, bReadState, bForce, false);
+}
+
+HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce,
+                                         bool bNeedLevel)
 {
     SGameData* d = GameData();
     const WCHAR* pszLog = m_pSharedInfos->m_szLogPath;
@@ -146,39 +197,61 @@ HRESULT CHiddenObjectsWorld::LoadProfile(CStream* pStream, SProgressRecord* pRec
 
     // The record is read into a copy with level times of its own: a cut or damaged file leaves it as it was.
     SProgressRecord copy = *pRecord;
-    SLevelTime* pTimes = static_cast<SLevelTime*>(std::calloc(m_dwLevelCount ? m_dwLevelCount : 1, sizeof(SLevelTime)));
-    if (!pTimes)
-        return RESULT_FAILED;
-    copy.m_pLevelTimes = pTimes;
+    std::vector<SLevelTime> times(m_dwLevelCount ? m_dwLevelCount : 1);
+    copy.m_pLevelTimes = times.data();
     auto Commit = [&]()
     {
         if (pRecord->m_pLevelTimes)
-            std::memcpy(pRecord->m_pLevelTimes, pTimes, sizeof(SLevelTime) * m_dwLevelCount);
+            std::memcpy(pRecord->m_pLevelTimes, times.data(), sizeof(SLevelTime) * m_dwLevelCount);
         copy.m_pLevelTimes = pRecord->m_pLevelTimes;
         *pRecord = copy;
-        std::free(pTimes);
         return RESULT_OK;
-    };
-    auto Fail = [&]()
-    {
-        std::free(pTimes);
-        return RESULT_FAILED;
     };
     if (ReadProgressFields(pStream, &copy, m_dwLevelCount) != PROFILE_FIRST_STATE_FIELD - PROFILE_FIRST_RECORD_FIELD ||
         (m_dwLevelCount && !pRecord->m_pLevelTimes))
-        return Fail();
+        return RESULT_FAILED;
     if (!bReadState || (!copy.m_bUsed && !bForce))
-        return Commit();
+        return bNeedLevel ? RESULT_FAILED : Commit();
 
-    // The game state: the world's members, checked against the levels before they are used.
+    // The game state: the world's members, checked against the levels before anything is used.
     SProfileWorldState state = {};
     if (ReadProfileWorldState(pStream, &state) != 10)
-        return Fail();
-    if (!IsWorldStateValid(state))
+        return RESULT_FAILED;
+    if (!IsWorldStateValid(state) || (bNeedLevel && state.iLevel == -1))
     {
         WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile level or stage is invalid !!!\n");
-        return Fail();
+        return RESULT_FAILED;
     }
+    if (!m_pHint || !m_pToolbar || !m_pClock)
+        return RESULT_FAILED;
+
+    // The components read their parts straight into themselves: what they hold now is kept first, so that a part
+    // that breaks off puts back every part read so far, and the world goes on as it was.
+    const DWORD nParts = CountStateParts(state.iLevel);
+    CBufferStream kept;
+    for (DWORD dwPart = 0; dwPart < nParts; ++dwPart)
+    {
+        if (WriteStatePart(&kept, dwPart, state.iLevel) < 0)
+            return RESULT_FAILED;
+    }
+    for (DWORD dwPart = 0; dwPart < nParts; ++dwPart)
+    {
+        if (ReadStatePart(pStream, dwPart, state.iLevel, head.wVersion) >= 0)
+            continue;
+        for (DWORD dwBack = 0; dwBack <= dwPart; ++dwBack)
+        {
+            if (ReadStatePart(&kept, dwBack, state.iLevel, PROFILE_VERSION) < 0)
+            {
+                // What the components held cannot come back: the world keeps no game, so nothing saves a mix.
+                WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::LoadProfile failed! the game in progress is dropped\n");
+                DropGame();
+                return RESULT_FAILED;
+            }
+        }
+        return RESULT_FAILED;
+    }
+
+    // Every part was read: the world's members and texts follow.
     CPopupText* const pTexts[4] = {m_pWaitingText, m_pLevelIntroText, m_pInGameText, m_pTutorialText};
     for (CPopupText* pText : pTexts)
     {
@@ -198,31 +271,8 @@ HRESULT CHiddenObjectsWorld::LoadProfile(CStream* pStream, SProgressRecord* pRec
     CPopupText* pText = state.iLevelIntroStringId != -1 ? m_pLevelIntroText : m_pInGameText;
     if (iTextId != -1 && pText && m_pStringsManager)
         pText->SetText(iTextId, m_pStringsManager->GetString(iTextId));
-
-    // The components' states, in the order they were written.
-    if (!m_pHint || !m_pToolbar || !m_pClock || m_pHint->ReadState(pStream) < 0 || m_pToolbar->ReadState(pStream) < 0 ||
-        m_pClock->ReadState(pStream, head.wVersion) < 0)
-        return Fail();
-    for (DWORD i = 0; i < m_dwTooltipCount; ++i)
-    {
-        if (m_ppTooltips[i]->m_dwSaved && m_ppTooltips[i]->ReadState(pStream, head.wVersion) < 0)
-            return Fail();
-    }
-    for (DWORD i = 0; i < m_dwLevelCount; ++i)
-    {
-        if (m_ppLevels[i]->m_dwSaved && m_ppLevels[i]->ReadState(pStream, head.wVersion) < 0)
-            return Fail();
-    }
-    if (m_iLevel != -1)
-    {
-        CLevel* pLevel = m_ppLevels[m_iLevel];
-        if (pLevel->ReadProgress(pStream, head.wVersion) < 0)
-            return Fail();
-        for (DWORD i = 0; i < m_dwTooltipCount; ++i)
-            m_ppTooltips[i]->ReadProgress(pStream, head.wVersion);
-        if (pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
-            pLevel->RearmAmbientSounds();
-    }
+    if (CLevel* pLevel = CurrentLevel(); pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
+        pLevel->RearmAmbientSounds();
     return Commit();
 }
 
@@ -237,13 +287,18 @@ HRESULT CHiddenObjectsWorld::SaveProfileFile(INT iMode, INT iSlot)
 
 HRESULT CHiddenObjectsWorld::LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState)
 {
+    return ReadProfileFile(iMode, iSlot, bReadState, false);
+}
+
+HRESULT CHiddenObjectsWorld::ReadProfileFile(INT iMode, INT iSlot, BYTE bReadState, bool bNeedLevel)
+{
     WCHAR szName[MAX_PATH], szPath[MAX_PATH];
     if (!GameData() || !FormatProfileName(iMode, iSlot, szName) || GetUserFilePath(szName, 0, szPath) < 0)
         return RESULT_FAILED;
     CFileStream stream(STREAM_READ, szPath);
     if (stream.Open() < 0)
         return RESULT_FAILED;
-    const HRESULT hr = LoadProfile(&stream, &GameData()->m_records[iMode][iSlot], bReadState, 0);
+    const HRESULT hr = ReadProfile(&stream, &GameData()->m_records[iMode][iSlot], bReadState, 0, bNeedLevel);
     stream.Close();
     return hr;
 }

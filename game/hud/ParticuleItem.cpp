@@ -117,6 +117,15 @@ bool CParticuleItem::SpendLife(FLOAT fSeconds)
     return m_fRemaining < 0.0f;
 }
 
+bool CParticuleItem::LiveStep(FLOAT fSeconds, DWORD dwCurve, FLOAT* pfT, FLOAT* pfAlpha)
+{
+    if (SpendLife(fSeconds))
+        return false;
+    *pfT = Progress();
+    CurveAlpha(dwCurve, *pfT, pfAlpha);
+    return true;
+}
+
 void CParticuleItem::DrawOnSheet(FLOAT fAlpha, FLOAT fAngle, bool bRotate, FLOAT fScale, bool bScale)
 {
     C3DObject* pSheet = m_pOwner->m_pSheet;
@@ -154,28 +163,30 @@ void CParticuleItem::TakeCommonParams(const vec3* pPosition, DWORD dwTexture, DW
     m_pMatrix = pMatrix;
 }
 
-// Firework: grows from nothing to full size while it fades.
-CParticuleFirework::CParticuleFirework(SSharedInfos* pSharedInfos, CParticulesBase* pOwner)
+CParticuleTimed::CParticuleTimed(SSharedInfos* pSharedInfos, CParticulesBase* pOwner, DWORD dwType)
     : CParticuleItem(pSharedInfos, pOwner)
 {
-    m_dwType = PARTICULE_FIREWORK;
+    m_dwType = dwType;
 }
 
-CParticuleFirework::~CParticuleFirework() = default;
-
-HRESULT CParticuleFirework::SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
-                                      DWORD dwColor, const FLOAT* pMatrix)
+HRESULT CParticuleTimed::SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
+                                   DWORD dwColor, const FLOAT* pMatrix)
 {
     return TakeTimedParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix, &m_fStartAngle);
 }
 
+// Firework: grows from nothing to full size while it fades.
+CParticuleFirework::CParticuleFirework(SSharedInfos* pSharedInfos, CParticulesBase* pOwner)
+    : CParticuleTimed(pSharedInfos, pOwner, PARTICULE_FIREWORK)
+{
+}
+
 BYTE CParticuleFirework::Step(FLOAT fSeconds)
 {
-    if (SpendLife(fSeconds))
+    FLOAT t = 0.0f;
+    if (!LiveStep(fSeconds, m_iCurve, &t, &m_fAlpha))
         return 1;
-    const FLOAT t = Progress();
     m_fScale = 1.0f - std::cos(t * PI / 2);
-    CurveAlpha(m_iCurve, t, &m_fAlpha);
     return 0;
 }
 
@@ -186,26 +197,16 @@ void CParticuleFirework::Render()
 
 // Star: turns half a turn a second and fades, in place.
 CParticuleStar::CParticuleStar(SSharedInfos* pSharedInfos, CParticulesBase* pOwner)
-    : CParticuleItem(pSharedInfos, pOwner)
+    : CParticuleTimed(pSharedInfos, pOwner, PARTICULE_STAR)
 {
-    m_dwType = PARTICULE_STAR;
-}
-
-CParticuleStar::~CParticuleStar() = default;
-
-HRESULT CParticuleStar::SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
-                                  DWORD dwColor, const FLOAT* pMatrix)
-{
-    return TakeTimedParams(pPosition, dwTexture, dwPart, dwCurve, fLife, dwColor, pMatrix, &m_fStartAngle);
 }
 
 BYTE CParticuleStar::Step(FLOAT fSeconds)
 {
-    if (SpendLife(fSeconds))
+    FLOAT t = 0.0f;
+    if (!LiveStep(fSeconds, m_iCurve, &t, &m_fAlpha))
         return 1;
-    const FLOAT t = Progress();
     m_fAngle = m_fStartAngle + PI * t * m_fLife;
-    CurveAlpha(m_iCurve, t, &m_fAlpha);
     return 0;
 }
 
@@ -265,11 +266,10 @@ HRESULT CParticuleSpark::SetParams(const vec3* pPosition, DWORD dwTexture, DWORD
 
 BYTE CParticuleSpark::Step(FLOAT fSeconds)
 {
-    if (SpendLife(fSeconds))
+    FLOAT t = 0.0f;
+    if (!LiveStep(fSeconds, m_iCurve, &t, &m_fAlpha))
         return 1;
-    const FLOAT t = Progress();
     m_fAngle = m_fStartAngle + PI * t * m_fLife;
-    CurveAlpha(m_iCurve, t, &m_fAlpha);
     m_fAlpha *= std::sin(50.0f * t);
     const FLOAT f = static_cast<FLOAT>(m_pSharedInfos->m_dTimeFactor);
     m_vPosition.x += f * m_vVelocity.x;
@@ -333,13 +333,12 @@ HRESULT CParticuleText::Unload()
 
 BYTE CParticuleText::Step(FLOAT fSeconds)
 {
-    if (SpendLife(fSeconds))
+    // The text fades by curve 0, whatever its curve.
+    FLOAT t = 0.0f, a = 0.0f;
+    if (!LiveStep(fSeconds, 0, &t, &a))
         return 1;
-    const FLOAT t = Progress();
     m_vDrawPosition = m_vPosition;
     m_vDrawPosition.y -= t * m_fCharHeight;
-    FLOAT a = 0.0f;
-    CurveAlpha(0, t, &a);
     m_dwColor = (static_cast<DWORD>(ParticuleAlphaByte(a)) << 24) | (m_dwColor & 0x00FFFFFF);
     return 0;
 }

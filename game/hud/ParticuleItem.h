@@ -73,38 +73,44 @@ protected:
                             DWORD dwColor, const FLOAT* pMatrix, FLOAT* pfStartAngle);
     // Takes the step off the time left; true when the emitter has ended.
     bool SpendLife(FLOAT fSeconds);
+    // The step of a kind that lives its life once: false when the emitter has ended, else the progress in *pfT
+    // and the alpha of the curve in *pfAlpha (left as it is for a value that is no curve).
+    bool LiveStep(FLOAT fSeconds, DWORD dwCurve, FLOAT* pfT, FLOAT* pfAlpha);
     // Draws the emitter's part of the owner's sheet at its place; nothing for a part or texture beyond the sheet.
     void DrawOnSheet(FLOAT fAlpha, FLOAT fAngle, bool bRotate, FLOAT fScale, bool bScale);
 };
 
-class CParticuleFirework : public CParticuleItem
+// What the firework and the star share: their parameters (a life lived once and a start angle drawn once) and
+// their alpha.
+class CParticuleTimed : public CParticuleItem
+{
+public:
+    CParticuleTimed(SSharedInfos* pSharedInfos, CParticulesBase* pOwner, DWORD dwType);
+    virtual HRESULT SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
+                              DWORD dwColor, const FLOAT* pMatrix);
+
+    FLOAT m_fStartAngle = 0.0f;
+    FLOAT m_fAlpha = 0.0f;
+};
+
+class CParticuleFirework : public CParticuleTimed
 {
 public:
     CParticuleFirework(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
-    ~CParticuleFirework() override;
     void Render() override;
     BYTE Step(FLOAT fSeconds) override;
-    virtual HRESULT SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
-                              DWORD dwColor, const FLOAT* pMatrix);
 
-    FLOAT m_fStartAngle = 0.0f;
-    FLOAT m_fAlpha = 0.0f;
     FLOAT m_fScale = 0.0f;
 };
 
-class CParticuleStar : public CParticuleItem
+class CParticuleStar : public CParticuleTimed
 {
 public:
     CParticuleStar(SSharedInfos* pSharedInfos, CParticulesBase* pOwner);
-    ~CParticuleStar() override;
     void Render() override;
     BYTE Step(FLOAT fSeconds) override;
-    virtual HRESULT SetParams(const vec3* pPosition, DWORD dwTexture, DWORD dwPart, DWORD dwCurve, FLOAT fLife,
-                              DWORD dwColor, const FLOAT* pMatrix);
 
-    FLOAT m_fStartAngle = 0.0f;
     FLOAT m_fAngle = 0.0f;
-    FLOAT m_fAlpha = 0.0f;
 };
 
 class CParticulePulse : public CParticuleItem

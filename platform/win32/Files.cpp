@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,6 +13,7 @@
 
 #include "platform/win32/Internal.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 
 namespace
@@ -42,7 +45,58 @@ bool Exists(const std::string& strPath)
     struct stat st;
     return lstat(strPath.c_str(), &st) == 0;
 }
+
+std::vector<std::string>* g_pFileCalls = nullptr;
+
+void RecordFileCall(const std::string& strCall)
+{
+    if (g_pFileCalls)
+        g_pFileCalls->push_back(strCall);
+}
+
+// Forces a file's or a folder's contents (a folder's: its entries) to the disk.
+bool SyncPath(const std::string& strPath, bool bFolder)
+{
+    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | (bFolder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    RecordFileCall("fsync " + strPath);
+    bool bSynced = fsync(fd) == 0;
+    // Some file systems cannot sync a folder; the entry is then as safe as they make it.
+    if (!bSynced && bFolder && (errno == EINVAL || errno == ENOTSUP))
+        bSynced = true;
+    const int iErrno = errno;
+    close(fd);
+    errno = iErrno;
+    return bSynced;
+}
+
+std::string FolderOf(const std::string& strPath)
+{
+    const size_t iSlash = strPath.rfind('/');
+    if (iSlash == std::string::npos)
+        return ".";
+    return iSlash == 0 ? "/" : strPath.substr(0, iSlash);
+}
+
+// Creates a folder and the folders above it that are missing, each for its owner alone.
+bool MakeFolders(const std::string& strPath)
+{
+    struct stat st;
+    if (strPath.empty() || stat(strPath.c_str(), &st) == 0)
+        return !strPath.empty() && S_ISDIR(st.st_mode);
+    const std::string strParent = FolderOf(strPath);
+    if (strParent != strPath && !MakeFolders(strParent))
+        return false;
+    RecordFileCall("mkdir " + strPath);
+    return mkdir(strPath.c_str(), 0700) == 0 || errno == EEXIST;
+}
 } // namespace
+
+void LayerRecordFileCalls(std::vector<std::string>* pCalls)
+{
+    g_pFileCalls = pCalls;
+}
 
 std::u16string LayerFoldCase(const std::u16string& s)
 {
@@ -140,7 +194,10 @@ FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode)
         return nullptr;
     }
     const std::string strMode = Utf16ToUtf8(pszMode);
-    FILE* pFile = std::fopen(LayerResolvePath(pszPath).c_str(), strMode.c_str());
+    const std::string strPath = LayerResolvePath(pszPath);
+    if (strMode.find_first_of("wa+") != std::string::npos)
+        RecordFileCall("open " + strPath);
+    FILE* pFile = std::fopen(strPath.c_str(), strMode.c_str());
     if (!pFile)
         g_dwLastError = ErrorFromErrno(errno);
     return pFile;
@@ -168,7 +225,10 @@ int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions)
         mode |= S_IRUSR;
     if (iPermissions & _S_IWRITE)
         mode |= S_IWUSR;
-    const int fd = open(LayerResolvePath(pszPath).c_str(), iOpen | O_CLOEXEC, mode);
+    const std::string strPath = LayerResolvePath(pszPath);
+    if (iFlags & (_O_WRONLY | _O_RDWR))
+        RecordFileCall("open " + strPath);
+    const int fd = open(strPath.c_str(), iOpen | O_CLOEXEC, mode);
     if (fd < 0)
         g_dwLastError = ErrorFromErrno(errno);
     return fd;
@@ -200,6 +260,7 @@ BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES*)
         return FALSE;
     }
     const std::string strPath = LayerResolvePath(pszPath);
+    RecordFileCall("mkdir " + strPath);
     if (mkdir(strPath.c_str(), 0777) != 0)
     {
         g_dwLastError = (errno == ENOENT) ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
@@ -228,8 +289,10 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
         return FALSE;
     }
     // A hard link fails when the target appeared meanwhile, so nothing is ever replaced.
+    RecordFileCall("link " + strFrom + " " + strTo);
     if (link(strFrom.c_str(), strTo.c_str()) == 0)
     {
+        RecordFileCall("unlink " + strFrom);
         unlink(strFrom.c_str());
         return TRUE;
     }
@@ -239,6 +302,7 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
         return FALSE;
     }
     // Folders and file systems without hard links: a plain rename after the check above.
+    RecordFileCall("rename " + strFrom + " " + strTo);
     if (rename(strFrom.c_str(), strTo.c_str()) != 0)
     {
         g_dwLastError = ErrorFromErrno(errno);
@@ -249,13 +313,11 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
 
 BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
 {
-    if (dwFlags & ~static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING))
+    if (dwFlags & ~static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
-        return MoveFileW(pszExisting, pszNew);
     if (!pszExisting || !pszNew)
     {
         g_dwLastError = ERROR_INVALID_PARAMETER;
@@ -263,24 +325,51 @@ BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
     }
     const std::string strFrom = LayerResolvePath(pszExisting);
     const std::string strTo = LayerResolvePath(pszNew);
+    const bool bWriteThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
     struct stat st;
     if (lstat(strFrom.c_str(), &st) != 0)
     {
         g_dwLastError = ERROR_FILE_NOT_FOUND;
         return FALSE;
     }
-    // As on Windows, a folder is never put in the place of another file or folder.
-    struct stat target;
-    if (S_ISDIR(st.st_mode) || (lstat(strTo.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
-    {
-        g_dwLastError = ERROR_ACCESS_DENIED;
-        return FALSE;
-    }
-    // rename() replaces the target in one step: a reader sees the old file or the new one, never a part.
-    if (rename(strFrom.c_str(), strTo.c_str()) != 0)
+    // Write-through: the file's contents reach the disk before its new name does, so that after a crash or a
+    // power cut the target is the old file or the whole new one.
+    if (bWriteThrough && S_ISREG(st.st_mode) && !SyncPath(strFrom, false))
     {
         g_dwLastError = ErrorFromErrno(errno);
         return FALSE;
+    }
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
+    {
+        if (!MoveFileW(pszExisting, pszNew))
+            return FALSE;
+    }
+    else
+    {
+        // As on Windows, a folder is never put in the place of another file or folder.
+        struct stat target;
+        if (S_ISDIR(st.st_mode) || (lstat(strTo.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+        {
+            g_dwLastError = ERROR_ACCESS_DENIED;
+            return FALSE;
+        }
+        // rename() replaces the target in one step: a reader sees the old file or the new one, never a part.
+        RecordFileCall("rename " + strFrom + " " + strTo);
+        if (rename(strFrom.c_str(), strTo.c_str()) != 0)
+        {
+            g_dwLastError = ErrorFromErrno(errno);
+            return FALSE;
+        }
+    }
+    // ... and the folders' entries follow before the call returns.
+    if (bWriteThrough)
+    {
+        const std::string strToFolder = FolderOf(strTo), strFromFolder = FolderOf(strFrom);
+        if (!SyncPath(strToFolder, true) || (strFromFolder != strToFolder && !SyncPath(strFromFolder, true)))
+        {
+            g_dwLastError = ErrorFromErrno(errno);
+            return FALSE;
+        }
     }
     return TRUE;
 }
@@ -292,7 +381,9 @@ BOOL DeleteFileW(LPCWSTR pszPath)
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    if (unlink(LayerResolvePath(pszPath).c_str()) != 0)
+    const std::string strPath = LayerResolvePath(pszPath);
+    RecordFileCall("unlink " + strPath);
+    if (unlink(strPath.c_str()) != 0)
     {
         g_dwLastError = ErrorFromErrno(errno);
         return FALSE;
@@ -343,6 +434,10 @@ DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize)
             }
             strValue = std::string(pszHome) + "/.local/share";
         }
+        // Windows' folder always exists; this one is made when missing, for its owner alone (as the XDG base
+        // directory rules ask), so that the user's files can go into it. What cannot be made is left to the
+        // caller's own folder creation to report.
+        MakeFolders(strValue);
     }
     else
     {

@@ -78,7 +78,10 @@ BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES* pAttributes);
 // Never replaces an existing target.
 BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
 // MoveFileW, or with MOVEFILE_REPLACE_EXISTING a rename that replaces the target in one step (files only).
+// With MOVEFILE_WRITE_THROUGH the call returns once the move is on the disk: a file's contents are flushed
+// before the rename and the folders' entries after it.
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
 BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);
 BOOL DeleteFileW(LPCWSTR pszPath);
 
@@ -86,5 +89,6 @@ BOOL DeleteFileW(LPCWSTR pszPath);
 // English (United States) for "C", "POSIX", an unset locale or a language the table does not know.
 LANGID GetSystemDefaultLangID();
 
-// Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME, then to ~/.local/share.
+// Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME, then to ~/.local/share; that folder is made
+// (mode 0700, with the missing folders above it) when it does not exist.
 DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize);

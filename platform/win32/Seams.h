@@ -1,8 +1,10 @@
-// Test seams of the layer: the virtual clock, the scripted event source and the non-interactive mode.
+// Test seams of the layer: the virtual clock, the scripted event source, the non-interactive mode and the record
+// of file calls.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32/Types.h"
 
@@ -33,3 +35,8 @@ struct SDL_Window;
 void LayerSnapBeforeSwap(SDL_Window* pWindow);
 // Snaps asked for and not written yet.
 size_t LayerPendingSnaps();
+
+// From a test: with a list, the layer appends to it each call it makes that changes files or forces them to the
+// disk, with its resolved paths: "open PATH" (for writing), "mkdir PATH", "link FROM TO", "rename FROM TO",
+// "unlink PATH", "fsync PATH"; null stops the record.
+void LayerRecordFileCalls(std::vector<std::string>* pCalls);

@@ -53,6 +53,32 @@ protected:
         }
         return iResult;
     }
+    // The build's demo data folder linked in and a script that closes the window after 60 frames; "" when the
+    // program can run on it, else why not.
+    static std::string PrepareDemoRun()
+    {
+        const std::string strData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32";
+        if (access((strData + "/Brannoc_full_Win32.pak").c_str(), F_OK) != 0)
+            return "no demo data folder";
+        if (!LayerInitVideo())
+            return "no display";
+        if (symlink(strData.c_str(), "Data_full_Win32") != 0)
+            return "cannot link the data folder";
+        if (std::system("echo '0 step 33' > script.txt && echo '60 close' >> script.txt") != 0)
+            return "cannot write the script";
+        return "";
+    }
+    // The program run there under the virtual clock with the script, the settings put before it (environment
+    // settings, or an env(1) command line), its standard error to stderr.txt; its wait status.
+    static int RunDemo(const std::string& strSettings)
+    {
+        const std::string strCommand =
+            strSettings +
+            " BRANNOC_VIRTUAL_CLOCK=1 BRANNOC_EVENT_SCRIPT=script.txt BRANNOC_NONINTERACTIVE=1 "
+            "ALSOFT_DRIVERS=null '" +
+            BRANNOC_BINARY_DIR + "/brannoc' 2>stderr.txt";
+        return std::system(strCommand.c_str());
+    }
     std::string m_strDir;
     char m_szOld[4096];
 };
@@ -108,27 +134,16 @@ TEST_F(EntryTest, WithADataFolderTheStartUpRunsFramesUntilTheWindowCloses)
 // is the audio engine's: the sounds manager leaves its sounds to the engine, which destroys them at its unload.
 TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderThroughBothRenderers)
 {
-    const std::string strData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32";
-    if (access((strData + "/Brannoc_full_Win32.pak").c_str(), F_OK) != 0)
-        GTEST_SKIP() << "no demo data folder";
-    if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
-    ASSERT_EQ(symlink(strData.c_str(), "Data_full_Win32"), 0);
-    if (FILE* f = std::fopen("script.txt", "wb"))
-    {
-        std::fputs("0 step 33\n60 close\n", f);
-        std::fclose(f);
-    }
+    const std::string strWhyNot = PrepareDemoRun();
+    if (!strWhyNot.empty())
+        GTEST_SKIP() << strWhyNot;
     const char* const kAllowedLeaks[] = {"# CAudioEngine::m_listSounds detected memory leaks !"};
     for (const char* pszRenderer : {"gl", "d3d8"})
     {
         SCOPED_TRACE(pszRenderer);
         std::system("rm -rf user stderr.txt && mkdir user");
-        const std::string strCommand =
-            "APPDATA='" + m_strDir + "/user' BRANNOC_LOG_ALL=1 BRANNOC_RENDERER=" + pszRenderer +
-            " BRANNOC_VIRTUAL_CLOCK=1 BRANNOC_EVENT_SCRIPT=script.txt BRANNOC_NONINTERACTIVE=1 ALSOFT_DRIVERS=null '" +
-            BRANNOC_BINARY_DIR + "/brannoc' 2>stderr.txt";
-        const int iStatus = std::system(strCommand.c_str());
+        const int iStatus =
+            RunDemo("APPDATA='" + m_strDir + "/user' BRANNOC_LOG_ALL=1 BRANNOC_RENDERER=" + pszRenderer);
         ASSERT_TRUE(WIFEXITED(iStatus));
         EXPECT_EQ(WEXITSTATUS(iStatus), 0);
         std::string strLog;
@@ -173,6 +188,28 @@ TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderThroughBothRenderers)
         }
         EXPECT_EQ(access("user/Kivlander/Brannoc", F_OK), 0); // the options were looked for there
     }
+}
+
+// A fresh account: no APPDATA, no XDG_DATA_HOME and a home folder without ~/.local/share. The program makes the
+// data home for its owner alone and writes its options file there, readable by its owner alone.
+TEST_F(EntryTest, WithoutAUserDataFolderTheOptionsGoUnderTheHomeFolder)
+{
+    const std::string strWhyNot = PrepareDemoRun();
+    if (!strWhyNot.empty())
+        GTEST_SKIP() << strWhyNot;
+    ASSERT_EQ(mkdir("home", 0700), 0);
+    const int iStatus = RunDemo("env -u APPDATA -u XDG_DATA_HOME HOME='" + m_strDir + "/home' BRANNOC_RENDERER=gl");
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+    struct stat st;
+    for (const char* pszFolder : {"home/.local", "home/.local/share"})
+    {
+        ASSERT_EQ(stat(pszFolder, &st), 0) << pszFolder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << pszFolder;
+    }
+    ASSERT_EQ(stat("home/.local/share/Kivlander/Brannoc/Brannoc.v2.options.sav", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_GT(st.st_size, 0);
 }
 
 TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)

@@ -150,6 +150,21 @@ CScript StartToMainMenu()
     return script;
 }
 
+SPoint ModesPageItem(const std::string& strPlayThrough)
+{
+    std::istringstream in(strPlayThrough);
+    std::string strLine;
+    int nClicks = 0;
+    while (std::getline(in, strLine))
+    {
+        int iFrame = 0;
+        SPoint at = {0, 0};
+        if (std::sscanf(strLine.c_str(), "%d lbuttonup %d %d", &iFrame, &at.x, &at.y) == 3 && ++nClicks == 2)
+            return at;
+    }
+    return {0, 0};
+}
+
 std::string PlayThroughScript(const std::string& strName)
 {
     return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/" + strName);

@@ -1,10 +1,15 @@
 // The player's saves across starts: a game left in the middle of a level continues in the same stage with the same
-// objects found; a saved game erased from the modes page starts anew.
+// objects found; a saved game erased from the modes page starts anew; neither another profile chosen nor a damaged
+// save tried changes the game left through the menu.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "GameRun.h"
 
@@ -15,6 +20,8 @@ namespace
 using namespace place;
 
 constexpr char SAVE_NAME[] = "Brannoc.v2.profile_normal_full_0.sav";
+constexpr char TIMED_SAVE_NAME[] = "Brannoc.v2.profile_timed_full_0.sav";
+constexpr char SECOND_SAVE_NAME[] = "Brannoc.v2.profile_normal_full_1.sav";
 // The modes page: the story's item (new or continued) and the erase button beside a saved story.
 constexpr SPoint STORY = {512, 340};
 constexpr SPoint ERASE_STORY = {695, 316};
@@ -49,6 +56,48 @@ std::string IntoTheFirstLevel(const std::string& strScript, std::string* pstrSna
     }
     return "";
 }
+
+// The story played into its first level and left through the pause to the main menu, which saves it; then the page
+// item, and on that page the choice (in the run that makes it; the other waits as long), a snap and the end.
+CScript StoryLeftForAChoice(const std::string& strStory, SPoint page, int iPageFrames, const SPoint* pChoice,
+                            const std::string& strSnap)
+{
+    CScript script = CScript::FromText(strStory);
+    script.Wait(150).Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40);
+    script.Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300).Click(page.x, page.y).Wait(iPageFrames);
+    if (pChoice)
+        script.Click(pChoice->x, pChoice->y);
+    else
+        script.Wait(4);
+    script.Wait(300).Snap(strSnap).Close();
+    return script;
+}
+
+std::vector<char> ReadBytes(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The story's save after a run, with its dump into *pstrDump: a story in play.
+std::vector<char> StorySave(const CGameRun& run, std::string* pstrDump)
+{
+    const std::string strPath = run.GameUserFolder() + "/" + SAVE_NAME;
+    *pstrDump = run.Dump("profile dump", strPath, false);
+    EXPECT_EQ(DumpField(*pstrDump, "used_completed_sent"), "1 0 0") << *pstrDump;
+    return ReadBytes(strPath);
+}
+
+bool WriteBytes(const std::string& strPath, const std::vector<char>& bytes)
+{
+    std::ofstream out(strPath, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bool(out);
+}
+
+// The toolbar's state in a save: right after the fixed fields and the hint, where the dump without the pack stops
+// ("bytes_left"), it begins with a head of 18 bytes (entry count, flags, shown limit, centring, speed, layout).
+constexpr size_t TOOLBAR_HEAD_BYTES = 18;
 
 TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
 {
@@ -109,6 +158,75 @@ TEST(Saves, AStoryErasedFromTheModesPageStartsAnew)
     const std::string strDump = run.Dump("profile dump", strSave, false);
     EXPECT_EQ(DumpField(strDump, "used_completed_sent"), "1 0 0") << strDump;
     EXPECT_EQ(DumpField(strDump, "current_level"), "0") << strDump;
+}
+
+// Profile A plays a story and returns to the menu; profile B is chosen on the profiles page; the program ends. B's
+// file holds no game of A's, and A's save is the one the same run without the switch leaves.
+TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
+{
+    std::string strLevelStart;
+    const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
+    if (strPart.empty())
+        GTEST_SKIP() << "this build has no play-through script";
+    std::vector<char> saved[2];
+    std::string strDump[2];
+    for (const bool bSwitch : {false, true})
+    {
+        CGameRun run(bSwitch ? "Saves.ProfileSwitch" : "Saves.ProfileKept");
+        ASSERT_TRUE(run.Play(
+            "play", StoryLeftForAChoice(strPart, PAGE_ITEM_3, 60, bSwitch ? &PROFILE_SLOT_2 : nullptr, "profiles")));
+        saved[bSwitch] = StorySave(run, &strDump[bSwitch]);
+        const std::string strOptions =
+            run.Dump("options dump", run.GameUserFolder() + "/Brannoc.v2.options.sav", false);
+        EXPECT_EQ(DumpField(strOptions, "profile"), bSwitch ? "1" : "0") << strOptions;
+        struct stat info = {};
+        EXPECT_NE(stat((run.GameUserFolder() + "/" + SECOND_SAVE_NAME).c_str(), &info), 0)
+            << "profile B's file holds " << info.st_size << " bytes";
+    }
+    EXPECT_TRUE(saved[1] == saved[0]) << "A's save after the switch:\n" << strDump[1] << "without:\n" << strDump[0];
+}
+
+// A story played and left through the menu; then a timed game whose save is cut inside its toolbar's state is tried
+// and refused; the program ends. The story's save is the one the same run without the try leaves, and the damaged
+// save is not written over.
+TEST(Saves, ADamagedTimedSaveTriedFromTheMenuLeavesTheStory)
+{
+    std::string strSnap;
+    const std::string strTimed = IntoTheFirstLevel(PlayThroughScript("playthrough_timed.txt"), &strSnap);
+    const std::string strStory = IntoTheFirstLevel(PlayThroughScript(), &strSnap);
+    if (strTimed.empty() || strStory.empty())
+        GTEST_SKIP() << "this build has no play-through scripts";
+    const SPoint timed = ModesPageItem(PlayThroughScript("playthrough_timed.txt"));
+
+    // The timed game, left in its first level.
+    CGameRun first("Saves.DamagedTimed");
+    ASSERT_TRUE(first.Play("timed", CScript::FromText(strTimed).Wait(150).Close()));
+    const std::string strTimedSave = first.GameUserFolder() + "/" + TIMED_SAVE_NAME;
+    std::vector<char> cut = ReadBytes(strTimedSave);
+    const long nLeft = std::atol(DumpField(first.Dump("profile dump", strTimedSave, false), "bytes_left").c_str());
+    ASSERT_GT(nLeft, long(TOOLBAR_HEAD_BYTES));
+    cut.resize(cut.size() - size_t(nLeft) + TOOLBAR_HEAD_BYTES / 2);
+    ASSERT_TRUE(WriteBytes(strTimedSave, cut));
+
+    // The run without the try starts from the same user folder, copied before the try's run changes it.
+    CGameRun notTried("Saves.DamagedTimedNotTried");
+    ASSERT_EQ(std::system(("mkdir -p '" + notTried.GameUserFolder() + "' && cp '" + first.GameUserFolder() + "'/* '" +
+                           notTried.GameUserFolder() + "/'")
+                              .c_str()),
+              0);
+    std::vector<char> saved[2];
+    std::string strDump[2];
+    for (const bool bTry : {false, true})
+    {
+        CGameRun& run = bTry ? first : notTried;
+        ASSERT_TRUE(
+            run.Play("story", StoryLeftForAChoice(strStory, PAGE_ITEM_1, 80, bTry ? &timed : nullptr, "modes")));
+        saved[bTry] = StorySave(run, &strDump[bTry]);
+        EXPECT_TRUE(ReadBytes(run.GameUserFolder() + "/" + TIMED_SAVE_NAME) == cut) << "the damaged save changed";
+    }
+    EXPECT_TRUE(saved[1] == saved[0]) << "the story's save after the try:\n"
+                                      << strDump[1] << "without:\n"
+                                      << strDump[0];
 }
 } // namespace
 } // namespace e2e

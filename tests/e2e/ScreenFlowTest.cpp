@@ -14,10 +14,8 @@ namespace
 {
 using namespace place;
 
-constexpr SPoint NEW_STORY = {511, 340};    // the mode page's first item
-constexpr SPoint MENUBAR_PAUSE = {30, 640}; // the menubar's pause button
-constexpr SPoint PAUSE_MENU = {512, 511};   // the pause page's "Main menu"
-constexpr SPoint QUIT = {512, 672};         // the main page's quit item
+constexpr SPoint NEW_STORY = {511, 340}; // the mode page's first item
+constexpr SPoint QUIT = {512, 672};      // the main page's quit item
 constexpr SPoint QUIT_YES = {512, 384};
 constexpr int VK_SPACE_KEY = 32;
 
@@ -42,7 +40,7 @@ CScript PlayerScript()
         script.Wait(36).Click(NAV_RIGHT.x, NAV_RIGHT.y);
     script.Append("0 mousemove 600 300").Wait(20).Snap("level");
     script.Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40).Snap("pause");
-    script.Click(PAUSE_MENU.x, PAUSE_MENU.y).Wait(300).Snap("menu-again");
+    script.Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300).Snap("menu-again");
     script.Click(QUIT.x, QUIT.y).Wait(40).Snap("quit");
     // "Yes" ends the program on its own.
     script.Click(QUIT_YES.x, QUIT_YES.y).Wait(300);

@@ -181,6 +181,11 @@ HRESULT CMenuTestWorld::PlayBonusLevel(INT iLevel)
     return RESULT_OK;
 }
 
+void CMenuTestWorld::DropGame()
+{
+    m_vCalls.push_back("DropGame");
+}
+
 std::string CMenuTestWorld::Take()
 {
     std::string s;

@@ -99,6 +99,7 @@ public:
     void SetMusicVolume(FLOAT fVolume, BYTE bStop) override;
     HRESULT SaveGame(INT iSlot, INT iMode) override;
     HRESULT PlayBonusLevel(INT iLevel) override;
+    void DropGame() override;
 
     // The calls since the last Take, joined by "; ".
     std::string Take();

@@ -2,6 +2,7 @@
 // user data folder, and the writer's round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -214,11 +215,12 @@ TEST_F(OptionsTest, AnOlderFileNameMovesToTheNewOneButNeverOverIt)
     EXPECT_TRUE(fs::exists(strOlder));
 }
 
-// Without a user folder there is no path: nothing is read or written.
+// Without a user folder there is no path: nothing is read or written, and the log says so once.
 TEST_F(OptionsTest, WithoutAUserFolderNothingIsReadOrWritten)
 {
     setenv("APPDATA", (m_strDir + "/no/such/folder").c_str(), 1);
     CTestGameWorld* w = m_pWorld.get();
+    CopyString(w->m_pSharedInfos->m_szLogPath, MAX_PATH, u"world.log");
     WCHAR szPath[MAX_PATH] = u"untouched";
     EXPECT_EQ(w->GetUserFilePath(u"options.sav", 1, szPath), RESULT_FAILED);
     EXPECT_EQ(std::u16string(szPath), u"untouched");
@@ -226,7 +228,14 @@ TEST_F(OptionsTest, WithoutAUserFolderNothingIsReadOrWritten)
     w->m_pStringsManager = new CStringsManager(w->m_pSharedInfos);
     w->m_pBrightnessManager = new CBrightnessManager(w->m_pSharedInfos);
     EXPECT_EQ(w->SaveOptions(), RESULT_FAILED);
+    EXPECT_EQ(w->SaveGame(0, GAME_MODE_NORMAL), RESULT_FAILED);
     EXPECT_FALSE(fs::exists(m_strDir + "/no"));
+    std::ifstream log("world.log");
+    const std::string strLog((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string strLine = "# CHiddenObjectsWorld::GetUserFilePath failed! the user data folder \"" + m_strDir +
+                                "/no/such/folder/Kivlander/";
+    EXPECT_EQ(strLog.rfind(strLine), 0u) << strLog;
+    EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 1) << strLog;
 
     // With the folder but without the managers the options are not written either.
     setenv("APPDATA", (m_strDir + "/user").c_str(), 1);

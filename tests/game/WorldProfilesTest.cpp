@@ -2,6 +2,7 @@
 // without the state, cut files, erasing, the virgin profile, play and best times, saves that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "engine/core/PackerFile.h"
 #include "engine/core/Text.h"
 #include "engine/services/StringsManager.h"
+#include "platform/win32/Seams.h"
 #include "game/ProfileFile.h"
 #include "game/WorldFixture.h"
 #include "support/BufferStream.h"
@@ -464,6 +466,26 @@ TEST_F(ProfileTest, SavesGoBesideTheTargetAndReplaceItWholeOrNotAtAll)
     ASSERT_EQ(w->LoadProfileFile(0, 1, 1), RESULT_OK);
     EXPECT_EQ(w->GameData()->m_records[0][1].m_byPlayMinutes, 3);
     EXPECT_EQ(w->m_pHint->m_wHintsLeft, 3);
+}
+
+// The save reaches the disk before it takes the old one's place, and its new name reaches the disk before the save
+// is done: after a crash or a power cut the old save or the whole new one is there.
+TEST_F(ProfileTest, ASaveIsOnTheDiskBeforeItReplacesTheOldOne)
+{
+    CTestGameWorld* w = m_pWorld.get();
+    PlayALittle(w);
+    ASSERT_EQ(w->SaveGame(1, 0), RESULT_OK);
+    std::vector<std::string> calls;
+    LayerRecordFileCalls(&calls);
+    EXPECT_EQ(w->SaveGame(1, 0), RESULT_OK);
+    LayerRecordFileCalls(nullptr);
+    const std::string strSave = ProfilePath(1), strTemporary = strSave + ".tmp";
+    const auto open = std::find(calls.begin(), calls.end(), "open " + strTemporary);
+    ASSERT_NE(open, calls.end());
+    const std::vector<std::string> expected = {"open " + strTemporary, "fsync " + strTemporary,
+                                               "rename " + strTemporary + " " + strSave,
+                                               "fsync " + fs::path(strSave).parent_path().string()};
+    EXPECT_EQ(std::vector<std::string>(open, calls.end()), expected);
 }
 
 // The older name of a save (without ".v2") moves to the new one, and never over an existing one.

@@ -1,11 +1,13 @@
 // The layer's path rules and file operations.
 #include "platform/win32/Internal.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Seams.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,8 +151,23 @@ TEST_F(FilesTest, MoveWithReplaceTakesThePlaceOfTheTarget)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     ASSERT_TRUE(CreateDirectoryW(u"folder", nullptr));
     EXPECT_FALSE(MoveFileExW(u"new.sav", u"folder", MOVEFILE_REPLACE_EXISTING));
-    EXPECT_FALSE(MoveFileExW(u"new.sav", u"x.sav", 0x8)); // a flag the layer does not take
+    EXPECT_FALSE(MoveFileExW(u"new.sav", u"x.sav", 0x2)); // a flag the layer does not take
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    // Write-through, with or without replacing: the file reaches the disk before its new name, the folder's
+    // entries after it.
+    std::vector<std::string> calls;
+    LayerRecordFileCalls(&calls);
+    EXPECT_TRUE(MoveFileExW(u"new.sav", u"save.sav", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    Write("third.tmp", "3");
+    EXPECT_TRUE(MoveFileExW(u"third.tmp", u"third.sav", MOVEFILE_WRITE_THROUGH));
+    LayerRecordFileCalls(nullptr);
+    const std::vector<std::string> expected = {
+        "fsync new.sav",   "rename new.sav save.sav",  "fsync .",
+        "fsync third.tmp", "link third.tmp third.sav", "unlink third.tmp",
+        "fsync .",
+    };
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(FilesTest, LowLevelOpenCreatesOwnerOnlyFiles)
@@ -171,26 +188,73 @@ TEST_F(FilesTest, LowLevelOpenCreatesOwnerOnlyFiles)
     EXPECT_EQ(_wsopen(u"x", _O_WRONLY | _O_CREAT, 0777), -1); // only the owner's read and write bits exist
 }
 
-TEST(Environment, AppDataFallsBackToXdgThenHome)
+// APPDATA, else the XDG data home, else ~/.local/share; the fallback folder is made for its owner when missing.
+TEST_F(FilesTest, AppDataFallsBackToXdgThenHomeAndIsMade)
 {
-    const char* pszOld = std::getenv("APPDATA");
-    const std::string strOld = pszOld ? pszOld : "";
+    const char* const pszNames[3] = {"APPDATA", "XDG_DATA_HOME", "HOME"};
+    std::string strOld[3];
+    bool bHad[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const char* psz = std::getenv(pszNames[i]);
+        bHad[i] = psz != nullptr;
+        strOld[i] = psz ? psz : "";
+    }
     WCHAR sz[MAX_PATH];
-    setenv("APPDATA", "/tmp/appdata", 1);
-    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH), 12u);
-    EXPECT_EQ(std::u16string(sz), u"/tmp/appdata");
+    const std::string strAppData = m_strDir + "/appdata";
+    setenv("APPDATA", strAppData.c_str(), 1);
+    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH), strAppData.size());
+    EXPECT_EQ(std::u16string(sz), Utf8ToUtf16(strAppData));
     // A short buffer gets nothing and learns the size it needs.
-    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, 5), 13u);
+    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, 5), strAppData.size() + 1);
+    struct stat st;
+    EXPECT_NE(stat(strAppData.c_str(), &st), 0) << "a folder the user named is the user's to make";
+
     unsetenv("APPDATA");
-    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
-    GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH);
-    EXPECT_EQ(std::u16string(sz), u"/tmp/xdg");
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "/home/someone", 1);
-    GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH);
-    EXPECT_EQ(std::u16string(sz), u"/home/someone/.local/share");
+    const struct
+    {
+        const char* pszXdg;
+        std::string strValue;
+        std::vector<std::string> made;
+    } rows[] = {
+        {"/xdg/data", m_strDir + "/xdg/data", {m_strDir + "/xdg", m_strDir + "/xdg/data"}},
+        {nullptr, m_strDir + "/home/.local/share", {m_strDir + "/home/.local", m_strDir + "/home/.local/share"}},
+        {"", m_strDir + "/home/.local/share", {}}, // an empty XDG_DATA_HOME counts as unset; the folder is there
+    };
+    ASSERT_EQ(mkdir((m_strDir + "/home").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((m_strDir + "/home").c_str(), 0755), 0);
+    setenv("HOME", (m_strDir + "/home").c_str(), 1);
+    for (const auto& row : rows)
+    {
+        if (row.pszXdg)
+            setenv("XDG_DATA_HOME", *row.pszXdg ? (m_strDir + row.pszXdg).c_str() : "", 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        std::vector<std::string> calls;
+        LayerRecordFileCalls(&calls);
+        GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH);
+        LayerRecordFileCalls(nullptr);
+        EXPECT_EQ(std::u16string(sz), Utf8ToUtf16(row.strValue));
+        std::vector<std::string> expected;
+        for (const std::string& strMade : row.made)
+        {
+            expected.push_back("mkdir " + strMade);
+            ASSERT_EQ(stat(strMade.c_str(), &st), 0) << strMade;
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << strMade;
+        }
+        EXPECT_EQ(calls, expected) << row.strValue;
+    }
+    // The folder above that was there keeps its mode.
+    ASSERT_EQ(stat((m_strDir + "/home").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+
     EXPECT_EQ(GetEnvironmentVariableW(u"BRANNOC_NO_SUCH_VARIABLE", sz, MAX_PATH), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
-    if (pszOld)
-        setenv("APPDATA", strOld.c_str(), 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (bHad[i])
+            setenv(pszNames[i], strOld[i].c_str(), 1);
+        else
+            unsetenv(pszNames[i]);
+    }
 }

@@ -2,6 +2,7 @@
 // texture names against a counting pack, the snapshot restore, and mesh loading from a pack.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>

@@ -1,0 +1,301 @@
+// The saves of the demo game, loaded headless with its real components: a damaged save tried and refused leaves
+// the game in the world and the other mode's save as they were; the bonus panel opened and closed keeps the game
+// left through the menus; choosing another profile keeps each profile's game in its own file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Embedded.h"
+#include "engine/core/ParamStatic.h"
+#include "frontend/Menus.h"
+#include "game/GameData.h"
+#include "game/HiddenObjectsWorld.h"
+#include "game/WorldFixture.h"
+#include "game/hud/Hint.h"
+#include "game/hud/Toolbar.h"
+#include "game/scene/Level.h"
+#include "game/scene/SceneTimer.h"
+#include "game/scene/Tooltip.h"
+#include "support/BufferStream.h"
+#include "support/GameProcess.h"
+#include "support/TestWorld.h"
+
+using fixtures::CBufferStream;
+using world_test::CScratchFolder;
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr INT SLOT = 0;
+
+std::vector<BYTE> ReadFile(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& strPath, const std::vector<BYTE>& bytes)
+{
+    std::ofstream(strPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+CParamStatic* BuiltInText(const char* pszName)
+{
+    size_t nSize = 0;
+    const unsigned char* p = BrannocEmbedded(pszName, &nSize);
+    return new CParamStatic(p, static_cast<DWORD>(nSize));
+}
+
+// The demo game in a scratch folder (the build's data files linked in, a user folder of its own), loaded as the
+// program loads it but on the memory renderer and without a sound device. A test may quit it and start it again
+// on the same user folder.
+class SavedGamesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string strData = BuildDataFolder();
+        if (!fs::exists(strData + "/Brannoc_full_Win32.pak"))
+            GTEST_SKIP() << "the demo data was not built";
+        for (const fs::directory_entry& e : fs::directory_iterator(strData))
+            fs::create_symlink(e.path(), m_folder.m_strDir + "/Data_full_Win32/" + e.path().filename().string());
+        m_pEngineText.reset(BuiltInText("engine.params.txt"));
+        m_pGameText.reset(BuiltInText("game.params.txt"));
+        Start();
+    }
+    void TearDown() override
+    {
+        if (w)
+            Quit();
+    }
+
+    void Start()
+    {
+        m_pWorld = std::make_unique<CHiddenObjectsWorld>();
+        w = m_pWorld.get();
+        w->m_bForceCharsetFont = 1;
+        w->m_iPlatform = 0;
+        ASSERT_GE(w->SetParameters(m_pEngineText.get(), m_pGameText.get(), nullptr,
+                                   u"Data_full_Win32\\Brannoc_full_Win32.pak", 0, FindPackerEntry, u"world.log"),
+                  0);
+        ASSERT_GE(ChooseMemoryRenderer(w), 0);
+        w->LoadOptions(u"Brannoc");
+        ASSERT_GE(w->Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF), 0);
+    }
+    // As the program ends: the options and the game in the world are saved.
+    void Quit()
+    {
+        EXPECT_GE(w->Unload(), 0);
+        m_pWorld.reset();
+        w = nullptr;
+    }
+
+    SGameData* D() const { return w->GameData(); }
+    SProgressRecord& Record(INT iMode) const { return D()->m_records[iMode][D()->m_byProfile]; }
+    std::string SavePath(INT iMode, INT iSlot = SLOT) const
+    {
+        return m_folder.UserFile(std::string("profile_") + (iMode == GAME_MODE_TIMED ? "timed" : "normal") + "_full_" +
+                                 std::to_string(iSlot) + ".sav");
+    }
+    // A new game of the mode entered at the level, as the level switch does it (the entry saves it).
+    void PlayNewGame(INT iMode, INT iLevel)
+    {
+        ASSERT_GE(w->StartNewGame(iMode), 0);
+        ASSERT_GE(w->EnterLevel(0), 0);
+        if (iLevel != 0)
+        {
+            w->RequestLevel(iLevel);
+            ASSERT_GE(w->EnterLevel(iLevel), 0);
+        }
+    }
+    // What the world would save of its game: the current profile's record of the mode and the game state.
+    std::vector<BYTE> GameInWorld(INT iMode)
+    {
+        CBufferStream stream;
+        EXPECT_GE(w->SaveProfile(&stream, &Record(iMode)), 0);
+        return stream.Bytes();
+    }
+
+    CScratchFolder m_folder{true};
+    std::unique_ptr<CParamStatic> m_pEngineText, m_pGameText;
+    std::unique_ptr<CHiddenObjectsWorld> m_pWorld;
+    CHiddenObjectsWorld* w = nullptr;
+};
+
+// One step of the components' part of a save, where it starts in the file and how long it is.
+struct SPart
+{
+    std::string strName;
+    size_t nStart, nSize;
+};
+
+// The components' parts of the world's save, as the file holds them after the world's fixed fields.
+std::vector<SPart> StateParts(CHiddenObjectsWorld* w, size_t nFileSize)
+{
+    std::vector<SPart> parts;
+    auto add = [&](const std::string& strName, const std::function<HRESULT(CStream*)>& write)
+    {
+        CBufferStream stream;
+        EXPECT_GE(write(&stream), 0) << strName;
+        parts.push_back({strName, 0, stream.Bytes().size()});
+    };
+    add("hint", [&](CStream* s) { return w->m_pHint->WriteState(s); });
+    add("toolbar", [&](CStream* s) { return w->m_pToolbar->WriteState(s); });
+    add("clock", [&](CStream* s) { return w->m_pClock->WriteState(s); });
+    for (DWORD i = 0; i < w->m_dwTooltipCount; ++i)
+        if (w->m_ppTooltips[i]->m_dwSaved)
+            add("tooltip " + std::to_string(i), [&](CStream* s) { return w->m_ppTooltips[i]->WriteState(s); });
+    for (DWORD i = 0; i < w->m_dwLevelCount; ++i)
+        if (w->m_ppLevels[i]->m_dwSaved)
+            add("level " + std::to_string(i), [&](CStream* s) { return w->m_ppLevels[i]->WriteState(s); });
+    add("current level's progress", [&](CStream* s) { return w->CurrentLevel()->WriteProgress(s); });
+    for (DWORD i = 0; i < w->m_dwTooltipCount; ++i)
+        add("tooltip progress " + std::to_string(i), [&](CStream* s) { return w->m_ppTooltips[i]->WriteProgress(s); });
+    size_t nAt = nFileSize;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        it->nStart = nAt -= it->nSize;
+    return parts;
+}
+} // namespace
+
+// Back in the menu from a story, the player tries to continue a timed game whose save is damaged: the try fails,
+// the story stays in the world as it was, and quitting saves the story as it was left.
+TEST_F(SavedGamesTest, ADamagedSaveTriedFromTheMenuChangesNothing)
+{
+    // The timed game: its first level entered, a hint used.
+    PlayNewGame(GAME_MODE_TIMED, 0);
+    w->m_pHint->m_wHintsLeft = 1;
+    w->m_vCamera = {-30.0f, 12.0f, 0.0f};
+    ASSERT_GE(w->SaveGame(SLOT, GAME_MODE_TIMED), 0);
+    const std::vector<BYTE> timed = ReadFile(SavePath(GAME_MODE_TIMED));
+    const std::vector<SPart> parts = StateParts(w, timed.size());
+    CLevel* pTimedLevel = w->CurrentLevel();
+    // Where the level's saved current stage lies: after its objects' flags and alphas, and its mode.
+    const SPart* pLevelPart = nullptr;
+    for (const SPart& part : parts)
+        if (part.strName == "level 0")
+            pLevelPart = &part;
+    ASSERT_NE(pLevelPart, nullptr);
+    const size_t nStageAt = pLevelPart->nStart + 4 + 8 * size_t(pTimedLevel->m_dwObjectCount) + 4;
+
+    // The story, played to another level and left through the menu, which saves it.
+    PlayNewGame(GAME_MODE_NORMAL, 2);
+    w->m_vCamera = {55.0f, -7.0f, 0.0f};
+    w->m_fZoom = 1.25f;
+    ASSERT_GE(w->ReturnToMenu(), 0);
+    const std::vector<BYTE> story = ReadFile(SavePath(GAME_MODE_NORMAL));
+    ASSERT_FALSE(story.empty());
+    const std::vector<BYTE> inWorld = GameInWorld(GAME_MODE_NORMAL);
+    const SProgressRecord timedRecord = Record(GAME_MODE_TIMED);
+    const std::vector<SLevelTime> timedTimes(timedRecord.m_pLevelTimes, timedRecord.m_pLevelTimes + w->m_dwLevelCount);
+
+    struct SRow
+    {
+        std::string strWhat;
+        std::vector<BYTE> bytes;
+    };
+    // Every part cut in its middle, up to the level's progress: what the tooltips' progress holds does not stop a
+    // game from going on.
+    std::vector<SRow> rows;
+    const size_t nProgress = parts.size() - w->m_dwTooltipCount - 1;
+    for (size_t i = 0; i <= nProgress; ++i)
+        if (parts[i].nSize > 1)
+            rows.push_back({"cut inside the " + parts[i].strName,
+                            std::vector<BYTE>(timed.begin(),
+                                              timed.begin() + std::ptrdiff_t(parts[i].nStart + parts[i].nSize / 2))});
+    std::vector<BYTE> refused = timed;
+    const DWORD dwStages = pTimedLevel->m_dwStageCount;
+    std::memcpy(&refused[nStageAt], &dwStages, 4);
+    rows.push_back({"a current stage the level does not have", refused});
+    // A whole save whose game names no current level, so it has no progress (a game that can never be continued):
+    // the current level is field 14, after the header (18 bytes), the record (31) and the level times (6 each).
+    std::vector<BYTE> noLevel(timed.begin(), timed.begin() + std::ptrdiff_t(parts[nProgress].nStart));
+    const INT iNone = -1;
+    std::memcpy(&noLevel[18 + 31 + 6 * size_t(w->m_dwLevelCount)], &iNone, 4);
+    rows.push_back({"no current level", noLevel});
+    ASSERT_GE(rows.size(), 8u);
+
+    for (const SRow& row : rows)
+    {
+        WriteFile(SavePath(GAME_MODE_TIMED), row.bytes);
+        EXPECT_LT(w->ContinueGame(GAME_MODE_TIMED), 0) << row.strWhat;
+        EXPECT_EQ(D()->m_iMode, GAME_MODE_NORMAL) << row.strWhat;
+        EXPECT_EQ(w->m_iRequestedLevel, -1) << row.strWhat;
+        EXPECT_TRUE(GameInWorld(GAME_MODE_NORMAL) == inWorld) << row.strWhat << ": the story in the world changed";
+        EXPECT_EQ(std::memcmp(Record(GAME_MODE_TIMED).m_pLevelTimes, timedTimes.data(),
+                              sizeof(SLevelTime) * timedTimes.size()),
+                  0)
+            << row.strWhat;
+        EXPECT_EQ(Record(GAME_MODE_TIMED).m_fPlayFrames, timedRecord.m_fPlayFrames) << row.strWhat;
+        // As the program ends: the story's save is the one left, the damaged one is not written over.
+        ASSERT_GE(w->SaveGame(SLOT, D()->m_iMode), 0);
+        EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_NORMAL)) == story) << row.strWhat << ": the story's save changed";
+        EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_TIMED)) == row.bytes)
+            << row.strWhat << ": the damaged save was written over";
+    }
+
+    // The whole save continues the timed game where it was.
+    WriteFile(SavePath(GAME_MODE_TIMED), timed);
+    ASSERT_GE(w->ContinueGame(GAME_MODE_TIMED), 0);
+    EXPECT_EQ(D()->m_iMode, GAME_MODE_TIMED);
+    EXPECT_EQ(w->m_iLevel, 0);
+    EXPECT_EQ(w->m_iRequestedLevel, 0);
+    EXPECT_EQ(w->m_vCamera.x, -30.0f);
+    EXPECT_EQ(w->m_pHint->m_wHintsLeft, 1);
+}
+
+// The bonus panel opened from the menu after a story and closed again: the story is saved at the quit as it was
+// left, and the next start continues it.
+TEST_F(SavedGamesTest, TheBonusPanelOpenedAndClosedKeepsTheStory)
+{
+    PlayNewGame(GAME_MODE_NORMAL, 2);
+    ASSERT_GE(w->ReturnToMenu(), 0);
+    CLevel* pLevel = w->CurrentLevel();
+    ASSERT_GE(w->OpenMoreBonus(0), 0);
+    w->CloseMoreBonus();
+    EXPECT_FALSE(pLevel->m_bLoaded) << "the level's files are released";
+    EXPECT_EQ(w->m_iLevel, 2);
+    Quit();
+
+    Start();
+    ASSERT_TRUE(Record(GAME_MODE_NORMAL).m_bUsed);
+    ASSERT_GE(w->ContinueGame(GAME_MODE_NORMAL), 0);
+    EXPECT_EQ(w->m_iLevel, 2);
+    EXPECT_EQ(w->m_iRequestedLevel, 2);
+}
+
+// Profile A plays and returns to the menu; the player chooses profile B and quits. A's save continues A's game;
+// B's file holds no game of A's.
+TEST_F(SavedGamesTest, ChoosingAnotherProfileKeepsEachProfilesGameInItsFile)
+{
+    ASSERT_EQ(D()->m_byProfile, 0);
+    PlayNewGame(GAME_MODE_NORMAL, 2);
+    ASSERT_GE(w->ReturnToMenu(), 0);
+    const std::vector<BYTE> savedA = ReadFile(SavePath(GAME_MODE_NORMAL, 0));
+    w->m_pMenus->ShowPage(6);
+    w->m_pMenus->OnNodeClicked(44);
+    EXPECT_EQ(D()->m_byProfile, 1);
+    EXPECT_EQ(D()->m_iMode, GAME_MODE_NONE);
+    EXPECT_EQ(w->m_iLevel, -1);
+    Quit();
+    EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_NORMAL, 0)) == savedA) << "A's save changed";
+    EXPECT_FALSE(fs::exists(SavePath(GAME_MODE_NORMAL, 1)));
+
+    Start();
+    EXPECT_EQ(D()->m_byProfile, 1);
+    EXPECT_FALSE(Record(GAME_MODE_NORMAL).m_bUsed) << "B has no game to continue";
+    EXPECT_LT(w->ContinueGame(GAME_MODE_NORMAL), 0);
+    w->m_pMenus->ShowPage(6);
+    w->m_pMenus->OnNodeClicked(43);
+    ASSERT_TRUE(Record(GAME_MODE_NORMAL).m_bUsed);
+    ASSERT_GE(w->ContinueGame(GAME_MODE_NORMAL), 0);
+    EXPECT_EQ(w->m_iLevel, 2);
+}
