@@ -2,10 +2,12 @@
 #include <string>
 
 #include "app/Entry.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Utf.h"
 
 int main(int argc, char** argv)
 {
+    LayerSetUpProcess();
     // The command line as Windows gives it to the entry: the arguments after the program's name.
     std::string strLine;
     for (int i = 1; i < argc; ++i)

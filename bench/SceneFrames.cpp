@@ -306,7 +306,7 @@ struct SBareScene
                 if (!pack.Read(pszName, &data) || !DecodePng(data, &picture))
                     return "cannot decode a picture of the scene";
                 uTexture = SFloorWindow::CreateTexture(GLsizei(picture.dwWidth), GLsizei(picture.dwHeight),
-                                                       picture.rgba.data());
+                                                       picture.pixels.data());
                 loaded.emplace_back(pszName, uTexture);
             }
             textures.push_back(uTexture);
@@ -360,7 +360,7 @@ void LevelSwitchFloor(benchmark::State& state, const CPackIndex* pPack)
             SDecodedPicture picture;
             if (!pPack->Read(strPicture, &data) || !DecodePng(data, &picture))
                 state.SkipWithError("cannot decode a picture");
-            benchmark::DoNotOptimize(picture.rgba.data());
+            benchmark::DoNotOptimize(picture.pixels.data());
         }
     }
 }

@@ -1,16 +1,22 @@
-// Start-up to the first presented frame: the program on the demo data, from its start to the first frame of its
-// first intro picture, against a bare SDL2 + OpenGL program that opens a 1,024 x 768 window and presents one frame.
-// Each is a new process. The program's first frame is seen through the event script's snap, written to a named
-// pipe (its first bytes arrive once the frame is drawn and read back, just before it is shown); the floor writes
-// one byte to the same kind of pipe once its frame is shown. Both are then ended.
+// Start-up to the first presented frame: the program on the demo data, on each renderer, from its start to the
+// first frame of its first intro picture, against a bare SDL2 + OpenGL program (bench_first_frame_floor) that opens
+// a 1,024 x 768 window, reads, decodes and uploads the pictures the program decodes before that frame, and
+// presents one frame. The list of those pictures comes from the program itself, from a first start with its
+// resource log on (BRANNOC_RESOURCE_LOG), before the timed starts. Each start is a new process. The program's first
+// frame is seen through the event script's snap, written to a named pipe (its first bytes arrive once the frame is
+// drawn and read back, just before it is shown); the floor writes one byte to the same kind of pipe once its frame is
+// shown. Both are then ended.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -126,10 +132,47 @@ template <typename TStart> void TimeStarts(benchmark::State& state, SMarkerPipe&
     state.counters[BENCH_CHILD_CPU_COUNTER] = benchmark::Counter(fCpu, benchmark::Counter::kAvgIterations);
 }
 
-void GameStart(benchmark::State& state)
+std::string g_strPictureList; // the floor's list of pictures, written by ListPictures
+
+// The program's start with its resource log on, to its first frame: the pictures decoded before it, one
+// "SOURCE NAME" line each, into the floor's list. False when the program shows no first frame.
+bool ListPictures()
 {
     SGameProcess game;
-    game.strWorkDir = std::string(BRANNOC_BINARY_DIR) + "/bench-runs/startup";
+    game.strWorkDir = std::string(BRANNOC_BINARY_DIR) + "/bench-runs/startup-pictures";
+    game.bVirtualClock = false;
+    game.bLogAll = false;
+    game.strScript = game.strWorkDir + "/first-frame.script";
+    const std::string strLog = game.strWorkDir + "/resources.txt";
+    game.vEnv.push_back("BRANNOC_RESOURCE_LOG=" + strLog);
+    SMarkerPipe pipe;
+    if (!PrepareGameFolder(game.strWorkDir, BuildDataFolder()) || !pipe.Open(game.strWorkDir) ||
+        !WriteTextFile(game.strScript, "0 snap " + pipe.strPath + "\n") || !StartGame(&game))
+        return false;
+    const bool bSeen = pipe.WaitForBytes(game.pid);
+    EndChild(game.pid);
+    std::istringstream log(ReadTextFile(strLog));
+    std::string strLine, strList;
+    int iPictures = 0;
+    while (std::getline(log, strLine))
+    {
+        // "picture FRAME SOURCE NAME": those of frame 0 come before the first frame.
+        if (strLine.rfind("picture 0 ", 0) == 0)
+        {
+            strList += strLine.substr(10) + "\n";
+            ++iPictures;
+        }
+    }
+    g_strPictureList = game.strWorkDir + "/pictures.txt";
+    std::printf("pictures decoded before the first frame: %d (%s)\n", iPictures, g_strPictureList.c_str());
+    return bSeen && iPictures > 0 && WriteTextFile(g_strPictureList, strList);
+}
+
+void GameStart(benchmark::State& state, const char* pszRenderer)
+{
+    SGameProcess game;
+    game.strWorkDir = std::string(BRANNOC_BINARY_DIR) + "/bench-runs/startup-" + pszRenderer;
+    game.strRenderer = pszRenderer;
     game.bVirtualClock = false;
     game.bLogAll = false;
     game.strScript = game.strWorkDir + "/first-frame.script";
@@ -161,7 +204,9 @@ void BareStart(benchmark::State& state)
                [&]()
                {
                    std::string strProgram = BENCH_FIRST_FRAME_FLOOR;
-                   char* argv[] = {strProgram.data(), const_cast<char*>(pipe.strPath.c_str()), nullptr};
+                   std::string strData = BuildDataFolder();
+                   char* argv[] = {strProgram.data(), const_cast<char*>(pipe.strPath.c_str()), strData.data(),
+                                   g_strPictureList.data(), nullptr};
                    pid_t pid = -1;
                    return posix_spawn(&pid, strProgram.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : pid_t(-1);
                });
@@ -172,13 +217,21 @@ void Starts(benchmark::internal::Benchmark* b)
     b->Iterations(STARTS)->Repetitions(RUNS)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(GameStart)->Apply(Starts);
+BENCHMARK_CAPTURE(GameStart, d3d8, "d3d8")->Apply(Starts);
+BENCHMARK_CAPTURE(GameStart, gl, "gl")->Apply(Starts);
 BENCHMARK(BareStart)->Apply(Starts);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"start-up to the first frame / bare window", "GameStart", "BareStart"}});
+    if (!ListPictures())
+    {
+        std::fprintf(stderr, "the program's first start showed no first frame or decoded no picture\n");
+        return 1;
+    }
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"start-up to the first frame, Direct3D 8 / bare window with its pictures", "GameStart/d3d8", "BareStart"},
+         {"start-up to the first frame, OpenGL / bare window with its pictures", "GameStart/gl", "BareStart"}});
 }

@@ -4,7 +4,7 @@
 # Arguments go to each benchmark (for example --benchmark_filter=REGEX).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --bench
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_BENCH=ON
 cmake --build build -j "$(nproc)"

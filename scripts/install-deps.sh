@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo data and the tests need.
+# Installs the Debian packages the build, the demo data and the tests need (with --bench, the benchmarks' too).
 # A no-op when everything is present; refreshes the package lists only when needed.
 set -euo pipefail
 
@@ -16,6 +16,9 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth libx11-dev libxtst-dev
 )
+
+# The benchmarks also count GL calls with apitrace.
+if [ "${1:-}" = "--bench" ]; then PACKAGES+=(apitrace); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

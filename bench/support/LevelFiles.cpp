@@ -1,34 +1,16 @@
 // A level's models and pictures, read from the main pack and decoded without the engine's renderer.
 #include "support/LevelFiles.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <set>
 
-#include "engine/core/PackFormat.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DMeshLoader.h"
 
 namespace
 {
 const char* const kLevelPrefix = "_raw.full.Win32/_level_";
-
-struct SPngSource
-{
-    const std::vector<uint8_t>* pData;
-    size_t nAt;
-};
-
-void ReadFromMemory(png_structp pPng, png_bytep pOut, png_size_t nBytes)
-{
-    SPngSource* pSource = static_cast<SPngSource*>(png_get_io_ptr(pPng));
-    if (pSource->nAt + nBytes > pSource->pData->size())
-        png_error(pPng, "cut short");
-    std::memcpy(pOut, pSource->pData->data() + pSource->nAt, nBytes);
-    pSource->nAt += nBytes;
-}
 
 uint64_t ModelBytes(const SMeshData& mesh)
 {
@@ -42,97 +24,6 @@ uint64_t ModelBytes(const SMeshData& mesh)
     return qwVertex * mesh.m_dwVertexCount + qwIndex * mesh.m_dwIndexCount;
 }
 } // namespace
-
-bool CPackIndex::Open(const std::string& strPath)
-{
-    m_strPath = strPath;
-    m_entries.clear();
-    FILE* f = std::fopen(strPath.c_str(), "rb");
-    if (!f)
-        return false;
-    bool bOk = true;
-    uint64_t qwAt = 0;
-    for (;;)
-    {
-        uint8_t header[PACK_RECORD_HEADER];
-        const size_t nRead = std::fread(header, 1, sizeof(header), f);
-        if (nRead == 0)
-            break;
-        const uint32_t dwSize =
-            uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
-        const uint32_t dwNameLength =
-            uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 | uint32_t(header[7]) << 24;
-        char szName[PACK_MAX_NAME + 1] = {};
-        if (nRead != sizeof(header) || dwNameLength > PACK_MAX_NAME ||
-            std::fread(szName, 1, dwNameLength, f) != dwNameLength)
-        {
-            bOk = false;
-            break;
-        }
-        for (uint32_t i = 0; i < dwNameLength; ++i)
-            szName[i] = char(uint8_t(szName[i]) ^ PACK_NAME_KEY[i % 4]);
-        qwAt += sizeof(header) + dwNameLength;
-        m_entries[std::string(szName, dwNameLength)] = {qwAt, dwSize};
-        qwAt += dwSize;
-        if (std::fseek(f, long(qwAt), SEEK_SET) != 0)
-        {
-            bOk = false;
-            break;
-        }
-    }
-    std::fclose(f);
-    return bOk && !m_entries.empty();
-}
-
-bool CPackIndex::Read(const std::string& strName, std::vector<uint8_t>* pData) const
-{
-    auto it = m_entries.find(strName);
-    if (it == m_entries.end())
-        return false;
-    FILE* f = std::fopen(m_strPath.c_str(), "rb");
-    if (!f)
-        return false;
-    pData->resize(it->second.dwSize);
-    const bool bOk = std::fseek(f, long(it->second.qwOffset), SEEK_SET) == 0 &&
-                     std::fread(pData->data(), 1, pData->size(), f) == pData->size();
-    std::fclose(f);
-    return bOk;
-}
-
-bool DecodePng(const std::vector<uint8_t>& data, SDecodedPicture* pPicture)
-{
-    png_structp pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop pInfo = pPng ? png_create_info_struct(pPng) : nullptr;
-    if (!pInfo)
-    {
-        png_destroy_read_struct(pPng ? &pPng : nullptr, nullptr, nullptr);
-        return false;
-    }
-    SPngSource source = {&data, 0};
-    std::vector<png_bytep> rows;
-    bool bOk = false;
-    if (setjmp(png_jmpbuf(pPng)) == 0)
-    {
-        png_set_read_fn(pPng, &source, ReadFromMemory);
-        png_read_info(pPng, pInfo);
-        png_set_expand(pPng);
-        png_set_strip_16(pPng);
-        png_set_gray_to_rgb(pPng);
-        png_set_add_alpha(pPng, 0xFF, PNG_FILLER_AFTER);
-        png_read_update_info(pPng, pInfo);
-        pPicture->dwWidth = png_get_image_width(pPng, pInfo);
-        pPicture->dwHeight = png_get_image_height(pPng, pInfo);
-        pPicture->rgba.resize(size_t(pPicture->dwWidth) * pPicture->dwHeight * 4);
-        rows.resize(pPicture->dwHeight);
-        for (uint32_t y = 0; y < pPicture->dwHeight; ++y)
-            rows[y] = &pPicture->rgba[size_t(y) * pPicture->dwWidth * 4];
-        png_read_image(pPng, rows.data());
-        png_read_end(pPng, nullptr);
-        bOk = true;
-    }
-    png_destroy_read_struct(&pPng, &pInfo, nullptr);
-    return bOk;
-}
 
 bool ReadLevelFiles(const CPackIndex& pack, std::vector<SLevelFiles>* pLevels, std::string* pstrError)
 {
@@ -179,7 +70,7 @@ bool ReadLevelFiles(const CPackIndex& pack, std::vector<SLevelFiles>* pLevels, s
                 return false;
             }
             level.vPictures.push_back(strPicture);
-            level.qwPictureBytes += picture.rgba.size();
+            level.qwPictureBytes += picture.pixels.size();
         }
         pLevels->push_back(level);
     }

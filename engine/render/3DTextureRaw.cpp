@@ -15,6 +15,7 @@
 #include "engine/core/PackerFile.h"
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
+#include "platform/win32/Seams.h"
 #include "platform/win32/Win32.h"
 
 namespace
@@ -695,6 +696,7 @@ HRESULT C3DTextureRaw::DecodeFromAddress(const void* pData, DWORD dwSize, const 
         return RESULT_FAILED;
     SPicture picture = {};
     const HRESULT hr = ReadPicture(eKind, nullptr, pData, dwSize, &picture);
+    LayerNoteDecodedPicture("memory", pszName);
     return FinishDecode(this, hr, picture, pszName);
 }
 
@@ -707,6 +709,7 @@ HRESULT C3DTextureRaw::DecodeFromPacker(SPackerFile* pPacker)
         return RESULT_FAILED;
     SPicture picture = {};
     const HRESULT hr = ReadPicture(eKind, pPacker->pFile, nullptr, GetPackerBytesLeft(pPacker), &picture);
+    LayerNoteDecodedPicture("pack", pPacker->szEntryName);
     return FinishDecode(this, hr, picture, pPacker->szEntryName);
 }
 
@@ -731,6 +734,7 @@ HRESULT C3DTextureRaw::DecodeFromFile(const WCHAR* pszPath)
     if (lLength >= 0)
         hr = ReadPicture(eKind, pFile, nullptr, static_cast<size_t>(lLength), &picture);
     std::fclose(pFile);
+    LayerNoteDecodedPicture("file", pszPath);
     return FinishDecode(this, hr, picture, pszPath);
 }
 

@@ -231,6 +231,8 @@ HRESULT CDevice8::Init(D3DPRESENT_PARAMETERS* pp)
         return hr;
     ResetStates();
     SDL_GL_SetSwapInterval(0);
+    // A new context: nothing of its state is known to the cache.
+    m_gl.Invalidate();
     return D3D_OK;
 }
 
@@ -273,12 +275,14 @@ HRESULT CDevice8::CreateBackBuffer()
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    m_gl.Invalidate();
     return D3D_OK;
 }
 
 void CDevice8::DestroyBackBuffer()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_gl.Invalidate();
     if (m_uFramebuffer)
         glDeleteFramebuffers(1, &m_uFramebuffer);
     if (m_uColorBuffer)
@@ -346,6 +350,7 @@ HRESULT CDevice8::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
     }
     m_bInScene = false;
     ResetStates();
+    m_gl.Invalidate();
     if (!m_pp.Windowed)
         SDL_SetWindowGammaRamp(m_pWindow, m_gamma.red, m_gamma.green, m_gamma.blue);
     return D3D_OK;
@@ -368,16 +373,19 @@ HRESULT CDevice8::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND, 
     // Direct3D rectangles count rows from the top, GL from the bottom.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.framebuffer.Forget();
+    GLCap(SGLStateCache8::CAP_SCISSOR, GL_SCISSOR_TEST, false);
+    if (m_gl.colorMask.Changes(m_gl.uGeneration, true, true, true, true))
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(src.left, (GLint)m_uBackHeight - src.bottom, src.right, (GLint)m_uBackHeight - src.top, dst.left,
                       dh - dst.bottom, dst.right, dh - dst.top, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SetSwapInterval(m_pp.Windowed
                                ? (m_pp.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0)
                                : (m_pp.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1));
+    // The snap seam reads the window's back buffer and puts back what it changes.
     LayerSnapBeforeSwap(m_pWindow);
     SDL_GL_SwapWindow(m_pWindow);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+    GLBindFramebuffer();
     return D3D_OK;
 }
 
@@ -402,7 +410,7 @@ void CDevice8::ReadBackBuffer(std::vector<D3DCOLOR>& out)
     MakeCurrent();
     size_t w = m_uBackWidth, h = m_uBackHeight;
     std::vector<D3DCOLOR> rows(w * h);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+    GLBindFramebuffer();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, (GLsizei)w, (GLsizei)h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
     out.resize(w * h);
@@ -431,6 +439,8 @@ void CDevice8::WriteBackBuffer(const std::vector<D3DCOLOR>& in)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glWindowPos2i(0, 0);
     glDrawPixels((GLsizei)w, (GLsizei)h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    // The states switched off above are the cache's too.
+    m_gl.Invalidate();
 }
 
 HRESULT CDevice8::BeginScene()
@@ -457,31 +467,34 @@ HRESULT CDevice8::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLO
     if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_pp.EnableAutoDepthStencil)
         return D3DERR_INVALIDCALL;
     MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+    GLBindFramebuffer();
     GLbitfield mask = 0;
     if (Flags & D3DCLEAR_TARGET)
     {
         mask |= GL_COLOR_BUFFER_BIT;
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (m_gl.colorMask.Changes(m_gl.uGeneration, true, true, true, true))
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(((Color >> 16) & 255) / 255.0f, ((Color >> 8) & 255) / 255.0f, (Color & 255) / 255.0f,
                      (Color >> 24) / 255.0f);
     }
     if (Flags & D3DCLEAR_ZBUFFER)
     {
         mask |= GL_DEPTH_BUFFER_BIT;
-        glDepthMask(GL_TRUE);
+        if (m_gl.depthMask.Changes(m_gl.uGeneration, true))
+            glDepthMask(GL_TRUE);
         glClearDepth(Z < 0.0f ? 0.0 : (Z > 1.0f ? 1.0 : Z));
     }
     if (Flags & D3DCLEAR_STENCIL)
     {
         mask |= GL_STENCIL_BUFFER_BIT;
-        glStencilMask(0xFF);
+        if (m_gl.stencilMask.Changes(m_gl.uGeneration, 0xFFu))
+            glStencilMask(0xFF);
         glClearStencil((GLint)(Stencil & 0xFF));
     }
     // Direct3D clears the viewport, or the given rectangles inside it.
     const D3DVIEWPORT8& vp = m_state.viewport;
     LONG vx1 = (LONG)vp.X, vy1 = (LONG)vp.Y, vx2 = (LONG)(vp.X + vp.Width), vy2 = (LONG)(vp.Y + vp.Height);
-    glEnable(GL_SCISSOR_TEST);
+    GLCap(SGLStateCache8::CAP_SCISSOR, GL_SCISSOR_TEST, true);
     DWORD n = Count > 0 ? Count : 1;
     for (DWORD i = 0; i < n; ++i)
     {
@@ -495,10 +508,10 @@ HRESULT CDevice8::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLO
         }
         if (x2 <= x1 || y2 <= y1)
             continue;
-        glScissor(x1, (GLint)m_uBackHeight - y2, x2 - x1, y2 - y1);
+        if (m_gl.scissor.Changes(m_gl.uGeneration, x1, (GLint)m_uBackHeight - y2, x2 - x1, y2 - y1))
+            glScissor(x1, (GLint)m_uBackHeight - y2, x2 - x1, y2 - y1);
         glClear(mask);
     }
-    glDisable(GL_SCISSOR_TEST);
     return D3D_OK;
 }
 

@@ -6,6 +6,9 @@
 
 #include "platform/d3d8/Internal.h"
 
+// True when the cached GL state must be set: unknown, or holding other values (the values are then kept).
+#define GL_CHANGES(slot, ...) (m_gl.slot.Changes(m_gl.uGeneration, __VA_ARGS__))
+
 namespace
 {
 
@@ -373,6 +376,7 @@ GLuint CDevice8::FixedFunctionProgram(const std::string& text)
     GLuint program = 0;
     glGenProgramsARB(1, &program);
     glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
+    m_gl.program.Forget();
     glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());
     GLint errorPos = -1;
     glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPos);
@@ -387,6 +391,21 @@ GLuint CDevice8::FixedFunctionProgram(const std::string& text)
     return program;
 }
 
+// What the fixed-function fragment program depends on; a draw whose key is the last one's uses its program.
+static void ProgramKeyOf(const SDeviceState8& st, bool bTransformed, SProgramKey8& key)
+{
+    std::memset(&key, 0, sizeof(key));
+    std::memcpy(key.adwStage, st.adwStage, sizeof(key.adwStage));
+    const DWORD* rs = st.adwRender;
+    key.adwRender[0] = rs[D3DRS_FOGENABLE];
+    key.adwRender[1] = rs[D3DRS_FOGTABLEMODE];
+    key.adwRender[2] = rs[D3DRS_FOGVERTEXMODE];
+    key.adwRender[3] = rs[D3DRS_SPECULARENABLE];
+    for (int s = 0; s < D3D8_TEXTURESTAGE_COUNT; ++s)
+        key.abTexture[s] = st.aTexture[s].Get() != nullptr;
+    key.bTransformed = bTransformed;
+}
+
 void CDevice8::ApplyFragmentProgram(bool bTransformed, DWORD)
 {
     GLuint program = 0;
@@ -397,19 +416,65 @@ void CDevice8::ApplyFragmentProgram(bool bTransformed, DWORD)
             program = it->second.uProgram;
     }
     if (!program)
-        program = FixedFunctionProgram(FixedFunctionText(m_state, bTransformed));
+    {
+        SProgramKey8 key;
+        ProgramKeyOf(m_state, bTransformed, key);
+        if (!m_bLastProgramKnown || std::memcmp(&key, &m_lastProgramKey, sizeof(key)) != 0)
+        {
+            m_lastProgramKey = key;
+            m_uLastProgram = FixedFunctionProgram(FixedFunctionText(m_state, bTransformed));
+            m_bLastProgramKnown = true;
+        }
+        program = m_uLastProgram;
+    }
     if (program)
     {
-        glEnable(GL_FRAGMENT_PROGRAM_ARB);
-        glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
+        GLCap(SGLStateCache8::CAP_FRAGMENT_PROGRAM, GL_FRAGMENT_PROGRAM_ARB, true);
+        if (GL_CHANGES(program, program))
+            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
     }
     else
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    float tf[4];
-    ColorToFloats(m_state.adwRender[D3DRS_TEXTUREFACTOR], tf);
-    glProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 8, tf);
+        GLCap(SGLStateCache8::CAP_FRAGMENT_PROGRAM, GL_FRAGMENT_PROGRAM_ARB, false);
+    std::array<float, 4> tf;
+    ColorToFloats(m_state.adwRender[D3DRS_TEXTUREFACTOR], tf.data());
+    if (GL_CHANGES(aProgramEnv[8], tf))
+        glProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 8, tf.data());
     for (int i = 0; i < D3D8_PS_CONSTANT_COUNT; ++i)
-        glProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, (GLuint)i, m_state.aafPSConstant[i]);
+    {
+        std::array<float, 4> c;
+        std::memcpy(c.data(), m_state.aafPSConstant[i], sizeof(c));
+        if (GL_CHANGES(aProgramEnv[i], c))
+            glProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, (GLuint)i, c.data());
+    }
+}
+
+void CDevice8::GLCap(int iCap, GLenum eCap, bool bOn)
+{
+    if (m_gl.aCap[iCap].Changes(m_gl.uGeneration, bOn))
+    {
+        if (bOn)
+            glEnable(eCap);
+        else
+            glDisable(eCap);
+    }
+}
+
+void CDevice8::GLActiveTexture(int iUnit)
+{
+    if (GL_CHANGES(activeTexture, GLenum(GL_TEXTURE0 + iUnit)))
+        glActiveTexture(GL_TEXTURE0 + iUnit);
+}
+
+void CDevice8::GLBindFramebuffer()
+{
+    if (GL_CHANGES(framebuffer, m_uFramebuffer))
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+}
+
+void CDevice8::GLMatrixMode(GLenum eMode)
+{
+    if (GL_CHANGES(matrixMode, eMode))
+        glMatrixMode(eMode);
 }
 
 void CDevice8::ApplyTextures()
@@ -418,7 +483,9 @@ void CDevice8::ApplyTextures()
     {
         const BYTE white[4] = {255, 255, 255, 255};
         glGenTextures(1, &m_uWhiteTexture);
+        GLActiveTexture(0);
         glBindTexture(GL_TEXTURE_2D, m_uWhiteTexture);
+        m_gl.aBinding[0].Forget();
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
@@ -426,15 +493,36 @@ void CDevice8::ApplyTextures()
     bool bSprite = m_state.adwRender[D3DRS_POINTSPRITEENABLE] != 0;
     for (int s = 0; s < D3D8_TEXTURESTAGE_COUNT; ++s)
     {
-        glActiveTexture(GL_TEXTURE0 + s);
-        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, bSprite ? GL_TRUE : GL_FALSE);
         CTexture8* pTexture = m_state.aTexture[s].Get();
+        const bool bCoordReplace = GL_CHANGES(aCoordReplace[s], bSprite);
+        GLuint uName = pTexture ? pTexture->m_uGLTexture : m_uWhiteTexture;
+        const bool bUpload = pTexture && (!uName || pTexture->m_bDirty);
+        if (!bCoordReplace && !bUpload && m_gl.aBinding[s].Holds(m_gl.uGeneration, uName))
+            continue;
+        GLActiveTexture(s);
+        if (bCoordReplace)
+            glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, bSprite ? GL_TRUE : GL_FALSE);
         if (!pTexture)
         {
-            glBindTexture(GL_TEXTURE_2D, m_uWhiteTexture);
+            if (GL_CHANGES(aBinding[s], m_uWhiteTexture))
+                glBindTexture(GL_TEXTURE_2D, m_uWhiteTexture);
             continue;
         }
-        pTexture->Prepare();
+        if (bUpload)
+        {
+            // Prepare binds the texture on this unit as it makes or uploads it.
+            uName = pTexture->Prepare();
+            m_gl.aBinding[s].Changes(m_gl.uGeneration, uName);
+        }
+        else if (GL_CHANGES(aBinding[s], uName))
+            glBindTexture(GL_TEXTURE_2D, uName);
+    }
+    // Sampler parameters belong to the texture objects: each bound texture gets what its stage asks for.
+    for (int s = 0; s < D3D8_TEXTURESTAGE_COUNT; ++s)
+    {
+        CTexture8* pTexture = m_state.aTexture[s].Get();
+        if (!pTexture)
+            continue;
         const DWORD* t = m_state.adwStage[s];
         SSamplerParams8 want;
         want.iWrapS = GLAddress(t[D3DTSS_ADDRESSU]);
@@ -459,6 +547,9 @@ void CDevice8::ApplyTextures()
         want.fLodBias = BitsFloat(t[D3DTSS_MIPMAPLODBIAS]);
         want.dwBorder = t[D3DTSS_BORDERCOLOR];
         SSamplerParams8& have = pTexture->m_sampler;
+        if (have.SameAs(want))
+            continue;
+        GLActiveTexture(s);
         if (have.iWrapS != want.iWrapS)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, want.iWrapS);
         if (have.iWrapT != want.iWrapT)
@@ -479,7 +570,6 @@ void CDevice8::ApplyTextures()
         }
         have = want;
     }
-    glActiveTexture(GL_TEXTURE0);
 }
 
 // GL lighting from the device's lights and material, with the view matrix loaded as the modelview.
@@ -593,134 +683,225 @@ void CDevice8::ApplyLighting(DWORD fvf)
 
 void CDevice8::ApplyGLState(bool bTransformed, DWORD fvf)
 {
+    typedef SGLStateCache8 C;
     const DWORD* rs = m_state.adwRender;
     const D3DVIEWPORT8& vp = m_state.viewport;
     GLint vy = (GLint)m_uBackHeight - (GLint)(vp.Y + vp.Height);
     m_iLitColorSource = -1;
+    SGLMatrix8 projection;
     if (bTransformed)
     {
         // Pre-transformed vertices are in pixels of the render target, depth 0 to 1, clipped to the viewport.
         float w = (float)m_uBackWidth, h = (float)m_uBackHeight;
-        const float ortho[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 2.0f, 0, -1.0f, 1.0f, -1.0f, 1.0f};
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(ortho);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glViewport(0, 0, (GLsizei)m_uBackWidth, (GLsizei)m_uBackHeight);
-        glDepthRange(0.0, 1.0);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor((GLint)vp.X, vy, (GLsizei)vp.Width, (GLsizei)vp.Height);
-        glDisable(GL_LIGHTING);
+        projection.af = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 2.0f, 0, -1.0f, 1.0f, -1.0f, 1.0f};
+        if (GL_CHANGES(projection, true, projection))
+        {
+            GLMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(projection.af.data());
+        }
+        if (GL_CHANGES(modelview, true, SGLMatrix8(), SGLMatrix8()))
+        {
+            GLMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+        }
+        if (GL_CHANGES(viewport, 0, 0, (GLsizei)m_uBackWidth, (GLsizei)m_uBackHeight))
+            glViewport(0, 0, (GLsizei)m_uBackWidth, (GLsizei)m_uBackHeight);
+        if (GL_CHANGES(depthRange, 0.0, 1.0))
+            glDepthRange(0.0, 1.0);
+        GLCap(C::CAP_SCISSOR, GL_SCISSOR_TEST, true);
+        if (GL_CHANGES(scissor, (GLint)vp.X, vy, (GLsizei)vp.Width, (GLsizei)vp.Height))
+            glScissor((GLint)vp.X, vy, (GLsizei)vp.Width, (GLsizei)vp.Height);
+        GLCap(C::CAP_LIGHTING, GL_LIGHTING, false);
     }
     else
     {
         // Direct3D matrices act on row vectors: their memory read column-major is the GL matrix. Clip depth
-        // runs 0 to 1 in Direct3D and -1 to 1 in GL.
-        const float depthFix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(depthFix);
-        glMultMatrixf(&m_state.aTransform[TRANSFORM_SLOT_PROJECTION].m[0][0]);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&m_state.aTransform[TRANSFORM_SLOT_VIEW].m[0][0]);
+        // runs 0 to 1 in Direct3D and -1 to 1 in GL: the projection is loaded after a fix of the depth.
+        std::memcpy(projection.af.data(), &m_state.aTransform[TRANSFORM_SLOT_PROJECTION].m[0][0], 64);
+        if (GL_CHANGES(projection, false, projection))
+        {
+            const float depthFix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+            GLMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(depthFix);
+            glMultMatrixf(projection.af.data());
+        }
+        SGLMatrix8 view, world;
+        std::memcpy(view.af.data(), &m_state.aTransform[TRANSFORM_SLOT_VIEW].m[0][0], 64);
+        std::memcpy(world.af.data(), &m_state.aTransform[TRANSFORM_SLOT_WORLD].m[0][0], 64);
         if (rs[D3DRS_LIGHTING])
+        {
+            // Light positions are taken under the view matrix, so a lit draw sets its lights anew each time.
+            GLMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(view.af.data());
+            GLCap(C::CAP_LIGHTING, GL_LIGHTING, true);
             ApplyLighting(fvf);
+            glMultMatrixf(world.af.data());
+            m_gl.modelview.Changes(m_gl.uGeneration, false, view, world);
+        }
         else
-            glDisable(GL_LIGHTING);
-        glMultMatrixf(&m_state.aTransform[TRANSFORM_SLOT_WORLD].m[0][0]);
-        glViewport((GLint)vp.X, vy, (GLsizei)vp.Width, (GLsizei)vp.Height);
-        glDepthRange(vp.MinZ, vp.MaxZ);
-        glDisable(GL_SCISSOR_TEST);
+        {
+            GLCap(C::CAP_LIGHTING, GL_LIGHTING, false);
+            if (GL_CHANGES(modelview, false, view, world))
+            {
+                GLMatrixMode(GL_MODELVIEW);
+                glLoadMatrixf(view.af.data());
+                glMultMatrixf(world.af.data());
+            }
+        }
+        if (GL_CHANGES(viewport, (GLint)vp.X, vy, (GLsizei)vp.Width, (GLsizei)vp.Height))
+            glViewport((GLint)vp.X, vy, (GLsizei)vp.Width, (GLsizei)vp.Height);
+        if (GL_CHANGES(depthRange, (double)vp.MinZ, (double)vp.MaxZ))
+            glDepthRange(vp.MinZ, vp.MaxZ);
+        GLCap(C::CAP_SCISSOR, GL_SCISSOR_TEST, false);
     }
-    glFrontFace(GL_CW);
+    if (GL_CHANGES(frontFace, GLenum(GL_CW)))
+        glFrontFace(GL_CW);
     if (rs[D3DRS_CULLMODE] == D3DCULL_NONE)
-        glDisable(GL_CULL_FACE);
+        GLCap(C::CAP_CULL_FACE, GL_CULL_FACE, false);
     else
     {
-        glEnable(GL_CULL_FACE);
-        glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
+        GLCap(C::CAP_CULL_FACE, GL_CULL_FACE, true);
+        const GLenum eCull = rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK;
+        if (GL_CHANGES(cullFace, eCull))
+            glCullFace(eCull);
     }
-    glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_POINT
-                                         ? GL_POINT
-                                         : (rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL));
-    glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-    if (glProvokingVertex)
-        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION); // flat shading takes the first vertex, as in Direct3D
+    const GLenum eFill =
+        rs[D3DRS_FILLMODE] == D3DFILL_POINT ? GL_POINT : (rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    if (GL_CHANGES(polygonMode, eFill))
+        glPolygonMode(GL_FRONT_AND_BACK, eFill);
+    const GLenum eShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH;
+    if (GL_CHANGES(shadeModel, eShade))
+        glShadeModel(eShade);
+    // Flat shading takes the first vertex, as in Direct3D.
+    if (glProvokingVertex && GL_CHANGES(provokingVertex, GLenum(GL_FIRST_VERTEX_CONVENTION)))
+        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     bool bDepth = m_pp.EnableAutoDepthStencil != FALSE;
-    if (bDepth && rs[D3DRS_ZENABLE])
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GLCompare(rs[D3DRS_ZFUNC]));
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    if (rs[D3DRS_ALPHATESTENABLE])
-        glEnable(GL_ALPHA_TEST);
-    else
-        glDisable(GL_ALPHA_TEST);
-    glAlphaFunc(GLCompare(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-    if (rs[D3DRS_ALPHABLENDENABLE])
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
+    GLCap(C::CAP_DEPTH_TEST, GL_DEPTH_TEST, bDepth && rs[D3DRS_ZENABLE]);
+    const GLenum eDepthFunc = GLCompare(rs[D3DRS_ZFUNC]);
+    if (GL_CHANGES(depthFunc, eDepthFunc))
+        glDepthFunc(eDepthFunc);
+    const bool bDepthMask = rs[D3DRS_ZWRITEENABLE] != 0;
+    if (GL_CHANGES(depthMask, bDepthMask))
+        glDepthMask(bDepthMask ? GL_TRUE : GL_FALSE);
+    GLCap(C::CAP_ALPHA_TEST, GL_ALPHA_TEST, rs[D3DRS_ALPHATESTENABLE] != 0);
+    const GLenum eAlphaFunc = GLCompare(rs[D3DRS_ALPHAFUNC]);
+    const float fAlphaRef = (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
+    if (GL_CHANGES(alphaFunc, eAlphaFunc, fAlphaRef))
+        glAlphaFunc(eAlphaFunc, fAlphaRef);
+    GLCap(C::CAP_BLEND, GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
     GLenum src = GLBlend(rs[D3DRS_SRCBLEND]), dst = GLBlend(rs[D3DRS_DESTBLEND]);
     if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA)
         src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
     else if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA)
         src = GL_ONE_MINUS_SRC_ALPHA, dst = GL_SRC_ALPHA;
-    glBlendFunc(src, dst);
+    if (GL_CHANGES(blendFunc, src, dst))
+        glBlendFunc(src, dst);
     static const GLenum s_aeBlendOp[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
                                          GL_MIN,      GL_MAX};
-    glBlendEquation(rs[D3DRS_BLENDOP] <= 5 ? s_aeBlendOp[rs[D3DRS_BLENDOP]] : GL_FUNC_ADD);
-    if (bDepth && rs[D3DRS_STENCILENABLE])
-        glEnable(GL_STENCIL_TEST);
-    else
-        glDisable(GL_STENCIL_TEST);
-    glStencilFunc(GLCompare(rs[D3DRS_STENCILFUNC]), (GLint)(rs[D3DRS_STENCILREF] & 0xFF), rs[D3DRS_STENCILMASK]);
-    glStencilOp(GLStencilOp(rs[D3DRS_STENCILFAIL]), GLStencilOp(rs[D3DRS_STENCILZFAIL]),
-                GLStencilOp(rs[D3DRS_STENCILPASS]));
-    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    const GLenum eBlendOp = rs[D3DRS_BLENDOP] <= 5 ? s_aeBlendOp[rs[D3DRS_BLENDOP]] : GL_FUNC_ADD;
+    if (GL_CHANGES(blendEquation, eBlendOp))
+        glBlendEquation(eBlendOp);
+    GLCap(C::CAP_STENCIL_TEST, GL_STENCIL_TEST, bDepth && rs[D3DRS_STENCILENABLE]);
+    const GLenum eStencilFunc = GLCompare(rs[D3DRS_STENCILFUNC]);
+    const GLint iStencilRef = (GLint)(rs[D3DRS_STENCILREF] & 0xFF);
+    if (GL_CHANGES(stencilFunc, eStencilFunc, iStencilRef, (GLuint)rs[D3DRS_STENCILMASK]))
+        glStencilFunc(eStencilFunc, iStencilRef, rs[D3DRS_STENCILMASK]);
+    const GLenum eFail = GLStencilOp(rs[D3DRS_STENCILFAIL]), eZFail = GLStencilOp(rs[D3DRS_STENCILZFAIL]),
+                 ePass = GLStencilOp(rs[D3DRS_STENCILPASS]);
+    if (GL_CHANGES(stencilOp, eFail, eZFail, ePass))
+        glStencilOp(eFail, eZFail, ePass);
+    if (GL_CHANGES(stencilMask, (GLuint)rs[D3DRS_STENCILWRITEMASK]))
+        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
     DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask((cw & D3DCOLORWRITEENABLE_RED) != 0, (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
-                (cw & D3DCOLORWRITEENABLE_BLUE) != 0, (cw & D3DCOLORWRITEENABLE_ALPHA) != 0);
-    if (rs[D3DRS_DITHERENABLE])
-        glEnable(GL_DITHER);
-    else
-        glDisable(GL_DITHER);
-    float fogColor[4];
-    ColorToFloats(rs[D3DRS_FOGCOLOR], fogColor);
-    glFogfv(GL_FOG_COLOR, fogColor);
-    glFogf(GL_FOG_START, BitsFloat(rs[D3DRS_FOGSTART]));
-    glFogf(GL_FOG_END, BitsFloat(rs[D3DRS_FOGEND]));
-    glFogf(GL_FOG_DENSITY, BitsFloat(rs[D3DRS_FOGDENSITY]));
-    glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
+    const bool bR = (cw & D3DCOLORWRITEENABLE_RED) != 0, bG = (cw & D3DCOLORWRITEENABLE_GREEN) != 0,
+               bB = (cw & D3DCOLORWRITEENABLE_BLUE) != 0, bA = (cw & D3DCOLORWRITEENABLE_ALPHA) != 0;
+    if (GL_CHANGES(colorMask, bR, bG, bB, bA))
+        glColorMask(bR, bG, bB, bA);
+    GLCap(C::CAP_DITHER, GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
+    std::array<float, 4> fogColor;
+    ColorToFloats(rs[D3DRS_FOGCOLOR], fogColor.data());
+    if (GL_CHANGES(fogColor, fogColor))
+        glFogfv(GL_FOG_COLOR, fogColor.data());
+    const float fFogStart = BitsFloat(rs[D3DRS_FOGSTART]), fFogEnd = BitsFloat(rs[D3DRS_FOGEND]),
+                fFogDensity = BitsFloat(rs[D3DRS_FOGDENSITY]);
+    if (GL_CHANGES(fogRange, fFogStart, fFogEnd, fFogDensity))
+    {
+        glFogf(GL_FOG_START, fFogStart);
+        glFogf(GL_FOG_END, fFogEnd);
+        glFogf(GL_FOG_DENSITY, fFogDensity);
+    }
+    if (GL_CHANGES(fogSource, GLint(GL_FRAGMENT_DEPTH)))
+        glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
     // Point size: pixels, or with scaling the Direct3D formula (viewport height × size / sqrt(A + B d + C d²)).
     float size = BitsFloat(rs[D3DRS_POINTSIZE]);
     float minSize = BitsFloat(rs[D3DRS_POINTSIZE_MIN]), maxSize = BitsFloat(rs[D3DRS_POINTSIZE_MAX]);
+    std::array<float, 3> att = {1.0f, 0.0f, 0.0f};
     if (rs[D3DRS_POINTSCALEENABLE] && !bTransformed)
     {
-        float att[3] = {BitsFloat(rs[D3DRS_POINTSCALE_A]), BitsFloat(rs[D3DRS_POINTSCALE_B]),
-                        BitsFloat(rs[D3DRS_POINTSCALE_C])};
-        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
+        att = {BitsFloat(rs[D3DRS_POINTSCALE_A]), BitsFloat(rs[D3DRS_POINTSCALE_B]), BitsFloat(rs[D3DRS_POINTSCALE_C])};
         size *= (float)vp.Height;
     }
-    else
+    if (GL_CHANGES(pointAttenuation, att))
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att.data());
+    const float fMin = std::max(0.0f, minSize), fMax = std::max(minSize, maxSize);
+    const float fSize = std::clamp(size, std::max(1.0f, minSize), std::max(1.0f, maxSize));
+    if (GL_CHANGES(pointSize, fMin, fMax, fSize))
     {
-        const float att[3] = {1.0f, 0.0f, 0.0f};
-        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
+        glPointParameterf(GL_POINT_SIZE_MIN, fMin);
+        glPointParameterf(GL_POINT_SIZE_MAX, fMax);
+        glPointSize(fSize);
     }
-    glPointParameterf(GL_POINT_SIZE_MIN, std::max(0.0f, minSize));
-    glPointParameterf(GL_POINT_SIZE_MAX, std::max(minSize, maxSize));
-    glPointSize(std::clamp(size, std::max(1.0f, minSize), std::max(1.0f, maxSize)));
-    if (rs[D3DRS_POINTSPRITEENABLE])
-        glEnable(GL_POINT_SPRITE);
-    else
-        glDisable(GL_POINT_SPRITE);
+    GLCap(C::CAP_POINT_SPRITE, GL_POINT_SPRITE, rs[D3DRS_POINTSPRITEENABLE] != 0);
     ApplyTextures();
     ApplyFragmentProgram(bTransformed, fvf);
+}
+
+void CDevice8::GLArray(int iArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pData)
+{
+    typedef SGLStateCache8 C;
+    const bool bOn = pData != nullptr;
+    const bool bSwitch = GL_CHANGES(aArrayOn[iArray], bOn);
+    const bool bPoint = bOn && GL_CHANGES(aArrayPointer[iArray], iSize, eType, iStride, pData);
+    if (!bSwitch && !bPoint)
+        return;
+    if (iArray >= C::ARRAY_TEXCOORD0 &&
+        GL_CHANGES(clientActiveTexture, GLenum(GL_TEXTURE0 + iArray - C::ARRAY_TEXCOORD0)))
+        glClientActiveTexture(GL_TEXTURE0 + iArray - C::ARRAY_TEXCOORD0);
+    static const GLenum s_aeArray[4] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY};
+    const GLenum eArray = iArray < C::ARRAY_TEXCOORD0 ? s_aeArray[iArray] : GL_TEXTURE_COORD_ARRAY;
+    if (bSwitch)
+    {
+        if (bOn)
+            glEnableClientState(eArray);
+        else
+            glDisableClientState(eArray);
+    }
+    if (!bPoint)
+        return;
+    switch (iArray)
+    {
+    case C::ARRAY_VERTEX:
+        glVertexPointer(iSize, eType, iStride, pData);
+        break;
+    case C::ARRAY_NORMAL:
+        glNormalPointer(eType, iStride, pData);
+        break;
+    case C::ARRAY_COLOR:
+        glColorPointer(iSize, eType, iStride, pData);
+        break;
+    case C::ARRAY_SECONDARY_COLOR:
+        glSecondaryColorPointer(iSize, eType, iStride, pData);
+        break;
+    default:
+        glTexCoordPointer(iSize, eType, iStride, pData);
+        break;
+    }
 }
 
 HRESULT CDevice8::DrawArrays(D3DPRIMITIVETYPE type, UINT primitives, const BYTE* pVertices, UINT stride,
                              UINT firstVertex, UINT vertexCount, const void* pIndices, UINT indexSize, UINT lastVertex)
 {
+    typedef SGLStateCache8 C;
     DWORD fvf = m_state.dwVertexShader;
     if (fvf == 0)
         return D3DERR_INVALIDCALL;
@@ -730,10 +911,10 @@ HRESULT CDevice8::DrawArrays(D3DPRIMITIVETYPE type, UINT primitives, const BYTE*
     if (primitives == 0)
         return D3D_OK;
     MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+    GLBindFramebuffer();
     ApplyGLState(layout.bTransformed, fvf);
 
-    glEnableClientState(GL_VERTEX_ARRAY);
+    const GLsizei iStride = (GLsizei)stride;
     if (layout.bTransformed)
     {
         // (x, y, z, 1/w) becomes the homogeneous (x w, y w, z w, w), so that texturing stays perspective-correct.
@@ -750,19 +931,19 @@ HRESULT CDevice8::DrawArrays(D3DPRIMITIVETYPE type, UINT primitives, const BYTE*
             out[2] = v[2] * w;
             out[3] = w;
         }
-        glVertexPointer(4, GL_FLOAT, 16, m_afTransformed.data());
+        GLArray(C::ARRAY_VERTEX, 4, GL_FLOAT, 16, m_afTransformed.data());
     }
     else
-        glVertexPointer(3, GL_FLOAT, (GLsizei)stride, pVertices);
+        GLArray(C::ARRAY_VERTEX, 3, GL_FLOAT, iStride, pVertices);
+    // Where an array is off, the draw takes its current value, which a draw with the array on leaves undefined.
+    auto Current = [this](int iArray) { return GL_CHANGES(aCurrent[iArray], true); };
     if (layout.iNormal >= 0 && !layout.bTransformed)
-    {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, (GLsizei)stride, pVertices + layout.iNormal);
-    }
+        GLArray(C::ARRAY_NORMAL, 3, GL_FLOAT, iStride, pVertices + layout.iNormal);
     else
     {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 0.0f, 0.0f);
+        GLArray(C::ARRAY_NORMAL, 0, 0, 0, nullptr);
+        if (Current(C::ARRAY_NORMAL))
+            glNormal3f(0.0f, 0.0f, 0.0f);
     }
     // Colours are B, G, R, A bytes, which GL reads as such with the BGRA size.
     int primary = layout.iDiffuse;
@@ -771,45 +952,41 @@ HRESULT CDevice8::DrawArrays(D3DPRIMITIVETYPE type, UINT primitives, const BYTE*
     else if (m_iLitColorSource == D3DMCS_COLOR2)
         primary = layout.iSpecular;
     if (primary >= 0)
-    {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, (GLsizei)stride, pVertices + primary);
-    }
+        GLArray(C::ARRAY_COLOR, GL_BGRA, GL_UNSIGNED_BYTE, iStride, pVertices + primary);
     else
     {
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        GLArray(C::ARRAY_COLOR, 0, 0, 0, nullptr);
+        if (Current(C::ARRAY_COLOR))
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     if (layout.iSpecular >= 0)
-    {
-        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, (GLsizei)stride, pVertices + layout.iSpecular);
-    }
+        GLArray(C::ARRAY_SECONDARY_COLOR, GL_BGRA, GL_UNSIGNED_BYTE, iStride, pVertices + layout.iSpecular);
     else
     {
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+        GLArray(C::ARRAY_SECONDARY_COLOR, 0, 0, 0, nullptr);
+        if (Current(C::ARRAY_SECONDARY_COLOR))
+            glSecondaryColor3f(0.0f, 0.0f, 0.0f);
     }
     for (UINT i = 0; i < 8; ++i)
     {
-        glClientActiveTexture(GL_TEXTURE0 + i);
+        const int iArray = C::ARRAY_TEXCOORD0 + (int)i;
         if (i < layout.uTexCount)
-        {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(layout.aiTexDim[i], GL_FLOAT, (GLsizei)stride, pVertices + layout.aiTex[i]);
-        }
+            GLArray(iArray, layout.aiTexDim[i], GL_FLOAT, iStride, pVertices + layout.aiTex[i]);
         else
         {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            glMultiTexCoord4f(GL_TEXTURE0 + i, 0.0f, 0.0f, 0.0f, 1.0f);
+            GLArray(iArray, 0, 0, 0, nullptr);
+            if (Current(iArray))
+                glMultiTexCoord4f(GL_TEXTURE0 + i, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
-    glClientActiveTexture(GL_TEXTURE0);
     if (pIndices)
         glDrawElements(GLPrimitive(type), (GLsizei)vertexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        pIndices);
     else
         glDrawArrays(GLPrimitive(type), (GLint)firstVertex, (GLsizei)vertexCount);
+    for (int i = 0; i < C::ARRAY_COUNT; ++i)
+        if (!m_gl.aArrayOn[i].Holds(m_gl.uGeneration, false))
+            m_gl.aCurrent[i].Forget();
     return D3D_OK;
 }
 

@@ -4,13 +4,16 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Seam.h"
+#include "platform/d3d8/GLStateCache.h"
 
 class CDevice8;
 class CDirect3D8;
@@ -175,13 +178,34 @@ public:
     UINT IndexSize() const { return m_desc.Format == D3DFMT_INDEX32 ? 4 : 2; }
 };
 
+// Zero-filled bytes from calloc: a large block comes as fresh pages the kernel has zeroed, so a texture level
+// that is written whole after its creation is not cleared once more first.
+class CZeroedBytes8
+{
+public:
+    bool Allocate(size_t n)
+    {
+        m_p.reset(static_cast<BYTE*>(std::calloc(n ? n : 1, 1)));
+        return m_p != nullptr;
+    }
+    BYTE* data() const { return m_p.get(); }
+    BYTE& operator[](size_t i) const { return m_p.get()[i]; }
+
+private:
+    struct SFree
+    {
+        void operator()(BYTE* p) const { std::free(p); }
+    };
+    std::unique_ptr<BYTE[], SFree> m_p;
+};
+
 // One mip level of a texture: its CPU copy, rows m_uPitch bytes apart.
 struct STextureLevel8
 {
     UINT uWidth = 0;
     UINT uHeight = 0;
     UINT uPitch = 0;
-    std::vector<BYTE> abBits;
+    CZeroedBytes8 abBits;
     bool bLocked = false;
     DWORD dwLockFlags = 0;
 };
@@ -192,6 +216,11 @@ struct SSamplerParams8
     GLint iWrapS = 0, iWrapT = 0, iMin = 0, iMag = 0, iBaseLevel = -1;
     float fLodBias = 0.0f;
     D3DCOLOR dwBorder = 0;
+    bool SameAs(const SSamplerParams8& o) const
+    {
+        return iWrapS == o.iWrapS && iWrapT == o.iWrapT && iMin == o.iMin && iMag == o.iMag &&
+               iBaseLevel == o.iBaseLevel && fLodBias == o.fLodBias && dwBorder == o.dwBorder;
+    }
 };
 
 class CTexture8 : public CChildResource8<IDirect3DTexture8>
@@ -320,6 +349,15 @@ class CStateBlock8
 public:
     SStateMask8 m_mask;
     SDeviceState8 m_state;
+};
+
+// What the fixed-function fragment program of a draw is made from.
+struct SProgramKey8
+{
+    DWORD adwStage[D3D8_TEXTURESTAGE_COUNT][D3D8_STAGESTATE_COUNT];
+    DWORD adwRender[4]; // fog enable, table and vertex modes, specular
+    bool abTexture[D3D8_TEXTURESTAGE_COUNT];
+    bool bTransformed;
 };
 
 // A pixel shader: its GL fragment program.
@@ -471,6 +509,10 @@ public:
     void ReadBackBuffer(std::vector<D3DCOLOR>& out);
     void WriteBackBuffer(const std::vector<D3DCOLOR>& in);
     void ForgetChild(CTexture8* pTexture);
+    // The GL state cache: everything unknown (layer code changed GL state behind it), or a deleted texture's
+    // name no longer bound.
+    void InvalidateGLState() { m_gl.Invalidate(); }
+    void ForgetGLTexture(GLuint uTexture) { m_gl.ForgetTexture(uTexture); }
 
 private:
     void ResetStates();
@@ -487,6 +529,13 @@ private:
     void ApplyFragmentProgram(bool bTransformed, DWORD fvf);
     void ApplyLighting(DWORD fvf);
     GLuint FixedFunctionProgram(const std::string& text);
+    // GL calls through the state cache.
+    void GLCap(int iCap, GLenum eCap, bool bOn);
+    void GLActiveTexture(int iUnit);
+    void GLBindFramebuffer();
+    void GLMatrixMode(GLenum eMode);
+    // A client array (SGLStateCache8::EArray) on with its layout, or off with null data.
+    void GLArray(int iArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pData);
 
     ULONG m_ulRef = 1;
     CDirect3D8* m_pD3D;
@@ -510,6 +559,10 @@ private:
     std::vector<CTexture8*> m_textures; // every live texture, to drop GL names at teardown
     std::vector<float> m_afTransformed; // pre-transformed positions converted for GL
     int m_iLitColorSource = -1;         // with lighting: the vertex colour GL's colour material follows
+    SGLStateCache8 m_gl;
+    SProgramKey8 m_lastProgramKey;
+    GLuint m_uLastProgram = 0;
+    bool m_bLastProgramKnown = false;
 };
 
 // Pixel-shader code as handed out by D3DXAssembleShader: the version token, the byte length of the fragment

@@ -22,6 +22,7 @@ HRESULT CDevice8::CreatePixelShader(const DWORD* pFunction, DWORD* pHandle)
     GLuint program = 0;
     glGenProgramsARB(1, &program);
     glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
+    m_gl.program.Forget();
     glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)text.size(), text.c_str());
     GLint errorPos = -1;
     glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPos);
@@ -64,6 +65,7 @@ HRESULT CDevice8::DeletePixelShader(DWORD Handle)
     if (it == m_shaders.end())
         return D3DERR_INVALIDCALL;
     MakeCurrent();
+    m_gl.ForgetProgram(it->second.uProgram);
     glDeleteProgramsARB(1, &it->second.uProgram);
     m_shaders.erase(it);
     if (m_state.dwPixelShader == Handle)

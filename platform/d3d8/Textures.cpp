@@ -200,7 +200,8 @@ CTexture8::CTexture8(CDevice8* pDevice, UINT width, UINT height, UINT levels, DW
         level.uWidth = w;
         level.uHeight = h;
         level.uPitch = FormatPitch(format, w);
-        level.abBits.assign((size_t)level.uPitch * h, 0);
+        if (!level.abBits.Allocate((size_t)level.uPitch * h))
+            break;
         m_aLevels.push_back(std::move(level));
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
@@ -213,6 +214,7 @@ CTexture8::~CTexture8()
     if (m_uGLTexture)
     {
         m_pDevice->MakeCurrent();
+        m_pDevice->ForgetGLTexture(m_uGLTexture);
         glDeleteTextures(1, &m_uGLTexture);
     }
 }
@@ -343,6 +345,11 @@ HRESULT CDevice8::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usag
     UINT levels = (Levels == 0 || Levels > full) ? full : Levels;
     CTexture8* pTexture = new CTexture8(this, Width, Height, levels, Usage, Format, Pool);
     m_textures.push_back(pTexture);
+    if (pTexture->GetLevelCount() != levels)
+    {
+        pTexture->Release();
+        return E_OUTOFMEMORY;
+    }
     *ppTexture = pTexture;
     return D3D_OK;
 }

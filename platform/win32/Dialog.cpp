@@ -1,46 +1,21 @@
-// Modal dialog boxes: a control model driven by the dialog procedure, mirrored by GTK 3 widgets.
+// Modal dialog boxes: a control model driven by the dialog procedure, mirrored by GTK 3 widgets from a module
+// loaded when the first interactive dialog opens.
 #include "platform/win32/Dialog.h"
 
-#include <gtk/gtk.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "platform/win32/DialogModel.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 
 namespace
 {
-struct SDialogBox;
-
-struct SDialogControl
-{
-    SDialogBox* pOwner = nullptr;
-    const SDialogControlTemplate* pTemplate = nullptr;
-    std::u16string strText;
-    bool bEnabled = true;
-    bool bChecked = false;
-    std::vector<std::pair<std::u16string, LPARAM>> vecItems;
-    int iSelection = -1;
-    GtkWidget* pWidget = nullptr;
-};
-
-struct SDialogBox
-{
-    const SDialogTemplate* pTemplate = nullptr;
-    DLGPROC pfnProc = nullptr;
-    std::vector<std::unique_ptr<SDialogControl>> vecControls;
-    bool bEnded = false;
-    INT_PTR nResult = 0;
-    GtkWidget* pWindow = nullptr;
-    bool bSyncing = false; // widgets are being updated from the model: ignore their signals
-};
-
 std::map<WORD, const SDialogTemplate*>& Templates()
 {
     static std::map<WORD, const SDialogTemplate*> map;
@@ -67,57 +42,6 @@ SDialogControl* FindControl(SDialogBox* pBox, int iId)
     return nullptr;
 }
 
-// The layer's non-interactive mode, or a display that GTK cannot open.
-bool NonInteractive()
-{
-    return LayerIsNonInteractive() || !gtk_init_check(nullptr, nullptr);
-}
-
-// Dialog units of an 8-point "MS Sans Serif" template: base units 6 x 13 pixels.
-int UnitsToPixelsX(int x)
-{
-    return (x * 6 + 2) / 4;
-}
-int UnitsToPixelsY(int y)
-{
-    return (y * 13 + 4) / 8;
-}
-
-void SyncWidget(SDialogControl* pControl)
-{
-    GtkWidget* w = pControl->pWidget;
-    if (!w)
-        return;
-    SDialogBox* pBox = pControl->pOwner;
-    pBox->bSyncing = true;
-    gtk_widget_set_sensitive(w, pControl->bEnabled);
-    const std::string text = Utf16ToUtf8(pControl->strText);
-    switch (pControl->pTemplate->eKind)
-    {
-    case DLGCTL_PUSHBUTTON:
-    case DLGCTL_DEFPUSHBUTTON:
-        gtk_button_set_label(GTK_BUTTON(w), text.c_str());
-        break;
-    case DLGCTL_CHECKBOX:
-        gtk_button_set_label(GTK_BUTTON(w), text.c_str());
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), pControl->bChecked);
-        break;
-    case DLGCTL_GROUPBOX:
-        gtk_frame_set_label(GTK_FRAME(w), text.c_str());
-        break;
-    case DLGCTL_DROPDOWNLIST:
-    {
-        GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(w);
-        gtk_combo_box_text_remove_all(combo);
-        for (const auto& item : pControl->vecItems)
-            gtk_combo_box_text_append_text(combo, Utf16ToUtf8(item.first).c_str());
-        gtk_combo_box_set_active(GTK_COMBO_BOX(w), pControl->iSelection);
-        break;
-    }
-    }
-    pBox->bSyncing = false;
-}
-
 void SendCommand(SDialogBox* pBox, SDialogControl* pControl)
 {
     if (pBox->bEnded)
@@ -126,109 +50,59 @@ void SendCommand(SDialogBox* pBox, SDialogControl* pControl)
                   reinterpret_cast<LPARAM>(pControl));
 }
 
-void OnButtonClicked(GtkWidget*, gpointer p)
+void CloseBox(SDialogBox* pBox)
 {
-    SDialogControl* pControl = static_cast<SDialogControl*>(p);
-    if (!pControl->pOwner->bSyncing)
-        SendCommand(pControl->pOwner, pControl);
-}
-
-void OnCheckToggled(GtkToggleButton* b, gpointer p)
-{
-    SDialogControl* pControl = static_cast<SDialogControl*>(p);
-    if (pControl->pOwner->bSyncing)
-        return;
-    pControl->bChecked = gtk_toggle_button_get_active(b);
-    SendCommand(pControl->pOwner, pControl);
-}
-
-void OnComboChanged(GtkComboBox* c, gpointer p)
-{
-    SDialogControl* pControl = static_cast<SDialogControl*>(p);
-    if (!pControl->pOwner->bSyncing)
-        pControl->iSelection = gtk_combo_box_get_active(c);
-}
-
-gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer p)
-{
-    SDialogBox* pBox = static_cast<SDialogBox*>(p);
     HWND hDlg = reinterpret_cast<HWND>(pBox);
     // As the dialog manager does: an unhandled close becomes the cancel command.
     if (!pBox->pfnProc(hDlg, 0x0010 /* WM_CLOSE */, 0, 0) && !pBox->bEnded)
         pBox->pfnProc(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     if (!pBox->bEnded)
         EndDialog(hDlg, IDCANCEL);
-    return TRUE;
 }
 
-gboolean OnIdleHook(gpointer p)
+void BoxShown(SDialogBox* pBox)
 {
-    SDialogBox* pBox = static_cast<SDialogBox*>(p);
     if (g_pfHook && !pBox->bEnded)
         g_pfHook(reinterpret_cast<HWND>(pBox), g_pHookUser);
-    return G_SOURCE_REMOVE;
 }
 
-void BuildWidgets(SDialogBox* pBox)
-{
-    const SDialogTemplate* t = pBox->pTemplate;
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    pBox->pWindow = window;
-    gtk_window_set_title(GTK_WINDOW(window), Utf16ToUtf8(t->pszCaption).c_str());
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, UnitsToPixelsX(t->cx), UnitsToPixelsY(t->cy));
-    gtk_container_add(GTK_CONTAINER(window), fixed);
-    g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), pBox);
+const SDialogHost g_host = {SendCommand, CloseBox, BoxShown};
 
-    // Group boxes first, so the controls inside them stay on top.
-    for (int pass = 0; pass < 2; ++pass)
+// The widget module, loaded once: beside the program first, else where the build put it. Null when it cannot be
+// loaded or GTK cannot open the display.
+const SDialogWidgets* Widgets()
+{
+    static int s_iState = -1;
+    static const SDialogWidgets* s_pWidgets = nullptr;
+    if (s_iState < 0)
     {
-        for (auto& c : pBox->vecControls)
+        s_iState = 0;
+        void* pModule = nullptr;
+        char szExe[4096];
+        const ssize_t n = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
+        if (n > 0)
         {
-            const SDialogControlTemplate* ct = c->pTemplate;
-            const bool bGroup = ct->eKind == DLGCTL_GROUPBOX;
-            if ((pass == 0) != bGroup)
-                continue;
-            const std::string text = Utf16ToUtf8(c->strText);
-            GtkWidget* w = nullptr;
-            int height = UnitsToPixelsY(ct->cy);
-            switch (ct->eKind)
-            {
-            case DLGCTL_PUSHBUTTON:
-            case DLGCTL_DEFPUSHBUTTON:
-                w = gtk_button_new_with_label(text.c_str());
-                g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), c.get());
-                break;
-            case DLGCTL_CHECKBOX:
-                w = gtk_check_button_new_with_label(text.c_str());
-                if (ct->bMultiLine)
-                    gtk_label_set_line_wrap(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w))), TRUE);
-                g_signal_connect(w, "toggled", G_CALLBACK(OnCheckToggled), c.get());
-                break;
-            case DLGCTL_GROUPBOX:
-                w = gtk_frame_new(text.c_str());
-                break;
-            case DLGCTL_DROPDOWNLIST:
-                // The template's height is that of the open list; the closed box is one line high.
-                w = gtk_combo_box_text_new();
-                height = UnitsToPixelsY(12);
-                g_signal_connect(w, "changed", G_CALLBACK(OnComboChanged), c.get());
-                break;
-            }
-            gtk_widget_set_size_request(w, UnitsToPixelsX(ct->cx), height);
-            gtk_fixed_put(GTK_FIXED(fixed), w, UnitsToPixelsX(ct->x), UnitsToPixelsY(ct->y));
-            c->pWidget = w;
-            if (ct->eKind == DLGCTL_DEFPUSHBUTTON)
-            {
-                gtk_widget_set_can_default(w, TRUE);
-                gtk_window_set_default(GTK_WINDOW(window), w);
-            }
-            SyncWidget(c.get());
+            std::string strPath(szExe, size_t(n));
+            strPath = strPath.substr(0, strPath.find_last_of('/') + 1) + BRANNOC_DIALOG_MODULE_NAME;
+            pModule = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         }
+        if (!pModule)
+            pModule = dlopen(BRANNOC_DIALOG_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        PFDIALOGWIDGETS pfEntry =
+            pModule ? reinterpret_cast<PFDIALOGWIDGETS>(dlsym(pModule, DIALOG_WIDGETS_ENTRY)) : nullptr;
+        s_pWidgets = pfEntry ? pfEntry(&g_host) : nullptr;
+        if (s_pWidgets && s_pWidgets->pfOpen())
+            s_iState = 1;
+        else if (!pModule)
+            std::fprintf(stderr, "dialog: cannot load %s: %s\n", BRANNOC_DIALOG_MODULE_NAME, dlerror());
     }
+    return s_iState == 1 ? s_pWidgets : nullptr;
+}
+
+void SyncWidget(SDialogControl* pControl)
+{
+    if (pControl->pWidget)
+        Widgets()->pfSync(pControl);
 }
 } // namespace
 
@@ -267,9 +141,11 @@ INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR pszTemplate, HWND, DLGPROC pfnDialogP
     HandleKinds()[&box] = false;
     HWND hDlg = reinterpret_cast<HWND>(&box);
 
-    const bool bInteractive = !NonInteractive();
+    // The layer's non-interactive mode, or a display that GTK cannot open.
+    const SDialogWidgets* pWidgets = LayerIsNonInteractive() ? nullptr : Widgets();
+    const bool bInteractive = pWidgets != nullptr;
     if (bInteractive)
-        BuildWidgets(&box);
+        pWidgets->pfBuild(&box);
 
     SDialogControl* pDefault = nullptr;
     for (auto& c : box.vecControls)
@@ -293,16 +169,7 @@ INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR pszTemplate, HWND, DLGPROC pfnDialogP
             box.nResult = IDOK;
     }
     else
-    {
-        gtk_widget_show_all(box.pWindow);
-        if (g_pfHook)
-            g_idle_add(OnIdleHook, &box);
-        while (!box.bEnded)
-            gtk_main_iteration();
-        gtk_widget_destroy(box.pWindow);
-        while (gtk_events_pending())
-            gtk_main_iteration();
-    }
+        pWidgets->pfRun(&box);
 
     for (auto& c : box.vecControls)
         HandleKinds().erase(c.get());

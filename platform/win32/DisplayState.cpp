@@ -1,11 +1,10 @@
-// What the layer asks of and tells the X display through GDK, beside SDL: the modifier keys held now, and the
+// What the layer asks of and tells the X display through Xlib, beside SDL: the modifier keys held now, and the
 // fullscreen state of a window when no window manager keeps it.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <vector>
 
@@ -13,19 +12,16 @@
 
 namespace
 {
-// -1 untried, 0 no display, 1 open. The connection stays open: GetKeyState may be asked every frame.
+// -1 untried, 0 no display, 1 open. The connection stays open: GetKeyState may be asked every frame. It is a
+// plain Xlib connection, so no toolkit is loaded for it and the keyboard is seen before any window exists.
 int g_iState = -1;
-GdkDisplay* g_pDisplay = nullptr;
+Display* g_pDisplay = nullptr;
 
-GdkDisplay* OpenDisplay()
+Display* OpenDisplay()
 {
     if (g_iState < 0)
     {
-        // The display GTK already opened for a dialog, else one of our own. gdk_display_open leaves the
-        // process locale alone, unlike gtk_init.
-        g_pDisplay = gdk_display_get_default();
-        if (!g_pDisplay)
-            g_pDisplay = gdk_display_open(nullptr);
+        g_pDisplay = XOpenDisplay(nullptr);
         g_iState = g_pDisplay ? 1 : 0;
     }
     return g_iState == 1 ? g_pDisplay : nullptr;
@@ -34,65 +30,105 @@ GdkDisplay* OpenDisplay()
 
 bool LayerModifierHeld(UINT uVirtualKey)
 {
-    guint uMask = 0;
+    unsigned int uMask = 0;
     switch (uVirtualKey)
     {
     case VK_SHIFT:
-        uMask = GDK_SHIFT_MASK;
+        uMask = ShiftMask;
         break;
     case VK_CONTROL:
-        uMask = GDK_CONTROL_MASK;
+        uMask = ControlMask;
         break;
     case VK_MENU:
-        uMask = GDK_MOD1_MASK;
+        uMask = Mod1Mask;
         break;
     default:
         return false;
     }
-    GdkDisplay* pDisplay = OpenDisplay();
-    // The X11 keymap asks the server for the keyboard's state on each call.
-    return pDisplay && (gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(pDisplay)) & uMask) != 0;
+    Display* pDisplay = OpenDisplay();
+    // The keyboard extension asks the server for the keyboard's modifier state on each call.
+    XkbStateRec state;
+    return pDisplay && XkbGetState(pDisplay, XkbUseCoreKbd, &state) == Success && (state.mods & uMask) != 0;
 }
 
 void LayerSyncFullscreenState(SDL_Window* pWindow, bool bFullscreen)
 {
-#ifdef GDK_WINDOWING_X11
-    GdkDisplay* pDisplay = OpenDisplay();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!pDisplay || !GDK_IS_X11_DISPLAY(pDisplay) || !pWindow || !SDL_GetWindowWMInfo(pWindow, &info) ||
-        info.subsystem != SDL_SYSWM_X11)
+    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
-    const GdkAtom atomFullscreen = gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN");
-    // A window manager keeps the state itself, on the request SDL sends it for a mapped window.
-    if (gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(pDisplay), atomFullscreen))
-        return;
-    GdkWindow* pForeign = gdk_x11_window_foreign_new_for_display(pDisplay, info.info.x11.window);
-    if (!pForeign)
-        return;
-    const GdkAtom atomState = gdk_atom_intern_static_string("_NET_WM_STATE");
-    const GdkAtom atomType = gdk_atom_intern_static_string("ATOM");
-    std::vector<GdkAtom> states;
-    GdkAtom atomActual = GDK_NONE;
-    gint iFormat = 0, iLength = 0;
-    guchar* pData = nullptr;
-    if (gdk_property_get(pForeign, atomState, atomType, 0, 256, FALSE, &atomActual, &iFormat, &iLength, &pData) &&
+    // SDL's own connection: the window is SDL's, and the change is flushed on it.
+    Display* pDisplay = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    const Atom atomFullscreen = XInternAtom(pDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom atomState = XInternAtom(pDisplay, "_NET_WM_STATE", False);
+    // A window manager keeps the state itself, on the request SDL sends it for a mapped window; one that does
+    // lists the fullscreen state among the hints of the root window's _NET_SUPPORTED.
+    Atom atomActual = None;
+    int iFormat = 0;
+    unsigned long ulCount = 0, ulAfter = 0;
+    unsigned char* pData = nullptr;
+    bool bManaged = false;
+    if (XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), XInternAtom(pDisplay, "_NET_SUPPORTED", False), 0,
+                           4096, False, XA_ATOM, &atomActual, &iFormat, &ulCount, &ulAfter, &pData) == Success &&
         pData)
     {
-        const GdkAtom* pAtoms = reinterpret_cast<const GdkAtom*>(pData);
-        for (size_t i = 0; i < iLength / sizeof(GdkAtom); ++i)
+        const Atom* pAtoms = reinterpret_cast<const Atom*>(pData);
+        for (unsigned long i = 0; i < ulCount && !bManaged; ++i)
+            bManaged = pAtoms[i] == atomFullscreen;
+        XFree(pData);
+    }
+    if (bManaged)
+        return;
+    std::vector<Atom> states;
+    pData = nullptr;
+    if (XGetWindowProperty(pDisplay, window, atomState, 0, 256, False, XA_ATOM, &atomActual, &iFormat, &ulCount,
+                           &ulAfter, &pData) == Success &&
+        pData)
+    {
+        const Atom* pAtoms = reinterpret_cast<const Atom*>(pData);
+        for (unsigned long i = 0; i < ulCount; ++i)
             if (pAtoms[i] != atomFullscreen)
                 states.push_back(pAtoms[i]);
-        g_free(pData);
+        XFree(pData);
     }
     if (bFullscreen)
         states.push_back(atomFullscreen);
-    gdk_property_change(pForeign, atomState, atomType, 32, GDK_PROP_MODE_REPLACE,
-                        reinterpret_cast<const guchar*>(states.data()), static_cast<gint>(states.size()));
-    gdk_display_flush(pDisplay);
-    g_object_unref(pForeign);
-#else
-    (void)pWindow;
-    (void)bFullscreen;
-#endif
+    XChangeProperty(pDisplay, window, atomState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    XFlush(pDisplay);
+}
+
+bool LayerFillWindowBackground(SDL_Window* pWindow, unsigned char byRed, unsigned char byGreen, unsigned char byBlue)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* pDisplay = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(pDisplay, window, &attributes) || !attributes.visual ||
+        attributes.visual->c_class != TrueColor)
+        return false;
+    // The brush's colour in the visual's pixel layout: each channel scaled into its mask.
+    auto Channel = [](unsigned long ulMask, unsigned char by) -> unsigned long
+    {
+        if (!ulMask)
+            return 0;
+        int iShift = 0;
+        while (!((ulMask >> iShift) & 1))
+            ++iShift;
+        const unsigned long ulMax = ulMask >> iShift;
+        return ((by * ulMax + 127) / 255) << iShift;
+    };
+    const Visual* pVisual = attributes.visual;
+    const unsigned long ulPixel =
+        Channel(pVisual->red_mask, byRed) | Channel(pVisual->green_mask, byGreen) | Channel(pVisual->blue_mask, byBlue);
+    // The server fills the window now, and again wherever it is exposed before the next frame is shown, as the
+    // class brush does on Windows.
+    XSetWindowBackground(pDisplay, window, ulPixel);
+    XClearWindow(pDisplay, window);
+    XSync(pDisplay, False);
+    return true;
 }

@@ -36,6 +36,15 @@ void LayerSnapBeforeSwap(SDL_Window* pWindow);
 // Snaps asked for and not written yet.
 size_t LayerPendingSnaps();
 
+// BRANNOC_RESOURCE_LOG=FILE: what the program's pictures and textures cost, for the benchmarks. Each decoded
+// picture appends "picture FRAME SOURCE NAME" (FRAME: frames ended before it, LayerFrameCount; SOURCE: pack,
+// file or memory; NAME in UTF-8); at the process's end "texture-bytes-peak N" gives the largest total that
+// LayerCountTextureBytes reached. Nothing is written while the variable is unset.
+void LayerNoteDecodedPicture(const char* pszSource, const WCHAR* pszName);
+// The renderers count the bytes each texture holds, as their device keeps them, when it is made (positive) and
+// when it goes (negative).
+void LayerCountTextureBytes(int64_t iDelta);
+
 // From a test: with a list, the layer appends to it each call it makes that changes files or forces them to the
 // disk, with its resolved paths: "open PATH" (for writing), "mkdir PATH", "link FROM TO", "rename FROM TO",
 // "unlink PATH", "fsync PATH"; null stops the record.

@@ -27,6 +27,9 @@ bool WritePng(const std::string& strPath, int iWidth, int iHeight, const std::ve
         png_set_IHDR(pPng, pInfo, static_cast<png_uint_32>(iWidth), static_cast<png_uint_32>(iHeight), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(pPng, pInfo);
+        // The header goes out at once: a reader waiting on the file (a pipe) sees the frame when it is read back,
+        // not once it is compressed.
+        std::fflush(pFile);
         // GL gives the rows from the bottom up; the file starts with the top row.
         for (int y = iHeight - 1; y >= 0; --y)
             png_write_row(pPng, const_cast<png_bytep>(&rgbBottomUp[static_cast<size_t>(y) * iWidth * 3]));

@@ -155,19 +155,21 @@ void UpdateFullscreen(SLayerWindow* p)
     LayerSyncFullscreenState(p->pSDLWindow, p->bFullscreen);
 }
 
-// A window being shown is erased with its class background before anything draws in it: the brush's colour
-// goes into the window's frame buffer once, through a GL context of the layer's own that leaves the current one
-// as it was.
+// A window being shown is erased with its class background before anything draws in it: the X server fills it
+// with the brush's colour; elsewhere the colour goes into the window's frame buffer once, through a GL context of
+// the layer's own that leaves the current one as it was.
 void PaintBackground(SLayerWindow* p)
 {
     if (!p->pSDLWindow || !p->hbrBackground)
+        return;
+    const SLayerBrush* pBrush = p->hbrBackground;
+    if (LayerFillWindowBackground(p->pSDLWindow, pBrush->byRed, pBrush->byGreen, pBrush->byBlue))
         return;
     SDL_Window* pPrevWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext hPrevContext = SDL_GL_GetCurrentContext();
     if (SDL_GLContext hContext = SDL_GL_CreateContext(p->pSDLWindow))
     {
         SDL_GL_SetSwapInterval(0);
-        const SLayerBrush* pBrush = p->hbrBackground;
         glClearColor(pBrush->byRed / 255.0f, pBrush->byGreen / 255.0f, pBrush->byBlue / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapWindow(p->pSDLWindow);

@@ -1,18 +1,44 @@
 // C3DTextureDX81: texture upload through a locked level, stage and blend states per draw, texel read-back.
 #include "engine/render/dx81/TextureDX81.h"
 
+#include <cstring>
+
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/dx81/3DEngineDX81.h"
 #include "platform/d3d8/D3DX8.h"
+#include "platform/win32/Seams.h"
+
+namespace
+{
+// A managed texture's bytes as the device keeps them: the CPU copy of each level and the GL texture it is
+// uploaded to.
+int64_t HeldBytes(IDirect3DTexture8* pTexture)
+{
+    int64_t iBytes = 0;
+    D3DSURFACE_DESC desc{};
+    for (DWORD i = 0; i < pTexture->GetLevelCount(); ++i)
+        if (SUCCEEDED(pTexture->GetLevelDesc(i, &desc)))
+            iBytes += 2 * int64_t(desc.Size);
+    return iBytes;
+}
+} // namespace
 
 C3DTextureDX81::C3DTextureDX81(SSharedInfos* pSharedInfos) : C3DTexture(pSharedInfos), m_pTexture(nullptr) {}
 
 C3DTextureDX81::~C3DTextureDX81()
 {
-    if (m_pTexture)
-        m_pTexture->Release();
+    DropTexture();
+}
+
+void C3DTextureDX81::DropTexture()
+{
+    if (!m_pTexture)
+        return;
+    LayerCountTextureBytes(-HeldBytes(m_pTexture));
+    m_pTexture->Release();
+    m_pTexture = nullptr;
 }
 
 HRESULT C3DTextureDX81::Init()
@@ -24,9 +50,7 @@ HRESULT C3DTextureDX81::Release()
 {
     if (C3DTexture::Release() < 0)
         return RESULT_FAILED;
-    if (m_pTexture)
-        m_pTexture->Release();
-    m_pTexture = nullptr;
+    DropTexture();
     return RESULT_OK;
 }
 
@@ -172,11 +196,7 @@ HRESULT C3DTextureDX81::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth
     m_byDepth = byDepth;
     m_wWidth = wWidth;
     m_wHeight = wHeight;
-    if (m_pTexture)
-    {
-        m_pTexture->Release();
-        m_pTexture = nullptr;
-    }
+    DropTexture();
     const D3DFORMAT eFormat = FormatOfDepth(byDepth);
     IDirect3DDevice8* pDevice = DeviceDX81(m_pSharedInfos);
     if (eFormat == D3DFMT_UNKNOWN || !pDevice || !pPixels || wWidth == 0 || wHeight == 0)
@@ -186,45 +206,51 @@ HRESULT C3DTextureDX81::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth
         m_pTexture = nullptr;
         return RESULT_FAILED;
     }
+    LayerCountTextureBytes(HeldBytes(m_pTexture));
     D3DLOCKED_RECT locked{};
     if (FAILED(m_pTexture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
     {
-        m_pTexture->Release();
-        m_pTexture = nullptr;
+        DropTexture();
         return RESULT_FAILED;
     }
     const size_t nPixelBytes = byDepth / 8;
     const size_t nRowBytes = (size_t)wWidth * nPixelBytes;
     for (size_t y = 0; y < wHeight; ++y)
     {
-        // Texture row 0 is the top of the picture, whose rows come bottom-up.
+        // Texture row 0 is the top of the picture, whose rows come bottom-up. One loop per depth, so that the
+        // copy of a row is a plain loop the compiler can unroll.
         const BYTE* pSource = pPixels + (wHeight - 1 - y) * nRowBytes;
         BYTE* pTexel = static_cast<BYTE*>(locked.pBits) + y * (size_t)locked.Pitch;
-        for (size_t x = 0; x < wWidth; ++x, pSource += nPixelBytes)
+        switch (byDepth)
         {
-            switch (byDepth)
+        case 8:
+            for (size_t x = 0; x < wWidth; ++x, pTexel += 2)
             {
-            case 8:
-                *pTexel++ = pSource[0];
-                *pTexel++ = 255;
-                break;
-            case 16:
-                *pTexel++ = pSource[0];
-                *pTexel++ = pSource[1];
-                break;
-            case 24:
-                *pTexel++ = pSource[2];
-                *pTexel++ = pSource[1];
-                *pTexel++ = pSource[0];
-                *pTexel++ = 255;
-                break;
-            default:
-                *pTexel++ = pSource[2];
-                *pTexel++ = pSource[1];
-                *pTexel++ = pSource[0];
-                *pTexel++ = pSource[3];
-                break;
+                pTexel[0] = pSource[x];
+                pTexel[1] = 255;
             }
+            break;
+        case 16:
+            std::memcpy(pTexel, pSource, nRowBytes);
+            break;
+        case 24:
+            for (size_t x = 0; x < wWidth; ++x, pSource += 3, pTexel += 4)
+            {
+                pTexel[0] = pSource[2];
+                pTexel[1] = pSource[1];
+                pTexel[2] = pSource[0];
+                pTexel[3] = 255;
+            }
+            break;
+        default:
+            for (size_t x = 0; x < wWidth; ++x, pSource += 4, pTexel += 4)
+            {
+                pTexel[0] = pSource[2];
+                pTexel[1] = pSource[1];
+                pTexel[2] = pSource[0];
+                pTexel[3] = pSource[3];
+            }
+            break;
         }
     }
     if (FAILED(m_pTexture->UnlockRect(0)))

@@ -26,4 +26,8 @@ public:
     static DWORD MagFilter(DWORD dwFilterFlags);
 
     IDirect3DTexture8* m_pTexture;
+
+private:
+    // Releases m_pTexture (when held) and takes its bytes off the renderer's count.
+    void DropTexture();
 };

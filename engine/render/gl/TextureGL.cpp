@@ -7,13 +7,41 @@
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/gl/3DEngineGL.h"
+#include "platform/win32/Seams.h"
+
+namespace
+{
+// A texture's bytes as the GL implementation keeps them: its picture's mip chain down to 1 x 1.
+int64_t MipChainBytes(WORD wWidth, WORD wHeight, BYTE byDepth)
+{
+    int64_t iBytes = 0;
+    int64_t w = wWidth, h = wHeight;
+    while (w > 0 && h > 0)
+    {
+        iBytes += w * h * (byDepth / 8);
+        if (w == 1 && h == 1)
+            break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return iBytes;
+}
+} // namespace
 
 C3DTextureGL::C3DTextureGL(SSharedInfos* pSharedInfos) : C3DTexture(pSharedInfos), m_uTextureId(0) {}
 
 C3DTextureGL::~C3DTextureGL()
 {
-    if (m_uTextureId)
-        glDeleteTextures(1, &m_uTextureId);
+    DeleteName();
+}
+
+void C3DTextureGL::DeleteName()
+{
+    if (!m_uTextureId)
+        return;
+    LayerCountTextureBytes(-MipChainBytes(m_wWidth, m_wHeight, m_byDepth));
+    glDeleteTextures(1, &m_uTextureId);
+    m_uTextureId = 0;
 }
 
 HRESULT C3DTextureGL::Init()
@@ -23,10 +51,8 @@ HRESULT C3DTextureGL::Init()
 
 HRESULT C3DTextureGL::Release()
 {
+    DeleteName();
     C3DTexture::Release();
-    if (m_uTextureId)
-        glDeleteTextures(1, &m_uTextureId);
-    m_uTextureId = 0;
     return RESULT_OK;
 }
 
@@ -91,18 +117,15 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
     if (!pPixels || wWidth == 0 || wHeight == 0)
         return RESULT_FAILED;
 
-    if (m_uTextureId)
-    {
-        // A second picture without a release: the first name is not kept hanging.
-        glDeleteTextures(1, &m_uTextureId);
-        m_uTextureId = 0;
-    }
+    // A second picture without a release: the first name is not kept hanging.
+    DeleteName();
     m_byDepth = byDepth;
     m_wWidth = wWidth;
     m_wHeight = wHeight;
     glGenTextures(1, &m_uTextureId);
     if (m_uTextureId == 0)
         return RESULT_FAILED;
+    LayerCountTextureBytes(MipChainBytes(wWidth, wHeight, byDepth));
     glBindTexture(GL_TEXTURE_2D, m_uTextureId);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (m_dwFlags & TEXTURE_WRAP_U) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (m_dwFlags & TEXTURE_WRAP_V) ? GL_REPEAT : GL_CLAMP_TO_EDGE);

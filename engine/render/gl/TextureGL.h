@@ -27,4 +27,8 @@ public:
     static DWORD NextPowerOfTwo(DWORD n);
 
     GLuint m_uTextureId;
+
+private:
+    // Deletes the GL name (when held) and takes its bytes off the renderer's count.
+    void DeleteName();
 };
