@@ -226,7 +226,8 @@ void Dice(cairo_t* cr, double w, double h)
     }
 }
 
-void MapPiece(cairo_t* cr, double w, double h)
+// A torn piece of grandfather's chart: its own quarter of the map, on parchment with a ragged edge.
+template <int Q> void MapPiece(cairo_t* cr, double w, double h)
 {
     cairo_move_to(cr, w * 0.05, h * 0.1);
     cairo_line_to(cr, w * 0.6, h * 0.02);
@@ -238,18 +239,13 @@ void MapPiece(cairo_t* cr, double w, double h)
     cairo_line_to(cr, w * 0.3, h * 0.8);
     cairo_line_to(cr, w * 0.02, h * 0.9);
     cairo_close_path(cr);
-    Paint(cr, Rgb(0xF4E4BC), Rgb(0xD4B27A), 0, h, 1.0);
-    SetColor(cr, Rgb(0x3A78D6, 0.7));
-    cairo_set_line_width(cr, 1.2);
-    cairo_move_to(cr, w * 0.1, h * 0.7);
-    cairo_curve_to(cr, w * 0.3, h * 0.4, w * 0.5, h * 0.8, w * 0.85, h * 0.35);
-    cairo_stroke(cr);
-    SetColor(cr, Rgb(0xB02020, 0.9));
-    cairo_set_line_width(cr, 1.5);
-    cairo_move_to(cr, w * 0.55, h * 0.45);
-    cairo_line_to(cr, w * 0.67, h * 0.6);
-    cairo_move_to(cr, w * 0.67, h * 0.45);
-    cairo_line_to(cr, w * 0.55, h * 0.6);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    DrawChartQuarter(cr, w, h, Q);
+    cairo_restore(cr);
+    SetColor(cr, Rgb(0x2A1A12, 0.85));
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
 }
 
@@ -916,22 +912,57 @@ void Owl(cairo_t* cr, double w, double h)
 const std::map<std::string, FDraw>& Routines()
 {
     static const std::map<std::string, FDraw> s_routines = {
-        {"compass", Compass},   {"quill", Quill},       {"magnifier", Magnifier},
-        {"watch", Watch},       {"teacup", Teacup},     {"spyglass", Spyglass},
-        {"shell", Shell},       {"feather", Feather},   {"dice", Dice},
-        {"mappiece", MapPiece}, {"key", Key},           {"hourglass", Hourglass},
-        {"bell", Bell},         {"ring", Ring},         {"scissors", Scissors},
-        {"anchor", Anchor},     {"arrow", Arrow},       {"fish", Fish},
-        {"starfish", Starfish}, {"lemon", Lemon},       {"coin", Coin},
-        {"boot", Boot},         {"lantern", Lantern},   {"apple", Apple},
-        {"crab", Crab},         {"carrot", Carrot},     {"bottle", Bottle},
-        {"pear", Pear},         {"fork", Fork},         {"teapot", Teapot},
-        {"rope", Rope},         {"gear", Gear},         {"wrench", Wrench},
-        {"candle", Candle},     {"mouse", Mouse},       {"horseshoe", Horseshoe},
-        {"hammer", Hammer},     {"lens", Lens},         {"bone", Bone},
-        {"mushroom", Mushroom}, {"padlock", Padlock},   {"glasses", Glasses},
-        {"fern", Fern},         {"crates", Crates},     {"cobweb", Cobweb},
-        {"moth", InkMoth},      {"goldmoth", GoldMoth}, {"owl", Owl},
+        {"compass", Compass},
+        {"quill", Quill},
+        {"magnifier", Magnifier},
+        {"watch", Watch},
+        {"teacup", Teacup},
+        {"spyglass", Spyglass},
+        {"shell", Shell},
+        {"feather", Feather},
+        {"dice", Dice},
+        {"mappiece1", MapPiece<0>},
+        {"mappiece2", MapPiece<1>},
+        {"mappiece3", MapPiece<2>},
+        {"mappiece4", MapPiece<3>},
+        {"key", Key},
+        {"hourglass", Hourglass},
+        {"bell", Bell},
+        {"ring", Ring},
+        {"scissors", Scissors},
+        {"anchor", Anchor},
+        {"arrow", Arrow},
+        {"fish", Fish},
+        {"starfish", Starfish},
+        {"lemon", Lemon},
+        {"coin", Coin},
+        {"boot", Boot},
+        {"lantern", Lantern},
+        {"apple", Apple},
+        {"crab", Crab},
+        {"carrot", Carrot},
+        {"bottle", Bottle},
+        {"pear", Pear},
+        {"fork", Fork},
+        {"teapot", Teapot},
+        {"rope", Rope},
+        {"gear", Gear},
+        {"wrench", Wrench},
+        {"candle", Candle},
+        {"mouse", Mouse},
+        {"horseshoe", Horseshoe},
+        {"hammer", Hammer},
+        {"lens", Lens},
+        {"bone", Bone},
+        {"mushroom", Mushroom},
+        {"padlock", Padlock},
+        {"glasses", Glasses},
+        {"fern", Fern},
+        {"crates", Crates},
+        {"cobweb", Cobweb},
+        {"moth", InkMoth},
+        {"goldmoth", GoldMoth},
+        {"owl", Owl},
     };
     return s_routines;
 }

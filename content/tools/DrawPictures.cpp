@@ -504,8 +504,9 @@ static void DrawCollectionButton(cairo_t* cr, int w, int, int)
 
 static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
 {
+    // The edition's seal carries no words (the menus show it whatever the language): a gold sunburst around a
+    // plum disc with the lighthouse of Brannoc shining, three stars below it.
     double c = w / 2.0;
-    // Sunburst seal.
     StarPath(cr, c, c, 24, c * 0.92, c * 0.8);
     cairo_pattern_t* p = cairo_pattern_create_radial(c, c * 0.8, c * 0.1, c, c, c);
     AddStop(p, 0, GoldLight);
@@ -518,11 +519,64 @@ static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     GlossyDisc(cr, c, c, c * 0.72, Rgb(0x7A1F3D));
-    FancyText(cr, "EXTENDED", c, c - c * 0.16, FONT_SERIF_BOLD, c * 0.2, GoldLight, Darken(GoldDark, 0.5), 2);
-    FancyText(cr, "EDITION", c, c + c * 0.1, FONT_SERIF_BOLD, c * 0.2, GoldLight, Darken(GoldDark, 0.5), 2);
+    cairo_save(cr);
+    cairo_arc(cr, c, c, c * 0.66, 0, 2 * M_PI);
+    cairo_clip(cr);
+    // The beams, then the tower on its rock.
+    const double lx = c, ly = c - c * 0.3;
+    for (int s = -1; s <= 1; s += 2)
+    {
+        cairo_move_to(cr, lx, ly);
+        cairo_line_to(cr, lx + s * c * 0.8, ly - c * 0.3);
+        cairo_line_to(cr, lx + s * c * 0.8, ly + c * 0.16);
+        cairo_close_path(cr);
+        p = cairo_pattern_create_linear(lx, ly, lx + s * c * 0.7, ly);
+        AddStop(p, 0, Rgb(0xFFF0B0, 0.95));
+        AddStop(p, 1, Rgb(0xFFF0B0, 0));
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    }
+    cairo_move_to(cr, c - c * 0.5, c + c * 0.36);
+    cairo_curve_to(cr, c - c * 0.3, c + c * 0.2, c + c * 0.3, c + c * 0.2, c + c * 0.5, c + c * 0.36);
+    cairo_line_to(cr, c + c * 0.5, c + c * 0.7);
+    cairo_line_to(cr, c - c * 0.5, c + c * 0.7);
+    cairo_close_path(cr);
+    SetColor(cr, Darken(Rgb(0x7A1F3D), 0.45));
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_move_to(cr, c - c * 0.11, c + c * 0.26);
+    cairo_line_to(cr, c - c * 0.07, ly + c * 0.06);
+    cairo_line_to(cr, c + c * 0.07, ly + c * 0.06);
+    cairo_line_to(cr, c + c * 0.11, c + c * 0.26);
+    cairo_close_path(cr);
+    SetColor(cr, GoldLight);
+    cairo_fill_preserve(cr);
+    SetColor(cr, Darken(GoldDark, 0.5));
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    for (int i = 0; i < 2; i++)
+    {
+        cairo_rectangle(cr, c - c * (0.095 - i * 0.012), c - c * (0.05 - i * 0.16), c * (0.19 - i * 0.024), c * 0.05);
+        SetColor(cr, Rgb(0xC23B3B));
+        cairo_fill(cr);
+    }
+    SoftDisc(cr, lx, ly, c * 0.2, Rgb(0xFFF4C0, 1), Rgb(0xFFF4C0, 0));
+    cairo_rectangle(cr, c - c * 0.09, ly - c * 0.06, c * 0.18, c * 0.12);
+    SetColor(cr, Rgb(0xFFF4C0));
+    cairo_fill_preserve(cr);
+    SetColor(cr, Darken(GoldDark, 0.5));
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, c - c * 0.13, ly - c * 0.06);
+    cairo_line_to(cr, c, ly - c * 0.18);
+    cairo_line_to(cr, c + c * 0.13, ly - c * 0.06);
+    cairo_close_path(cr);
+    SetColor(cr, GoldLight);
+    cairo_fill(cr);
     for (int i = 0; i < 3; i++)
     {
-        StarPath(cr, c + (i - 1) * c * 0.2, c + c * 0.36, 5, c * 0.07, c * 0.03);
+        StarPath(cr, c + (i - 1) * c * 0.22, c + c * 0.48, 5, c * 0.08, c * 0.035, -M_PI / 2);
         SetColor(cr, GoldLight);
         cairo_fill(cr);
     }

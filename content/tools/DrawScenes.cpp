@@ -713,10 +713,11 @@ void TooltipTab(cairo_t* cr, double w, double h)
 void MapcasePanel(cairo_t* cr, double w, double h)
 {
     Panel(cr, w, h, Rgb(0x6A3E22), nullptr);
+    // The four slots of the pieces (mapcase.txt), 140 pixels square, 4 apart.
     for (int i = 0; i < 4; i++)
     {
-        const double x = i % 2 ? 166 : 24, y = i / 2 ? 172 : 58;
-        RoundedRect(cr, x, y, i % 2 ? 150 : 130, i / 2 ? 120 : 110, 8);
+        const double x = i % 2 ? 168 : 24, y = i / 2 ? 172 : 28;
+        RoundedRect(cr, x - 2, y - 2, 144, 144, 8);
         SetColor(cr, Rgb(0x000000, 0.35));
         cairo_fill_preserve(cr);
         SetColor(cr, Rgb(0xF1DDAE, 0.4));
@@ -727,9 +728,18 @@ void MapcasePanel(cairo_t* cr, double w, double h)
     }
 }
 
-void MapcasePiece(cairo_t* cr, double w, double h)
+// A piece in its slot of the map case: its quarter of the chart, edged, so that the four make the whole map.
+template <int Q> void MapcasePiece(cairo_t* cr, double w, double h)
 {
-    DrawObject(cr, "mappiece", w, h);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_save(cr);
+    cairo_clip(cr);
+    DrawChartQuarter(cr, w, h, Q);
+    cairo_restore(cr);
+    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
+    SetColor(cr, Rgb(0x7A5414, 0.8));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
 }
 
 SColor BrassOf()
@@ -877,41 +887,43 @@ void IntroSea(cairo_t* cr)
     cairo_line_to(cr, 0, 768);
     cairo_close_path(cr);
     Gradient(cr, 0, 470, 0, 768, Rgb(0x1E4A6E, 0.95), Rgb(0x0A1A2E));
+    // The lighthouse on its rock, its beam across the sky. It stands right of the menu pages' items, icons and
+    // flags (the layer rests 1.1 times larger about the screen's centre: x here is 512 + (screen x - 512) / 1.1).
+    const double dx = 88;
     SetColor(cr, Rgb(0xFFF4D0, 0.3));
     for (int i = 0; i < 12; i++)
     {
-        cairo_rectangle(cr, 740 - i * 5, 480 + i * 12, 80 + i * 10, 2);
+        cairo_rectangle(cr, dx + 740 - i * 5, 480 + i * 12, 80 + i * 10, 2);
         cairo_fill(cr);
     }
-    // The lighthouse on its rock, its beam across the sky.
-    cairo_move_to(cr, 640, 480);
-    cairo_curve_to(cr, 680, 430, 800, 430, 840, 480);
+    cairo_move_to(cr, dx + 640, 480);
+    cairo_curve_to(cr, dx + 680, 430, dx + 800, 430, dx + 840, 480);
     SetColor(cr, Rgb(0x141A24));
     cairo_fill(cr);
-    cairo_move_to(cr, 722, 450);
-    cairo_line_to(cr, 732, 300);
-    cairo_line_to(cr, 756, 300);
-    cairo_line_to(cr, 766, 450);
+    cairo_move_to(cr, dx + 722, 450);
+    cairo_line_to(cr, dx + 732, 300);
+    cairo_line_to(cr, dx + 756, 300);
+    cairo_line_to(cr, dx + 766, 450);
     cairo_close_path(cr);
     SetColor(cr, Rgb(0xE8E0D0));
     cairo_fill(cr);
     for (int i = 0; i < 3; i++)
     {
-        cairo_rectangle(cr, 726 + i, 330 + i * 40, 36 - 2 * i, 12);
+        cairo_rectangle(cr, dx + 726 + i, 330 + i * 40, 36 - 2 * i, 12);
         SetColor(cr, Rgb(0xC23B3B));
         cairo_fill(cr);
     }
-    cairo_move_to(cr, 744, 290);
+    cairo_move_to(cr, dx + 744, 290);
     cairo_line_to(cr, 200, 200);
     cairo_line_to(cr, 200, 330);
     cairo_close_path(cr);
-    cairo_pattern_t* p = cairo_pattern_create_linear(744, 290, 200, 260);
+    cairo_pattern_t* p = cairo_pattern_create_linear(dx + 744, 290, 200, 260);
     AddStop(p, 0, Rgb(0xFFF0B0, 0.5));
     AddStop(p, 1, Rgb(0xFFF0B0, 0));
     cairo_set_source(cr, p);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
-    SoftDisc(cr, 744, 292, 40, Rgb(0xFFF0B0, 1), Rgb(0xFFF0B0, 0));
+    SoftDisc(cr, dx + 744, 292, 40, Rgb(0xFFF0B0, 1), Rgb(0xFFF0B0, 0));
 }
 
 void IntroVillage(cairo_t* cr)
@@ -970,9 +982,10 @@ void IntroTitle(cairo_t* cr)
     // Left of centre and a little smaller: the edition badge stands at the top right of the screen.
     SoftDisc(cr, 440, 150, 280, Rgb(0x000000, 0.35), Rgb(0x000000, 0));
     FancyText(cr, "BRANNOC", 440, 140, FONT_SERIF_BOLD, 104, Gold, Darken(PlumDark, 0.4), 5);
+    // The stars crown the title: below it stand the main page's first button and the profile's icon.
     for (int i = 0; i < 5; i++)
     {
-        StarPath(cr, 320 + i * 60, 222, 5, 12, 5, -M_PI / 2);
+        StarPath(cr, 320 + i * 60, 62, 5, 12, 5, -M_PI / 2);
         SetColor(cr, GoldLight);
         cairo_fill(cr);
     }
@@ -1148,10 +1161,13 @@ using FBoxDraw = void (*)(cairo_t*, double, double);
 const std::map<std::string, FBoxDraw>& PanelRoutines()
 {
     static const std::map<std::string, FBoxDraw> s_panels = {
-        {"tooltip_tab", TooltipTab},       {"mapcase_panel", MapcasePanel},   {"mapcase_piece", MapcasePiece},
-        {"drawer_panel", DrawerPanel},     {"drawer_keyhole", DrawerKeyhole}, {"drawer_letter", DrawerLetter},
-        {"necklace_panel", NecklacePanel}, {"necklace_shell", NecklaceShell}, {"lamp_panel", LampPanel},
-        {"lamp_socket", LampSocket},       {"lamp_glow", LampGlow},
+        {"tooltip_tab", TooltipTab},         {"mapcase_panel", MapcasePanel},
+        {"mapcase_piece1", MapcasePiece<0>}, {"mapcase_piece2", MapcasePiece<1>},
+        {"mapcase_piece3", MapcasePiece<2>}, {"mapcase_piece4", MapcasePiece<3>},
+        {"drawer_panel", DrawerPanel},       {"drawer_keyhole", DrawerKeyhole},
+        {"drawer_letter", DrawerLetter},     {"necklace_panel", NecklacePanel},
+        {"necklace_shell", NecklaceShell},   {"lamp_panel", LampPanel},
+        {"lamp_socket", LampSocket},         {"lamp_glow", LampGlow},
     };
     return s_panels;
 }
@@ -1545,6 +1561,15 @@ void DrawGamePictures(const SGameSource& game, CPictureWriter& writer, std::vect
         writer.Write(named.pszName, named.w, named.h, [&](cairo_t* cr) { named.pfDraw(cr, named.w, named.h); });
 }
 } // namespace
+
+void DrawChartQuarter(cairo_t* cr, double w, double h, int q)
+{
+    cairo_save(cr);
+    cairo_scale(cr, 2 * w / 512, 2 * h / 512);
+    cairo_translate(cr, -(q % 2) * 256.0, -(q / 2) * 256.0);
+    JigsawPicture(cr, 512, 512);
+    cairo_restore(cr);
+}
 
 void DrawSourcePictures(const SGameSource& game, const std::string& strStage, const std::string& strData,
                         std::vector<SReviewPicture>* pReview, std::vector<std::string>* pProblems)

@@ -16,6 +16,10 @@ struct SReviewPicture
     cairo_surface_t* pSurface;
 };
 
+// Draws quarter q of grandfather's chart (the JIGSAW picture: 0 top left, 1 top right, 2 bottom left, 3 bottom
+// right) over the box (0, 0)-(w, h): the four torn pieces of the map.
+void DrawChartQuarter(cairo_t* cr, double w, double h, int q);
+
 // Draws an object of the level sources into the box (0, 0)-(w, h). False for an unknown routine.
 bool DrawObject(cairo_t* cr, const std::string& strRoutine, double w, double h);
 bool HasObjectRoutine(const std::string& strRoutine);

@@ -874,13 +874,9 @@ SStageBaseFile CContentFiles::StageBase(const SLevelSource& level, int iLevel, c
     b.entryDeactivate = objects("deactivate");
     b.entryShowTooltip = tooltips("show-tooltip");
     b.entryHideTooltip = tooltips("hide-tooltip");
-    // A restarted stage puts back what its entry set.
-    b.resetShow = b.entryShow;
-    b.resetHide = b.entryHide;
-    b.resetActivate = b.entryActivate;
-    b.resetDeactivate = b.entryDeactivate;
-    b.resetShowTooltip = b.entryShowTooltip;
-    b.resetHideTooltip = b.entryHideTooltip;
+    // The reset actions stay empty: the level applies them as the stage is left for another stage or level (a
+    // restart after the clock ran out skips them and applies the entry actions again), where the entry actions
+    // would bring back what the stage's modes put away: a tooltip done with, the key found.
     for (const SSourceNode* p : level.root.Children("arrow"))
         b.arrowSounds.push_back(Sound(Where(level, p->iLine), p->FieldOr("sound", "-")));
     return b;

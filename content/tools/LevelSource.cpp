@@ -446,6 +446,14 @@ public:
         Walk(element.root);
         if (!element.bTooltip && element.strType == "hidden" && CountFindableObjects(element) < 12)
             Problem(0, "a hidden-object scene needs at least twelve objects to find");
+        if (element.bTooltip)
+        {
+            const SSourceNode* pStart = element.root.Child("start");
+            if (!pStart || pStart->FieldOr("hidden", "0") != "1")
+                Problem(pStart ? pStart->iLine : 0, "a tooltip starts hidden: its level's stages show it");
+        }
+        else
+            TooltipsShown(element);
     }
 
 private:
@@ -497,6 +505,52 @@ private:
     {
         for (const std::string& strObject : SplitList(strList))
             Object(iLine, strObject, bOwn);
+    }
+
+    // The tooltips a level shows are its own, and it hides them again before it ends: the stages' entry actions
+    // and the tooltip actions of the modes that go on to another mode, in stage order.
+    void TooltipsShown(const SLevelSource& level)
+    {
+        std::set<std::string> shown;
+        auto act = [&](int iLine, const std::vector<std::string>& hide, const std::vector<std::string>& show)
+        {
+            for (const std::string& t : hide)
+                shown.erase(t);
+            for (const std::string& t : show)
+            {
+                const SLevelSource* pTooltip = nullptr;
+                for (const SLevelSource& tooltip : m_game.tooltips)
+                    pTooltip = tooltip.strName == t ? &tooltip : pTooltip;
+                const SSourceNode* pScene = pTooltip ? pTooltip->root.Child("scene") : nullptr;
+                if (pTooltip && (!pScene || pScene->args != std::vector<std::string>{level.strName}))
+                    Problem(iLine, "the tooltip " + t + " belongs to another level");
+                shown.insert(t);
+            }
+        };
+        auto words = [](const std::vector<const SSourceNode*>& nodes)
+        {
+            std::vector<std::string> out;
+            for (const SSourceNode* p : nodes)
+                out.insert(out.end(), p->args.begin(), p->args.end());
+            return out;
+        };
+        int iLast = 0;
+        for (const SSourceNode* pStage : level.root.Children("stage"))
+        {
+            act(pStage->iLine, words(pStage->Children("hide-tooltip")), words(pStage->Children("show-tooltip")));
+            const auto modes = pStage->Children("mode");
+            for (size_t m = 0; m + 1 < modes.size(); ++m)
+            {
+                std::vector<std::string> hide, show;
+                ParseList(modes[m]->FieldOr("hide-tooltips", ""), &hide);
+                ParseList(modes[m]->FieldOr("show-tooltips", ""), &show);
+                if (!modes[m]->Field("next-stage") && !modes[m]->Field("next-level"))
+                    act(modes[m]->iLine, hide, show);
+            }
+            iLast = pStage->iLine;
+        }
+        for (const std::string& t : shown)
+            Problem(iLast, "the level ends with the tooltip " + t + " shown");
     }
 
     void Walk(const SSourceNode& node)

@@ -5,7 +5,9 @@
 //   STRINGS     the English strings source (content/strings/strings.en.txt)
 //   GAMEPARAMS  the game's built-in settings text (data/game.params.txt: the menubar and toolbar sizes)
 //   OUT         the folder of the scripts: playthrough.txt (a new story), playthrough_timed.txt (a new timed game)
-//               and playthrough.levels (one "NAME FIRST LAST" line per level, its frames in both scripts)
+//               playthrough.levels (one "NAME FIRST LAST" line per level, its frames in both scripts) and
+//               playthrough.checks (what the snaps of both scripts show: the tabs on the menubar, the places of the
+//               objects found in an earlier stage)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,12 +83,17 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(argv[4]);
     const std::string strOut = argv[4];
     std::vector<SPlayedLevel> levels;
+    std::string strChecks;
     for (const bool bTimed : {false, true})
     {
         CEventScript script(33);
+        SPlayChecks checks;
         levels.clear();
-        if (!MakePlayThrough(game, texts, geometry, bTimed, &script, &levels, &strError))
+        if (!MakePlayThrough(game, texts, geometry, bTimed, &script, &levels, &checks, &strError))
             return Fail(strError);
+        if (bTimed && checks.Text() != strChecks)
+            return Fail("the timed play-through's snaps show other things than the story's");
+        strChecks = checks.Text();
         std::ofstream(strOut + (bTimed ? "/playthrough_timed.txt" : "/playthrough.txt"), std::ios::binary)
             << script.Text();
     }
@@ -94,5 +101,6 @@ int main(int argc, char** argv)
     for (const SPlayedLevel& l : levels)
         list << l.strName << " " << l.iFirstFrame << " " << l.iLastFrame << "\n";
     std::ofstream(strOut + "/playthrough.levels", std::ios::binary) << list.str();
+    std::ofstream(strOut + "/playthrough.checks", std::ios::binary) << strChecks;
     return 0;
 }

@@ -70,8 +70,8 @@ class CPlayer
 {
 public:
     CPlayer(const SGameSource& game, const std::map<std::string, std::string>& texts, const SPlayGeometry& g,
-            bool bTimed, CEventScript* pScript, std::string* pError)
-        : m_game(game), m_texts(texts), m_g(g), m_bTimed(bTimed), m_s(*pScript), m_strError(*pError)
+            bool bTimed, CEventScript* pScript, SPlayChecks* pChecks, std::string* pError)
+        : m_game(game), m_texts(texts), m_g(g), m_bTimed(bTimed), m_s(*pScript), m_pChecks(pChecks), m_strError(*pError)
     {
     }
 
@@ -87,7 +87,9 @@ private:
     bool PlayHidden(const SLevelSource& level, int iLevel);
     bool PlayMiniGame(const SLevelSource& level, int iLevel);
     bool PlayShoot(const SLevelSource& level, const SSourceNode& stage, const SSceneView& view);
-    bool PlaySliding(const SLevelSource& level, const SSourceNode& stage, const SSceneView& view);
+    // strLastSnap: the snap before the last move.
+    bool PlaySliding(const SLevelSource& level, const SSourceNode& stage, const SSceneView& view,
+                     const std::string& strLastSnap);
     const SLevelSource* TooltipOf(const std::string& strName) const;
     // Screen x of a tooltip point once the tooltip is open: it slides right by the menubar's width and its offset.
     float OpenTooltipX(const SLevelSource& tooltip, double x) const;
@@ -102,6 +104,7 @@ private:
     const SPlayGeometry& m_g;
     const bool m_bTimed;
     CEventScript& m_s;
+    SPlayChecks* m_pChecks;
     std::string& m_strError;
     // Tutorial kinds the profile has seen (hidden-object kinds 0 to 3, the mini-games 4 to 7).
     std::set<int> m_seen;
@@ -111,6 +114,10 @@ private:
     void ShowTooltips(const std::string& strList, bool bShow);
     // A click on the tab of an open tooltip, which slides it closed; false when it has no tab.
     bool CloseTooltip(const std::string& strTooltip);
+    // The snap of a scene whose tabs on the menubar are those of the tooltips shown (none open).
+    void SnapTabs(const std::string& strSnap);
+    // Where each tooltip's tab stands closed, for the checks.
+    void PlaceTabs();
 };
 
 void CPlayer::Read(const std::string& strKey, bool bSpare)
@@ -179,8 +186,48 @@ bool CPlayer::CloseTooltip(const std::string& strTooltip)
     return false;
 }
 
+void CPlayer::SnapTabs(const std::string& strSnap)
+{
+    m_s.Snap(strSnap + ".png");
+    if (m_pChecks)
+        m_pChecks->snapTabs.push_back({strSnap, {m_shownTooltips.begin(), m_shownTooltips.end()}});
+}
+
+void CPlayer::PlaceTabs()
+{
+    // Closed, a tooltip stands at its own units on the screen; a texel (u, v) of its picture's left half shows the
+    // point origin + (u, v), of the right half (objects) the point 512 texels to the left of that.
+    for (const SLevelSource& t : m_game.tooltips)
+    {
+        const SSourceNode* pPicture = t.root.Child("picture");
+        int ox = 0, oy = 0;
+        if (!pPicture || pPicture->args.size() != 1 ||
+            std::sscanf(pPicture->FieldOr("origin", "").c_str(), "%d,%d", &ox, &oy) != 2)
+            continue;
+        for (const SObjectSource& o : t.objects)
+        {
+            if (o.iKind != ObjectKindFromCode("BT"))
+                continue;
+            SPlayChecks::STab tab;
+            tab.strTooltip = t.strName;
+            tab.strPicture = pPicture->args[0];
+            tab.x = std::max(o.rect.x, 0);
+            tab.y = std::max(o.rect.y, 0);
+            tab.w = std::min(o.rect.x + o.rect.w, int(m_g.fScreenW)) - tab.x;
+            tab.h = std::min(o.rect.y + o.rect.h, int(m_g.fScreenH)) - tab.y;
+            tab.u = tab.x - ox + (o.eLayer == LAYER_OBJECTS ? 512 : 0);
+            tab.v = tab.y - oy;
+            if (tab.w > 0 && tab.h > 0)
+                m_pChecks->tabs.push_back(tab);
+            break;
+        }
+    }
+}
+
 bool CPlayer::Play(std::vector<SPlayedLevel>* pLevels)
 {
+    if (m_pChecks)
+        PlaceTabs();
     for (const SLevelSource& t : m_game.tooltips)
     {
         const SSourceNode* pStart = t.root.Child("start");
@@ -232,6 +279,47 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
         for (const std::string& st : states)
             (st == "hidden" ? visible : active)[k] = st != "hidden" && st != "inactive";
     }
+    // The camera starts each mode at the fitting zoom over the play area: right of the menubar, above the toolbar,
+    // whose picture layout is taller when the mode lists its objects; the scene stands on the toolbar, also in a
+    // stage that takes the drags itself (where the drags move the torch, not the camera).
+    auto viewOf = [&](const SSourceNode& mode)
+    {
+        const bool bPictures = mode.Field("objects") != nullptr;
+        return FitView(m_g, float(level.iBackgroundW), float(level.iBackgroundH), m_g.fMenubarW,
+                       bPictures ? m_g.fBarPictures : m_g.fBarTexts);
+    };
+    // Each stage's start snap, its camera and what stood there; the objects found, with the stage that found them.
+    struct SStageStart
+    {
+        std::string strSnap;
+        SSceneView view;
+        std::vector<bool> visible;
+    };
+    std::vector<SStageStart> starts;
+    std::vector<std::pair<size_t, size_t>> found;
+    // A snap of the scene with the camera at v in stage si: the tabs on the menubar, and the places of the objects
+    // found in an earlier stage, where they stood at its start, seen by the same camera.
+    auto snapScene = [&](const std::string& strSnap, const SSceneView& v, size_t si)
+    {
+        SnapTabs(strSnap);
+        for (const auto& [k, sf] : found)
+        {
+            const SStageStart& ref = starts[sf];
+            if (!m_pChecks || sf >= si || !ref.visible[k] || ref.view.fZoom != v.fZoom || ref.view.fX != v.fX ||
+                ref.view.fY != v.fY)
+                continue;
+            const SRect& r = level.objects[k].rect;
+            SPlayChecks::SGone gone;
+            gone.strSnap = strSnap;
+            gone.strReference = ref.strSnap;
+            gone.strObject = level.objects[k].strName;
+            gone.x = int(std::lround(v.ScreenX(r.x)));
+            gone.y = int(std::lround(v.ScreenY(r.y)));
+            gone.w = int(std::lround(v.ScreenX(r.x + r.w))) - gone.x;
+            gone.h = int(std::lround(v.ScreenY(r.y + r.h))) - gone.y;
+            m_pChecks->gone.push_back(gone);
+        }
+    };
     const auto stages = level.root.Children("stage");
     for (size_t si = 0; si < stages.size(); ++si)
     {
@@ -241,7 +329,14 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
             const SSourceNode* p = stage.Child(pszWord);
             return p && p->args.size() == 1 ? p->args[0] : "-";
         };
-        for (const char* pszAction : {"show", "hide", "activate", "deactivate"})
+        // The entry actions in the order the level applies them.
+        for (const SSourceNode* p : stage.Children("hide-tooltip"))
+            for (const std::string& name : p->args)
+                ShowTooltips(name, false);
+        for (const SSourceNode* p : stage.Children("show-tooltip"))
+            for (const std::string& name : p->args)
+                ShowTooltips(name, true);
+        for (const char* pszAction : {"show", "hide", "deactivate", "activate"})
             for (const SSourceNode* p : stage.Children(pszAction))
                 for (const std::string& name : p->args)
                 {
@@ -253,12 +348,6 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                     else
                         active[size_t(k)] = pszAction[0] == 'a';
                 }
-        for (const SSourceNode* p : stage.Children("show-tooltip"))
-            for (const std::string& name : p->args)
-                ShowTooltips(name, true);
-        for (const SSourceNode* p : stage.Children("hide-tooltip"))
-            for (const std::string& name : p->args)
-                ShowTooltips(name, false);
         const std::vector<std::string> flags = [&]
         {
             std::vector<std::string> list;
@@ -285,14 +374,22 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
             if (level.root.Child("wobble") && level.root.Child("wobble")->args == std::vector<std::string>{"1"})
                 CloseTutorial(), m_seen.insert(1);
         }
-        m_s.Snap(strLevel + "_stage_" + std::to_string(si) + ".png");
-
         const auto modes = stage.Children("mode");
+        if (modes.empty())
+            return Fail(level.strName + ": a stage without a mode");
+        const std::string strStage = strLevel + "_stage_" + std::to_string(si);
+        starts.push_back({strStage, viewOf(*modes[0]), visible});
+        // The stage's last mode of objects to find: its last find ends the stage's search.
+        size_t nLastFind = modes.size();
+        for (size_t mi = 0; mi < modes.size(); ++mi)
+            if (!modes[mi]->args.empty() && modes[mi]->args[0] != "AO" && modes[mi]->args[0] != "QZ")
+                nLastFind = mi;
         for (size_t mi = 0; mi < modes.size(); ++mi)
         {
             const SSourceNode& mode = *modes[mi];
             const std::string strKind = mode.args.empty() ? "" : mode.args[0];
-            // A tooltip shown at a mode's end slides open: once the texts are read, its tab closes it again.
+            // A zone tooltip shown at a mode's end slides open: once the texts are read, its tab closes it again (the
+            // level closes the use-zone ones itself as the mode starts).
             std::vector<std::string> opened;
             if (mi > 0)
             {
@@ -305,15 +402,13 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
             Read(mode.FieldOr("entry-text", "-"), !bFlashlightTutorial);
             if (bFlashlightTutorial)
                 CloseTutorial(), m_seen.insert(2);
+            // The stage starts once its first mode's texts and tutorial are closed.
+            if (mi == 0)
+                snapScene(strStage, starts.back().view, si);
             for (const std::string& strTooltip : opened)
-                if (!CloseTooltip(strTooltip))
+                if (TooltipOf(strTooltip) && TooltipOf(strTooltip)->strType == "zone" && !CloseTooltip(strTooltip))
                     return Fail(level.strName + ": the tooltip " + strTooltip + " has no tab to close it");
-            // The camera starts at the fitting zoom over the play area: right of the menubar, above the toolbar,
-            // whose picture layout is taller when the mode lists its objects; the scene stands on the toolbar, also
-            // in a stage that takes the drags itself (where the drags move the torch, not the camera).
-            const bool bPictures = mode.Field("objects") != nullptr;
-            SSceneView view = FitView(m_g, float(level.iBackgroundW), float(level.iBackgroundH), m_g.fMenubarW,
-                                      bPictures ? m_g.fBarPictures : m_g.fBarTexts);
+            SSceneView view = viewOf(mode);
 
             if (strKind == "AO")
             {
@@ -324,7 +419,7 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                         return Fail(level.strName + ": a bad arrow line");
                     const SRect& r = level.objects[size_t(k)].rect;
                     m_s.Wait(kFramesAfterFind);
-                    m_s.Snap(strLevel + "_end.png");
+                    snapScene(strLevel + "_end", view, si);
                     m_s.Click(view.ScreenX(r.CentreX()), view.ScreenY(r.CentreY()));
                     Read(arg("leave-text"), false);
                     return true;
@@ -338,6 +433,7 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                 const SSourceNode* pQuiz = stage.Child("quiz");
                 if (!pQuiz)
                     return Fail(level.strName + ": a quiz mode without a quiz");
+                // The quiz darkens the whole screen, the menubar with it.
                 m_s.Snap(strLevel + "_quiz.png");
                 const auto answers = pQuiz->Children("answer");
                 int iRight = -1;
@@ -397,8 +493,9 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                 if (const SSourceNode* pComplete = t.root.Child("complete"))
                     completeText[t.strName] = pComplete->FieldOr("text", "-");
             }
-            for (int k : candidates)
+            for (size_t ci = 0; ci < candidates.size(); ++ci)
             {
+                const int k = candidates[ci];
                 if (k < 0)
                     return Fail(level.strName + ": a mode lists an unknown object");
                 const SObjectSource& o = level.objects[size_t(k)];
@@ -414,6 +511,8 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                     view.fY += d;
                     y += d;
                 }
+                if (mi == nLastFind && ci + 1 == candidates.size())
+                    snapScene(strStage + "_end", view, si);
                 m_s.Click(x, y);
                 // A star can sit over the object and take the click: a second click finds the object then, and
                 // otherwise is a miss right after a find, which the abuse count forgives. An object that opens a
@@ -425,6 +524,7 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                 }
                 m_s.Wait(kFramesAfterFind);
                 visible[size_t(k)] = false;
+                found.emplace_back(size_t(k), si);
                 // A collection object fills its slot of a zone tooltip on the screen, which slides open: the slot's
                 // text, then the tooltip's tab closes it again, since an open tooltip takes every click; after the
                 // last slot the tooltip's completion text.
@@ -466,15 +566,16 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                     }
                 }
             }
+            // A mode that leads to another stage or level leaves the tooltips as they are: its tooltip actions
+            // act only when it goes on to another mode.
             if (mi + 1 == modes.size() || mode.Field("next-stage"))
             {
-                ShowTooltips(mode.FieldOr("hide-tooltips", ""), false);
-                ShowTooltips(mode.FieldOr("show-tooltips", ""), true);
                 Read(mode.FieldOr("end-text", "-"));
                 Read(arg("leave-text"));
             }
         }
     }
+    // The last mode led to another level: the snap shows its level switch.
     m_s.Snap(strLevel + "_end.png");
     return true;
 }
@@ -500,7 +601,7 @@ bool CPlayer::PlayMiniGame(const SLevelSource& level, int iLevel)
         if (!m_seen.count(kind->second))
             CloseTutorial(), m_seen.insert(kind->second);
         m_s.Wait(kFramesAfterFind);
-        m_s.Snap(strLevel + "_stage.png");
+        SnapTabs(strLevel + "_stage");
         if (level.strType == "shoot")
         {
             if (!PlayShoot(level, *pStage, view))
@@ -508,7 +609,7 @@ bool CPlayer::PlayMiniGame(const SLevelSource& level, int iLevel)
         }
         else if (level.strType == "sliding")
         {
-            if (!PlaySliding(level, *pStage, view))
+            if (!PlaySliding(level, *pStage, view, strLevel + "_stage_end"))
                 return false;
         }
         else
@@ -518,6 +619,7 @@ bool CPlayer::PlayMiniGame(const SLevelSource& level, int iLevel)
             m_s.Wait(int(m_g.fSkipChargeMinutes * 60000.0f / float(kChargeStepMs)) + 4);
             m_s.Step(m_s.StepMs());
             m_s.Wait(kFramesAfterFind);
+            SnapTabs(strLevel + "_stage_end");
             m_s.Click(kSkipButton[0], kSkipButton[1]);
         }
         m_s.Wait(kFramesAfterFind);
@@ -582,7 +684,8 @@ bool CPlayer::PlayShoot(const SLevelSource& level, const SSourceNode& stage, con
 
 // The stage's solving moves, each a drag of one of the block's cells by its cells in its direction; the blocks'
 // places follow the moves.
-bool CPlayer::PlaySliding(const SLevelSource& level, const SSourceNode& stage, const SSceneView& view)
+bool CPlayer::PlaySliding(const SLevelSource& level, const SSourceNode& stage, const SSceneView& view,
+                          const std::string& strLastSnap)
 {
     const SSourceNode* pArea = level.root.Child("area-part");
     const SObjectSource* pBoard = pArea && pArea->args.size() == 1 ? level.FindObject(pArea->args[0]) : nullptr;
@@ -600,8 +703,9 @@ bool CPlayer::PlaySliding(const SLevelSource& level, const SSourceNode& stage, c
         for (size_t c = 0; c < rows[r]->args.size(); ++c)
             if (rows[r]->args[c] != ".")
                 cells[rows[r]->args[c]].emplace_back(int(c), int(r));
-    for (const std::string& move : pSolution->args)
+    for (size_t mi = 0; mi < pSolution->args.size(); ++mi)
     {
+        const std::string& move = pSolution->args[mi];
         const size_t a = move.find(':'), b = move.rfind(':');
         int n = 0;
         if (a == std::string::npos || a == b || !ParseInt(move.substr(b + 1), &n) || !cells.count(move.substr(0, a)))
@@ -614,6 +718,8 @@ bool CPlayer::PlaySliding(const SLevelSource& level, const SSourceNode& stage, c
         const auto [c, r] = block[0];
         const float x = view.ScreenX(pBoard->rect.x + (c + 0.5) * fCellW);
         const float y = view.ScreenY(pBoard->rect.y + (r + 0.5) * fCellH);
+        if (mi + 1 == pSolution->args.size())
+            SnapTabs(strLastSnap);
         m_s.Drag(x, y, x + float(dx * n * fCellW * view.fZoom), y + float(dy * n * fCellH * view.fZoom), 12);
         m_s.Wait(kFramesAfterFind);
         for (auto& cell : block)
@@ -698,8 +804,36 @@ SSceneView FitView(const SPlayGeometry& g, float fSceneW, float fSceneH, float f
 
 bool MakePlayThrough(const SGameSource& game, const std::map<std::string, std::string>& texts,
                      const SPlayGeometry& geometry, bool bTimed, CEventScript* pScript,
-                     std::vector<SPlayedLevel>* pLevels, std::string* pError)
+                     std::vector<SPlayedLevel>* pLevels, SPlayChecks* pChecks, std::string* pError)
 {
-    CPlayer player(game, texts, geometry, bTimed, pScript, pError);
+    CPlayer player(game, texts, geometry, bTimed, pScript, pChecks, pError);
     return player.Play(pLevels);
+}
+
+std::string SPlayChecks::Text() const
+{
+    std::string str;
+    auto number = [&](int i) { str += " " + std::to_string(i); };
+    for (const STab& t : tabs)
+    {
+        str += "tab " + t.strTooltip + " " + t.strPicture;
+        for (int i : {t.x, t.y, t.w, t.h, t.u, t.v})
+            number(i);
+        str += "\n";
+    }
+    for (const SSnapTabs& t : snapTabs)
+    {
+        str += "tabs " + t.strSnap;
+        for (const std::string& strTooltip : t.tooltips)
+            str += " " + strTooltip;
+        str += "\n";
+    }
+    for (const SGone& g : gone)
+    {
+        str += "gone " + g.strSnap + " " + g.strReference;
+        for (int i : {g.x, g.y, g.w, g.h})
+            number(i);
+        str += " " + g.strObject + "\n";
+    }
+    return str;
 }

@@ -54,6 +54,39 @@ struct SPlayedLevel
     int iFirstFrame = 0, iLastFrame = 0;
 };
 
+// What the play-through's snaps show, as the sources have it: the tabs that stand on the menubar and the places of
+// the objects found in an earlier stage of the level.
+struct SPlayChecks
+{
+    // A tooltip's tab where it stands closed: its box on the screen (x, y, w, h) and the texel of its picture that
+    // shows the box's top-left pixel.
+    struct STab
+    {
+        std::string strTooltip, strPicture;
+        int x = 0, y = 0, w = 0, h = 0, u = 0, v = 0;
+    };
+    // A snap of the scene and the tooltips whose tabs it shows; the other tooltips' tabs are not drawn.
+    struct SSnapTabs
+    {
+        std::string strSnap;
+        std::vector<std::string> tooltips;
+    };
+    // The box on the screen of an object found in an earlier stage: in the snap it no longer looks as it did in
+    // the reference snap, where the object stood.
+    struct SGone
+    {
+        std::string strSnap, strReference, strObject;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    std::vector<STab> tabs;
+    std::vector<SSnapTabs> snapTabs;
+    std::vector<SGone> gone;
+
+    // One line each: "tab TOOLTIP PICTURE X Y W H U V", "tabs SNAP [TOOLTIP...]", "gone SNAP REFERENCE X Y W H
+    // OBJECT".
+    std::string Text() const;
+};
+
 // Screen position of a scene point at the fitting zoom with the camera at its start: the scene's left edge at the
 // menubar (Left) and its bottom on the toolbar (Bottom), or its top at the screen's top when the scene is taller.
 struct SSceneView
@@ -65,8 +98,8 @@ struct SSceneView
 SSceneView FitView(const SPlayGeometry& g, float fSceneW, float fSceneH, float fLeft, float fBottom);
 
 // The whole play-through of a new game, in the normal mode or the timed one. The texts are the English tables' (key to
-// text), read to know how many pages each text has and how long they take to appear. False with the reason when a
-// source names something the script cannot play.
+// text), read to know how many pages each text has and how long they take to appear; pChecks (or null) receives
+// what its snaps show. False with the reason when a source names something the script cannot play.
 bool MakePlayThrough(const SGameSource& game, const std::map<std::string, std::string>& texts,
                      const SPlayGeometry& geometry, bool bTimed, CEventScript* pScript,
-                     std::vector<SPlayedLevel>* pLevels, std::string* pError);
+                     std::vector<SPlayedLevel>* pLevels, SPlayChecks* pChecks, std::string* pError);

@@ -188,6 +188,17 @@ TEST(LevelSourceGame, ChecksFindWhatASourceGetsWrong)
         {"arrow a level=nowhere\n", "no level is named nowhere"},
         {"stage s {\n  show-tooltip none\n}\n", "no tooltip is named none"},
         {"", "a hidden-object scene needs at least twelve objects to find"},
+        // The level's own close-up, shown and never hidden again; another level's, shown as a mode ends; one that
+        // starts shown.
+        {"stage s {\n  show-tooltip own\n  mode HO\n}\n", "the level ends with the tooltip own shown"},
+        {"stage s {\n  mode HO show-tooltips=other hide-tooltips=other\n  mode CO\n}\n",
+         "the tooltip other belongs to another level"},
+        {"", "a tooltip starts hidden"},
+    };
+    // Close-ups of the probe level and of another one (which starts shown).
+    const char* const pszTooltips[][2] = {
+        {"own", "tooltip own zone\nscene probe\nstart closed hidden=1\n"},
+        {"other", "tooltip other zone\nscene elsewhere\nstart closed\n"},
     };
     for (const SCase& c : cases)
     {
@@ -197,6 +208,11 @@ TEST(LevelSourceGame, ChecksFindWhatASourceGetsWrong)
         ASSERT_TRUE(ReadLevelText("probe", std::string("level probe hidden\n") + pszObjects + c.pszLevel,
                                   &game.levels.back(), &error))
             << error;
+        for (const auto& tooltip : pszTooltips)
+        {
+            game.tooltips.emplace_back();
+            ASSERT_TRUE(ReadLevelText(tooltip[0], tooltip[1], &game.tooltips.back(), &error)) << error;
+        }
         std::vector<std::string> problems;
         CheckGameSource(game, ShippedNames(), &problems);
         bool bFound = false;

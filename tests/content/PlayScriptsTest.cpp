@@ -48,6 +48,7 @@ struct SPlayed
     bool bOk = false;
     std::string strScript, strError;
     std::vector<SPlayedLevel> levels;
+    SPlayChecks checks;
 };
 
 SPlayed Play(const std::vector<SLevelSource>& levels, const std::vector<SLevelSource>& tooltips = {})
@@ -57,7 +58,8 @@ SPlayed Play(const std::vector<SLevelSource>& levels, const std::vector<SLevelSo
     game.tooltips = tooltips;
     CEventScript script(33);
     SPlayed p;
-    p.bOk = MakePlayThrough(game, {{"TEXT", "One page#Two"}}, SPlayGeometry(), false, &script, &p.levels, &p.strError);
+    p.bOk = MakePlayThrough(game, {{"TEXT", "One page#Two"}}, SPlayGeometry(), false, &script, &p.levels, &p.checks,
+                            &p.strError);
     p.strScript = script.Text();
     return p;
 }
@@ -146,6 +148,57 @@ TEST(PlayScripts, SlidingMovesAreDraggedFromWhereTheBlocksStand)
     EXPECT_EQ(events[7], "lbuttonup " + x(150) + " " + y);
     EXPECT_EQ(events[8], "lbuttondown " + x(150) + " " + y);
     EXPECT_EQ(events[9], "lbuttonup " + x(250) + " " + y);
+}
+
+// Each snap of a scene says which tabs stand on the menubar: a close-up shown as a mode ends (its tab closes it
+// again at once) up to the stage that hides it. The later stage's snaps say where the earlier stage's finds stood,
+// in its start snap, with the same camera.
+TEST(PlayScripts, SnapsSayWhichTabsTheyShowAndWhereEarlierFindsStood)
+{
+    const SLevelSource desk = ReadLevel("desk", "level desk hidden\n"
+                                                "object wall  kind=BG layer=back rect=0,0,1024,768\n"
+                                                "object cup   kind=HO rect=100,100,40,40\n"
+                                                "object piece kind=CO rect=300,100,40,40\n"
+                                                "object pen   kind=XO rect=500,100,40,40\n"
+                                                "stage one {\n"
+                                                "    mode HO next=CO show-tooltips=box\n"
+                                                "    mode CO next-stage=1\n"
+                                                "}\n"
+                                                "stage two {\n"
+                                                "    hide-tooltip box\n"
+                                                "    mode XO\n"
+                                                "}\n");
+    const SLevelSource box = ReadLevel("box", "tooltip box zone\n"
+                                              "scene desk\n"
+                                              "picture textures/box.png origin=-348,112\n"
+                                              "start closed hidden=1\n"
+                                              "object tab  kind=BT layer=back rect=-8,316,48,64\n"
+                                              "object spot kind=CO layer=objects rect=-300,200,40,40 state=hidden\n"
+                                              "slot spot scene=piece\n");
+    const SPlayed p = Play({desk}, {box});
+    ASSERT_TRUE(p.bOk) << p.strError;
+    ASSERT_EQ(p.checks.tabs.size(), 1u);
+    const SPlayChecks::STab& tab = p.checks.tabs[0];
+    EXPECT_EQ(tab.strPicture, "textures/box.png");
+    // The tab's box on the screen, less what lies left of it, and the texel of its picture there.
+    EXPECT_EQ(std::vector<int>({tab.x, tab.y, tab.w, tab.h, tab.u, tab.v}),
+              std::vector<int>({0, 316, 40, 64, 348, 204}));
+    std::vector<std::string> tabs;
+    for (const SPlayChecks::SSnapTabs& s : p.checks.snapTabs)
+        tabs.push_back(s.strSnap + ":" + (s.tooltips.empty() ? "" : s.tooltips[0]));
+    EXPECT_EQ(tabs, std::vector<std::string>({"level_0_desk_stage_0:", "level_0_desk_stage_0_end:box",
+                                              "level_0_desk_stage_1:", "level_0_desk_stage_1_end:"}));
+    // Shown as the HO mode ended, the box slid open: its tab, at its open place, closed it.
+    const std::vector<std::string> events = Pointer(p.strScript);
+    EXPECT_NE(std::find(events.begin(), events.end(), "lbuttondown 76 348"), events.end());
+    std::vector<std::string> gone;
+    for (const SPlayChecks::SGone& g : p.checks.gone)
+        gone.push_back(g.strSnap + "<" + g.strReference + " " + g.strObject + " " + std::to_string(g.x) + "," +
+                       std::to_string(g.y) + "," + std::to_string(g.w) + "," + std::to_string(g.h));
+    EXPECT_EQ(gone, std::vector<std::string>({"level_0_desk_stage_1<level_0_desk_stage_0 cup 154,94,38,38",
+                                              "level_0_desk_stage_1<level_0_desk_stage_0 piece 342,94,38,38",
+                                              "level_0_desk_stage_1_end<level_0_desk_stage_0 cup 154,94,38,38",
+                                              "level_0_desk_stage_1_end<level_0_desk_stage_0 piece 342,94,38,38"}));
 }
 
 // What the generator cannot play is refused with the level and the reason.

@@ -309,6 +309,7 @@ bool ReadSnap(const std::string& strPath, SSnap* pSnap)
     pSnap->iWidth = picture.m_wWidth;
     pSnap->iHeight = picture.m_wHeight;
     pSnap->rgb.resize(size_t(pSnap->iWidth) * pSnap->iHeight * 3);
+    pSnap->alpha.assign(size_t(pSnap->iWidth) * pSnap->iHeight, 255);
     // The decoded rows run from the bottom up; a snap's from the top down.
     for (int y = 0; y < pSnap->iHeight; ++y)
         for (int x = 0; x < pSnap->iWidth; ++x)
@@ -318,6 +319,8 @@ bool ReadSnap(const std::string& strPath, SSnap* pSnap)
             pOut[0] = pIn[0];
             pOut[1] = pIn[1];
             pOut[2] = pIn[2];
+            if (iStep == 4)
+                pSnap->alpha[size_t(y) * pSnap->iWidth + x] = pIn[3];
         }
     picture.Release();
     return true;

@@ -113,11 +113,12 @@ std::string DumpField(const std::string& strDump, const std::string& strName);
 // Lines of a log that tell of a fault ("is missing", "failed", a leak), less the lines every clean run writes.
 std::vector<std::string> FaultLines(const std::string& strLog);
 
-// A snap: the client area, RGB rows top first.
+// A snap: the client area, RGB rows top first (and, for a picture read with ReadSnap, its alpha: 255 where it has
+// none).
 struct SSnap
 {
     int iWidth = 0, iHeight = 0;
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgb, alpha;
 };
 bool ReadSnap(const std::string& strPath, SSnap* pSnap);
 // Mean difference per channel of two snaps of one size (levels of 255); a negative value when they differ in size.

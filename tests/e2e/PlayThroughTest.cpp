@@ -1,9 +1,14 @@
 // The whole game played as a player plays it, by the play-through script the content step writes from the level
 // sources: from the logos through every level to the outro, in normal and in timed mode, on both renderers at
-// once. At every milestone the two renderers' snaps agree, and the finished game is saved as completed.
+// once. At every milestone the two renderers' snaps agree and show what the sources say (the tabs of the level's
+// own tooltips on the menubar, the objects found in an earlier stage gone), and the finished game is saved as
+// completed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,141 @@ namespace e2e
 {
 namespace
 {
+// A box of a picture's pixels.
+struct SBox
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Inside(const SSnap& s) const
+    {
+        return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= s.iWidth && y + h <= s.iHeight;
+    }
+};
+
+// Mean difference per channel between box a of one picture and box b (of a's size) of another, over the pixels
+// where the mask (a picture's alpha, or none) is opaque; a negative value when a box leaves its picture or no
+// pixel counts.
+double BoxDifference(const SSnap& pa, SBox a, const SSnap& pb, SBox b, const std::vector<uint8_t>* pMask = nullptr)
+{
+    b.w = a.w, b.h = a.h;
+    if (!a.Inside(pa) || !b.Inside(pb))
+        return -1.0;
+    uint64_t qwSum = 0, qwCount = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+        {
+            const size_t nB = size_t(b.y + y) * pb.iWidth + b.x + x;
+            if (pMask && (*pMask)[nB] != 255)
+                continue;
+            const size_t nA = size_t(a.y + y) * pa.iWidth + a.x + x;
+            for (int c = 0; c < 3; ++c)
+                qwSum += uint64_t(std::abs(int(pa.rgb[nA * 3 + c]) - int(pb.rgb[nB * 3 + c])));
+            qwCount += 3;
+        }
+    return qwCount ? double(qwSum) / double(qwCount) : -1.0;
+}
+
+// The content step's word on the play-through's snaps (playthrough.checks).
+struct STab
+{
+    std::string strPicture;
+    SBox box;
+    int u = 0, v = 0;
+};
+struct SGone
+{
+    std::string strSnap, strReference, strObject;
+    SBox box;
+};
+struct SChecks
+{
+    std::map<std::string, STab> tabs;
+    std::vector<std::pair<std::string, std::vector<std::string>>> snapTabs;
+    std::vector<SGone> gone;
+};
+
+SChecks ReadChecks(const std::string& strText)
+{
+    SChecks checks;
+    std::istringstream in(strText);
+    for (std::string strLine; std::getline(in, strLine);)
+    {
+        std::istringstream line(strLine);
+        std::string strWord, strName;
+        line >> strWord >> strName;
+        if (strWord == "tab")
+        {
+            STab& t = checks.tabs[strName];
+            line >> t.strPicture >> t.box.x >> t.box.y >> t.box.w >> t.box.h >> t.u >> t.v;
+        }
+        else if (strWord == "tabs")
+        {
+            checks.snapTabs.push_back({strName, {}});
+            for (std::string strTooltip; line >> strTooltip;)
+                checks.snapTabs.back().second.push_back(strTooltip);
+        }
+        else if (strWord == "gone")
+        {
+            SGone g;
+            g.strSnap = strName;
+            line >> g.strReference >> g.box.x >> g.box.y >> g.box.w >> g.box.h >> g.strObject;
+            checks.gone.push_back(g);
+        }
+    }
+    return checks;
+}
+
+// A tab stands where its picture's opaque texels show on the snap within a few levels (the renderers filter the
+// picture); over the menubar alone they differ by tens of levels. An object's place differs from the snap where it
+// stood by well over the few levels that the sparkles and the stars' glow can change.
+constexpr double TAB_SHOWN_BELOW = 8.0;
+constexpr double GONE_ABOVE = 8.0;
+
+// Every tab place of the menubar shows a tab exactly when the snap's tooltips hold one standing there; every place
+// of an object found earlier looks other than it did.
+void ExpectSnapsShowWhatTheSourcesSay(const CGameRun& run, const SChecks& checks)
+{
+    std::map<std::string, SSnap> pictures;
+    for (const auto& [strTooltip, tab] : checks.tabs)
+    {
+        if (pictures.count(tab.strPicture))
+            continue;
+        ASSERT_TRUE(
+            ReadSnap(std::string(BRANNOC_BINARY_DIR) + "/content/pack/" + tab.strPicture, &pictures[tab.strPicture]))
+            << tab.strPicture;
+    }
+    for (const auto& [strSnap, shown] : checks.snapTabs)
+    {
+        SSnap snap;
+        ASSERT_TRUE(ReadSnap(run.SnapPath(strSnap), &snap)) << run.SnapPath(strSnap);
+        for (const auto& [strTooltip, tab] : checks.tabs)
+        {
+            bool bExpected = false;
+            for (const std::string& strShown : shown)
+            {
+                auto it = checks.tabs.find(strShown);
+                bExpected |= it != checks.tabs.end() && it->second.box.x == tab.box.x &&
+                             it->second.box.y == tab.box.y && it->second.box.w == tab.box.w &&
+                             it->second.box.h == tab.box.h;
+            }
+            const SSnap& picture = pictures[tab.strPicture];
+            const double fDifference = BoxDifference(snap, tab.box, picture, {tab.u, tab.v, 0, 0}, &picture.alpha);
+            ASSERT_GE(fDifference, 0.0) << strTooltip << "'s tab leaves the snap or its picture";
+            EXPECT_EQ(fDifference < TAB_SHOWN_BELOW, bExpected)
+                << run.SnapPath(strSnap) << ": the tab of " << strTooltip << " (" << fDifference << " from it)";
+        }
+    }
+    for (const SGone& g : checks.gone)
+    {
+        SSnap snap, reference;
+        ASSERT_TRUE(ReadSnap(run.SnapPath(g.strSnap), &snap)) << g.strSnap;
+        ASSERT_TRUE(ReadSnap(run.SnapPath(g.strReference), &reference)) << g.strReference;
+        const double fDifference = BoxDifference(snap, g.box, reference, g.box);
+        EXPECT_GT(fDifference, GONE_ABOVE)
+            << run.SnapPath(g.strSnap) << ": " << g.strObject << " found in an earlier stage is drawn again ("
+            << fDifference << " from " << g.strReference << ")";
+    }
+}
+
 // Plays the script on both renderers side by side (each program on an X server of its own), then compares their
 // snaps milestone by milestone and reads the mode's save.
 void PlayOnBothRenderers(const std::string& strName, const std::string& strScript, const std::string& strSave)
@@ -29,6 +169,10 @@ void PlayOnBothRenderers(const std::string& strName, const std::string& strScrip
 
     for (const std::string& strSnap : vSnaps)
         EXPECT_TRUE(SnapsAgree(d3d8.SnapPath(strSnap), gl.SnapPath(strSnap))) << "milestone " << strSnap;
+    const SChecks checks = ReadChecks(PlayThroughScript("playthrough.checks"));
+    EXPECT_FALSE(checks.snapTabs.empty()) << "the content step says nothing about the snaps";
+    for (const CGameRun* pRun : {&d3d8, &gl})
+        ExpectSnapsShowWhatTheSourcesSay(*pRun, checks);
 
     // The outro reached: the record is used and completed, not yet sent; the elements' states read whole with
     // the pack's game.
