@@ -3,13 +3,16 @@
 // written by the content build), the game text's panel sections, HTTP replies as the score service sends them, and
 // a small TrueType face of the tests' TrueType writer.
 //
-// make_fuzz_seeds SEEDS   (SEEDS is tests/fuzz/seeds of the source tree)
-#include <cstdio>
+// make_fuzz_seeds SEEDS           writes them into SEEDS (tests/fuzz/seeds of the source tree)
+// make_fuzz_seeds --check SEEDS   compares them with SEEDS and lists every one that differs or is missing: the world's
+//                                 saves follow the demo content, and a stale seed would stop at the save's first check
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,10 +34,27 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 fs::path g_seeds;
+bool g_bCheck = false;
+int g_nStale = 0;
+
+Bytes ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 void Write(const std::string& strTarget, const std::string& strName, const Bytes& data)
 {
     const fs::path dir = g_seeds / strTarget;
+    if (g_bCheck)
+    {
+        if (ReadFile(dir / strName) != data)
+        {
+            std::fprintf(stderr, "make_fuzz_seeds: %s is not what its writer makes now\n", (dir / strName).c_str());
+            ++g_nStale;
+        }
+        return;
+    }
     fs::create_directories(dir);
     std::ofstream out(dir / strName, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
@@ -150,12 +170,13 @@ Bytes HttpReply(const std::string& strHead, const std::string& strBody)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    g_bCheck = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !g_bCheck)
     {
-        std::fprintf(stderr, "usage: make_fuzz_seeds SEEDS\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds [--check] SEEDS\n");
         return 1;
     }
-    g_seeds = argv[1];
+    g_seeds = argv[argc - 1];
     CHiddenObjectsWorld* pWorld = FuzzWorld();
     const char16_t* const kStrings = u"strings/_strings.en";
 
@@ -214,6 +235,12 @@ int main(int argc, char** argv)
         Bytes seed = {1};
         seed.insert(seed.end(), reply.begin(), reply.end());
         Write("score_reply", pszName, seed);
+    }
+    if (g_nStale)
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: %d stale seeds; write them anew with: make_fuzz_seeds %s\n", g_nStale,
+                     g_seeds.c_str());
+        return 1;
     }
     return 0;
 }
