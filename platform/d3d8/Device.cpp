@@ -215,14 +215,24 @@ HRESULT CDevice8::Init(D3DPRESENT_PARAMETERS* pp)
         return hr;
     m_context = SDL_GL_CreateContext(m_pWindow);
     if (!m_context)
+    {
+        SDL_Log("d3d8: SDL_GL_CreateContext failed: %s", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
-    SDL_GL_MakeCurrent(m_pWindow, m_context);
+    }
+    if (SDL_GL_MakeCurrent(m_pWindow, m_context) != 0)
+    {
+        SDL_Log("d3d8: SDL_GL_MakeCurrent failed: %s", SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
     static bool bGlewReady = false;
     if (!bGlewReady)
     {
         glewExperimental = GL_TRUE;
-        bGlewReady = glewInit() == GLEW_OK;
+        const GLenum eGlew = glewInit();
+        bGlewReady = eGlew == GLEW_OK;
         glGetError(); // GLEW may leave an error behind on some contexts.
+        if (!bGlewReady)
+            SDL_Log("d3d8: glewInit failed: %s", reinterpret_cast<const char*>(glewGetErrorString(eGlew)));
     }
     if (!bGlewReady || !GLEW_ARB_fragment_program || !glGenFramebuffers || !glBlitFramebuffer)
         return D3DERR_NOTAVAILABLE;

@@ -35,7 +35,10 @@ static std::map<HWND, SDL_Window*>& TestWindows()
 HWND D3D8CreateTestWindow(int iWidth, int iHeight)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        SDL_Log("d3d8 test window: SDL_InitSubSystem failed: %s", SDL_GetError());
         return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -47,6 +50,7 @@ HWND D3D8CreateTestWindow(int iWidth, int iHeight)
                                            iHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!pWindow)
     {
+        SDL_Log("d3d8 test window: SDL_CreateWindow failed: %s", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }

@@ -35,6 +35,7 @@ HGLRC wglCreateContext(HDC hDC)
     pRC->hContext = SDL_GL_CreateContext(hDC->pWindow);
     if (!pRC->hContext)
     {
+        SDL_Log("wglCreateContext: SDL_GL_CreateContext failed: %s", SDL_GetError());
         delete pRC;
         return nullptr;
     }
@@ -59,7 +60,10 @@ BOOL wglMakeCurrent(HDC hDC, HGLRC hGLRC)
     if (!hDC || !hDC->pWindow)
         return FALSE;
     if (SDL_GL_MakeCurrent(hDC->pWindow, hGLRC->hContext) != 0)
+    {
+        SDL_Log("wglMakeCurrent: SDL_GL_MakeCurrent failed: %s", SDL_GetError());
         return FALSE;
+    }
     g_hCurrentRC = hGLRC;
     g_hCurrentDC = hDC;
     hGLRC->pWindow = hDC->pWindow;

@@ -67,8 +67,8 @@ bool LayerInitVideo();
 // The display mode ChangeDisplaySettingsW switched to (0 x 0: the desktop's own). A pop-up window without a
 // caption whose rectangle is exactly (0, 0, width, height) of that mode is shown in SDL's fullscreen mode.
 void LayerSetDisplayMode(int iWidth, int iHeight);
-// Whether the window's SDL window holds the keyboard focus of the display (X input focus), waiting a little
-// for the display to report a focus change that is on its way. For tests and tools.
+// Whether the window's SDL window holds the keyboard focus of the display (X input focus), waiting (up to 20
+// seconds) for the display to report a focus change that is on its way. For tests and tools.
 bool LayerHasInputFocus(HWND hWnd);
 // The size LayerSetDisplayMode last set, 0 x 0 for the desktop's own mode.
 void LayerGetDisplayMode(int* piWidth, int* piHeight);

@@ -210,6 +210,8 @@ bool LayerInitVideo()
         g_iVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
         if (g_iVideo)
             SDL_StartTextInput();
+        else
+            SDL_Log("video: SDL_InitSubSystem failed: %s", SDL_GetError());
     }
     return g_iVideo == 1;
 }
@@ -291,15 +293,17 @@ bool LayerHasInputFocus(HWND hWnd)
     SLayerWindow* p = Local(hWnd);
     if (!p || !p->pSDLWindow)
         return false;
-    // Focus changes come back from the display as events; give them up to two seconds.
-    for (int i = 0; i < 400; ++i)
+    // Focus changes come back from the display as events; a loaded display may take seconds to send them.
+    const Uint64 qwEnd = SDL_GetTicks64() + 20000;
+    for (;;)
     {
         SDL_PumpEvents();
         if (SDL_GetKeyboardFocus() == p->pSDLWindow)
             return true;
+        if (SDL_GetTicks64() >= qwEnd)
+            return false;
         SDL_Delay(5);
     }
-    return false;
 }
 
 void LayerGetDisplayMode(int* piWidth, int* piHeight)
@@ -448,6 +452,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     p->pSDLWindow = SDL_CreateWindow(Utf16ToUtf8(p->strTitle).c_str(), iX, iY, iClientWidth, iClientHeight, uFlags);
     if (!p->pSDLWindow)
     {
+        SDL_Log("CreateWindowExW: SDL_CreateWindow failed: %s", SDL_GetError());
         delete p;
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

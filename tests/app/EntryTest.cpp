@@ -218,13 +218,13 @@ TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)
         GTEST_SKIP() << "no display";
     SChildProcess child;
     ASSERT_TRUE(StartChildProcess("window-owner", &child));
-    ASSERT_TRUE(WaitForChildLine(&child, "ready", 20000));
+    ASSERT_TRUE(WaitForChildLine(&child, "ready"));
 
     std::string strError;
     EXPECT_EQ(RunEntry(u"", &strError), -1);
     EXPECT_EQ(strError, ""); // no box: the other instance was brought forward
-    EXPECT_TRUE(WaitForChildLine(&child, "foreground", 10000));
-    EXPECT_TRUE(WaitForChildLine(&child, "shown", 10000));
+    EXPECT_TRUE(WaitForChildLine(&child, "foreground"));
+    EXPECT_TRUE(WaitForChildLine(&child, "shown"));
 
     // Any argument skips the check: the start-up goes on (here to the missing data folder).
     EXPECT_EQ(RunEntry(u"-again", &strError), -1);

@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ManagedWindowTest, WindowedStartGivesACentredShownFocusedWindowOfTheAskedSize)
 {
-    Start(800, 600, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(800, 600, 0));
     ExpectShownFocusedWindow(800, 600);
     RECT rect;
     ASSERT_TRUE(GetWindowRect(m_info.hWnd, &rect));
@@ -119,7 +119,7 @@ TEST_F(ManagedWindowTest, WindowedStartGivesACentredShownFocusedWindowOfTheAsked
 
 TEST_F(ManagedWindowTest, PointerInputArrivesInVirtualCoordinates)
 {
-    Start(800, 600, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(800, 600, 0));
     m_world.m_p3DEngine->m_pView->m_iOrientation = 2;
     // Only the injected input: what the display reported about the real pointer is dropped first.
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
@@ -146,7 +146,7 @@ TEST_F(ManagedWindowTest, PointerInputArrivesInVirtualCoordinates)
 
 TEST_F(ManagedWindowTest, SetFullscreenMakesANewWindowBothWays)
 {
-    Start(640, 480, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(640, 480, 0));
     const HWND hFirst = m_info.hWnd;
     ASSERT_EQ(m_world.SetFullscreen(kClass, u"Brannoc", 1), RESULT_OK);
     EXPECT_EQ(m_world.m_pSharedInfos->m_bFullscreen, 1);
@@ -176,7 +176,7 @@ TEST_F(ManagedWindowTest, SetFullscreenMakesANewWindowBothWays)
 
 TEST_F(ManagedWindowTest, AltEnterTogglesOncePerPress)
 {
-    Start(640, 480, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(640, 480, 0));
     // Alt held, Enter pressed with two auto-repeats, released, pressed again, released; then Alt released.
     const char* const pszScript = "1 keydown 0x12\n"
                                   "2 keydown 0x0D\n"
@@ -215,7 +215,7 @@ TEST_F(ManagedWindowTest, AltEnterTogglesOncePerPress)
 
 TEST_F(ManagedWindowTest, CloseQuitsOnce)
 {
-    Start(320, 240, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(320, 240, 0));
     const HWND hWnd = m_info.hWnd;
     SendMessageW(hWnd, WM_CLOSE, 0, 0); // the default handling destroys the window
     EXPECT_FALSE(IsWindow(hWnd));
@@ -227,7 +227,7 @@ TEST_F(ManagedWindowTest, CloseQuitsOnce)
 
 TEST_F(ManagedWindowTest, DestroyMainWindowForgetsTheWindowWithoutQuitting)
 {
-    Start(320, 240, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(320, 240, 0));
     MSG msg;
     const HWND hSecond = m_info.hWnd;
     ASSERT_EQ(m_world.DestroyMainWindow(&m_info), RESULT_OK);
@@ -241,7 +241,7 @@ TEST_F(ManagedWindowTest, FullscreenStartAndDeactivation)
 {
     // The display refuses 640 x 480 (it offers its own size only), so the pop-up stays a plain window of the
     // asked size at the screen's corner.
-    Start(640, 480, 1);
+    ASSERT_NO_FATAL_FAILURE(Start(640, 480, 1));
     ExpectShownFocusedWindow(640, 480);
     RECT rect;
     ASSERT_TRUE(GetWindowRect(m_info.hWnd, &rect));

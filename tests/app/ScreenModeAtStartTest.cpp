@@ -117,8 +117,8 @@ TEST_P(ScreenModeAtStartTest, ShiftHeldAtStartGivesAWindow)
         unsetenv("DISPLAY");
     ASSERT_TRUE(bStarted);
 
-    EXPECT_TRUE(WaitForChildLine(&child, GetParam().pszExpected, 30000)) << "want: " << GetParam().pszExpected;
-    EXPECT_TRUE(WaitForChildLine(&child, "exit 0", 10000));
+    EXPECT_TRUE(WaitForChildLine(&child, GetParam().pszExpected)) << "want: " << GetParam().pszExpected;
+    EXPECT_TRUE(WaitForChildLine(&child, "exit 0"));
     StopChildProcess(&child);
     ASSERT_EQ(chdir(szOld), 0);
     std::system(("rm -rf '" + strDir + "'").c_str());

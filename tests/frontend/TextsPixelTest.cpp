@@ -90,7 +90,7 @@ template <class TRenderer> class TextsPixelTest : public TRenderer
 protected:
     void SetUp() override
     {
-        this->StartRenderer();
+        ASSERT_NO_FATAL_FAILURE(this->StartRenderer());
         m_world.Start(this->m_pInfos.get(), this->m_pEngine);
     }
     void TearDown() override

@@ -79,12 +79,16 @@ public:
 template <class TRun> SFrame DrawInterface()
 {
     TRun run;
-    run.StartRenderer(1024, 768);
     SFrame frame;
-    if (::testing::Test::HasFatalFailure())
-        return frame;
     CHudWorld world;
-    world.StartWorld(run.Infos(), run.Engine());
+    run.StartRenderer(1024, 768);
+    if (!::testing::Test::HasFatalFailure())
+        world.StartWorld(run.Infos(), run.Engine());
+    if (::testing::Test::HasFatalFailure())
+    {
+        run.TearDown();
+        return frame;
+    }
     world.SetGameText(GameTextWith("TOOLBAR_HEIGHT_SIMPLE_TEXTS_COLOR_B", "128"));
     CToolbar toolbar(run.Infos());
     CHint hint(run.Infos());
@@ -131,8 +135,9 @@ void ExpectInterface(const SFrame& f)
 
 TEST(HudPixels, ToolbarAndHintTimerAtTheirPlacesOnBothRenderers)
 {
-    const SFrame gl = DrawInterface<CGLRun>();
-    const SFrame dx = DrawInterface<CDX81Run>();
+    SFrame gl, dx;
+    ASSERT_NO_FATAL_FAILURE(gl = DrawInterface<CGLRun>());
+    ASSERT_NO_FATAL_FAILURE(dx = DrawInterface<CDX81Run>());
     {
         SCOPED_TRACE("OpenGL");
         ExpectInterface(gl);

@@ -233,7 +233,8 @@ TEST_F(DSound, PlayStopAndPositions)
     // A buffer that plays to its end stops and goes back to the start.
     ASSERT_EQ(Create(CTRL_2D, 882, Format(1, 16), &p), DS_OK); // 10 ms
     p->Play(0, 0, 0);
-    for (int i = 0; i < 200 && (p->GetStatus(&dwStatus), dwStatus & DSBSTATUS_PLAYING); ++i)
+    // The mixer plays it in real time: wait for the stop itself (20 seconds at most, for a mixer that hangs).
+    for (int i = 0; i < 2000 && (p->GetStatus(&dwStatus), dwStatus & DSBSTATUS_PLAYING); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(dwStatus, 0u);
     p->GetCurrentPosition(&dwPlay, nullptr);

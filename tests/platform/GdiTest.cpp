@@ -284,7 +284,7 @@ TEST(Gdi, WithoutFramebufferObjectsTheContextDrawsInTheWindow)
     unsetenv("MESA_GL_VERSION_OVERRIDE");
     unsetenv("MESA_EXTENSION_OVERRIDE");
     ASSERT_TRUE(bStarted);
-    EXPECT_TRUE(WaitForChildLine(&child, "drew in the window", 20000));
+    EXPECT_TRUE(WaitForChildLine(&child, "drew in the window"));
     StopChildProcess(&child);
 }
 

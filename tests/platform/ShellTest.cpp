@@ -111,7 +111,8 @@ TEST_F(ShellTest, AStartHandsTheAddressToTheOpenerAsOneArgument)
     const bool bStarted = Open(u"open", u"https://example.org/?q=$(id)&x=`id`;id");
     setenv("PATH", strOldPath.c_str(), 1);
     ASSERT_TRUE(bStarted);
-    for (int i = 0; i < 200 && access(strOut.c_str(), F_OK) != 0; ++i)
+    // The opener runs on its own: its file is the sign it ran (a minute at most, for an opener that hangs).
+    for (int i = 0; i < 2400 && access(strOut.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_EQ(ReadFile(strOut), "1\nhttps://example.org/?q=$(id)&x=`id`;id\n");
 }

@@ -30,16 +30,16 @@ TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
     SChildProcess child;
     ASSERT_TRUE(StartChildProcess("window-owner", &child));
-    ASSERT_TRUE(WaitForChildLine(&child, "ready", 20000));
+    ASSERT_TRUE(WaitForChildLine(&child, "ready"));
 
     HWND hOther = FindWindowW(u"KIVLANDER", nullptr);
     ASSERT_NE(hOther, nullptr);
     EXPECT_EQ(FindWindowW(u"Kivlander", u"Kivlander - Owner"), hOther);
     EXPECT_EQ(FindWindowW(u"Kivlander", u"Something else"), nullptr);
     EXPECT_TRUE(SetForegroundWindow(hOther));
-    EXPECT_TRUE(WaitForChildLine(&child, "foreground", 10000));
+    EXPECT_TRUE(WaitForChildLine(&child, "foreground"));
     ShowWindow(hOther, SW_SHOW);
-    EXPECT_TRUE(WaitForChildLine(&child, "shown", 10000));
+    EXPECT_TRUE(WaitForChildLine(&child, "shown"));
 
     // A window of the same class here does not fail because the other process holds the class's socket.
     WNDCLASSEXW wc = {};

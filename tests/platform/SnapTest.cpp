@@ -104,7 +104,7 @@ TEST(Snap, OpenGLSwapWritesThePresentedPictureOnce)
     HGLRC hRC = wglCreateContext(hDC);
     ASSERT_TRUE(wglMakeCurrent(hDC, hRC));
     const std::string strFirst = TempPath("gl-a.png"), strSecond = TempPath("gl-b.png");
-    RunScript("0 snap " + strFirst + "\n0 snap " + strSecond + "\n");
+    ASSERT_NO_FATAL_FAILURE(RunScript("0 snap " + strFirst + "\n0 snap " + strSecond + "\n"));
     EXPECT_EQ(LayerPendingSnaps(), 2u);
 
     // Green, with the top left quarter red (GL counts rows from the bottom).
@@ -144,7 +144,7 @@ TEST(Snap, OpenGLSwapWritesThePresentedPictureOnce)
 TEST_F(D3D8DeviceTest, SnapWritesThePresentedPicture)
 {
     const std::string strPath = TempPath("d3d8.png");
-    RunScript("0 snap " + strPath + "\n");
+    ASSERT_NO_FATAL_FAILURE(RunScript("0 snap " + strPath + "\n"));
     const D3DRECT topLeft = {0, 0, 32, 24};
     ASSERT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
     ASSERT_EQ(m_pDevice->Clear(1, &topLeft, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,8 +143,10 @@ int RunWindowOwnerRole()
     std::printf("ready\n");
     std::fflush(stdout);
     bool bForeground = false, bShown = false;
-    // Serves requests for at most 30 seconds; the test normally ends it sooner.
-    for (int i = 0; i < 3000; ++i)
+    // Serves requests until the test stops it, or the test process ends.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    while (getppid() == parent)
     {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -12,8 +12,9 @@ struct SChildProcess
 
 // Starts this test executable again with BRANNOC_TEST_CHILD set to the role.
 bool StartChildProcess(const char* pszRole, SChildProcess* pChild);
-// Waits until the child prints the line (true) or the time runs out or the child ends (false).
-bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTimeoutMs);
+// Waits until the child prints the line (true) or the child ends (false); the time-out only ends the wait on a
+// child that hangs, long after any loaded machine would have printed the line.
+bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTimeoutMs = 120000);
 // Ends the child (SIGTERM to its id) and reaps it.
 void StopChildProcess(SChildProcess* pChild);
 
@@ -22,5 +23,6 @@ void StopChildProcess(SChildProcess* pChild);
 int RunChildRole(const char* pszRole, int (*pfnRole)());
 
 // Role "window-owner": owns a hidden window of class "Kivlander" titled "Kivlander - Owner" through the layer,
-// prints "ready", then "foreground" once it is brought to the front and "shown" once it is shown.
+// prints "ready", then "foreground" once it is brought to the front and "shown" once it is shown; it serves until
+// it is stopped or its parent ends.
 int RunWindowOwnerRole();

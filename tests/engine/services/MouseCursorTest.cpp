@@ -69,7 +69,7 @@ protected:
 
 TEST_F(MouseCursorTest, SpritesTheirTexturesAndDrawing)
 {
-    StartWorld(true);
+    ASSERT_NO_FATAL_FAILURE(StartWorld(true));
     ASSERT_EQ(m_world.LoadMouseCursor(MOUSE_CURSOR_POINTER | MOUSE_CURSOR_CORNER), RESULT_OK);
     C3DObject* pSprites = m_world.m_pMouseCursor->m_pSprites;
     ASSERT_NE(pSprites, nullptr);
@@ -105,7 +105,7 @@ TEST_F(MouseCursorTest, SpritesTheirTexturesAndDrawing)
 
 TEST_F(MouseCursorTest, MissingTextureFailsTheLoad)
 {
-    StartWorld(false);
+    ASSERT_NO_FATAL_FAILURE(StartWorld(false));
     EXPECT_EQ(m_world.LoadMouseCursor(MOUSE_CURSOR_POINTER), RESULT_OK);
     EXPECT_EQ(m_world.LoadMouseCursor(MOUSE_CURSOR_POINTER | MOUSE_CURSOR_CORNER), RESULT_FAILED);
 }

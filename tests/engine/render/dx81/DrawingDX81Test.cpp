@@ -5,7 +5,7 @@
 
 TEST_F(RendererDX81Test, TexturedScreenQuadLandsWhereTheProjectionPutsIt)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     // Rows bottom-up: bottom row red, green; top row blue, white.
     const BYTE rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     C3DTexture* pTexture = MakeTexture(0x52, 2, 2, rgba);
@@ -39,7 +39,7 @@ TEST_F(RendererDX81Test, TexturedScreenQuadLandsWhereTheProjectionPutsIt)
 
 TEST_F(RendererDX81Test, HalfAlphaBlendsToTheMeanColourOnlyWithTheAlphaFilterFlag)
 {
-    StartRenderer(512, 384);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(512, 384));
     m_pInfos->m_dwClearColor = 0xFFFF0000; // red
     const BYTE rgba[4] = {0, 0, 255, 128}; // half-transparent blue
     C3DTexture* pTexture = MakeTexture(0x52, 1, 1, rgba);
@@ -64,7 +64,7 @@ TEST_F(RendererDX81Test, HalfAlphaBlendsToTheMeanColourOnlyWithTheAlphaFilterFla
 
 TEST_F(RendererDX81Test, SingleColourObjectsTintTheirTextureOfEveryDepth)
 {
-    StartRenderer(512, 384);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(512, 384));
     const BYTE grey16[2] = {200, 255};
     const BYTE rgb24[3] = {255, 255, 255};
     const BYTE rgba32[4] = {255, 255, 255, 255};
@@ -96,7 +96,7 @@ TEST_F(RendererDX81Test, SingleColourObjectsTintTheirTextureOfEveryDepth)
 
 TEST_F(RendererDX81Test, PointSpritePartDrawsItsVerticesFromTheFirstIndexPosition)
 {
-    StartRenderer(512, 384);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(512, 384));
     m_pInfos->m_fPointSizeMin = 0.0f;
     m_pInfos->m_fPointSizeMax = 6.0f;
     C3DObject* pPoints =

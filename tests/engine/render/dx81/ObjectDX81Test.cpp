@@ -42,7 +42,7 @@ TEST(ObjectDX81Tables, PrimitiveTypesAndCullModes)
 // What the recorded block sets, per flag set and kind; the device's states are spoiled before it is applied.
 TEST_F(RendererDX81Test, RenderStateBlockFollowsTheFlags)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     m_pInfos->m_fPointSizeMax = 12.0f;
     const struct
     {
@@ -98,7 +98,7 @@ TEST_F(RendererDX81Test, RenderStateBlockFollowsTheFlags)
 
 TEST_F(RendererDX81Test, RebuildAfterAFlagChangeRecapturesTheSameBlock)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     C3DObject* pObject = MakeScreenQuad(0x8010, 0x8C00, 0, 0, 10, 10);
     ASSERT_NE(pObject, nullptr);
     C3DObjectDX81* pDX = static_cast<C3DObjectDX81*>(pObject);
@@ -120,7 +120,7 @@ TEST_F(RendererDX81Test, RebuildAfterAFlagChangeRecapturesTheSameBlock)
 
 TEST_F(RendererDX81Test, DrawsSetTheCullModeOfTheirRecordOrLeaveItAlone)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     C3DObject* pObject = MakeScreenQuad(0x8010, 0x8C00, 0, 0, 10, 10);
     ASSERT_NE(pObject, nullptr);
     pObject->SetPartCullMode(0, 2);
@@ -144,7 +144,7 @@ TEST_F(RendererDX81Test, DrawsSetTheCullModeOfTheirRecordOrLeaveItAlone)
 
 TEST_F(RendererDX81Test, VerticesKeepTheirValuesInTheKindsLayouts)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     const struct
     {
         DWORD dwCreate;
@@ -199,7 +199,7 @@ TEST_F(RendererDX81Test, VerticesKeepTheirValuesInTheKindsLayouts)
 
 TEST_F(RendererDX81Test, IndexStoresUseTheirWidth)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     const struct
     {
         DWORD dwCreate;

@@ -79,7 +79,7 @@ TEST_F(RendererDX81Test, LoadFailsWhenNoDeviceWorksAndWithoutAWindow)
 
 TEST_F(RendererDX81Test, DeviceLostInPresentOrBeginSkipsTheFrameWithoutAReset)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     int iResets = 0;
     HRESULT hrPresent = D3DERR_DEVICELOST, hrTest = D3D_OK;
     D3D8SetScriptHook(
@@ -106,7 +106,7 @@ TEST_F(RendererDX81Test, DeviceLostInPresentOrBeginSkipsTheFrameWithoutAReset)
 
 TEST_F(RendererDX81Test, DeviceNotResetResetsWithTheVirtualSizeAndRestoresEveryObject)
 {
-    StartRenderer(512, 384);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(512, 384));
     C3DObject* pQuads[2] = {MakeScreenQuad(GAME_CREATE_FLAGS, GAME_RENDER_FLAGS, 0, 0, 100, 100),
                             MakeScreenQuad(0x8010, 0x8C29, 0, 0, 100, 100)};
     for (C3DObject* pQuad : pQuads)
@@ -195,7 +195,7 @@ TEST(RendererDX81DeviceSummary, CountsModesAndDeviceType)
 
 TEST_F(RendererDX81Test, LightsAndFogFollowTheSharedRecords)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     SLightInfo& light = m_pInfos->m_light[0];
     light.bEnabled = 1;
     light.iType = 0;
@@ -269,7 +269,7 @@ TEST(RendererDX81Gamma, RampFollowsTheExponentOfTheSettings)
 
 TEST_F(RendererDX81Test, ViewLoadsGammaViewportAndRefusesTheScissor)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     m_pInfos->m_iGammaCorrect[0] = -64;
     ASSERT_EQ(m_pEngine->m_pView->ApplyGamma(), RESULT_OK);
     D3DGAMMARAMP ramp{};

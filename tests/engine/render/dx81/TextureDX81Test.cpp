@@ -41,7 +41,7 @@ std::vector<BYTE> TextureRow(C3DTextureDX81* pTexture, UINT y, size_t nBytes)
 
 TEST_F(RendererDX81Test, TextureFormatsByDepthWithTheTopRowFirst)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     // Two-row pictures, bottom row first: the top row is the second.
     const BYTE grey8[4] = {10, 20, 30, 40};
     const BYTE grey16[8] = {10, 1, 20, 2, 30, 3, 40, 4};
@@ -86,7 +86,7 @@ TEST_F(RendererDX81Test, TextureFormatsByDepthWithTheTopRowFirst)
 
 TEST_F(RendererDX81Test, TexelReadBackFindsTheTexelOfTheCoordinates)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     std::vector<BYTE> pixels(4 * 2 * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = (BYTE)i;
@@ -102,7 +102,7 @@ TEST_F(RendererDX81Test, TexelReadBackFindsTheTexelOfTheCoordinates)
 
 TEST_F(RendererDX81Test, ApplySetsFiltersBlendingAndTheStageCombine)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     const BYTE rgba[4] = {255, 255, 255, 255};
     const struct
     {
@@ -149,7 +149,7 @@ TEST_F(RendererDX81Test, ApplySetsFiltersBlendingAndTheStageCombine)
 
 TEST_F(RendererDX81Test, AdditiveTextureOnASingleColourObjectFadesByBrightness)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     const BYTE rgba[4] = {255, 255, 255, 255};
     C3DTexture* pTexture = MakeTexture(0xD2, 1, 1, rgba);
     ASSERT_NE(pTexture, nullptr);
@@ -167,7 +167,7 @@ TEST_F(RendererDX81Test, AdditiveTextureOnASingleColourObjectFadesByBrightness)
 
 TEST_F(RendererDX81Test, CopyFromTheRenderTargetScalesTheFrameIntoTheTexture)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     m_pInfos->m_dwClearColor = 0xFF00FF00;
     const BYTE rgba[16] = {};
     C3DTexture* pTexture = MakeTexture(0x52, 2, 2, rgba);
@@ -181,7 +181,7 @@ TEST_F(RendererDX81Test, CopyFromTheRenderTargetScalesTheFrameIntoTheTexture)
 
 TEST_F(RendererDX81Test, PixelShadersAssembleFromTextOrFail)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     C3DShader* pShader = m_pEngine->CreateShader(0);
     ASSERT_NE(pShader, nullptr);
     const char kText[] = "ps.1.1\ntex t0\nmov r0, t0\n";
@@ -204,7 +204,7 @@ TEST_F(RendererDX81Test, PixelShadersAssembleFromTextOrFail)
 
 TEST_F(RendererDX81Test, StencilShadowWithoutSidesDrawsNothing)
 {
-    StartRenderer(256, 192);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(256, 192));
     C3DStencilShadow* pShadow = m_pEngine->CreateStencilShadow(1, 0x80000000);
     ASSERT_NE(pShadow, nullptr);
     Device()->SetRenderState(D3DRS_STENCILENABLE, FALSE);
@@ -220,7 +220,7 @@ TEST_F(RendererDX81Test, StencilShadowWithoutSidesDrawsNothing)
 // shadow colour.
 TEST_F(RendererDX81Test, StencilShadowDarkensWhatItsFrontFacesCover)
 {
-    StartRenderer(512, 384);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(512, 384));
     m_pInfos->m_dwClearColor = 0xFFFFFFFF;
     C3DStencilShadow* pShadow = m_pEngine->CreateStencilShadow(1, 0xFF808080);
     ASSERT_NE(pShadow, nullptr);

@@ -27,7 +27,7 @@ constexpr DWORD GAME_RENDER_FLAGS = 0x20C29;
 
 TEST_F(RendererGLTest, TexturedScreenQuadLandsWhereTheProjectionPutsIt)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     // Rows bottom-up: bottom row red, green; top row blue, white.
     const BYTE rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     C3DTexture* pTexture = MakeTexture(0x52, 2, 2, rgba);
@@ -61,7 +61,7 @@ TEST_F(RendererGLTest, TexturedScreenQuadLandsWhereTheProjectionPutsIt)
 
 TEST_F(RendererGLTest, SingleColourObjectsDrawTheirColourNotTheirVertexColours)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     // Red vertices, then a green object colour: only the single-colour object draws green.
     const struct
     {
@@ -94,7 +94,7 @@ TEST_F(RendererGLTest, SingleColourObjectsDrawTheirColourNotTheirVertexColours)
 
 TEST_F(RendererGLTest, HalfAlphaBlendsToTheMeanColour)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     m_pInfos->m_dwClearColor = 0xFFFF0000; // red
     const BYTE rgba[4] = {0, 0, 255, 128}; // half-transparent blue
     C3DTexture* pTexture = MakeTexture(0x52, 1, 1, rgba);
@@ -123,7 +123,7 @@ class ScissorGLTest : public RendererGLTest, public ::testing::WithParamInterfac
 
 TEST_P(ScissorGLTest, ClipsToTheVirtualBox)
 {
-    StartRenderer(GetParam().first, GetParam().second);
+    ASSERT_NO_FATAL_FAILURE(StartRenderer(GetParam().first, GetParam().second));
     C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000, 0, 0, 1024, 768, 0xFF00FF00);
     ASSERT_NE(pQuad, nullptr);
     BeginFrame();
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, ScissorGLTest,
 
 TEST_F(RendererGLTest, StencilShadowDarkensInsideTheVolumeOnly)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     // A grey wall at z = 100 across the whole view, drawn lit-kind with the 3D projection and depth writes.
     C3DObject* pWall = m_pEngine->CreateObject(0x20002, 0x38000);
     ASSERT_NE(pWall, nullptr);
@@ -210,7 +210,7 @@ TEST_F(RendererGLTest, StencilShadowDarkensInsideTheVolumeOnly)
 
 TEST_F(RendererGLTest, CopyFromRenderTargetHoldsTheFrame)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000, 0, 0, 512, 384, 0xFFFF0000);
     C3DObject* pBar = MakeScreenQuad(GAME_CREATE_FLAGS, 0x20000, 600, 500, 1000, 700, 0xFF0000FF);
     ASSERT_NE(pQuad, nullptr);
@@ -249,7 +249,7 @@ TEST_F(RendererGLTest, CopyFromRenderTargetHoldsTheFrame)
 
 TEST_F(RendererGLTest, ScreenSwitchKeepsTheContextOnTheNewWindow)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     const BYTE rgba[4] = {255, 0, 255, 255};
     C3DTexture* pTexture = MakeTexture(0x52, 1, 1, rgba);
     C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, GAME_RENDER_FLAGS, 0, 0, 1024, 768);
@@ -279,7 +279,7 @@ TEST_F(RendererGLTest, ScreenSwitchKeepsTheContextOnTheNewWindow)
 
 TEST_F(RendererGLTest, AlphaTestKeepsAlphaOneAndAbove)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     // Left texel alpha 0, right texel alpha 1/255; nearest filtering keeps them apart.
     const BYTE rgba[8] = {255, 255, 255, 0, 255, 255, 255, 1};
     C3DTexture* pTexture = MakeTexture(0x49, 2, 1, rgba);
@@ -301,7 +301,7 @@ TEST_F(RendererGLTest, AlphaTestKeepsAlphaOneAndAbove)
 
 TEST_F(RendererGLTest, PartsDrawThroughTheirIdRecords)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     const BYTE red[4] = {255, 0, 0, 255};
     const BYTE blue[4] = {0, 0, 255, 255};
     C3DTexture* pRed = MakeTexture(0x52, 1, 1, red);
@@ -355,7 +355,7 @@ TEST_F(RendererGLTest, PartsDrawThroughTheirIdRecords)
 
 TEST_F(RendererGLTest, WireframeDrawsEdgesWithoutTextures)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     const BYTE red[4] = {255, 0, 0, 255};
     C3DTexture* pRed = MakeTexture(0x52, 1, 1, red);
     C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, 0x24C00, 100.5f, 100.5f, 300.5f, 200.5f, 0xFF00FF00);

@@ -26,7 +26,7 @@ protected:
     // A one-page charset whose letters are solid cells one character width wide and whose space is clear.
     void StartFont()
     {
-        StartRenderer();
+        ASSERT_NO_FATAL_FAILURE(StartRenderer());
         m_pWorld = new CWorld;
         m_pWorld->m_p3DEngine = m_pEngine;
         m_pInfos->m_pWorld = m_pWorld;
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(FontGLTest, TextLandsAtTheMeasuredPlaceAndWidth)
 {
-    StartFont();
+    ASSERT_NO_FATAL_FAILURE(StartFont());
     vec3 size;
     m_pFont->MeasureText(&size, u"ABCD", 20.0f, 30.0f);
     ASSERT_FLOAT_EQ(size.x, 80.0f);
@@ -133,7 +133,7 @@ TEST_F(FontGLTest, TextLandsAtTheMeasuredPlaceAndWidth)
 
 TEST_F(FontGLTest, WrappedTextDrawsOnTheLinesItGave)
 {
-    StartFont();
+    ASSERT_NO_FATAL_FAILURE(StartFont());
     const WCHAR kAfter[] = {u'!', 0};
     WCHAR wrapped[64];
     ASSERT_EQ(m_pFont->WrapText(20.0f, 0.0f, u"AB CD EF GH", wrapped, 64, 100, u' ', u"", kAfter), 11u);

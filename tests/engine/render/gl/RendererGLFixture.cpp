@@ -45,7 +45,7 @@ void RendererGLTest::StartRenderer(int iWindowWidth, int iWindowHeight)
     m_hWnd = CreateTestWindow(iWindowWidth, iWindowHeight);
     ASSERT_NE(m_hWnd, nullptr);
     m_pEngine = new C3DEngineGL(p);
-    ASSERT_EQ(m_pEngine->Load(m_hWnd), RESULT_OK);
+    ASSERT_EQ(m_pEngine->Load(m_hWnd), RESULT_OK) << "stopped at " << LoadStep();
     // What the world's load does next.
     ASSERT_EQ(m_pEngine->FogingInit(), RESULT_OK);
     ASSERT_EQ(m_pEngine->PointSpriteInit(), RESULT_OK);
@@ -53,6 +53,21 @@ void RendererGLTest::StartRenderer(int iWindowWidth, int iWindowHeight)
     m_pEngine->m_pView->ResetView();
     m_pEngine->m_pView->SetOrientationAngle(1);
     m_pEngine->m_pView->SetViewport(0, 0, (WORD)std::floor(1024 * p->m_fScaleX), (WORD)std::floor(768 * p->m_fScaleY));
+}
+
+std::string RendererGLTest::LoadStep() const
+{
+    const SRendererDataGL& data = m_pEngine->m_data;
+    if (!data.m_hDC)
+        return "the device context of SetVideoMode";
+    if (!data.m_hGLRC)
+        return "wglCreateContext";
+    if (wglGetCurrentContext() != data.m_hGLRC)
+        return "wglMakeCurrent";
+    if (data.m_glewContext.m_eInitResult != GLEW_OK)
+        return std::string("glewInit: ") +
+               reinterpret_cast<const char*>(glewGetErrorString(data.m_glewContext.m_eInitResult));
+    return "the view's load";
 }
 
 void RendererGLTest::TearDown()

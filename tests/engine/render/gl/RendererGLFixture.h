@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/core/3DMath.h"
 #include "engine/core/SharedInfos.h"
@@ -24,6 +25,8 @@ protected:
     // A renderer over a window of the given size; the virtual screen is 1024 x 768 scaled to it.
     void StartRenderer(int iWindowWidth = 1024, int iWindowHeight = 768);
     void TearDown() override;
+    // The step of the renderer's load that failed (the layer logs the SDL error of a failed SDL call beside it).
+    std::string LoadStep() const;
 
     // Clears, sets the screen projection and the model-view like the world's frame.
     void BeginFrame();

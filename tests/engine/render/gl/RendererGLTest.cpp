@@ -92,7 +92,7 @@ TEST(RendererGLRules, TextureFiltersAndShadowAlpha)
 
 TEST_F(RendererGLTest, LightDirectionsAndPositions)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     SLightInfo& directional = m_pInfos->m_light[0];
     directional = SLightInfo{};
     directional.bEnabled = 1;
@@ -139,7 +139,7 @@ TEST_F(RendererGLTest, LightDirectionsAndPositions)
 
 TEST_F(RendererGLTest, VertexAccessorsPerKind)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     const struct
     {
         DWORD dwKind;
@@ -226,7 +226,7 @@ TEST_F(RendererGLTest, VertexAccessorsPerKind)
 
 TEST_F(RendererGLTest, IndexStoresKeepTheirWidth)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     for (int32_t iWidth : {1, 2})
     {
         C3DObjectIndex* pIndex = m_pEngine->CreateObjectIndex(8, iWidth);
@@ -248,7 +248,7 @@ TEST_F(RendererGLTest, IndexStoresKeepTheirWidth)
 
 TEST_F(RendererGLTest, DestroyRules)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     EXPECT_EQ(m_pEngine->DestroyTexture(nullptr), RESULT_FAILED);
     EXPECT_EQ(m_pEngine->DestroyObject(nullptr), RESULT_FAILED);
     EXPECT_EQ(m_pEngine->DestroyObjectIndex(nullptr), RESULT_FAILED);

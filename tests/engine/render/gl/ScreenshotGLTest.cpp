@@ -12,7 +12,7 @@ class ScreenshotGLTest : public RendererGLTest
 protected:
     void StartWorld(int iWidth, int iHeight)
     {
-        StartRenderer(iWidth, iHeight);
+        ASSERT_NO_FATAL_FAILURE(StartRenderer(iWidth, iHeight));
         m_world.m_p3DEngine = m_pEngine;
         m_pInfos->m_pWorld = &m_world;
         m_pInfos->m_modRenderer.pDesc = FindModuleDesc(MODULE_RENDERER, MODULE_ID_RENDERER_GL);
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ScreenshotGLTest, CapturedFrameAtHalfAlphaGivesTheMeanColour)
 {
-    StartWorld(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(StartWorld(1024, 768));
     m_pScreenshot = new CScreenshot(m_pInfos.get());
     ASSERT_EQ(m_pScreenshot->Load(0x2422), RESULT_OK);
     EXPECT_EQ(m_pScreenshot->m_pTexture->m_wWidth, 1024);
@@ -84,7 +84,7 @@ TEST_F(ScreenshotGLTest, CapturedFrameAtHalfAlphaGivesTheMeanColour)
 
 TEST_F(ScreenshotGLTest, ResizedBackBufferRebuildsAPowerOfTwoTexture)
 {
-    StartWorld(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(StartWorld(1024, 768));
     m_pScreenshot = new CScreenshot(m_pInfos.get());
     ASSERT_EQ(m_pScreenshot->Load(0x2422), RESULT_OK);
     m_pInfos->m_wRealWidth = 800;

@@ -23,7 +23,7 @@ const char kThreeSamplers[] = "uniform sampler2D Texture0;\n"
 
 TEST_F(RendererGLTest, ShaderBuildsAppliesAndStops)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     C3DShader* pShader = m_pEngine->CreateShader(0);
     ASSERT_NE(pShader, nullptr);
     ASSERT_EQ(pShader->LoadFromAddress(kThreeSamplers, sizeof(kThreeSamplers) - 1, u"shaders\\green.fs"), RESULT_OK);
@@ -62,7 +62,7 @@ TEST_F(RendererGLTest, ShaderBuildsAppliesAndStops)
 
 TEST_F(RendererGLTest, FailedShadersFail)
 {
-    StartRenderer();
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
     C3DShader* pShader = m_pEngine->CreateShader(0);
     ASSERT_NE(pShader, nullptr);
     C3DShaderGL* pGL = static_cast<C3DShaderGL*>(pShader);

@@ -1,0 +1,38 @@
+# Sourced by the test scripts (run from the source root): the plain and the sanitizer builds, the sanitizers'
+# options, and ctest under a virtual X screen.
+JOBS=$(nproc)
+export ALSOFT_DRIVERS=null
+export BRANNOC_NONINTERACTIVE=1
+
+# The benchmarks are built here (scripts/bench.sh runs them), never timed.
+build_plain() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_TESTS=ON -DBRANNOC_BENCH=ON
+  cmake --build build -j "$JOBS"
+}
+
+# Address and undefined-behaviour sanitizers, with the fuzz targets.
+build_sanitized() {
+  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBRANNOC_SANITIZE=ON -DBRANNOC_FUZZ=ON
+  cmake --build build-asan -j "$JOBS"
+}
+
+# intercept_tls_get_addr=0: clang 14's runtime takes the 16 bytes before a thread's dynamic TLS block for a header
+# of glibc's giving the block's bounds whenever the block starts 16 bytes into a page. The GL driver's compiler
+# (libLLVM, loaded at run time) has such a block, which glibc takes from the sanitizer's heap, where those bytes
+# are the chunk's own header: the leak check at exit then scans from a small garbage address and its tracer
+# crashes ("Tracer caught signal 11"). Without the interceptor the check skips only the dynamic TLS blocks, which
+# belong to the libraries loaded at run time (the program's own thread-local data is in the static block).
+use_sanitizer_options() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+}
+
+# run_ctest BUILD_DIR JOBS [CTEST ARGUMENTS]: the build's tests on a virtual screen of their own. A test fails or
+# passes on its first run.
+run_ctest() {
+  local dir=$1 jobs=$2
+  shift 2
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
+}
