@@ -544,6 +544,11 @@ HRESULT CMenuDialog::ShowPage(INT nPage)
     return RESULT_OK;
 }
 
+WCHAR CMenuDialog::GetEntryMask()
+{
+    return 0;
+}
+
 void CMenuDialog::RefreshEntryLine()
 {
     if (!m_pEntryLine)
@@ -552,6 +557,8 @@ void CMenuDialog::RefreshEntryLine()
     WCHAR szShown[MENU_ENTRY_UNITS + 1];
     CopyString(szShown, MENU_ENTRY_UNITS, m_szEntry);
     const size_t n = GetWideStringLength(szShown);
+    if (const WCHAR wMask = GetEntryMask())
+        std::fill(szShown, szShown + n, wMask);
     szShown[n] = Symbol(u'_');
     szShown[n + 1] = 0;
     if (const WORD wWidth = m_pEntryLine->GetValue2())

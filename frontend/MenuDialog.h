@@ -98,6 +98,8 @@ public:
     virtual void AttachNavButtons(C3DContainer* pPage) = 0;
     // The item's text into pszOut (MENU_ENTRY_UNITS units); 0 only for an entry line.
     virtual HRESULT GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD dwMax, BYTE bMeasuring) = 0;
+    // The character the entry line shows once for each character of the entry, 0 to show the entry itself.
+    virtual WCHAR GetEntryMask();
     virtual WORD GetItemWidth(const SMenuItem* pItem);
     virtual WORD GetItemMinLines(const SMenuItem* pItem);
     virtual HRESULT CreateButtonMesh(DWORD dwQuadCount);
@@ -166,7 +168,8 @@ protected:
     // The node under both the press and the current pointer position among pRoot's children, on the frame the
     // left button was released; null otherwise.
     static C3DContainer* PickReleased(SSharedInfos* pSharedInfos, C3DContainer* pRoot);
-    // Shows the entry followed by the cursor in the entry node, wrapped to the node's width when it has one.
+    // Shows the entry (or its mask) followed by the cursor in the entry node, wrapped to the node's width when it
+    // has one.
     void RefreshEntryLine();
     // Plays the sounds-manager entry of an index (entry 0 beyond the table) when it is loaded.
     void PlaySoundEntry(WORD wIndex);

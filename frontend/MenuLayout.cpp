@@ -657,8 +657,10 @@ HRESULT CMenus::OnProfileNameEntered(const WCHAR* pszEntry)
     TrimBlanks(szName);
     if (szName[0])
     {
-        WCHAR szDefault[MENU_ENTRY_UNITS];
-        CopyEntry(szDefault, MENU_ENTRY_UNITS, ItemString(43 + p));
+        // The slot's own text as the page shows it, in the form an entry is kept in.
+        WCHAR szShown[MENU_ENTRY_UNITS], szDefault[MENU_ENTRY_UNITS];
+        CopyShown(szShown, MENU_ENTRY_UNITS, ItemString(43 + p));
+        CopyEntry(szDefault, MENU_ENTRY_UNITS, szShown);
         if (!Equal(szName, szDefault))
             CopyString(d->m_szProfileNames[p], PROFILE_NAME_UNITS, szName);
         for (const std::u16string& name : m_developerNames)

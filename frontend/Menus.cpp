@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/DataHeader.h"
@@ -42,6 +43,30 @@ const WCHAR g_szMenuEmailSet[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS
 namespace
 {
 constexpr WCHAR kMissingString[] = u"MISSING STRING !!!";
+
+bool IsAccountFieldValid(const WCHAR* pszField, INT nEntryPage)
+{
+    DWORD nMax = 0;
+    const WCHAR* pszSet = nullptr;
+    if (!CMenus::GetEntryRules(nEntryPage, &nMax, &pszSet))
+        return false;
+    const std::u16string_view set(pszSet);
+    for (DWORD n = 0; pszField[n]; ++n)
+        if (n >= nMax || set.find(pszField[n]) == std::u16string_view::npos)
+            return false;
+    return true;
+}
+
+// Bits of the account fields that break their entry page's rules (pages 14 to 16): 1 login, 2 password, 4 e-mail.
+DWORD InvalidAccountFields(const SGameData* d)
+{
+    const WCHAR* const apszFields[3] = {d->m_szLogin, d->m_szPassword, d->m_szEmail};
+    DWORD dwInvalid = 0;
+    for (INT i = 0; i < 3; ++i)
+        if (!IsAccountFieldValid(apszFields[i], 14 + i))
+            dwInvalid |= 1u << i;
+    return dwInvalid;
+}
 
 // The item templates: record r describes item id r.
 std::array<SMenuItem, MENU_ITEM_COUNT> MakeTemplates()
@@ -108,6 +133,24 @@ SPageNav PageNav(INT nPage)
     }
 }
 } // namespace
+
+bool AreAccountFieldsValid(const SGameData* pData)
+{
+    return pData && InvalidAccountFields(pData) == 0;
+}
+
+void ClearInvalidAccountFields(SGameData* pData)
+{
+    if (!pData)
+        return;
+    const DWORD dwInvalid = InvalidAccountFields(pData);
+    WCHAR* const apszFields[3] = {pData->m_szLogin, pData->m_szPassword, pData->m_szEmail};
+    for (INT i = 0; i < 3; ++i)
+        if (dwInvalid & (1u << i))
+            apszFields[i][0] = 0;
+    if (dwInvalid)
+        pData->m_bAccount = 0;
+}
 
 HRESULT WriteMenuDialogFile(CStream* pStream, const char* pszAppName, const SMenuDialogSource& source)
 {
@@ -415,7 +458,7 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
     const DWORD id = pItem->id;
     if (!d)
     {
-        CopyString(pszOut, nMax, ItemString(id));
+        CopyShown(pszOut, nMax, ItemString(id));
         return RESULT_FAILED;
     }
     const BYTE p = d->m_byProfile < 3 ? d->m_byProfile : 0;
@@ -435,13 +478,15 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
             CopyShown(pszOut, nMax, d->m_szEmail);
         return RESULT_OK;
     }
-    WCHAR szValue[MENU_ENTRY_UNITS] = {};
+    // The item's own text, decoded once before the decoded login, e-mail or time joins it.
+    WCHAR szItem[MENU_ENTRY_UNITS];
+    CopyShown(szItem, MENU_ENTRY_UNITS, ItemString(id));
     const WCHAR szBlank[2] = {Symbol(u' '), 0};
     if (id >= 8 && id <= 11)
     {
         SProgressRecord& r = d->m_records[id <= 9 ? 0 : 1][p];
         FormatProgressTime(&r);
-        FormatString(pszOut, nMax, u"%s%s%s", ItemString(id), szBlank, r.m_szTimeText);
+        FormatString(pszOut, nMax, u"%s%s%s", szItem, szBlank, r.m_szTimeText);
     }
     else if (id == 16)
     {
@@ -449,16 +494,22 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
         CopyShown(szLogin, MENU_ENTRY_UNITS, d->m_szLogin);
         CopyShown(szEmail, MENU_ENTRY_UNITS, d->m_szEmail);
         const WCHAR szBreak[2] = {Symbol(u'|'), 0};
-        FormatString(pszOut, nMax, u"%s%s%s%s%s", ItemString(id), szBlank, szLogin, szBreak, szEmail);
+        FormatString(pszOut, nMax, u"%s%s%s%s%s", szItem, szBlank, szLogin, szBreak, szEmail);
     }
     else if (id >= 43 && id <= 45 && d->m_szProfileNames[id - 43][0])
     {
-        CopyString(szValue, PROFILE_NAME_UNITS + 1, d->m_szProfileNames[id - 43]); // a full field has no terminator
-        CopyShown(pszOut, nMax, szValue);
+        WCHAR szName[MENU_ENTRY_UNITS] = {};
+        CopyString(szName, PROFILE_NAME_UNITS + 1, d->m_szProfileNames[id - 43]); // a full field has no terminator
+        CopyShown(pszOut, nMax, szName);
     }
     else
-        CopyString(pszOut, nMax, ItemString(id));
+        CopyString(pszOut, nMax, szItem);
     return RESULT_FAILED;
+}
+
+WCHAR CMenus::GetEntryMask()
+{
+    return m_nCurrentPage == 15 ? Symbol(u'*') : 0;
 }
 
 FLOAT CMenus::GetSliderValue(const SMenuItem* pItem)

@@ -65,6 +65,12 @@ extern const WCHAR g_szMenuNameSet[];
 extern const WCHAR g_szMenuLoginSet[];
 extern const WCHAR g_szMenuPasswordSet[];
 extern const WCHAR g_szMenuEmailSet[];
+// The stored account (login, password, e-mail) keeps to the sets and lengths of its entry pages. A field read back
+// from a file goes into the score requests' query as it stands, where "&", "=", "?" or "#" would add or change
+// keys: it is checked when the options are read and before each request is composed.
+bool AreAccountFieldsValid(const SGameData* pData);
+// Clears each account field that does not keep to its page's rules, and the account flag with it.
+void ClearInvalidAccountFields(SGameData* pData);
 // The reserved developer profile names: keys of this section of the per-game settings file.
 constexpr WCHAR MENU_DEVELOPER_SECTION[] = u"DEVELOPER";
 constexpr const WCHAR* MENU_DEVELOPER_KEYS[2] = {u"RESERVED_PROFILE_NAME_1", u"RESERVED_PROFILE_NAME_2"};
@@ -113,6 +119,10 @@ public:
     const SMenuItem* GetPageItems(DWORD* pdwCount) override;
     void AttachNavButtons(C3DContainer* pPage) override;
     HRESULT GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD dwMax, BYTE bMeasuring) override;
+    // The password page shows one '*' for each character typed: the password never appears on the screen.
+    WCHAR GetEntryMask() override;
+    // The longest entry and the character set of an entry page; false for other pages.
+    static bool GetEntryRules(INT nPage, DWORD* pdwMax, const WCHAR** ppszSet);
     WORD GetItemWidth(const SMenuItem* pItem) override;
     WORD GetItemMinLines(const SMenuItem* pItem) override;
     FLOAT GetPageCentreY() override;
@@ -171,8 +181,6 @@ protected:
     void ResetScoring();
     // The validator of the entry page shown (13-16).
     void ValidateEntry();
-    // The longest entry and the character set of an entry page; false for other pages.
-    static bool GetEntryRules(INT nPage, DWORD* pdwMax, const WCHAR** ppszSet);
     // A login or password entry: nothing when empty, else stored (converted back) and the next page shown.
     HRESULT StoreAccountEntry(WCHAR* pszField, DWORD dwUnits, const WCHAR* pszEntry, INT nNextPage);
     // One step of the score-upload flow after the frame's drawing.

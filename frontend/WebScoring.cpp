@@ -184,8 +184,9 @@ HRESULT CWebScoring::SendSetUser()
     m_nState = WEB_WAITING_USER;
     const SGameData* d = m_pSharedInfos->m_pGameData;
     WCHAR szUrl[ACCOUNT_URL_UNITS];
-    // A request cut to fit its buffer would register another account than the player typed: it is not sent.
-    if (!m_pClient || !d ||
+    // A request cut to fit its buffer would register another account than the player typed, and one whose fields
+    // break the entry pages' rules could add query keys: neither is sent.
+    if (!m_pClient || !AreAccountFieldsValid(d) ||
         FormatString(szUrl, ACCOUNT_URL_UNITS, u"%s?action=set_user&login=%s&password=%s&email=%s", d->m_szScoringUrl,
                      d->m_szLogin, d->m_szPassword, d->m_szEmail) < 0 ||
         m_pClient->Get(szUrl) < 0)
@@ -287,7 +288,7 @@ HRESULT CWebScoring::BuildSetScoreUrl(BYTE byProfile, BYTE byMode, WCHAR* pszOut
     if (!pszOut)
         return RESULT_FAILED;
     pszOut[0] = 0;
-    if (!d || !pWorld || byProfile >= PROFILE_SLOT_COUNT || byMode >= GAME_MODE_COUNT)
+    if (!AreAccountFieldsValid(d) || !pWorld || byProfile >= PROFILE_SLOT_COUNT || byMode >= GAME_MODE_COUNT)
         return RESULT_FAILED;
     const SProgressRecord& r = d->m_records[byMode][byProfile];
     const DWORD dwLevels = pWorld->m_dwLevelCount;

@@ -26,6 +26,7 @@
 #include "game/HiddenObjectsWorld.h"
 #include "game/ScreenState.h"
 #include "game/hud/Hint.h"
+#include "game/hud/HudCommon.h"
 #include "game/hud/InertiaPosition.h"
 #include "game/hud/Particules.h"
 #include "game/hud/Toolbar.h"
@@ -1371,8 +1372,10 @@ void CHiddenObjectsWorld::RenderDeveloperOverlay()
     };
     const FLOAT fWidth = m_fGameFontWidth * 0.77f, fHeight = m_fGameFontHeight * 0.77f;
     const FLOAT W = FLOAT(p->m_wVirtualWidth);
-    auto Draw = [&](const WCHAR* pszText, FLOAT x, FLOAT y)
+    // The text goes through the symbol table as every text of the indexed font does.
+    auto Draw = [&](WCHAR* pszText, FLOAT x, FLOAT y)
     {
+        DecodeForFont(p, pszText);
         const vec3 vAt = {x, y, 0.0f};
         vec3 vOut;
         m_pFont->DrawText(&vOut, pszText, &vAt, 0, m_dwGameFontColor, fWidth, fHeight, nullptr, nullptr, 0);

@@ -11,6 +11,7 @@
 #include "engine/services/MusicManager.h"
 #include "engine/services/SoundsManager.h"
 #include "engine/services/StringsManager.h"
+#include "frontend/Menus.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/OptionsFile.h"
@@ -134,6 +135,9 @@ HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
                 CopyString(d->m_szPassword, PASSWORD_UNITS, f.szPassword);
             if (nRead >= 13)
                 CopyString(d->m_szEmail, EMAIL_UNITS, f.szEmail);
+            // A damaged or edited account never reaches the score requests: what breaks the entry pages' rules
+            // is cleared, and the account with it.
+            ClearInvalidAccountFields(d);
             hr = nRead == OPTIONS_FIELD_COUNT ? RESULT_OK : RESULT_FAILED;
             stream.Close();
         }

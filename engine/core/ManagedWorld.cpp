@@ -444,8 +444,19 @@ HRESULT CManagedWorld::ShowMainWindow(SWindowInfo* pWindowInfo)
 
 HRESULT CManagedWorld::CenterWindow(SWindowInfo* pWindowInfo)
 {
-    if (m_pSharedInfos->m_bFullscreen)
+    SSharedInfos* p = m_pSharedInfos;
+    if (p->m_bFullscreen)
         return RESULT_OK;
+    // A window made for fullscreen whose display mode the renderer could not have plays in a window: it takes
+    // a window's frame around the same client area.
+    const DWORD dwWindowed = StyleFor(0, p->m_bResizable);
+    if (static_cast<DWORD>(GetWindowLongW(pWindowInfo->hWnd, GWL_STYLE)) & WS_POPUP)
+    {
+        SetWindowLongW(pWindowInfo->hWnd, GWL_STYLE, static_cast<LONG>(dwWindowed));
+        const RECT frame = GetWindowRectForSize(p->m_wVirtualWidth, p->m_wVirtualHeight, 0, p->m_bResizable);
+        SetWindowPos(pWindowInfo->hWnd, nullptr, frame.left, frame.top, frame.right - frame.left,
+                     frame.bottom - frame.top, SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
     RECT rect;
     if (!GetWindowRect(pWindowInfo->hWnd, &rect))
         return RESULT_OK;

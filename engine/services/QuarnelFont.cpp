@@ -147,9 +147,14 @@ HRESULT CQuarnelFont::Release()
     {
         C3DEngine* pEngine = m_pMesh->m_p3DEngine;
         if (pEngine)
+        {
             pEngine->DestroyObject(m_pMesh);
+            if (m_pAtlas)
+                pEngine->DestroyTexture(m_pAtlas);
+        }
         m_pMesh = nullptr;
     }
+    m_pAtlas = nullptr;
     delete[] m_pGlyphs;
     delete[] m_pInfo;
     m_pGlyphs = nullptr;

@@ -122,6 +122,9 @@ public:
     int32_t m_iCullMode = 1;
     DWORD m_dwMaxChars = 1024;
     C3DObject* m_pMesh = nullptr;
+    // The TrueType atlas this font made: the mesh shows it without holding a reference, so the font gives it back
+    // to the renderer at Release and when another face replaces it.
+    C3DTexture* m_pAtlas = nullptr;
 
 protected:
     // Drawn width of one glyph at character width 1 (0 for an absent one or a code outside the table).

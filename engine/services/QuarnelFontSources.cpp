@@ -221,6 +221,9 @@ HRESULT CQuarnelFont::BuildTrueType(CTrueTypeAtlas* pAtlas, BYTE byCharSize, BYT
                                        pAtlas->m_vAtlas.data(), nullptr) >= 0)
         {
             m_pMesh->SetTexture(pTexture, 0);
+            if (m_pAtlas)
+                pEngine->DestroyTexture(m_pAtlas);
+            m_pAtlas = pTexture;
             hr = RESULT_OK;
         }
         else

@@ -22,6 +22,19 @@ bool IsControl(DWORD c)
 {
     return c < 32 || (c >= 0x7F && c <= 0x9F);
 }
+
+// Loads and renders a glyph into the face's slot. An outline that no cell can hold (wider than the atlas, or taller
+// than the 255 texels of a row's T + D) is refused before FreeType renders it, since its bitmap would take as much
+// memory as the face's data asks for.
+bool RenderGlyph(FT_Face face, FT_UInt uGlyph)
+{
+    if (FT_Load_Glyph(face, uGlyph, FT_LOAD_DEFAULT))
+        return false;
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    if (m.width < 0 || m.height < 0 || (m.width >> 6) > static_cast<FT_Pos>(TTF_ATLAS_WIDTH) || (m.height >> 6) > 255)
+        return false;
+    return FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+}
 } // namespace
 
 CTrueTypeAtlas::~CTrueTypeAtlas()
@@ -128,7 +141,7 @@ HRESULT CTrueTypeAtlas::Layout(DWORD dwFirstCode, bool bSkipAbsent)
         const FT_UInt uGlyph = FT_Get_Char_Index(face, c);
         if (bSkipAbsent && (IsControl(c) || uGlyph == 0))
             continue;
-        if (FT_Load_Glyph(face, uGlyph, FT_LOAD_RENDER))
+        if (!RenderGlyph(face, uGlyph))
             return RESULT_FAILED;
         const FT_GlyphSlot g = face->glyph;
         const long iAdvance = g->advance.x >> 6;
@@ -185,7 +198,7 @@ HRESULT CTrueTypeAtlas::Render(BYTE bySpace, SGlyphRect* pRects)
             b += L;
         }
         const FT_UInt uGlyph = FT_Get_Char_Index(face, m_dwFirstCode + k);
-        if (FT_Load_Glyph(face, uGlyph, FT_LOAD_DEFAULT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
+        if (!RenderGlyph(face, uGlyph))
             return RESULT_FAILED;
         const FT_GlyphSlot g = face->glyph;
         const long iAdvance = static_cast<long>(dwCell) - TTF_ATLAS_MARGIN;

@@ -341,10 +341,26 @@ HRESULT CDevice8::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
     HRESULT hr = D3D8ScriptedResult(D3D8_CALL_RESET, m_type, m_dwBehavior);
     if (FAILED(hr))
         return hr;
+    // A device window named in the parameters becomes the device's: a screen-mode switch destroys the old window
+    // and resets the device on a new one, to which the context moves.
+    SDL_Window* pWindow = m_pWindow;
+    if (pPresentationParameters->hDeviceWindow)
+    {
+        pWindow = D3D8WindowFromHwnd(pPresentationParameters->hDeviceWindow);
+        if (!pWindow)
+            return D3DERR_INVALIDCALL;
+    }
     D3DPRESENT_PARAMETERS old = m_pp;
+    SDL_Window* pOldWindow = m_pWindow;
+    m_pWindow = pWindow;
     hr = TakePresentParameters(pPresentationParameters);
     if (FAILED(hr))
+    {
+        m_pWindow = pOldWindow;
         return hr;
+    }
+    if (pWindow != pOldWindow)
+        SDL_GL_MakeCurrent(m_pWindow, m_context);
     MakeCurrent();
     DestroyBackBuffer();
     hr = CreateBackBuffer();

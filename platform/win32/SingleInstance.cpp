@@ -1,5 +1,6 @@
-// FindWindowW across processes: a top-level window holds an abstract Unix socket named after its class,
-// through which another process reads its title and asks it to come to the front or to show itself.
+// FindWindowW across processes: a top-level window holds an abstract Unix socket named after its class, its user
+// and its display, through which another process reads its title and asks it to come to the front or to show
+// itself.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +23,35 @@ constexpr int kTimeoutMs = 2000;
 // Stand-ins handed out by FindWindowW; they live as long as the process.
 std::vector<std::unique_ptr<SLayerWindow>> g_remotes;
 
+// The display the windows are shown on, in one form for every way of naming it: an X display as "x11/HOST:N"
+// without the screen number (":0", ":0.0" and "unix:0.1" are one display), else the Wayland display.
+std::string DisplayScope()
+{
+    const char* pszX = std::getenv("DISPLAY");
+    if (pszX && *pszX)
+    {
+        const std::string strX = pszX;
+        const size_t nColon = strX.rfind(':');
+        if (nColon == std::string::npos)
+            return "x11/" + strX;
+        std::string strHost = strX.substr(0, nColon);
+        if (strHost == "unix")
+            strHost.clear();
+        const std::string strNumber = strX.substr(nColon + 1, strX.find('.', nColon) - nColon - 1);
+        return "x11/" + strHost + ":" + strNumber;
+    }
+    const char* pszWayland = std::getenv("WAYLAND_DISPLAY");
+    return std::string("wayland/") + (pszWayland && *pszWayland ? pszWayland : "wayland-0");
+}
+
 socklen_t MakeAddress(const std::u16string& strClass, sockaddr_un* pAddr)
 {
     std::memset(pAddr, 0, sizeof(*pAddr));
     pAddr->sun_family = AF_UNIX;
-    // Abstract names (leading zero byte) vanish with their socket; the user id keeps sessions apart.
-    // BRANNOC_INSTANCE_SCOPE (a test seam) keeps concurrent test runs from finding each other's windows.
+    // Abstract names (leading zero byte) vanish with their socket; the user id and the display keep sessions and
+    // seats apart. BRANNOC_INSTANCE_SCOPE (a test seam) keeps concurrent test runs from finding each other's windows.
     const char* pszScope = std::getenv("BRANNOC_INSTANCE_SCOPE");
-    std::string strName = "brannoc-window-class/" + std::to_string(getuid()) + "/" +
+    std::string strName = "brannoc-window-class/" + std::to_string(getuid()) + "/" + DisplayScope() + "/" +
                           (pszScope && *pszScope ? std::string(pszScope) + "/" : std::string()) +
                           Utf16ToUtf8(LayerFoldCase(strClass));
     if (strName.size() > sizeof(pAddr->sun_path) - 1)

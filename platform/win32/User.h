@@ -140,6 +140,7 @@ struct CREATESTRUCTW
 #define WS_BORDER 0x00800000
 #define WS_DLGFRAME 0x00400000
 #define CW_USEDEFAULT ((int)0x80000000)
+#define GWL_STYLE (-16)
 
 // SetWindowPos: the z-order places and the flags.
 #define HWND_TOP ((HWND)0)
@@ -287,6 +288,11 @@ HWND GetDesktopWindow();
 BOOL AdjustWindowRect(LPRECT pRect, DWORD dwStyle, BOOL bMenu);
 BOOL GetWindowRect(HWND hWnd, LPRECT pRect);
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags);
+// The window's style (GWL_STYLE only; any other index fails with 0). A new style's frame takes effect at once,
+// around a client area that stays where it is (on Windows, at the next SetWindowPos with SWP_FRAMECHANGED);
+// WS_VISIBLE follows ShowWindow only. SetWindowLongW returns the previous style.
+LONG GetWindowLongW(HWND hWnd, int nIndex);
+LONG SetWindowLongW(HWND hWnd, int nIndex, LONG lNewLong);
 // The desktop's size (SM_CXSCREEN, SM_CYSCREEN) and the frame measures AdjustWindowRect uses.
 int GetSystemMetrics(int nIndex);
 // Positions are already in device pixels on this platform: there is nothing to scale, so this succeeds.

@@ -61,6 +61,12 @@ RECT FrameOf(DWORD dwStyle, bool bMenu)
     return {iSide, iTop, iSide, iSide};
 }
 
+// A pop-up without a caption has no frame the display should draw.
+bool IsFrameless(DWORD dwStyle)
+{
+    return (dwStyle & WS_POPUP) && !(dwStyle & WS_CAPTION);
+}
+
 SLayerClass* FindClass(const WCHAR* pszName)
 {
     if (!pszName)
@@ -445,7 +451,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     Uint32 uFlags = SDL_WINDOW_OPENGL | (p->bVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (dwStyle & WS_THICKFRAME)
         uFlags |= SDL_WINDOW_RESIZABLE;
-    if ((dwStyle & WS_POPUP) && !(dwStyle & WS_CAPTION))
+    if (IsFrameless(dwStyle))
         uFlags |= SDL_WINDOW_BORDERLESS;
     const int iX = p->bPlaced ? x + frame.left : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
     const int iY = p->bPlaced ? y + frame.top : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
@@ -759,6 +765,37 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
     if (g_bClipped)
         ApplyClip();
     return TRUE;
+}
+
+LONG GetWindowLongW(HWND hWnd, int nIndex)
+{
+    const SLayerWindow* p = Local(hWnd);
+    if (!p || nIndex != GWL_STYLE)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return static_cast<LONG>((p->dwStyle & ~DWORD(WS_VISIBLE)) | (p->bVisible ? WS_VISIBLE : 0));
+}
+
+LONG SetWindowLongW(HWND hWnd, int nIndex, LONG lNewLong)
+{
+    const LONG lOld = GetWindowLongW(hWnd, nIndex);
+    SLayerWindow* p = Local(hWnd);
+    if (!p || nIndex != GWL_STYLE)
+        return 0;
+    const RECT oldFrame = FrameOfWindow(p);
+    p->dwStyle = static_cast<DWORD>(lNewLong) & ~DWORD(WS_VISIBLE);
+    const RECT frame = FrameOfWindow(p);
+    p->iX += oldFrame.left - frame.left;
+    p->iY += oldFrame.top - frame.top;
+    if (p->pSDLWindow)
+    {
+        SDL_SetWindowBordered(p->pSDLWindow, IsFrameless(p->dwStyle) ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowResizable(p->pSDLWindow, (p->dwStyle & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    }
+    UpdateFullscreen(p);
+    return lOld;
 }
 
 int GetSystemMetrics(int nIndex)

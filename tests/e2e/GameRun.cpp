@@ -211,8 +211,14 @@ bool CGameRun::WriteDataFile(const std::string& strName, const std::vector<uint8
     return std::fclose(f) == 0 && bWritten;
 }
 
+bool CGameRun::StartScreen(int iWidth, int iHeight)
+{
+    return m_display.Start(iWidth, iHeight);
+}
+
 testing::AssertionResult CGameRun::Play(const std::string& strName, const CScript& script,
-                                        const std::string& strRenderer, const std::vector<std::string>& vEnv)
+                                        const std::string& strRenderer, const std::vector<std::string>& vEnv,
+                                        const std::function<void()>& fnWhileRunning)
 {
     if (m_display.Name().empty() && !m_display.Start(1280, 1024))
         return testing::AssertionFailure() << "cannot start an X server (Xvfb)";
@@ -227,6 +233,8 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
         return testing::AssertionFailure() << "cannot write " << game.strScript;
     if (!StartGame(&game))
         return testing::AssertionFailure() << "cannot start " << BuildProgramPath();
+    if (fnWhileRunning)
+        fnWhileRunning();
     int iStatus = 0;
     const bool bEnded = WaitGame(&game, RUN_TIMEOUT_MS, &iStatus, nullptr);
     const std::string strLog = Log(strName);

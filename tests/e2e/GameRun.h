@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,19 @@ public:
     // Writes a file of the data folder's copy.
     bool WriteDataFile(const std::string& strName, const std::vector<uint8_t>& data);
 
+    // Starts the run's X server with one screen of that size; the first Play starts one of 1,280 x 1,024 when
+    // none runs yet.
+    bool StartScreen(int iWidth, int iHeight);
+    // ":N", once the X server runs.
+    const std::string& DisplayName() const { return m_display.Name(); }
+
     // Runs the program with the script (written as NAME.script) on the renderer ("d3d8" or "gl") to its end.
     // Fails when the program cannot start, runs out of time or ends with a code other than 0, or when its log
-    // (NAME.log) holds a fault line; the message then holds the log's last lines.
+    // (NAME.log) holds a fault line; the message then holds the log's last lines. fnWhileRunning, when given,
+    // runs once the program has started, before its end is awaited.
     testing::AssertionResult Play(const std::string& strName, const CScript& script,
-                                  const std::string& strRenderer = "d3d8", const std::vector<std::string>& vEnv = {});
+                                  const std::string& strRenderer = "d3d8", const std::vector<std::string>& vEnv = {},
+                                  const std::function<void()>& fnWhileRunning = {});
 
     const std::string& Folder() const { return m_strFolder; }
     std::string Path(const std::string& strName) const { return m_strFolder + "/" + strName; }

@@ -363,6 +363,16 @@ TEST_F(MenuPagesTest, TypingIntoTheEntryLine)
     for (WCHAR c : std::u16string(u"a b"))
         Type(c);
     EXPECT_EQ(std::u16string(M()->m_szEntry), u"ab"); // no blank in a login
+    EXPECT_EQ(TextOf(M()->m_pPageContainer->FindById(34)), u"ab_");
+
+    // The password page keeps what is typed and shows one '*' for each character.
+    M()->ShowPage(15);
+    for (WCHAR c : std::u16string(u"pa s"))
+        Type(c);
+    EXPECT_EQ(std::u16string(M()->m_szEntry), u"pa s");
+    EXPECT_EQ(TextOf(M()->m_pPageContainer->FindById(34)), u"****_");
+    Type(8);
+    EXPECT_EQ(TextOf(M()->m_pPageContainer->FindById(34)), u"***_");
 }
 
 TEST_F(MenuPagesTest, FormatProgressTime)

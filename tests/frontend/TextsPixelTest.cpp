@@ -1,16 +1,21 @@
 // Real pixels on both renderers: a popup text page spoken from the left in its bubble, an intro logo filling
-// the screen the right way up, and the background's other quads and loading sprite.
+// the screen the right way up, the background's other quads and loading sprite, and a menu button whose text
+// holds letters of the symbol table's second page.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "TextsFixture.h"
 #include "engine/core/Text.h"
+#include "engine/render/3DContainer.h"
+#include "engine/render/3DTexture.h"
+#include "engine/services/CharsetWriter.h"
 #include "engine/render/dx81/RendererDX81Fixture.h"
 #include "engine/render/gl/RendererGLFixture.h"
 #include "frontend/Background.h"
 #include "frontend/BubbleText.h"
 #include "frontend/PopupText.h"
+#include "game/hud/NinePartFrame.h"
 
 namespace texts_test
 {
@@ -84,6 +89,88 @@ void CheckPictureAndSprite(const PixelAtFn& At)
     EXPECT_TRUE(NearPixel(At(512.5f, 384.5f), 255, 0, 255)) << "big loading sprite";
 }
 
+// A menu page of one button (page 12, item 46) whose text is the strings table's entry: indexed, so that the
+// symbol table turns its units into characters. The font's second page holds the table's S caron and OE as solid
+// glyphs like the first page's letters; the button's frame is dark blue. With a menu font of 40 x 40 the two
+// glyphs of the text lie side by side at the screen's centre.
+class CMenuPage
+{
+public:
+    explicit CMenuPage(CTextsWorld& w) : m_w(w)
+    {
+        w.UseIndexedMode(true);
+        w.m_pStrings->m_awSymbols[0x8A] = 0x160; // S caron, as the demo data's table has it
+        w.m_pStrings->m_awSymbols[0x8C] = 0x152; // OE
+        SCharsetPageSource pages[2];
+        for (SCharsetPageSource& page : pages)
+        {
+            page.byReferenceSize = 16;
+            page.fTextureWidth = 64;
+            page.fTextureHeight = 64;
+            page.aGlyphs[0x20] = SGlyphRect{0.625f, 0.0f, 0.875f, 0.25f};
+        }
+        for (int c = 33; c <= 126; ++c)
+            pages[0].aGlyphs[c] = SGlyphRect{0.0f, 0.0f, 0.25f, 0.25f};
+        pages[1].aGlyphs[0x60] = pages[1].aGlyphs[0x52] = SGlyphRect{0.0f, 0.0f, 0.25f, 0.25f};
+        std::vector<BYTE> charset;
+        BuildCharsetFile({pages[0], pages[1]}, 2, &charset);
+        EXPECT_EQ(w.m_pFont->MakeFontCharsetFromAddress(charset.data(), static_cast<DWORD>(charset.size())), RESULT_OK);
+        C3DTexture* apPages[2] = {w.m_pFontTexture, w.m_pFontTexture};
+        EXPECT_EQ(w.m_pFont->SetPageTextures(apPages, 2), RESULT_OK);
+
+        std::vector<BYTE> rgba(4 * 4 * 4, 0);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            rgba[i + 2] = 96, rgba[i + 3] = 255;
+        m_pFrameTexture = w.m_pEngine->CreateTexture(1, 0x52);
+        EXPECT_NE(m_pFrameTexture, nullptr);
+        EXPECT_EQ(m_pFrameTexture->CreateFromPixels(4, 4, 32, rgba.data(), nullptr), RESULT_OK);
+        C3DTexture* apFrame[FRAME_PART_COUNT];
+        std::fill(std::begin(apFrame), std::end(apFrame), m_pFrameTexture);
+        CMenus* pMenus = w.Menus();
+        for (CNinePartFrame** pp : {&pMenus->m_pButtonFrame, &pMenus->m_pTextFrame})
+        {
+            *pp = new CNinePartFrame(w.p);
+            EXPECT_EQ((*pp)->Create(apFrame), RESULT_OK);
+        }
+        // Frames two characters wider and two lines high around the text.
+        pMenus->m_fWidthRatio = pMenus->m_fHeightRatio = 2.0f;
+        pMenus->SetTextCallback(DrawTextCallback);
+        pMenus->m_pItemStrings = new DWORD[MENU_ITEM_COUNT]();
+        w.m_pWorld->m_fMenuFontWidth = w.m_pWorld->m_fMenuFontHeight = 40.0f;
+        w.m_pData->m_pMainFont = w.m_pFont;
+    }
+    ~CMenuPage()
+    {
+        m_w.Menus()->Unload();
+        m_w.m_pEngine->DestroyTexture(m_pFrameTexture);
+    }
+    // Shows the page with the table's one entry holding these units and draws it.
+    void Draw(const std::u16string& strEntry)
+    {
+        CStringsManager* s = m_w.m_pStrings;
+        delete[] s->m_pszText;
+        delete[] s->m_pwOffsets;
+        s->m_pszText = new WCHAR[strEntry.size() + 1];
+        std::copy(strEntry.c_str(), strEntry.c_str() + strEntry.size() + 1, s->m_pszText);
+        s->m_pwOffsets = new WORD[1]{0};
+        s->m_nEntries = 1;
+        ASSERT_EQ(m_w.Menus()->ShowPage(12), RESULT_OK);
+        m_w.Menus()->CMenuDialog::Render();
+    }
+
+private:
+    CTextsWorld& m_w;
+    C3DTexture* m_pFrameTexture = nullptr;
+};
+
+void CheckButtonText(const PixelAtFn& At, bool bGlyphs, const char* pszWhat)
+{
+    const int c = bGlyphs ? 255 : 0;
+    EXPECT_TRUE(NearPixel(At(492.5f, 384.5f), c, c, bGlyphs ? 255 : 96)) << pszWhat << ": first glyph";
+    EXPECT_TRUE(NearPixel(At(532.5f, 384.5f), c, c, bGlyphs ? 255 : 96)) << pszWhat << ": second glyph";
+    EXPECT_TRUE(NearPixel(At(452.5f, 384.5f), 0, 0, 96)) << pszWhat << ": frame beside the text";
+}
+
 // The texts' world over one of the renderers' own fixtures.
 template <class TRenderer> class TextsPixelTest : public TRenderer
 {
@@ -132,6 +219,25 @@ protected:
         this->m_pEngine->EndFrame();
     }
 
+    // The table's S caron and OE draw as the first page's S and O do; two blanks draw nothing.
+    void MenuButtonShowsTheTablesLetters(const std::function<PixelAtFn()>& grab)
+    {
+        CMenuPage page(m_world);
+        const struct
+        {
+            std::u16string strEntry;
+            bool bGlyphs;
+            const char* pszWhat;
+        } kCases[] = {{u"\u008A\u008C", true, "S caron and OE"}, {u"SO", true, "S and O"}, {u"  ", false, "blanks"}};
+        for (const auto& c : kCases)
+        {
+            this->BeginFrame();
+            page.Draw(c.strEntry);
+            CheckButtonText(grab(), c.bGlyphs, c.pszWhat);
+            this->m_pEngine->EndFrame();
+        }
+    }
+
     CTextsWorld m_world;
     CPopupText* m_pPopup = nullptr;
     CBackground* m_pBackground = nullptr;
@@ -161,6 +267,11 @@ TEST_F(TextsGLTest, BackgroundQuadsAtTheirPlaces)
     BackgroundQuadsAtTheirPlaces([this] { return Grab(); });
 }
 
+TEST_F(TextsGLTest, MenuButtonShowsTheTablesLetters)
+{
+    MenuButtonShowsTheTablesLetters([this] { return Grab(); });
+}
+
 class TextsDX81Test : public TextsPixelTest<RendererDX81Test>
 {
 protected:
@@ -185,6 +296,11 @@ TEST_F(TextsDX81Test, LogoAtItsPlace)
 TEST_F(TextsDX81Test, BackgroundQuadsAtTheirPlaces)
 {
     BackgroundQuadsAtTheirPlaces([this] { return Grab(); });
+}
+
+TEST_F(TextsDX81Test, MenuButtonShowsTheTablesLetters)
+{
+    MenuButtonShowsTheTablesLetters([this] { return Grab(); });
 }
 } // namespace
 } // namespace texts_test

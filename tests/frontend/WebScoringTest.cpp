@@ -336,6 +336,49 @@ TEST_F(WebScoringTest, AccountFlowAgainstStandIn)
     EXPECT_EQ(requests[0].Value("email"), "mira+tests@example.org");
 }
 
+// Account fields that break the entry pages' rules (as a damaged or edited options file holds them) never reach
+// the service: neither request is composed, and both flows end on the error page.
+TEST_F(WebScoringTest, AccountFieldsOutsideTheEntryRulesAreNeverSent)
+{
+    CScoreStandIn server("", {"mira:se cret:mira+tests@example.org"});
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    Complete(GAME_MODE_NORMAL, 0, {{0.0f, 0, 0}, {0.0f, 0, 0}, {0.0f, 0, 0}});
+    const struct
+    {
+        const WCHAR* pszLogin;
+        const WCHAR* pszPassword;
+        const WCHAR* pszEmail;
+    } kCases[] = {
+        {u"&x=1", u"se cret", u"mira+tests@example.org"},
+        {u"mira", u"a&login=b", u"mira+tests@example.org"},
+        {u"mira", u"se cret", u"m@e.org#"},
+        {u"mira", u"se cret", u"m@e.org?action=set_user"},
+    };
+    for (const auto& c : kCases)
+    {
+        const std::string where = Narrow(c.pszLogin) + " " + Narrow(c.pszPassword) + " " + Narrow(c.pszEmail);
+        SetAccount(c.pszLogin, c.pszPassword, c.pszEmail);
+        D()->m_bAccount = 1;
+        EXPECT_EQ(Url(0, GAME_MODE_NORMAL), "(failed)") << where;
+        for (bool bScore : {false, true})
+        {
+            m_pScoring->Reset();
+            if (bScore)
+                M()->SendScores();
+            else
+            {
+                M()->ShowPage(22);
+                M()->m_nWebState = MENU_WEB_ACCOUNT_SHOWN;
+            }
+            RunFlow();
+            EXPECT_EQ(M()->m_nCurrentPage, 29) << where << (bScore ? " score" : " account");
+            EXPECT_EQ(D()->m_records[0][0].m_bSent, 0) << where;
+        }
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 // Two unsent records go up one after the other in queue order (mode by mode, slot by slot); each accepted one is
 // marked sent and saved, and the flow ends on page 23.
 TEST_F(WebScoringTest, UploadsInQueueOrder)

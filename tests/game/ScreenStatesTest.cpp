@@ -429,3 +429,43 @@ TEST_F(ScreenStatesTest, PlayTimeGrowsOnlyInTheTextPlayAndPenaltyStates)
         EXPECT_EQ(bCounted ? 1.0f : 0.0f, record.m_fPlayFrames) << "state " << iState;
     }
 }
+
+namespace
+{
+// A font that keeps the texts it is asked to draw.
+class CRecordingFont : public CQuarnelFont
+{
+public:
+    using CQuarnelFont::CQuarnelFont;
+    vec3* DrawText(vec3* pOut, const WCHAR* pszText, const vec3* pPosition, DWORD, DWORD, float, float, const float*,
+                   const void*, DWORD) override
+    {
+        m_vDrawn.push_back(pszText);
+        *pOut = *pPosition;
+        return pOut;
+    }
+    std::vector<std::u16string> m_vDrawn;
+};
+} // namespace
+
+// The developer overlay's line of the current level goes through the symbol table when the strings are indexed,
+// as every text shown does (the table here gives 'l' another character).
+TEST_F(ScreenStatesTest, TheDeveloperOverlayGoesThroughTheSymbolTable)
+{
+    CRecordingFont* pFont = new CRecordingFont(m_world.Infos());
+    m_world.m_pFont = pFont; // the world deletes its font and strings manager
+    m_world.m_pStringsManager = new CStringsManager(m_world.Infos());
+    m_world.m_pStringsManager->m_awSymbols[u'l'] = u'L';
+    m_world.Data()->m_bShowDebugText = 1;
+    m_world.UseLevels({&m_level}, 0);
+    for (const bool bIndexed : {false, true})
+    {
+        m_world.m_iFontType = bIndexed ? STRINGS_MODE_INDEXED : 0;
+        pFont->m_vDrawn.clear();
+        Frame();
+        ASSERT_EQ(m_world.m_iScreenState, 33);
+        const std::u16string strWanted = bIndexed ? u"LvL 1 - param 1 - JIGSAW" : u"lvl 1 - param 1 - JIGSAW";
+        EXPECT_NE(std::find(pFont->m_vDrawn.begin(), pFont->m_vDrawn.end(), strWanted), pFont->m_vDrawn.end())
+            << (bIndexed ? "indexed" : "plain");
+    }
+}

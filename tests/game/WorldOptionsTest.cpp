@@ -16,6 +16,7 @@
 #include "engine/services/StringsManager.h"
 #include "game/OptionsFile.h"
 #include "game/WorldFixture.h"
+#include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
 
 using namespace world_test;
@@ -167,6 +168,46 @@ TEST_F(OptionsTest, SavedOptionsReadBackAndTheAccountIsScrambled)
 }
 
 // A damaged file keeps what was read before the damage; a wrong version or format keeps nothing.
+// Account fields read back are held to the entry pages' sets and lengths: one that breaks them (a query key, a
+// character no page takes) is cleared with the account flag; the other fields and options stay.
+TEST_F(OptionsTest, AnAccountFieldOutsideItsEntryRulesReadsAsNoAccount)
+{
+    const struct
+    {
+        const WCHAR* pszLogin;
+        const WCHAR* pszPassword;
+        const WCHAR* pszEmail;
+        const WCHAR* pszLoginKept;
+        const WCHAR* pszPasswordKept;
+        const WCHAR* pszEmailKept;
+        BYTE bAccountKept;
+    } rows[] = {
+        {u"&x=1", u"secret", u"p@example.org", u"", u"secret", u"p@example.org", 0},
+        {u"player", u"se=cret", u"p@example.org", u"player", u"", u"p@example.org", 0},
+        {u"player", u"secret", u"p@ex.org#top", u"player", u"secret", u"", 0},
+        {u"pl?yer", u"s&cret", u"p@example.org", u"", u"", u"p@example.org", 0},
+        {u"pl\u00E9yer", u"secret", u"p@example.org", u"", u"secret", u"p@example.org", 0},
+        // What the pages take: a blank in the password, "+" in the e-mail, fields of their whole length.
+        {u"abcdefghijkl", u"pa ss 1", u"a+b@example.org", u"abcdefghijkl", u"pa ss 1", u"a+b@example.org", 1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(Utf16ToUtf8(row.pszLogin) + " " + Utf16ToUtf8(row.pszPassword) + " " + Utf16ToUtf8(row.pszEmail));
+        SOptionsFields f = Fields();
+        CopyString(f.szLogin, LOGIN_UNITS, row.pszLogin);
+        CopyString(f.szPassword, PASSWORD_UNITS, row.pszPassword);
+        CopyString(f.szEmail, EMAIL_UNITS, row.pszEmail);
+        Write(OptionsPath(), FileOf(f));
+        ASSERT_EQ(Load(), RESULT_OK);
+        EXPECT_EQ(std::u16string(D()->m_szLogin), row.pszLoginKept);
+        EXPECT_EQ(std::u16string(D()->m_szPassword), row.pszPasswordKept);
+        EXPECT_EQ(std::u16string(D()->m_szEmail), row.pszEmailKept);
+        EXPECT_EQ(D()->m_bAccount, row.bAccountKept);
+        EXPECT_EQ(std::u16string(D()->m_szProfileNames[0]), u"Ada");
+        EXPECT_EQ(m_pWorld->m_wBrightness, 140);
+    }
+}
+
 TEST_F(OptionsTest, ADamagedFileKeepsWhatWasReadBeforeTheDamage)
 {
     const std::vector<BYTE> good = FileOf(Fields());

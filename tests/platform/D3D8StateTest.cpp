@@ -1,6 +1,7 @@
 // Direct3D 8 state: the render-state mirror, state blocks, gamma ramp, references and the scripted device.
 #include "D3D8Fixture.h"
 
+#include "WindowPixels.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
 
@@ -269,31 +270,73 @@ TEST(D3D8Script, CreateDeviceFollowsTheScriptPerDeviceTypeAndBehaviour)
     D3D8DestroyTestWindow(hWnd);
 }
 
-// The device draws into a window of the Win32 layer.
-TEST(D3D8LayerWindow, DeviceOnALayerWindowClearsAndPresents)
+namespace
 {
-    if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"D3D8TestClass";
-    RegisterClassExW(&wc);
-    HWND hWnd = CreateWindowExW(0, u"D3D8TestClass", u"d3d8", 0, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(hWnd, nullptr);
-    IDirect3D8* pD3D = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(pD3D, nullptr);
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = 40;
-    pp.BackBufferHeight = 30;
-    pp.BackBufferFormat = D3DFMT_R5G6B5;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = hWnd;
-    pp.Windowed = TRUE;
-    IDirect3DDevice8* pDevice = nullptr;
-    ASSERT_EQ(pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                 &pDevice),
-              D3D_OK);
+// Devices on windows of the Win32 layer, 40 x 30, without a depth buffer.
+class D3D8LayerWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!LayerInitVideo())
+            GTEST_SKIP() << "no display";
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"D3D8TestClass";
+        RegisterClassExW(&wc);
+        m_pD3D = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(m_pD3D, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_pDevice)
+        {
+            EXPECT_EQ(m_pDevice->Release(), 0u);
+        }
+        if (m_pD3D)
+            m_pD3D->Release();
+        if (m_hWnd)
+            DestroyWindow(m_hWnd);
+        UnregisterClassW(u"D3D8TestClass", nullptr);
+    }
+    static HWND MakeWindow(DWORD dwStyle)
+    {
+        return CreateWindowExW(0, u"D3D8TestClass", u"d3d8", dwStyle, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    }
+    static D3DPRESENT_PARAMETERS Params(HWND hWnd, D3DFORMAT eFormat)
+    {
+        D3DPRESENT_PARAMETERS pp = {};
+        pp.BackBufferWidth = 40;
+        pp.BackBufferHeight = 30;
+        pp.BackBufferFormat = eFormat;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = hWnd;
+        pp.Windowed = TRUE;
+        return pp;
+    }
+    // A window of the style and a device on it.
+    void Start(DWORD dwStyle, D3DFORMAT eFormat)
+    {
+        m_hWnd = MakeWindow(dwStyle);
+        ASSERT_NE(m_hWnd, nullptr);
+        D3DPRESENT_PARAMETERS pp = Params(m_hWnd, eFormat);
+        ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                       &pp, &m_pDevice),
+                  D3D_OK);
+    }
+
+    IDirect3D8* m_pD3D = nullptr;
+    IDirect3DDevice8* m_pDevice = nullptr;
+    HWND m_hWnd = nullptr;
+};
+} // namespace
+
+// The device draws into a window of the Win32 layer.
+TEST_F(D3D8LayerWindowTest, DeviceOnALayerWindowClearsAndPresents)
+{
+    Start(0, D3DFMT_R5G6B5);
+    IDirect3DDevice8* pDevice = m_pDevice;
     // Without a depth buffer only the target can be cleared; a 16-bit back buffer keeps 5-6-5 colours.
     EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
@@ -307,7 +350,27 @@ TEST(D3D8LayerWindow, DeviceOnALayerWindowClearsAndPresents)
     pBack->UnlockRect();
     pBack->Release();
     EXPECT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_EQ(pDevice->Release(), 0u);
-    pD3D->Release();
-    DestroyWindow(hWnd);
+}
+
+// A screen-mode switch destroys the device's window and resets the device on a new one: the device moves there.
+TEST_F(D3D8LayerWindowTest, ResetOnANewWindowPresentsThere)
+{
+    Start(WS_VISIBLE, D3DFMT_X8R8G8B8);
+    DestroyWindow(m_hWnd);
+    m_hWnd = MakeWindow(WS_VISIBLE);
+    ASSERT_NE(m_hWnd, nullptr);
+
+    // A window the layer does not know is refused and leaves the device as it was.
+    D3DPRESENT_PARAMETERS pp = Params(reinterpret_cast<HWND>(&m_pD3D), D3DFMT_X8R8G8B8);
+    EXPECT_EQ(m_pDevice->Reset(&pp), D3DERR_INVALIDCALL);
+
+    pp = Params(m_hWnd, D3DFMT_X8R8G8B8);
+    ASSERT_EQ(m_pDevice->Reset(&pp), D3D_OK);
+    EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    int rgb[3] = {};
+    ASSERT_TRUE(ReadShownPixel(m_hWnd, 20, 15, rgb));
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0);
 }

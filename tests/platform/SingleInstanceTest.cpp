@@ -2,8 +2,11 @@
 #include "platform/win32/Win32.h"
 #include "platform/win32/Internal.h"
 #include "support/ChildProcess.h"
+#include "support/PrivateDisplay.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 
 static const int s_iOwnerRole = RunChildRole("window-owner", RunWindowOwnerRole);
 
@@ -56,4 +59,48 @@ TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
 
     StopChildProcess(&child);
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
+}
+
+// The check is one of a user and a display: a window shown on the same display, named in another form (with a
+// screen number), is found; one on another display is found only from there.
+TEST(SingleInstance, FindsTheWindowsOfItsOwnDisplayOnly)
+{
+    const char* pszOwn = std::getenv("DISPLAY");
+    if (!pszOwn || !*pszOwn || !LayerInitVideo())
+        GTEST_SKIP() << "no display";
+    const std::string strOwn = pszOwn;
+    CPrivateDisplay second;
+    ASSERT_TRUE(second.Start(320, 240)) << "Xvfb did not start";
+    // The screen number given where the name has none, or dropped where it has one.
+    auto OtherForm = [](const std::string& str)
+    { return str.find('.', str.rfind(':')) == std::string::npos ? str + ".0" : str.substr(0, str.rfind('.')); };
+    auto FoundFrom = [&](const std::string& strDisplay)
+    {
+        setenv("DISPLAY", strDisplay.c_str(), 1);
+        const bool bFound = FindWindowW(u"Kivlander", nullptr) != nullptr;
+        setenv("DISPLAY", strOwn.c_str(), 1);
+        return bFound;
+    };
+    const struct
+    {
+        std::string strChildDisplay;
+        bool bFoundHere, bFoundFromSecond;
+    } kCases[] = {
+        {OtherForm(strOwn), true, false},
+        {second.Name(), false, true},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE("child on " + c.strChildDisplay);
+        setenv("DISPLAY", c.strChildDisplay.c_str(), 1);
+        SChildProcess child;
+        const bool bStarted = StartChildProcess("window-owner", &child);
+        setenv("DISPLAY", strOwn.c_str(), 1);
+        ASSERT_TRUE(bStarted);
+        ASSERT_TRUE(WaitForChildLine(&child, "ready"));
+        EXPECT_EQ(FoundFrom(strOwn), c.bFoundHere);
+        EXPECT_EQ(FoundFrom(OtherForm(second.Name())), c.bFoundFromSecond);
+        StopChildProcess(&child);
+        EXPECT_FALSE(FoundFrom(c.strChildDisplay));
+    }
 }

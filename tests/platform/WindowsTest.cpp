@@ -129,6 +129,52 @@ TEST_F(WindowsTest, WindowRectanglesAndClientAreasAgree)
     EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFIXEDFRAME), -plain.top);
 }
 
+TEST_F(WindowsTest, ANewStyleFramesTheSameClientArea)
+{
+    HWND hWnd = Make(0x96080000, {0, 0, 640, 480});
+    ASSERT_NE(hWnd, nullptr);
+    SDL_Window* pWindow = LayerGetSDLWindow(hWnd);
+    EXPECT_NE(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_BORDERLESS, 0u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hWnd, GWL_STYLE)), 0x96080000u);
+    EXPECT_EQ(GetWindowLongW(hWnd, -20), 0); // only the style is kept
+
+    struct SCase
+    {
+        DWORD dwStyle;
+        bool bBorderless, bResizable;
+    };
+    const SCase cases[] = {{0x06CA0000, false, false}, {0x06CF0000, false, true}, {0x96080000, true, false}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.dwStyle);
+        RECT before;
+        ASSERT_TRUE(GetWindowRect(hWnd, &before));
+        const RECT oldFrame = [&]
+        {
+            RECT r = {0, 0, 0, 0};
+            AdjustWindowRect(&r, static_cast<DWORD>(GetWindowLongW(hWnd, GWL_STYLE)), FALSE);
+            return r;
+        }();
+        const LONG lOld = GetWindowLongW(hWnd, GWL_STYLE);
+        EXPECT_EQ(SetWindowLongW(hWnd, GWL_STYLE, static_cast<LONG>(c.dwStyle)), lOld);
+        // Visibility stays ShowWindow's.
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hWnd, GWL_STYLE)), c.dwStyle | WS_VISIBLE);
+        RECT client, window, frame = {0, 0, 0, 0};
+        ASSERT_TRUE(GetClientRect(hWnd, &client));
+        EXPECT_EQ(client.right, 640);
+        EXPECT_EQ(client.bottom, 480);
+        AdjustWindowRect(&frame, c.dwStyle, FALSE);
+        ASSERT_TRUE(GetWindowRect(hWnd, &window));
+        // The client area stays where it was; the new frame lies around it.
+        EXPECT_EQ(window.left - frame.left, before.left - oldFrame.left);
+        EXPECT_EQ(window.top - frame.top, before.top - oldFrame.top);
+        EXPECT_EQ(window.right - window.left, 640 + frame.right - frame.left);
+        EXPECT_EQ((SDL_GetWindowFlags(pWindow) & SDL_WINDOW_BORDERLESS) != 0, c.bBorderless);
+        EXPECT_EQ((SDL_GetWindowFlags(pWindow) & SDL_WINDOW_RESIZABLE) != 0, c.bResizable);
+    }
+    DestroyWindow(hWnd);
+}
+
 TEST_F(WindowsTest, ScreenSizeIsTheDesktopsUntilAModeIsSwitched)
 {
     SDL_DisplayMode desktop = {};

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <cstring>
+#include <poll.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,14 +30,26 @@ void ReleaseHeldShift(void* pConnection)
     XCloseDisplay(pDisplay);
 }
 
-bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut)
+void* MakeXAtom(const char* pszDisplay, const char* pszAtom)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    Display* pDisplay = info.info.x11.display;
-    const Window window = info.info.x11.window;
+    Display* pDisplay = XOpenDisplay(pszDisplay);
+    if (!pDisplay)
+        return nullptr;
+    XInternAtom(pDisplay, pszAtom, False);
+    XSync(pDisplay, False);
+    return pDisplay;
+}
+
+void CloseXConnection(void* pConnection)
+{
+    if (pConnection)
+        XCloseDisplay(static_cast<Display*>(pConnection));
+}
+
+namespace
+{
+void ReadState(Display* pDisplay, Window window, SXWindowState* pOut)
+{
     XSync(pDisplay, False);
     *pOut = {};
     const Atom state = XInternAtom(pDisplay, "_NET_WM_STATE", False);
@@ -53,13 +67,101 @@ bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut)
             pOut->bFullscreen = pOut->bFullscreen || pAtoms[i] == fullscreen;
         XFree(pData);
     }
+    // The hints are five longs: flags, functions, decorations, input mode, status.
+    pOut->iDecorations = -1;
+    const Atom hints = XInternAtom(pDisplay, "_MOTIF_WM_HINTS", True);
+    pData = nullptr;
+    if (hints != None &&
+        XGetWindowProperty(pDisplay, window, hints, 0, 5, False, hints, &type, &iFormat, &nItems, &nAfter, &pData) ==
+            Success &&
+        pData)
+    {
+        if (iFormat == 32 && nItems >= 3)
+            pOut->iDecorations = static_cast<int>(reinterpret_cast<const long*>(pData)[2]);
+        XFree(pData);
+    }
     XWindowAttributes attributes = {};
     XGetWindowAttributes(pDisplay, window, &attributes);
     Window child;
     XTranslateCoordinates(pDisplay, window, attributes.root, 0, 0, &pOut->iX, &pOut->iY, &child);
     pOut->iWidth = attributes.width;
     pOut->iHeight = attributes.height;
+}
+
+// A mapped child of the root named pszTitle, or None.
+Window FindShownWindow(Display* pDisplay, const char* pszTitle)
+{
+    Window root = 0, parent = 0, found = None;
+    Window* pChildren = nullptr;
+    unsigned int nChildren = 0;
+    if (!XQueryTree(pDisplay, DefaultRootWindow(pDisplay), &root, &parent, &pChildren, &nChildren))
+        return None;
+    for (unsigned int i = 0; i < nChildren && found == None; ++i)
+    {
+        XWindowAttributes attributes = {};
+        char* pszName = nullptr;
+        if (XGetWindowAttributes(pDisplay, pChildren[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(pDisplay, pChildren[i], &pszName) && pszName)
+        {
+            if (std::strcmp(pszName, pszTitle) == 0)
+                found = pChildren[i];
+            XFree(pszName);
+        }
+    }
+    if (pChildren)
+        XFree(pChildren);
+    return found;
+}
+} // namespace
+
+bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!pWindow || !SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    ReadState(info.info.x11.display, info.info.x11.window, pOut);
     return true;
+}
+
+bool WaitForXWindow(const char* pszDisplay, const char* pszTitle,
+                    const std::function<bool(const SXWindowState&)>& fnWanted, int iTimeoutMs, SXWindowState* pOut)
+{
+    Display* pDisplay = XOpenDisplay(pszDisplay);
+    if (!pDisplay)
+        return false;
+    // Windows mapped, moved and resized on the root are told as events, property changes of the window once it
+    // is found; every event makes the state be read again.
+    XSelectInput(pDisplay, DefaultRootWindow(pDisplay), SubstructureNotifyMask);
+    const Uint64 qwEnd = SDL_GetTicks64() + static_cast<Uint64>(iTimeoutMs);
+    Window window = None;
+    bool bWanted = false, bGone = false;
+    *pOut = {};
+    for (;;)
+    {
+        if (window == None && (window = FindShownWindow(pDisplay, pszTitle)) != None)
+            XSelectInput(pDisplay, window, PropertyChangeMask | StructureNotifyMask);
+        if (window != None)
+        {
+            ReadState(pDisplay, window, pOut);
+            bWanted = fnWanted(*pOut);
+        }
+        const Uint64 qwNow = SDL_GetTicks64();
+        if (bWanted || bGone || qwNow >= qwEnd)
+            break;
+        pollfd p = {ConnectionNumber(pDisplay), POLLIN, 0};
+        if (XPending(pDisplay) == 0 && poll(&p, 1, static_cast<int>(qwEnd - qwNow)) <= 0)
+            break;
+        while (XPending(pDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent(pDisplay, &event);
+            bGone = bGone || (window != None && (event.type == DestroyNotify || event.type == UnmapNotify) &&
+                              event.xany.window == window);
+        }
+    }
+    XCloseDisplay(pDisplay);
+    return bWanted;
 }
 
 bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb)

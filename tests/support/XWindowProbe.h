@@ -1,6 +1,8 @@
 // X11 views of the layer's windows and keyboard for tests: held keys through XTest, a window's X properties.
 #pragma once
 
+#include <functional>
+
 struct SDL_Window;
 
 // Holds the left Shift key on the default display (DISPLAY) through XTest. The server lets go of a client's keys
@@ -8,14 +10,27 @@ struct SDL_Window;
 void* HoldShift();
 void ReleaseHeldShift(void* pConnection);
 
-// What the X server says of an SDL window: whether _NET_WM_STATE lists _NET_WM_STATE_FULLSCREEN, and its size
-// and place on the root window. False when the window is not an X11 one.
+// Makes the atom on the display (":N") and keeps a connection open until CloseXConnection, since the server
+// forgets its atoms once its last client leaves; null on failure. SDL writes some window properties, such as
+// _MOTIF_WM_HINTS, only when their atom exists, which with no window manager running it may not.
+void* MakeXAtom(const char* pszDisplay, const char* pszAtom);
+void CloseXConnection(void* pConnection);
+
+// What the X server says of an SDL window: whether _NET_WM_STATE lists _NET_WM_STATE_FULLSCREEN, the decorations
+// that _MOTIF_WM_HINTS asks for (-1 without the property), and its size and place on the root window. False when
+// the window is not an X11 one.
 struct SXWindowState
 {
     bool bFullscreen;
+    int iDecorations;
     int iWidth, iHeight, iX, iY;
 };
 bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut);
+// The same of a mapped top-level window of the display (":N") whose name is the title, as another process shows
+// it: waits until fnWanted holds for its state, reading it again each time the server tells of a change, for at
+// most iTimeoutMs. False when the time runs out or the window goes first; pOut then holds the last state read.
+bool WaitForXWindow(const char* pszDisplay, const char* pszTitle,
+                    const std::function<bool(const SXWindowState&)>& fnWanted, int iTimeoutMs, SXWindowState* pOut);
 
 // The pixel (x, y) of the window's client area as the X server holds it, as 0xRRGGBB; false when it cannot be read.
 bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb);

@@ -153,6 +153,19 @@ void C3DEngineDX81::NewStateBlock()
     pDevice->CaptureStateBlock(m_data.m_dwStateBlock);
 }
 
+bool C3DEngineDX81::OffersMode(UINT uWidth, UINT uHeight)
+{
+    const UINT uCount = m_data.m_pD3D->GetAdapterModeCount(D3DADAPTER_DEFAULT);
+    for (UINT i = 0; i < uCount; ++i)
+    {
+        D3DDISPLAYMODE mode;
+        if (SUCCEEDED(m_data.m_pD3D->EnumAdapterModes(D3DADAPTER_DEFAULT, i, &mode)) && mode.Width == uWidth &&
+            mode.Height == uHeight)
+            return true;
+    }
+    return false;
+}
+
 HRESULT C3DEngineDX81::Load(HWND hWnd)
 {
     SSharedInfos* pInfos = m_pSharedInfos;
@@ -173,6 +186,10 @@ HRESULT C3DEngineDX81::Load(HWND hWnd)
     m_data.m_bReferenceDevice = 0;
     m_data.m_dwDefaultBehavior = D3DCREATE_HARDWARE_VERTEXPROCESSING;
 
+    // A display without the fullscreen mode gets a window, as the OpenGL renderer does: the shared flag tells the
+    // window layer and the options page which mode the game is in.
+    if (pInfos->m_bFullscreen && !OffersMode(pInfos->m_wRealWidth, pInfos->m_wRealHeight))
+        pInfos->m_bFullscreen = 0;
     FillPresentParameters(&m_data.m_presentParameters, hWnd, pInfos->m_wRealWidth, pInfos->m_wRealHeight,
                           pInfos->m_bFullscreen != 0, pInfos->m_byColorDepth, pInfos->m_bVSync != 0,
                           m_data.m_displayMode.Format);
@@ -243,6 +260,8 @@ HRESULT C3DEngineDX81::SetVideoMode(HWND hWnd, WORD wWidth, WORD wHeight, bool b
     if (!hWnd || !m_data.m_pDevice)
         return RESULT_OK;
     IDirect3DDevice8* pDevice = m_data.m_pDevice;
+    if (bFullscreen && !OffersMode(wWidth, wHeight))
+        bFullscreen = false; // go on in a window
     FillPresentParameters(&m_data.m_presentParameters, hWnd, wWidth, wHeight, bFullscreen, byColorBits,
                           m_pSharedInfos->m_bVSync != 0, m_data.m_displayMode.Format);
     D3DPRESENT_PARAMETERS params = m_data.m_presentParameters;

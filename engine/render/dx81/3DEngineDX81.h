@@ -77,6 +77,8 @@ public:
 private:
     HRESULT CreateDevice();
     void NewStateBlock();
+    // Whether the default adapter offers a display mode of that size, which fullscreen play needs.
+    bool OffersMode(UINT uWidth, UINT uHeight);
 };
 
 // The renderer's block behind m_pRendererData.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include <png.h>
@@ -16,6 +17,7 @@
 #include "platform/win32/Utf.h"
 #include "support/ImageFixtures.h"
 #include "support/MemoryEngine.h"
+#include "support/TrueTypeFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +129,39 @@ TEST_F(FontSourcesTest, TrueTypeAtlasLayout)
     // A face that is no font fails.
     const char junk[] = "not a font at all";
     EXPECT_EQ(pFont->MakeFontTTFFromAddress(u"junk", junk, sizeof(junk), 30, 3), RESULT_FAILED);
+}
+
+// The atlas is the font's own: a second face replaces it and the font's release gives it back to the renderer.
+TEST_F(FontSourcesTest, TrueTypeAtlasGoesBackWithTheFont)
+{
+    const int iBefore = r.m_pEngine->m_iLiveTextures;
+    CQuarnelFont font(r.m_pSharedInfos);
+    ASSERT_EQ(font.Create(FONT_CREATE_SCREEN, 64), RESULT_OK);
+    ASSERT_EQ(font.LoadFontTTFFromFile(Utf8ToUtf16(kDejaVu).c_str(), 30, 3), RESULT_OK);
+    ASSERT_EQ(font.LoadFontTTFFromFile(Utf8ToUtf16(kDejaVu).c_str(), 20, 3), RESULT_OK);
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iBefore + 1);
+    EXPECT_EQ(font.GetPageTexture(0), font.m_pAtlas);
+    font.Release();
+    EXPECT_EQ(r.m_pEngine->m_iLiveTextures, iBefore);
+}
+
+// A face's data may give a glyph any size: one that no cell can hold (wider than the atlas, or taller than a row)
+// fails the face before FreeType renders it. At 30 pixels the face's box of 700 units is 30 pixels high, so 32,000
+// units are some 1,370 pixels.
+TEST_F(FontSourcesTest, TrueTypeGlyphTooLargeForTheAtlasFailsTheFace)
+{
+    CQuarnelFont* pFont = MakeFont();
+    const std::vector<uint8_t> small = fixtures::WriteSmallTrueType();
+    EXPECT_EQ(pFont->MakeFontTTFFromAddress(u"small", small.data(), DWORD(small.size()), 30, 3), RESULT_OK);
+    for (auto [iWidth, iHeight] : {std::pair{32000, 500}, std::pair{500, 32000}})
+    {
+        const std::vector<uint8_t> face =
+            fixtures::WriteTrueType({{0, 500, {{{0, 0}, {0, 700}, {400, 700}, {400, 0}}}},
+                                     {u'W', 600, {{{0, 0}, {0, iHeight}, {iWidth, iHeight}, {iWidth, 0}}}}},
+                                    0, 0, 700, 700);
+        EXPECT_EQ(pFont->MakeFontTTFFromAddress(u"huge", face.data(), DWORD(face.size()), 30, 3), RESULT_FAILED)
+            << iWidth << " x " << iHeight;
+    }
 }
 
 TEST_F(FontSourcesTest, GlyphFilesRoundTrip)

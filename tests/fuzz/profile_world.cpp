@@ -1,0 +1,24 @@
+// Fuzz target: a whole profile save (head, record, the world's part, the hint, toolbar, clock, tooltip and level
+// states, the current level's and the tooltips' progress) read by LoadProfile into the demo game's world, whose
+// components, tooltips and levels were read from the pack; a save the load takes is then played for a few frames,
+// with the clicks that the bytes after the save give.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/MemoryStream.h"
+#include "fuzz/support/FuzzWorld.h"
+#include "game/HiddenObjectsWorld.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    CHiddenObjectsWorld* pWorld = FuzzWorld();
+    CMemoryStream stream(STREAM_READ, pData, static_cast<DWORD>(nSize));
+    if (stream.Open() >= 0 && pWorld->LoadProfile(&stream, FuzzRecord(pWorld), 1, 1) >= 0)
+    {
+        const DWORD dwLeft = stream.GetBytesLeft();
+        PlayFuzzGame(pWorld, 6, pData + nSize - dwLeft, dwLeft);
+    }
+    RestoreFuzzGame(pWorld, pWorld->m_iLevel);
+    EndFuzzInput();
+    return 0;
+}

@@ -1,0 +1,309 @@
+// The fuzz targets' loaded world, input parts and in-memory pack entries.
+#include "fuzz/support/FuzzWorld.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Embedded.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Format.h"
+#include "engine/core/MemoryStream.h"
+#include "engine/core/ModuleRegistry.h"
+#include "engine/core/PackerStream.h"
+#include "engine/core/ParamStatic.h"
+#include "engine/core/SharedInfos.h"
+#include "engine/services/StringsManager.h"
+#include "frontend/Menus.h"
+#include "game/GameData.h"
+#include "game/HiddenObjectsWorld.h"
+#include "game/ProgressRecord.h"
+#include "game/ScreenState.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/User.h"
+#include "platform/win32/Utf.h"
+#include "support/BufferStream.h"
+#include "support/MemoryEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string g_strScratch;
+// The game state after the load: [0] without a level, [1 + i] with level i current.
+std::vector<std::vector<uint8_t>> g_baselines;
+INT g_iScreenState = 0;
+INT g_iMenuPage = -1;
+
+[[noreturn]] void Stop(const std::string& strWhat)
+{
+    std::fprintf(stderr, "FuzzWorld: %s\n", strWhat.c_str());
+    std::abort();
+}
+
+CBaseObject* MakeMemoryRenderer(SSharedInfos* p)
+{
+    return new C3DEngineMemory(p);
+}
+
+CParamStatic* MakeReader(const char* pszName)
+{
+    size_t nSize = 0;
+    const unsigned char* pText = BrannocEmbedded(pszName, &nSize);
+    return pText ? new CParamStatic(pText, DWORD(nSize)) : nullptr;
+}
+
+void RemoveScratch()
+{
+    std::error_code ec;
+    if (!g_strScratch.empty())
+        fs::remove_all(g_strScratch, ec);
+}
+
+std::vector<uint8_t> SaveGameState(CHiddenObjectsWorld* pWorld, SProgressRecord* pRecord)
+{
+    fixtures::CBufferStream stream;
+    if (pWorld->SaveProfile(&stream, pRecord) < 0)
+        Stop("the world cannot save its game state");
+    return stream.Bytes();
+}
+
+// A game of the normal mode in profile 0, begun and saved as the world left it after its load.
+void TakeBaselines(CHiddenObjectsWorld* pWorld)
+{
+    SGameData* d = pWorld->GameData();
+    d->m_iMode = GAME_MODE_NORMAL;
+    d->m_byProfile = 0;
+    SProgressRecord* pRecord = FuzzRecord(pWorld);
+    ResetProgressRecord(pRecord, pWorld->m_dwLevelCount);
+    pRecord->m_bUsed = 1;
+    g_iScreenState = pWorld->m_iScreenState;
+    g_iMenuPage = pWorld->m_pMenus->m_nCurrentPage;
+    g_baselines.push_back(SaveGameState(pWorld, pRecord));
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+    {
+        pWorld->m_iLevel = INT(i);
+        g_baselines.push_back(SaveGameState(pWorld, pRecord));
+    }
+    pWorld->m_iLevel = -1;
+}
+
+CHiddenObjectsWorld* LoadWorld()
+{
+    // The same settings for every run: the virtual clock, no dialogs, no sound device.
+    setenv("BRANNOC_VIRTUAL_CLOCK", "1", 1);
+    setenv("BRANNOC_NONINTERACTIVE", "1", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const char* pszTemp = getenv("TMPDIR");
+    std::string strTemplate = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/brannoc-fuzz-XXXXXX";
+    if (!mkdtemp(strTemplate.data()))
+        Stop("cannot make a scratch folder under " + strTemplate);
+    g_strScratch = strTemplate;
+    std::atexit(RemoveScratch);
+    std::error_code ec;
+    fs::create_directories(g_strScratch + "/user", ec);
+    setenv("APPDATA", (g_strScratch + "/user").c_str(), 1);
+
+    const std::string strData = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32/";
+    const std::u16string pack = Utf8ToUtf16(strData + "Brannoc_full_Win32.pak");
+    const std::u16string data = Utf8ToUtf16(strData);
+    const std::u16string log = Utf8ToUtf16(g_strScratch + "/world.log");
+    if (!fs::exists(strData + "Brannoc_full_Win32.pak"))
+        Stop("no demo data in " + strData + " (build the content first)");
+
+    // The readers live as long as the world, that is to the end of the process.
+    static std::unique_ptr<CParamStatic> s_pEngine(MakeReader("engine.params.txt"));
+    static std::unique_ptr<CParamStatic> s_pGame(MakeReader("game.params.txt"));
+    if (!s_pEngine || !s_pGame)
+        Stop("no built-in parameter texts");
+    CHiddenObjectsWorld* pWorld = new CHiddenObjectsWorld();
+    pWorld->m_bForceCharsetFont = 1;
+    pWorld->m_iPlatform = 0;
+    SSharedInfos* p = pWorld->m_pSharedInfos;
+    if (!p->m_pGameData ||
+        pWorld->SetParameters(s_pEngine.get(), s_pGame.get(), nullptr, pack.c_str(), 0, FindPackerEntry, log.c_str()) <
+            0 ||
+        RegisterModuleWithDesc(p, MODULE_RENDERER, MODULE_ID_RENDERER_GL, MakeMemoryRenderer) < 0 ||
+        RegisterNetworkWin32(pWorld) < 0 || ValidPlatform(MODULE_ID_RENDERER_GL, 0, 0, MODULE_ID_NETWORK_OS, p) < 0)
+        Stop("cannot set up the world");
+    pWorld->LoadOptions(u"Brannoc");
+    if (pWorld->Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, data.c_str(), 0xFFFF, 0xFFFF) < 0)
+        Stop("the world's load failed on " + strData);
+    TakeBaselines(pWorld);
+    return pWorld;
+}
+} // namespace
+
+CHiddenObjectsWorld* FuzzWorld()
+{
+    static CHiddenObjectsWorld* s_pWorld = LoadWorld();
+    return s_pWorld;
+}
+
+SProgressRecord* FuzzRecord(CHiddenObjectsWorld* pWorld)
+{
+    return &pWorld->GameData()->m_records[GAME_MODE_NORMAL][0];
+}
+
+const std::vector<uint8_t>& FuzzBaseline(int iLevel)
+{
+    FuzzWorld();
+    const size_t i = size_t(iLevel + 1);
+    if (i >= g_baselines.size())
+        Stop("no baseline of level " + std::to_string(iLevel));
+    return g_baselines[i];
+}
+
+void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iTouchedLevel)
+{
+    for (int iLevel : {iTouchedLevel, pWorld->m_iLevel, -1})
+    {
+        if (iLevel < -1 || iLevel >= int(pWorld->m_dwLevelCount))
+            continue;
+        const std::vector<uint8_t>& save = FuzzBaseline(iLevel);
+        CMemoryStream stream(STREAM_READ, save.data(), DWORD(save.size()));
+        if (stream.Open() < 0 || pWorld->LoadProfile(&stream, FuzzRecord(pWorld), 1, 1) < 0)
+            Stop("the world refuses its own save of level " + std::to_string(iLevel));
+    }
+    pWorld->m_iRequestedLevel = pWorld->m_iRequestedStage = -1;
+    pWorld->GameData()->m_iMode = GAME_MODE_NORMAL;
+    pWorld->SetScreenState(g_iScreenState, 0);
+    pWorld->m_iPendingScreenState = eScreenNone;
+    if (pWorld->m_pMenus->m_nCurrentPage != g_iMenuPage)
+        pWorld->m_pMenus->ShowPage(g_iMenuPage);
+}
+
+void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClicks, size_t nClickBytes)
+{
+    if (pWorld->m_iLevel < 0)
+        return;
+    pWorld->RequestLevel(pWorld->m_iLevel);
+    if (pWorld->EnterLevel(pWorld->m_iRequestedLevel) < 0)
+    {
+        pWorld->m_iRequestedLevel = pWorld->m_iRequestedStage = -1;
+        return;
+    }
+    RunFuzzFrames(pWorld, eScreenPlay, nFrames);
+    const SSharedInfos* p = pWorld->m_pSharedInfos;
+    for (size_t i = 0; i < FUZZ_CLICKS && pClicks && nClickBytes >= 4 * (i + 1); ++i)
+    {
+        const BYTE* pAt = pClicks + 4 * i;
+        const WORD wX = WORD(LoadU16(pAt) % p->m_wVirtualWidth), wY = WORD(LoadU16(pAt + 2) % p->m_wVirtualHeight);
+        for (UINT uMessage : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP)})
+        {
+            const SWorldMessage message = {nullptr, uMessage, uMessage == WM_LBUTTONDOWN ? MK_LBUTTON : 0u,
+                                           MAKELPARAM(wX, wY)};
+            pWorld->OnMessage(&message);
+            RunFuzzFrames(pWorld, pWorld->m_iScreenState, 1);
+        }
+    }
+}
+
+void RunFuzzFrames(CHiddenObjectsWorld* pWorld, int iScreenState, int nFrames)
+{
+    if (pWorld->m_iScreenState != iScreenState)
+        pWorld->SetScreenState(iScreenState, 0);
+    pWorld->m_pSharedInfos->m_bFocused = 1;
+    for (int i = 0; i < nFrames; ++i)
+    {
+        Sleep(33);
+        if (pWorld->RunFrame() < 0)
+            break;
+    }
+}
+
+void EndFuzzInput()
+{
+    CHiddenObjectsWorld* pWorld = FuzzWorld();
+    auto* pEngine = static_cast<C3DEngineMemory*>(pWorld->m_p3DEngine);
+    if (pEngine->m_dwOutOfRange)
+        Stop("a draw reached past a vertex array or an index store");
+    pEngine->m_vLog.clear();
+}
+
+std::vector<std::vector<uint8_t>> SplitFuzzInput(const uint8_t* pData, size_t nSize, size_t nParts)
+{
+    std::vector<std::vector<uint8_t>> parts(nParts);
+    const size_t nMarker = sizeof(FUZZ_PART_MARKER) - 1;
+    const uint8_t* pEnd = pData + nSize;
+    for (size_t i = 0; i < nParts && pData; ++i)
+    {
+        const uint8_t* pCut = pEnd;
+        if (i + 1 < nParts)
+        {
+            pCut = static_cast<const uint8_t*>(memmem(pData, size_t(pEnd - pData), FUZZ_PART_MARKER, nMarker));
+            if (!pCut)
+                pCut = pEnd;
+        }
+        parts[i].assign(pData, pCut);
+        if (pCut == pEnd)
+            break;
+        pData = pCut + nMarker;
+    }
+    return parts;
+}
+
+std::vector<uint8_t> JoinFuzzParts(const std::vector<std::vector<uint8_t>>& parts)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (i)
+            out.insert(out.end(), FUZZ_PART_MARKER, FUZZ_PART_MARKER + sizeof(FUZZ_PART_MARKER) - 1);
+        out.insert(out.end(), parts[i].begin(), parts[i].end());
+    }
+    return out;
+}
+
+CFuzzPackEntries::CFuzzPackEntries(CHiddenObjectsWorld* pWorld, std::vector<SPackWriterEntry> entries)
+    : m_pWorld(pWorld), m_previous(pWorld->m_packerExternal)
+{
+    std::erase_if(entries, [](const SPackWriterEntry& e) { return e.data.empty(); });
+    std::string strError;
+    if (entries.empty() || !BuildPack(entries, &m_vPack, &strError))
+        return;
+    SPackerFile& packer = m_pWorld->m_packerExternal;
+    packer = {};
+    packer.pFile = fmemopen(m_vPack.data(), m_vPack.size(), "rb");
+    if (!packer.pFile)
+        Stop("cannot open a pack in memory");
+}
+
+CFuzzPackEntries::~CFuzzPackEntries()
+{
+    SPackerFile& packer = m_pWorld->m_packerExternal;
+    if (packer.pFile && packer.pFile != m_previous.pFile)
+        std::fclose(packer.pFile);
+    packer = m_previous;
+}
+
+SPackerFile* CFuzzPackEntries::Packer() const
+{
+    return &m_pWorld->m_packerExternal;
+}
+
+std::string FuzzTableName(CHiddenObjectsWorld* pWorld, const char16_t* pszPart)
+{
+    WCHAR szName[MAX_PATH];
+    FormatString(szName, MAX_PATH, u"strings/_strings.%s%s%s",
+                 g_aStringsLanguages[pWorld->m_pStringsManager->m_iLanguage].pszCode, pszPart,
+                 pWorld->m_iFontType == STRINGS_MODE_INDEXED ? u".utf8.indexed.ucs2.raw" : u".utf8.ucs2.raw");
+    return Utf16ToUtf8(szName);
+}
+
+std::vector<uint8_t> ReadMainPackEntry(CHiddenObjectsWorld* pWorld, const char16_t* pszName)
+{
+    SPackerFile* pPacker = &pWorld->m_pSharedInfos->m_packer;
+    std::vector<uint8_t> data;
+    if (FindPackerEntry(pszName, pPacker) < 0)
+        return data;
+    data.resize(pPacker->dwEntrySize);
+    CPackerStream stream(STREAM_READ, pPacker);
+    if (stream.Open() < 0 || (!data.empty() && !stream.Read(data.data(), 1, DWORD(data.size()))))
+        data.clear();
+    stream.Close();
+    return data;
+}
