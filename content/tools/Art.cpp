@@ -93,6 +93,43 @@ void StarPath(cairo_t* cr, double cx, double cy, int nPoints, double rOuter, dou
     cairo_close_path(cr);
 }
 
+void Gradient(cairo_t* cr, double x0, double y0, double x1, double y1, const SColor& a, const SColor& b, bool bKeepPath)
+{
+    cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
+    AddStop(p, 0, a);
+    AddStop(p, 1, b);
+    cairo_set_source(cr, p);
+    if (bKeepPath)
+        cairo_fill_preserve(cr);
+    else
+        cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void FillCircle(cairo_t* cr, double cx, double cy, double r, const SColor& c)
+{
+    SetColor(cr, c);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void ShadeGem(cairo_t* cr, double cx, double cy, double r, const SColor& c, double fLight, double fEdgeWidth)
+{
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx - r * 0.3, cy - r * 0.4, r * 0.1, cx, cy, r);
+    AddStop(p, 0, Lighten(c, fLight));
+    AddStop(p, 0.5, c);
+    AddStop(p, 1, Darken(c, 0.45));
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    SetColor(cr, Darken(c, 0.6));
+    cairo_set_line_width(cr, fEdgeWidth);
+    cairo_stroke(cr);
+    StarPath(cr, cx - r * 0.3, cy - r * 0.35, 4, r * 0.3, r * 0.06);
+    SetColor(cr, Rgb(0xFFFFFF, 0.85));
+    cairo_fill(cr);
+}
+
 void SoftDisc(cairo_t* cr, double cx, double cy, double r, const SColor& inner, const SColor& outer)
 {
     cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
@@ -573,12 +610,7 @@ void FancyText(cairo_t* cr, const char* pszText, double cx, double cy, EFont eFo
     SetColor(cr, outline);
     cairo_set_line_width(cr, outlineWidth * 2);
     cairo_stroke_preserve(cr);
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, cy - size * 0.5, 0, cy + size * 0.5);
-    AddStop(p, 0, Lighten(fill, 0.35));
-    AddStop(p, 1, Darken(fill, 0.1));
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, 0, cy - size * 0.5, 0, cy + size * 0.5, Lighten(fill, 0.35), Darken(fill, 0.1));
     cairo_restore(cr);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 
 struct SColor
@@ -29,6 +30,27 @@ extern const SColor Plum, PlumDark, PlumLight, Gold, GoldDark, GoldLight, Cream,
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 void StarPath(cairo_t* cr, double cx, double cy, int nPoints, double rOuter, double rInner, double angle = 0.0);
 void SoftDisc(cairo_t* cr, double cx, double cy, double r, const SColor& inner, const SColor& outer);
+// Fills the current path with a linear gradient from a at (x0, y0) to b at (x1, y1); with bKeepPath the path stays
+// (for an outline).
+void Gradient(cairo_t* cr, double x0, double y0, double x1, double y1, const SColor& a, const SColor& b,
+              bool bKeepPath = false);
+// A disc of the colour: the colour, a whole circle, filled.
+void FillCircle(cairo_t* cr, double cx, double cy, double r, const SColor& c);
+// A polygon through the points x0, y0, x1, y1, ... (three at least), closed and filled with the colour.
+template <typename... TCoords> void FillPolygon(cairo_t* cr, const SColor& c, TCoords... coords)
+{
+    static_assert(sizeof...(coords) >= 6 && sizeof...(coords) % 2 == 0, "x, y pairs of three points or more");
+    const double a[] = {static_cast<double>(coords)...};
+    cairo_move_to(cr, a[0], a[1]);
+    for (size_t i = 2; i < sizeof...(coords); i += 2)
+        cairo_line_to(cr, a[i], a[i + 1]);
+    cairo_close_path(cr);
+    SetColor(cr, c);
+    cairo_fill(cr);
+}
+// Shades the current path as a cut gem of the colour: a radial gradient lightened by fLight at its top left, an
+// edge of the width, then the facet's sparkle.
+void ShadeGem(cairo_t* cr, double cx, double cy, double r, const SColor& c, double fLight, double fEdgeWidth);
 
 // A round glossy button: shadow, gold rim, gradient face, highlight. Returns the face radius.
 double GlossyDisc(cairo_t* cr, double cx, double cy, double r, const SColor& face, bool bDimmed = false);

@@ -13,12 +13,7 @@ namespace
 // Fills the current path with a vertical gradient and outlines it in ink.
 void Paint(cairo_t* cr, const SColor& top, const SColor& bottom, double y0, double y1, double line = 1.2)
 {
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
-    AddStop(p, 0, top);
-    AddStop(p, 1, bottom);
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, 0, y0, 0, y1, top, bottom, true);
     SetColor(cr, Rgb(0x2A1A12, 0.85));
     cairo_set_line_width(cr, line);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -67,12 +62,7 @@ void Compass(cairo_t* cr, double w, double h)
     StarPath(cr, cx, cy, 4, r * 0.7, r * 0.14, -M_PI / 2);
     SetColor(cr, Rgb(0x2E4E8E));
     cairo_fill(cr);
-    cairo_move_to(cr, cx, cy - r * 0.7);
-    cairo_line_to(cr, cx + r * 0.14, cy);
-    cairo_line_to(cr, cx - r * 0.14, cy);
-    cairo_close_path(cr);
-    SetColor(cr, Red);
-    cairo_fill(cr);
+    FillPolygon(cr, Red, cx, cy - r * 0.7, cx + r * 0.14, cy, cx - r * 0.14, cy);
     Shine(cr, cx - r * 0.3, cy - r * 0.35, r * 0.3, r * 0.15);
 }
 
@@ -87,12 +77,7 @@ void Quill(cairo_t* cr, double w, double h)
     SetColor(cr, Rgb(0x6A5A4A));
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    cairo_move_to(cr, w * 0.5, h);
-    cairo_line_to(cr, w * 0.42, h * 0.86);
-    cairo_line_to(cr, w * 0.56, h * 0.86);
-    cairo_close_path(cr);
-    SetColor(cr, Rgb(0x1A1A22));
-    cairo_fill(cr);
+    FillPolygon(cr, Rgb(0x1A1A22), w * 0.5, h, w * 0.42, h * 0.86, w * 0.56, h * 0.86);
 }
 
 void Magnifier(cairo_t* cr, double w, double h)
@@ -154,9 +139,7 @@ void Teacup(cairo_t* cr, double w, double h)
     Solid(cr, Rgb(0x8A4A1E), 0.8);
     for (int i = 0; i < 3; i++)
     {
-        cairo_arc(cr, w * (0.28 + i * 0.17), h * 0.5, h * 0.06, 0, 2 * M_PI);
-        SetColor(cr, Rgb(0x3A78D6));
-        cairo_fill(cr);
+        FillCircle(cr, w * (0.28 + i * 0.17), h * 0.5, h * 0.06, Rgb(0x3A78D6));
     }
 }
 
@@ -279,12 +262,7 @@ void Hourglass(cairo_t* cr, double w, double h)
     cairo_move_to(cr, w * 0.22, h * 0.9);
     cairo_curve_to(cr, w * 0.3, h * 0.7, w * 0.7, h * 0.7, w * 0.78, h * 0.9);
     cairo_close_path(cr);
-    cairo_move_to(cr, w * 0.3, h * 0.25);
-    cairo_line_to(cr, w * 0.7, h * 0.25);
-    cairo_line_to(cr, w * 0.5, h * 0.45);
-    cairo_close_path(cr);
-    SetColor(cr, Rgb(0xE8B860));
-    cairo_fill(cr);
+    FillPolygon(cr, Rgb(0xE8B860), w * 0.3, h * 0.25, w * 0.7, h * 0.25, w * 0.5, h * 0.45);
 }
 
 void Bell(cairo_t* cr, double w, double h)
@@ -386,9 +364,7 @@ void Fish(cairo_t* cr, double w, double h)
     Paint(cr, Rgb(0x7AA0B8), Rgb(0x3A5A78), 0, h);
     cairo_arc(cr, w * 0.2, h * 0.42, h * 0.09, 0, 2 * M_PI);
     Solid(cr, White, 0.6);
-    cairo_arc(cr, w * 0.2, h * 0.42, h * 0.04, 0, 2 * M_PI);
-    SetColor(cr, Ink);
-    cairo_fill(cr);
+    FillCircle(cr, w * 0.2, h * 0.42, h * 0.04, Ink);
 }
 
 void Starfish(cairo_t* cr, double w, double h)
@@ -398,9 +374,7 @@ void Starfish(cairo_t* cr, double w, double h)
     for (int i = 0; i < 5; i++)
     {
         double a = -M_PI / 2 + i * 2 * M_PI / 5;
-        cairo_arc(cr, w / 2 + cos(a) * w * 0.2, h * 0.53 + sin(a) * h * 0.2, 1.3, 0, 2 * M_PI);
-        SetColor(cr, Rgb(0xFFE0C0));
-        cairo_fill(cr);
+        FillCircle(cr, w / 2 + cos(a) * w * 0.2, h * 0.53 + sin(a) * h * 0.2, 1.3, Rgb(0xFFE0C0));
     }
 }
 
@@ -659,9 +633,7 @@ void Mouse(cairo_t* cr, double w, double h)
     Paint(cr, Rgb(0xB8A890), Rgb(0x6E5E48), 0, h);
     cairo_arc(cr, w * 0.68, h * 0.3, h * 0.16, 0, 2 * M_PI);
     Solid(cr, Rgb(0xE8B0B0), 0.7);
-    cairo_arc(cr, w * 0.86, h * 0.55, h * 0.05, 0, 2 * M_PI);
-    SetColor(cr, Ink);
-    cairo_fill(cr);
+    FillCircle(cr, w * 0.86, h * 0.55, h * 0.05, Ink);
 }
 
 void Horseshoe(cairo_t* cr, double w, double h)
@@ -673,9 +645,7 @@ void Horseshoe(cairo_t* cr, double w, double h)
     for (int i = 0; i < 6; i++)
     {
         double a = M_PI * (0.9 + i * 0.24);
-        cairo_arc(cr, w / 2 + cos(a) * w * 0.33, h * 0.45 + sin(a) * w * 0.33, 1.2, 0, 2 * M_PI);
-        SetColor(cr, Ink);
-        cairo_fill(cr);
+        FillCircle(cr, w / 2 + cos(a) * w * 0.33, h * 0.45 + sin(a) * w * 0.33, 1.2, Ink);
     }
 }
 
@@ -728,9 +698,7 @@ void Mushroom(cairo_t* cr, double w, double h)
     const double spots[3][2] = {{0.3, 0.3}, {0.6, 0.2}, {0.75, 0.4}};
     for (auto& s : spots)
     {
-        cairo_arc(cr, w * s[0], h * s[1], w * 0.07, 0, 2 * M_PI);
-        SetColor(cr, White);
-        cairo_fill(cr);
+        FillCircle(cr, w * s[0], h * s[1], w * 0.07, White);
     }
 }
 
@@ -857,9 +825,7 @@ void Moth(cairo_t* cr, double w, double h, const SColor& wing, const SColor& edg
                        h * 0.5);
         cairo_curve_to(cr, w / 2 + s * w * 0.4, h * 0.95, w / 2 + s * w * 0.1, h * 0.9, w / 2, h * 0.55);
         Paint(cr, wing, edge, 0, h);
-        cairo_arc(cr, w / 2 + s * w * 0.26, h * 0.36, h * 0.08, 0, 2 * M_PI);
-        SetColor(cr, Rgb(0xFFFFFF, 0.6));
-        cairo_fill(cr);
+        FillCircle(cr, w / 2 + s * w * 0.26, h * 0.36, h * 0.08, Rgb(0xFFFFFF, 0.6));
     }
     Ellipse(cr, w / 2, h * 0.5, w * 0.05, h * 0.3);
     Solid(cr, Rgb(0x2A1A12), 0.6);
@@ -898,9 +864,7 @@ void Owl(cairo_t* cr, double w, double h)
         Solid(cr, Rgb(0x8E6A4A), 0.8);
         cairo_arc(cr, w / 2 + s * w * 0.17, h * 0.42, w * 0.14, 0, 2 * M_PI);
         Solid(cr, Rgb(0xFFF4C0), 0.8);
-        cairo_arc(cr, w / 2 + s * w * 0.17, h * 0.42, w * 0.06, 0, 2 * M_PI);
-        SetColor(cr, Ink);
-        cairo_fill(cr);
+        FillCircle(cr, w / 2 + s * w * 0.17, h * 0.42, w * 0.06, Ink);
     }
     cairo_move_to(cr, w * 0.46, h * 0.5);
     cairo_line_to(cr, w * 0.54, h * 0.5);

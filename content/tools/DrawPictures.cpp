@@ -147,12 +147,7 @@ static void GoldDiamond(cairo_t* cr, double cx, double cy, double r)
     cairo_line_to(cr, cx, cy + r);
     cairo_line_to(cr, cx - r * 0.6, cy);
     cairo_close_path(cr);
-    cairo_pattern_t* p = cairo_pattern_create_linear(cx, cy - r, cx, cy + r);
-    AddStop(p, 0, GoldLight);
-    AddStop(p, 1, GoldDark);
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, cx, cy - r, cx, cy + r, GoldLight, GoldDark);
 }
 
 static void Socket(cairo_t* cr, double cx, double cy, double r)
@@ -231,18 +226,23 @@ static void IconButton(cairo_t* cr, double cx, double cy, double r, const SColor
               bDimmed ? Rgb(0x4A4650) : Palette::Ink);
 }
 
+// An icon button at cell (col, row) of a sheet of cellSize cells.
+static void CellButton(cairo_t* cr, int cellSize, int col, int row, double r, const SColor& face, EIcon eIcon,
+                       bool bDimmed, double iconScale = 0.42)
+{
+    double x, y;
+    Cell(cellSize, col, row, &x, &y);
+    IconButton(cr, x, y, r, face, eIcon, bDimmed, iconScale);
+}
+
 static void DrawButtonsIngame(cairo_t* cr, int w, int, int)
 {
     int c = w / 2;
-    double r = c * 0.46, x, y;
-    Cell(c, 0, 0, &x, &y);
-    IconButton(cr, x, y, r, Teal, ICON_SCROLL, false);
-    Cell(c, 0, 1, &x, &y);
-    IconButton(cr, x, y, r, Teal, ICON_SCROLL, true);
-    Cell(c, 1, 0, &x, &y);
-    IconButton(cr, x, y, r, Blue, ICON_ZOOM_IN, false);
-    Cell(c, 1, 1, &x, &y);
-    IconButton(cr, x, y, r, Blue, ICON_ZOOM_LOCKED, true);
+    double r = c * 0.46;
+    CellButton(cr, c, 0, 0, r, Teal, ICON_SCROLL, false);
+    CellButton(cr, c, 0, 1, r, Teal, ICON_SCROLL, true);
+    CellButton(cr, c, 1, 0, r, Blue, ICON_ZOOM_IN, false);
+    CellButton(cr, c, 1, 1, r, Blue, ICON_ZOOM_LOCKED, true);
 }
 
 static void GoldStar(cairo_t* cr, double cx, double cy, double r)
@@ -270,14 +270,11 @@ static void DrawButtonsModes(cairo_t* cr, int w, int, int)
 {
     int c = w / 2;
     double r = c * 0.46, x, y;
-    Cell(c, 0, 0, &x, &y);
-    IconButton(cr, x, y, r, Orange, ICON_HOURGLASS, false);
-    Cell(c, 1, 0, &x, &y);
-    IconButton(cr, x, y, r, Teal, ICON_MAGNIFIER, false);
+    CellButton(cr, c, 0, 0, r, Orange, ICON_HOURGLASS, false);
+    CellButton(cr, c, 1, 0, r, Teal, ICON_MAGNIFIER, false);
     Cell(c, 0, 1, &x, &y);
     GoldStar(cr, x, y, c * 0.48);
-    Cell(c, 1, 1, &x, &y);
-    IconButton(cr, x, y, r, Violet, ICON_PAUSE, false);
+    CellButton(cr, c, 1, 1, r, Violet, ICON_PAUSE, false);
 }
 
 static void DrawTimer(cairo_t* cr, int w, int, int)
@@ -568,12 +565,7 @@ static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
     SetColor(cr, Darken(GoldDark, 0.5));
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
-    cairo_move_to(cr, c - c * 0.13, ly - c * 0.06);
-    cairo_line_to(cr, c, ly - c * 0.18);
-    cairo_line_to(cr, c + c * 0.13, ly - c * 0.06);
-    cairo_close_path(cr);
-    SetColor(cr, GoldLight);
-    cairo_fill(cr);
+    FillPolygon(cr, GoldLight, c - c * 0.13, ly - c * 0.06, c, ly - c * 0.18, c + c * 0.13, ly - c * 0.06);
     for (int i = 0; i < 3; i++)
     {
         StarPath(cr, c + (i - 1) * c * 0.22, c + c * 0.48, 5, c * 0.08, c * 0.035, -M_PI / 2);
@@ -599,27 +591,20 @@ static void DrawButtonsProfiles(cairo_t* cr, int w, int, int)
         double br = GlossyDisc(cr, bx, by, r * 0.34, Red);
         PlainText(cr, numbers[i], bx, by, FONT_SANS_BOLD, br * 1.3, White);
     }
-    double x, y;
-    Cell(c, 1, 1, &x, &y);
-    IconButton(cr, x, y, r, Green, ICON_PENCIL, false);
+    CellButton(cr, c, 1, 1, r, Green, ICON_PENCIL, false);
 }
 
 static void DrawButtonsNav(cairo_t* cr, int w, int, int)
 {
     int c = w / 2;
-    double r = c * 0.46, x, y;
-    Cell(c, 0, 0, &x, &y);
-    IconButton(cr, x, y, r, Red, ICON_CROSS, false);
-    Cell(c, 1, 0, &x, &y);
-    IconButton(cr, x, y, r, Green, ICON_ARROW_RIGHT, false);
-    Cell(c, 0, 1, &x, &y);
-    IconButton(cr, x, y, r, Blue, ICON_ARROW_LEFT, false);
+    double r = c * 0.46;
+    CellButton(cr, c, 0, 0, r, Red, ICON_CROSS, false);
+    CellButton(cr, c, 1, 0, r, Green, ICON_ARROW_RIGHT, false);
+    CellButton(cr, c, 0, 1, r, Blue, ICON_ARROW_LEFT, false);
     // The lower right quarter holds small icons on a 4 x 4 grid: (2, 2) the done sign, (3, 3) erase.
     int s = w / 4;
-    Cell(s, 2, 2, &x, &y);
-    IconButton(cr, x, y, s * 0.46, Green, ICON_CHECK, false, 0.5);
-    Cell(s, 3, 3, &x, &y);
-    IconButton(cr, x, y, s * 0.46, Red, ICON_CROSS, false, 0.46);
+    CellButton(cr, s, 2, 2, s * 0.46, Green, ICON_CHECK, false, 0.5);
+    CellButton(cr, s, 3, 3, s * 0.46, Red, ICON_CROSS, false, 0.46);
 }
 
 // Flags of the twelve languages, in the order of the language table.
@@ -631,6 +616,28 @@ static void Flag(cairo_t* cr, int lang, double x, double y, double w, double h)
         cairo_rectangle(cr, x + x0 * w, y + y0 * h, bw * w, bh * h);
         cairo_fill(cr);
     };
+    // Three bands of a third, side by side (bVertical) or one above the other; each overlaps the next by a hundredth.
+    auto tricolour = [&](bool bVertical, uint32_t a, uint32_t b, uint32_t c)
+    {
+        const uint32_t rgb[3] = {a, b, c};
+        const double at[3] = {0, 0.33, 0.66};
+        for (int i = 0; i < 3; i++)
+            if (bVertical)
+                band(at[i], 0, 0.34, 1, rgb[i]);
+            else
+                band(0, at[i], 1, 0.34, rgb[i]);
+    };
+    // Both diagonals of the flag, in one stroke.
+    auto saltire = [&](double fWidth, uint32_t rgb)
+    {
+        cairo_set_line_width(cr, fWidth);
+        SetColor(cr, Rgb(rgb));
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + w, y + h);
+        cairo_move_to(cr, x + w, y);
+        cairo_line_to(cr, x, y + h);
+        cairo_stroke(cr);
+    };
     switch (lang)
     {
     case 0: // en
@@ -638,20 +645,8 @@ static void Flag(cairo_t* cr, int lang, double x, double y, double w, double h)
         cairo_save(cr);
         cairo_rectangle(cr, x, y, w, h);
         cairo_clip(cr);
-        cairo_set_line_width(cr, h * 0.2);
-        SetColor(cr, Rgb(0xFFFFFF));
-        cairo_move_to(cr, x, y);
-        cairo_line_to(cr, x + w, y + h);
-        cairo_move_to(cr, x + w, y);
-        cairo_line_to(cr, x, y + h);
-        cairo_stroke(cr);
-        cairo_set_line_width(cr, h * 0.07);
-        SetColor(cr, Rgb(0xC8102E));
-        cairo_move_to(cr, x, y);
-        cairo_line_to(cr, x + w, y + h);
-        cairo_move_to(cr, x + w, y);
-        cairo_line_to(cr, x, y + h);
-        cairo_stroke(cr);
+        saltire(h * 0.2, 0xFFFFFF);
+        saltire(h * 0.07, 0xC8102E);
         cairo_restore(cr);
         band(0, 0.36, 1, 0.28, 0xFFFFFF);
         band(0.4, 0, 0.2, 1, 0xFFFFFF);
@@ -659,29 +654,21 @@ static void Flag(cairo_t* cr, int lang, double x, double y, double w, double h)
         band(0.44, 0, 0.12, 1, 0xC8102E);
         break;
     case 1: // fr
-        band(0, 0, 0.34, 1, 0x1F4FA8);
-        band(0.33, 0, 0.34, 1, 0xFFFFFF);
-        band(0.66, 0, 0.34, 1, 0xE03A3E);
+        tricolour(true, 0x1F4FA8, 0xFFFFFF, 0xE03A3E);
         break;
     case 2: // es
         band(0, 0, 1, 1, 0xC8202E);
         band(0, 0.25, 1, 0.5, 0xF6C100);
         break;
     case 3: // de
-        band(0, 0, 1, 0.34, 0x1A1A1A);
-        band(0, 0.33, 1, 0.34, 0xD8232A);
-        band(0, 0.66, 1, 0.34, 0xF5C518);
+        tricolour(false, 0x1A1A1A, 0xD8232A, 0xF5C518);
         break;
     case 4: // it
-        band(0, 0, 0.34, 1, 0x119247);
-        band(0.33, 0, 0.34, 1, 0xFFFFFF);
-        band(0.66, 0, 0.34, 1, 0xCE2B37);
+        tricolour(true, 0x119247, 0xFFFFFF, 0xCE2B37);
         break;
     case 5: // jp
         band(0, 0, 1, 1, 0xFFFFFF);
-        SetColor(cr, Rgb(0xC8102E));
-        cairo_arc(cr, x + w / 2, y + h / 2, h * 0.3, 0, 2 * M_PI);
-        cairo_fill(cr);
+        FillCircle(cr, x + w / 2, y + h / 2, h * 0.3, Rgb(0xC8102E));
         break;
     case 6: // ch
         band(0, 0, 1, 1, 0xDE2910);
@@ -705,12 +692,8 @@ static void Flag(cairo_t* cr, int lang, double x, double y, double w, double h)
         SetColor(cr, Rgb(0x0047A0));
         cairo_arc(cr, cx, cy, r, 0, M_PI);
         cairo_fill(cr);
-        SetColor(cr, Rgb(0xCD2E3A));
-        cairo_arc(cr, cx - r / 2, cy, r / 2, 0, 2 * M_PI);
-        cairo_fill(cr);
-        SetColor(cr, Rgb(0x0047A0));
-        cairo_arc(cr, cx + r / 2, cy, r / 2, 0, 2 * M_PI);
-        cairo_fill(cr);
+        FillCircle(cr, cx - r / 2, cy, r / 2, Rgb(0xCD2E3A));
+        FillCircle(cr, cx + r / 2, cy, r / 2, Rgb(0x0047A0));
         SetColor(cr, Rgb(0x1A1A1A));
         cairo_set_line_width(cr, h * 0.04);
         for (int i = 0; i < 4; i++)
@@ -728,14 +711,10 @@ static void Flag(cairo_t* cr, int lang, double x, double y, double w, double h)
         break;
     }
     case 8: // ru
-        band(0, 0, 1, 0.34, 0xFFFFFF);
-        band(0, 0.33, 1, 0.34, 0x0039A6);
-        band(0, 0.66, 1, 0.34, 0xD52B1E);
+        tricolour(false, 0xFFFFFF, 0x0039A6, 0xD52B1E);
         break;
     case 9: // nl
-        band(0, 0, 1, 0.34, 0xAE1C28);
-        band(0, 0.33, 1, 0.34, 0xFFFFFF);
-        band(0, 0.66, 1, 0.34, 0x21468B);
+        tricolour(false, 0xAE1C28, 0xFFFFFF, 0x21468B);
         break;
     case 10: // pt
         band(0, 0, 0.4, 1, 0x046A38);
@@ -784,15 +763,11 @@ static void DrawButtonsLangs(cairo_t* cr, int w, int, int)
 static void DrawButtonsSocial(cairo_t* cr, int w, int, int)
 {
     int c = w / 2;
-    double r = c * 0.46, x, y;
-    Cell(c, 0, 0, &x, &y);
-    IconButton(cr, x, y, r, Rgb(0xE0507A), ICON_HEART, false);
-    Cell(c, 1, 0, &x, &y);
-    IconButton(cr, x, y, r, Rgb(0x2E9BD6), ICON_CHAT, false);
-    Cell(c, 0, 1, &x, &y);
-    IconButton(cr, x, y, r, Teal, ICON_MONITOR, false);
-    Cell(c, 1, 1, &x, &y);
-    IconButton(cr, x, y, r, Orange, ICON_GIFT, false);
+    double r = c * 0.46;
+    CellButton(cr, c, 0, 0, r, Rgb(0xE0507A), ICON_HEART, false);
+    CellButton(cr, c, 1, 0, r, Rgb(0x2E9BD6), ICON_CHAT, false);
+    CellButton(cr, c, 0, 1, r, Teal, ICON_MONITOR, false);
+    CellButton(cr, c, 1, 1, r, Orange, ICON_GIFT, false);
 }
 
 static void DrawButtonsGames(cairo_t* cr, int w, int, int)
@@ -850,12 +825,7 @@ static void CreditsEmblem(cairo_t* cr, int kind, double cx, double cy, double r)
         cairo_curve_to(cr, -rf * 0.45, rf * 0.2, -rf * 0.3, -rf * 0.5, 0, -rf * 0.8);
         cairo_curve_to(cr, rf * 0.3, -rf * 0.5, rf * 0.45, rf * 0.2, 0, rf * 0.75);
         cairo_close_path(cr);
-        cairo_pattern_t* p = cairo_pattern_create_linear(-rf * 0.4, 0, rf * 0.4, 0);
-        AddStop(p, 0, GoldLight);
-        AddStop(p, 1, Gold);
-        cairo_set_source(cr, p);
-        cairo_fill(cr);
-        cairo_pattern_destroy(p);
+        Gradient(cr, -rf * 0.4, 0, rf * 0.4, 0, GoldLight, Gold);
         SetColor(cr, Darken(GoldDark, 0.3));
         cairo_set_line_width(cr, rf * 0.04);
         cairo_move_to(cr, 0, rf * 0.9);
@@ -879,9 +849,7 @@ static void CreditsEmblem(cairo_t* cr, int kind, double cx, double cy, double r)
         for (int i = 0; i < 5; i++)
         {
             double a = M_PI * (0.95 + i * 0.3);
-            SetColor(cr, Rgb(dabs[i]));
-            cairo_arc(cr, cx + cos(a) * rf * 0.42, cy + sin(a) * rf * 0.3, rf * 0.12, 0, 2 * M_PI);
-            cairo_fill(cr);
+            FillCircle(cr, cx + cos(a) * rf * 0.42, cy + sin(a) * rf * 0.3, rf * 0.12, Rgb(dabs[i]));
         }
     }
     else
@@ -973,9 +941,7 @@ static void DrawLoadingSmall(cairo_t* cr, int w, int, int)
         double a = -M_PI / 2 + t * M_PI * 1.4;
         double x = c + cos(a) * r, y = c + sin(a) * r;
         SoftDisc(cr, x, y, c * (0.05 + 0.12 * t), Rgb(0xFFE080, 0.15 + 0.5 * t), Rgb(0xFFE080, 0));
-        SetColor(cr, Mix(GoldDark, GoldLight, t));
-        cairo_arc(cr, x, y, c * (0.025 + 0.06 * t), 0, 2 * M_PI);
-        cairo_fill(cr);
+        FillCircle(cr, x, y, c * (0.025 + 0.06 * t), Mix(GoldDark, GoldLight, t));
     }
     PaintIcon(cr, ICON_MAGNIFIER, c, c, c * 0.34, Gold, PlumDark);
 }
@@ -989,12 +955,7 @@ static void DrawLoadingBig(cairo_t* cr, int w, int, int)
     SetColor(cr, Rgb(0xE9B443, 0.35));
     cairo_fill(cr);
     StarPath(cr, c, c, 4, c * 0.8, c * 0.16);
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, w);
-    AddStop(p, 0, GoldLight);
-    AddStop(p, 1, GoldDark);
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, 0, 0, w, w, GoldLight, GoldDark);
     Ring(cr, c, c, c * 0.74, c * 0.02, Rgb(0xFFF0B3, 0.9));
     // Magnifying glass.
     cairo_save(cr);
@@ -1145,15 +1106,11 @@ static void Thumbnail(cairo_t* cr, double x, double y, double w, double h, int s
     // Moon or sun.
     double mx = x + w * rnd.Range(0.15, 0.85), my = y + h * rnd.Range(0.15, 0.35);
     SoftDisc(cr, mx, my, h * 0.3, Rgb(0xFFF4D0, 0.5), Rgb(0xFFF4D0, 0));
-    SetColor(cr, Rgb(0xFFF4D0));
-    cairo_arc(cr, mx, my, h * 0.09, 0, 2 * M_PI);
-    cairo_fill(cr);
+    FillCircle(cr, mx, my, h * 0.09, Rgb(0xFFF4D0));
     // Stars.
     for (int i = 0; i < 12; i++)
     {
-        SetColor(cr, Rgb(0xFFFFFF, rnd.Range(0.3, 0.8)));
-        cairo_arc(cr, x + rnd.Next() * w, y + rnd.Next() * h * 0.45, h * 0.01, 0, 2 * M_PI);
-        cairo_fill(cr);
+        FillCircle(cr, x + rnd.Next() * w, y + rnd.Next() * h * 0.45, h * 0.01, Rgb(0xFFFFFF, rnd.Range(0.3, 0.8)));
     }
     // Hills, back to front.
     for (int layer = 0; layer < 3; layer++)
@@ -1221,12 +1178,7 @@ static void PuzzlePiece(cairo_t* cr, double cx, double cy, double size)
     SetColor(cr, Rgb(0x000000, 0.4));
     cairo_fill_preserve(cr);
     cairo_restore(cr);
-    cairo_pattern_t* p = cairo_pattern_create_linear(cx, cy - h, cx, cy + h);
-    AddStop(p, 0, Lighten(Parchment, 0.4));
-    AddStop(p, 1, Parchment);
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, cx, cy - h, cx, cy + h, Lighten(Parchment, 0.4), Parchment, true);
     SetColor(cr, GoldDark);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
@@ -1262,20 +1214,7 @@ static void Gem(cairo_t* cr, int kind, double cx, double cy, double r)
     {
         cairo_arc(cr, cx, cy, r * 0.9, 0, 2 * M_PI);
     }
-    cairo_pattern_t* p = cairo_pattern_create_radial(cx - r * 0.3, cy - r * 0.4, r * 0.1, cx, cy, r);
-    AddStop(p, 0, Lighten(c, 0.6));
-    AddStop(p, 0.5, c);
-    AddStop(p, 1, Darken(c, 0.45));
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
-    SetColor(cr, Darken(c, 0.6));
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
-    // Facet and sparkle.
-    StarPath(cr, cx - r * 0.3, cy - r * 0.35, 4, r * 0.3, r * 0.06);
-    SetColor(cr, Rgb(0xFFFFFF, 0.85));
-    cairo_fill(cr);
+    ShadeGem(cr, cx, cy, r, c, 0.6, 1.2);
 }
 
 static void BonusPicture(cairo_t* cr, int kind, double x, double y, double s, int seed)
@@ -1305,9 +1244,7 @@ static void BonusPicture(cairo_t* cr, int kind, double x, double y, double s, in
     case 1: // shoot: a target
         for (int i = 3; i >= 1; i--)
         {
-            SetColor(cr, (i % 2) ? Rgb(0xD8483F) : Rgb(0xFFFFFF));
-            cairo_arc(cr, cx, cy, s * 0.1 * i, 0, 2 * M_PI);
-            cairo_fill(cr);
+            FillCircle(cr, cx, cy, s * 0.1 * i, (i % 2) ? Rgb(0xD8483F) : Rgb(0xFFFFFF));
         }
         break;
     case 2: // sliding: tiles

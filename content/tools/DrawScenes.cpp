@@ -22,25 +22,10 @@ void Squeeze(cairo_t* cr, int w, int h)
     cairo_scale(cr, w / kScreenW, h / kScreenH);
 }
 
-void Gradient(cairo_t* cr, double x0, double y0, double x1, double y1, const SColor& a, const SColor& b)
-{
-    cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
-    AddStop(p, 0, a);
-    AddStop(p, 1, b);
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-}
-
 void Box(cairo_t* cr, double x, double y, double w, double h, const SColor& a, const SColor& b, double line = 2)
 {
     cairo_rectangle(cr, x, y, w, h);
-    cairo_pattern_t* p = cairo_pattern_create_linear(x, y, x, y + h);
-    AddStop(p, 0, a);
-    AddStop(p, 1, b);
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, x, y, x, y + h, a, b, true);
     SetColor(cr, Rgb(0x1A0E08, 0.7));
     cairo_set_line_width(cr, line);
     cairo_stroke(cr);
@@ -139,9 +124,7 @@ void Study(cairo_t* cr)
     Box(cr, 70, 60, 260, 330, Rgb(0x6A4A2A), Rgb(0x3A2414), 3);
     cairo_rectangle(cr, 86, 76, 228, 298);
     Gradient(cr, 0, 76, 0, 374, Rgb(0x10204A), Rgb(0x3A6A8A));
-    SetColor(cr, Rgb(0xFFF4D0));
-    cairo_arc(cr, 260, 120, 18, 0, 2 * M_PI);
-    cairo_fill(cr);
+    FillCircle(cr, 260, 120, 18, Rgb(0xFFF4D0));
     cairo_rectangle(cr, 86, 300, 228, 74);
     SetColor(cr, Rgb(0x163A5A));
     cairo_fill(cr);
@@ -220,9 +203,7 @@ void Study(cairo_t* cr)
     for (int i = 0; i < 3; i++)
     {
         Box(cr, 262 + i * 172, 548, 150, 56, Rgb(0x8A5A2E), Rgb(0x5A3418), 1.5);
-        cairo_arc(cr, 337 + i * 172, 576, 6, 0, 2 * M_PI);
-        SetColor(cr, Rgb(0xE9B443));
-        cairo_fill(cr);
+        FillCircle(cr, 337 + i * 172, 576, 6, Rgb(0xE9B443));
     }
     Box(cr, 240, 694, 30, 40, Rgb(0x5A3418), Rgb(0x2E1A0C));
     Box(cr, 742, 694, 30, 40, Rgb(0x5A3418), Rgb(0x2E1A0C));
@@ -232,9 +213,7 @@ void Study(cairo_t* cr)
     Box(cr, -130, -24, 240, 36, Rgb(0xF4E4BC), Rgb(0xD4B27A), 1);
     cairo_restore(cr);
     Box(cr, 520, 470, 60, 32, Rgb(0xEDE0C0), Rgb(0xC8B088), 1);
-    cairo_arc(cr, 560, 470, 16, 0, 2 * M_PI);
-    SetColor(cr, Rgb(0x1A1A2A));
-    cairo_fill(cr);
+    FillCircle(cr, 560, 470, 16, Rgb(0x1A1A2A));
     Box(cr, 292, 430, 16, 72, Rgb(0xFFF8E0), Rgb(0xD8C8A0), 1);
     SoftDisc(cr, 300, 420, 70, Rgb(0xFFD86B, 0.45), Rgb(0xFFD86B, 0));
     Books(cr, 660, 448, 90, 54, 17);
@@ -262,13 +241,7 @@ void Market(cairo_t* cr)
     cairo_curve_to(cr, 900, 270, 980, 270, 1024, 300);
     SetColor(cr, Rgb(0x2A2436));
     cairo_fill(cr);
-    cairo_move_to(cr, 926, 290);
-    cairo_line_to(cr, 934, 190);
-    cairo_line_to(cr, 950, 190);
-    cairo_line_to(cr, 958, 290);
-    cairo_close_path(cr);
-    SetColor(cr, Rgb(0xE8E0D0));
-    cairo_fill(cr);
+    FillPolygon(cr, Rgb(0xE8E0D0), 926, 290, 934, 190, 950, 190, 958, 290);
     SoftDisc(cr, 942, 186, 30, Rgb(0xFFF0B0, 0.8), Rgb(0xFFF0B0, 0));
     // The boat moored at the quay.
     cairo_move_to(cr, 390, 350);
@@ -280,12 +253,7 @@ void Market(cairo_t* cr)
     cairo_rectangle(cr, 508, 180, 8, 172);
     SetColor(cr, Rgb(0x4E3018));
     cairo_fill(cr);
-    cairo_move_to(cr, 520, 190);
-    cairo_line_to(cr, 600, 330);
-    cairo_line_to(cr, 520, 330);
-    cairo_close_path(cr);
-    SetColor(cr, Rgb(0xF1DDAE));
-    cairo_fill(cr);
+    FillPolygon(cr, Rgb(0xF1DDAE), 520, 190, 600, 330, 520, 330);
     // Cobbled quay.
     cairo_rectangle(cr, 0, 430, 1024, 338);
     Gradient(cr, 0, 430, 0, 768, Rgb(0x8A7A6A), Rgb(0x4A3E36));
@@ -432,12 +400,7 @@ void Cellar(cairo_t* cr)
 void Panel(cairo_t* cr, double w, double h, const SColor& face, const char* pszTitle)
 {
     RoundedRect(cr, 4, 4, w - 8, h - 8, 22);
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
-    AddStop(p, 0, Lighten(face, 0.15));
-    AddStop(p, 1, Darken(face, 0.35));
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, 0, 0, 0, h, Lighten(face, 0.15), Darken(face, 0.35), true);
     SetColor(cr, Gold);
     cairo_set_line_width(cr, 6);
     cairo_stroke(cr);
@@ -540,12 +503,7 @@ void SlidingBlocks(cairo_t* cr, int w, int)
         const double bw = bHorizontal ? 2 * c : c, bh = bHorizontal ? c : 2 * c;
         cairo_save(cr);
         RoundedRect(cr, x + 6, y + 6, bw - 12, bh - 12, 18);
-        cairo_pattern_t* p = cairo_pattern_create_linear(x, y, x + bw, y + bh);
-        AddStop(p, 0, Lighten(face, 0.3));
-        AddStop(p, 1, Darken(face, 0.35));
-        cairo_set_source(cr, p);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(p);
+        Gradient(cr, x, y, x + bw, y + bh, Lighten(face, 0.3), Darken(face, 0.35), true);
         SetColor(cr, Darken(face, 0.6));
         cairo_set_line_width(cr, 4);
         cairo_stroke(cr);
@@ -559,9 +517,8 @@ void SlidingBlocks(cairo_t* cr, int w, int)
             for (int k = 0; k < 3; k++)
             {
                 double t = (k + 1) / 4.0;
-                cairo_arc(cr, x + (bHorizontal ? bw * t : bw / 2), y + (bHorizontal ? bh / 2 : bh * t), 6, 0, 2 * M_PI);
-                SetColor(cr, Darken(face, 0.5));
-                cairo_fill(cr);
+                FillCircle(cr, x + (bHorizontal ? bw * t : bw / 2), y + (bHorizontal ? bh / 2 : bh * t), 6,
+                           Darken(face, 0.5));
             }
         cairo_restore(cr);
         (void)b;
@@ -595,19 +552,7 @@ void Match3Gems(cairo_t* cr, int w, int h)
             cairo_new_path(cr);
             cairo_arc(cr, cx, cy, r * 0.92, 0, 2 * M_PI);
         }
-        cairo_pattern_t* p = cairo_pattern_create_radial(cx - r * 0.3, cy - r * 0.4, r * 0.1, cx, cy, r);
-        AddStop(p, 0, Lighten(col, 0.65));
-        AddStop(p, 0.5, col);
-        AddStop(p, 1, Darken(col, 0.45));
-        cairo_set_source(cr, p);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(p);
-        SetColor(cr, Darken(col, 0.6));
-        cairo_set_line_width(cr, 3);
-        cairo_stroke(cr);
-        StarPath(cr, cx - r * 0.3, cy - r * 0.35, 4, r * 0.3, r * 0.06);
-        SetColor(cr, Rgb(0xFFFFFF, 0.85));
-        cairo_fill(cr);
+        ShadeGem(cr, cx, cy, r, col, 0.65, 3);
     }
     (void)w;
 }
@@ -654,15 +599,11 @@ void ShootOrchard(cairo_t* cr)
 {
     cairo_rectangle(cr, 0, 0, 1024, 768);
     Gradient(cr, 0, 0, 0, 768, Rgb(0x0E1430), Rgb(0x2A3A5A));
-    SetColor(cr, Rgb(0xFFF4D0));
-    cairo_arc(cr, 880, 110, 46, 0, 2 * M_PI);
-    cairo_fill(cr);
+    FillCircle(cr, 880, 110, 46, Rgb(0xFFF4D0));
     CArtRandom rnd(3);
     for (int i = 0; i < 60; i++)
     {
-        SetColor(cr, Rgb(0xFFFFFF, rnd.Range(0.3, 0.9)));
-        cairo_arc(cr, rnd.Range(0, 1024), rnd.Range(0, 400), rnd.Range(0.8, 1.8), 0, 2 * M_PI);
-        cairo_fill(cr);
+        FillCircle(cr, rnd.Range(0, 1024), rnd.Range(0, 400), rnd.Range(0.8, 1.8), Rgb(0xFFFFFF, rnd.Range(0.3, 0.9)));
     }
     cairo_move_to(cr, 0, 600);
     cairo_curve_to(cr, 300, 540, 700, 620, 1024, 560);
@@ -678,15 +619,11 @@ void ShootOrchard(cairo_t* cr)
         Box(cr, x - 12, 420, 24, 200, Rgb(0x3A2414), Rgb(0x1A0E08), 1);
         for (int k = 0; k < 7; k++)
         {
-            cairo_arc(cr, x + rnd.Range(-90, 90), rnd.Range(300, 440), rnd.Range(50, 80), 0, 2 * M_PI);
-            SetColor(cr, Rgb(0x1E4A2E, 0.85));
-            cairo_fill(cr);
+            FillCircle(cr, x + rnd.Range(-90, 90), rnd.Range(300, 440), rnd.Range(50, 80), Rgb(0x1E4A2E, 0.85));
         }
         for (int k = 0; k < 5; k++)
         {
-            cairo_arc(cr, x + rnd.Range(-80, 80), rnd.Range(320, 450), 7, 0, 2 * M_PI);
-            SetColor(cr, Rgb(0xC8403A));
-            cairo_fill(cr);
+            FillCircle(cr, x + rnd.Range(-80, 80), rnd.Range(320, 450), 7, Rgb(0xC8403A));
         }
         SoftDisc(cr, x + 40, 470, 60, Rgb(0xFFD86B, 0.6), Rgb(0xFFD86B, 0));
         Box(cr, x + 32, 456, 16, 24, Rgb(0xFFF0A0), Rgb(0xF0A030), 1);
@@ -698,12 +635,7 @@ void ShootOrchard(cairo_t* cr)
 void TooltipTab(cairo_t* cr, double w, double h)
 {
     RoundedRect(cr, -20, 2, w + 18, h - 4, 14);
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
-    AddStop(p, 0, PlumDark);
-    AddStop(p, 1, Plum);
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, 0, 0, w, 0, PlumDark, Plum, true);
     SetColor(cr, Gold);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
@@ -779,9 +711,7 @@ void DrawerLetter(cairo_t* cr, double w, double h)
     SetColor(cr, Rgb(0x9C6414));
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    cairo_arc(cr, w / 2, h * 0.55, 12, 0, 2 * M_PI);
-    SetColor(cr, Rgb(0xB02020));
-    cairo_fill(cr);
+    FillCircle(cr, w / 2, h * 0.55, 12, Rgb(0xB02020));
 }
 
 void NecklacePanel(cairo_t* cr, double w, double h)
@@ -795,9 +725,7 @@ void NecklacePanel(cairo_t* cr, double w, double h)
     const double places[4][2] = {{68, 166}, {132, 216}, {200, 216}, {264, 166}};
     for (auto& p : places)
     {
-        cairo_arc(cr, p[0], p[1], 22, 0, 2 * M_PI);
-        SetColor(cr, Rgb(0x000000, 0.3));
-        cairo_fill(cr);
+        FillCircle(cr, p[0], p[1], 22, Rgb(0x000000, 0.3));
     }
 }
 
@@ -811,9 +739,7 @@ void LampPanel(cairo_t* cr, double w, double h)
     Panel(cr, w, h, Rgb(0x3A4250), nullptr);
     cairo_arc(cr, w / 2 - 8, 160, 78, 0, 2 * M_PI);
     Gradient(cr, 0, 80, 0, 240, Rgb(0xF4D27A), Rgb(0x7A5414));
-    cairo_arc(cr, w / 2 - 8, 160, 56, 0, 2 * M_PI);
-    SetColor(cr, Rgb(0x14181E));
-    cairo_fill(cr);
+    FillCircle(cr, w / 2 - 8, 160, 56, Rgb(0x14181E));
 }
 
 void LampSocket(cairo_t* cr, double w, double h)
@@ -869,14 +795,10 @@ void IntroSky(cairo_t* cr, bool bDawn)
     CArtRandom rnd(bDawn ? 8 : 7);
     for (int i = 0; i < (bDawn ? 20 : 120); i++)
     {
-        SetColor(cr, Rgb(0xFFFFFF, rnd.Range(0.2, 0.9)));
-        cairo_arc(cr, rnd.Range(0, 1024), rnd.Range(0, 480), rnd.Range(0.8, 2.2), 0, 2 * M_PI);
-        cairo_fill(cr);
+        FillCircle(cr, rnd.Range(0, 1024), rnd.Range(0, 480), rnd.Range(0.8, 2.2), Rgb(0xFFFFFF, rnd.Range(0.2, 0.9)));
     }
     SoftDisc(cr, 780, 170, 140, Rgb(0xFFF4D0, bDawn ? 0.8 : 0.5), Rgb(0xFFF4D0, 0));
-    SetColor(cr, Rgb(bDawn ? 0xFFE0A0 : 0xFFF4D0));
-    cairo_arc(cr, 780, 170, 50, 0, 2 * M_PI);
-    cairo_fill(cr);
+    FillCircle(cr, 780, 170, 50, Rgb(bDawn ? 0xFFE0A0 : 0xFFF4D0));
 }
 
 void IntroSea(cairo_t* cr)
@@ -900,13 +822,7 @@ void IntroSea(cairo_t* cr)
     cairo_curve_to(cr, dx + 680, 430, dx + 800, 430, dx + 840, 480);
     SetColor(cr, Rgb(0x141A24));
     cairo_fill(cr);
-    cairo_move_to(cr, dx + 722, 450);
-    cairo_line_to(cr, dx + 732, 300);
-    cairo_line_to(cr, dx + 756, 300);
-    cairo_line_to(cr, dx + 766, 450);
-    cairo_close_path(cr);
-    SetColor(cr, Rgb(0xE8E0D0));
-    cairo_fill(cr);
+    FillPolygon(cr, Rgb(0xE8E0D0), dx + 722, 450, dx + 732, 300, dx + 756, 300, dx + 766, 450);
     for (int i = 0; i < 3; i++)
     {
         cairo_rectangle(cr, dx + 726 + i, 330 + i * 40, 36 - 2 * i, 12);
@@ -917,12 +833,7 @@ void IntroSea(cairo_t* cr)
     cairo_line_to(cr, 200, 200);
     cairo_line_to(cr, 200, 330);
     cairo_close_path(cr);
-    cairo_pattern_t* p = cairo_pattern_create_linear(dx + 744, 290, 200, 260);
-    AddStop(p, 0, Rgb(0xFFF0B0, 0.5));
-    AddStop(p, 1, Rgb(0xFFF0B0, 0));
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
+    Gradient(cr, dx + 744, 290, 200, 260, Rgb(0xFFF0B0, 0.5), Rgb(0xFFF0B0, 0));
     SoftDisc(cr, dx + 744, 292, 40, Rgb(0xFFF0B0, 1), Rgb(0xFFF0B0, 0));
 }
 
@@ -1007,9 +918,7 @@ void Portrait(cairo_t* cr, double ox, bool bOld)
     cairo_arc(cr, cx, cy, 92, 0, 2 * M_PI);
     cairo_clip(cr);
     // Shoulders, face, hair.
-    cairo_arc(cr, cx, cy + 150, 100, 0, 2 * M_PI);
-    SetColor(cr, bOld ? Rgb(0x3A4A6A) : Rgb(0x7A1F3D));
-    cairo_fill(cr);
+    FillCircle(cr, cx, cy + 150, 100, bOld ? Rgb(0x3A4A6A) : Rgb(0x7A1F3D));
     cairo_save(cr);
     cairo_translate(cr, cx, cy + 4);
     cairo_scale(cr, 44, 54);
@@ -1042,9 +951,7 @@ void Portrait(cairo_t* cr, double ox, bool bOld)
     }
     for (int s = -1; s <= 1; s += 2)
     {
-        cairo_arc(cr, cx + s * 16, cy, 4, 0, 2 * M_PI);
-        SetColor(cr, Ink);
-        cairo_fill(cr);
+        FillCircle(cr, cx + s * 16, cy, 4, Ink);
     }
     cairo_arc(cr, cx, cy + 22, 12, 0.2, M_PI - 0.2);
     cairo_set_line_width(cr, 2);
