@@ -182,7 +182,6 @@ public:
     bool HasNoStars() override;
     bool StarsIgnoreClock() override;
     HRESULT AllocStages(DWORD dwCount) override;
-    SStageBase* GetStage(DWORD dwStage) override;
     void StartStageClock(DWORD dwSeconds) override;
     void OnTimeOut() override;
     INT UpdateTransition() override;

@@ -150,11 +150,6 @@ HRESULT CHiddenObjectsLevel::AllocStages(DWORD dwCount)
     return AllocStageRecords(dwCount, sizeof(SHiddenObjectsStage));
 }
 
-SStageBase* CHiddenObjectsLevel::GetStage(DWORD dwStage)
-{
-    return StageAt(dwStage);
-}
-
 SHiddenObjectsStage* CHiddenObjectsLevel::GetHiddenStage()
 {
     return static_cast<SHiddenObjectsStage*>(GetStage(m_dwCurrentStage));

@@ -34,8 +34,8 @@ constexpr FLOAT kAnimationStep = 0.15f;
 // that keeps ending solved is repeated at most this often (data can make both loops endless).
 constexpr int kMaxDraws = 64;
 constexpr int kMaxShuffleRounds = 32;
-constexpr DWORD kTutorialFirstPage = 14;
-constexpr DWORD kTutorialLastPage = 23;
+constexpr INT kTutorialFirstPage = 14;
+constexpr INT kTutorialLastPage = 23;
 constexpr DWORD kTutorialKind = 4;
 
 // The tools with their flags and active buttons, in the order in which a new shuffle picks the active one.
@@ -68,9 +68,10 @@ bool HasSlideHole(const SJigsawStage* p)
 
 } // namespace
 
-CJigsawLevel::CJigsawLevel(SSharedInfos* pSharedInfos, WORD wIndex) : CMiniGameLevel(pSharedInfos, wIndex)
+CJigsawLevel::CJigsawLevel(SSharedInfos* pSharedInfos, WORD wIndex)
+    : CMiniGameLevel(pSharedInfos, wIndex,
+                     {ELEMENT_TYPE_JIGSAW, sizeof(SJigsawStage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
 {
-    m_dwType = ELEMENT_TYPE_JIGSAW;
 }
 
 CJigsawLevel::~CJigsawLevel()
@@ -134,16 +135,6 @@ bool CJigsawLevel::CellsMatchMesh()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Stages and the level file.
-
-HRESULT CJigsawLevel::AllocStages(DWORD dwCount)
-{
-    return AllocStageRecords(dwCount, sizeof(SJigsawStage));
-}
-
-SStageBase* CJigsawLevel::GetStage(DWORD dwStage)
-{
-    return StageAt(dwStage);
-}
 
 HRESULT CJigsawLevel::ReadDefinition(CStream* pStream)
 {
@@ -1118,10 +1109,7 @@ void CJigsawLevel::Render()
     m_pFrame->SetMatrixPointer(pData->m_matScene);
     m_pFrame->Draw();
     DrawSceneObjects(m_pSceneMesh, m_pObjects, m_dwObjectCount, IsOverlayKind);
-    if (m_iMode == MINIGAME_MODE_ARROWS)
-        RenderOverlay();
-    else
-        RenderScreenButtons(m_abButtons, JIGSAW_BUTTON_COUNT);
+    RenderButtonsOrOverlay(m_abButtons, JIGSAW_BUTTON_COUNT);
 }
 
 void CJigsawLevel::RenderSolution()
@@ -1150,21 +1138,6 @@ void CJigsawLevel::RenderSolution()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Tutorial pages 14 to 23.
-
-DWORD CJigsawLevel::GetTutorialKind()
-{
-    return kTutorialKind;
-}
-
-INT CJigsawLevel::GetFirstTutorialPage()
-{
-    return kTutorialFirstPage;
-}
-
-INT CJigsawLevel::GetLastTutorialPage()
-{
-    return kTutorialLastPage;
-}
 
 bool CJigsawLevel::IsTutorialPageSkipped(INT iPage)
 {
@@ -1198,11 +1171,9 @@ void CJigsawLevel::ShowTutorialText()
     const INT iPage = pData->m_iTutorialPage;
     const SJigsawStage* p = CurrentJigsawStage();
     if (iPage == 14)
-        ShowTutorialFormat(iPage, p ? p->wHintReward : 0, pWorld->m_pHint ? pWorld->m_pHint->m_wMaxHints : 0);
-    else if (iPage == 22)
-        ShowTutorialFormat(iPage, ChargeMinutes(pData->m_fSolveChargeFrames), 0);
-    else if (iPage == 23)
-        ShowTutorialFormat(iPage, ChargeMinutes(pData->m_fSkipChargeFrames), 0);
+        ShowRewardPage(iPage, p ? p->wHintReward : 0);
+    else if (iPage == 22 || iPage == 23)
+        ShowChargePage(iPage, iPage == 22);
     else
         ShowTutorialPlain(iPage);
 }

@@ -62,9 +62,10 @@ INT Wrap(INT i, INT n)
 }
 } // namespace
 
-CMatch3Level::CMatch3Level(SSharedInfos* pSharedInfos, WORD wIndex) : CMiniGameLevel(pSharedInfos, wIndex)
+CMatch3Level::CMatch3Level(SSharedInfos* pSharedInfos, WORD wIndex)
+    : CMiniGameLevel(pSharedInfos, wIndex,
+                     {ELEMENT_TYPE_MATCH3, sizeof(SMatch3Stage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
 {
-    m_dwType = ELEMENT_TYPE_MATCH3;
 }
 
 CMatch3Level::~CMatch3Level()
@@ -136,16 +137,6 @@ HRESULT CMatch3Level::Release()
     FreePopups();
     m_iBuiltStage = -1;
     return CLevel::Release();
-}
-
-HRESULT CMatch3Level::AllocStages(DWORD dwCount)
-{
-    return AllocStageRecords(dwCount, sizeof(SMatch3Stage));
-}
-
-SStageBase* CMatch3Level::GetStage(DWORD dwStage)
-{
-    return StageAt(dwStage);
 }
 
 HRESULT CMatch3Level::ReadDefinition(CStream* pStream)
@@ -1354,10 +1345,7 @@ void CMatch3Level::Render()
     m_pFrame->Draw();
     m_pSceneMesh->SetMatrixPointer(pData->m_matScene);
     DrawSceneObjects(m_pSceneMesh, m_pObjects, m_dwObjectCount, IsFrontKind);
-    if (m_iMode == MINIGAME_MODE_ARROWS)
-        RenderOverlay();
-    else
-        RenderScreenButtons(m_abButtons, MATCH3_BUTTON_COUNT);
+    RenderButtonsOrOverlay(m_abButtons, MATCH3_BUTTON_COUNT);
 
     CHiddenObjectsWorld* pWorld = GetWorld();
     DrawScoreCounter(pWorld, pData, m_vCounter, m_iScore, p->iGoal);
@@ -1375,21 +1363,6 @@ void CMatch3Level::Render()
 
 // ---------------------------------------------------------------------------------------------------------------
 // Tutorial pages 38 to 46.
-
-DWORD CMatch3Level::GetTutorialKind()
-{
-    return kTutorialKind;
-}
-
-INT CMatch3Level::GetFirstTutorialPage()
-{
-    return kTutorialFirstPage;
-}
-
-INT CMatch3Level::GetLastTutorialPage()
-{
-    return kTutorialLastPage;
-}
 
 bool CMatch3Level::IsTutorialPageSkipped(INT iPage)
 {

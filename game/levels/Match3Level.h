@@ -103,12 +103,7 @@ public:
     HRESULT ReadDefinition(CStream* pStream) override;
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
-    DWORD GetTutorialKind() override;
-    HRESULT AllocStages(DWORD dwCount) override;
-    SStageBase* GetStage(DWORD dwStage) override;
     INT UpdateTransition() override;
-    INT GetFirstTutorialPage() override;
-    INT GetLastTutorialPage() override;
     bool IsTutorialPageSkipped(INT iPage) override;
     void ShowTutorialText() override;
     void RenderTutorial() override;

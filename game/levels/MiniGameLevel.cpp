@@ -26,9 +26,33 @@ constexpr DWORD kWhite = 0xFFFFFFFF;
 constexpr INT kTutorialIdOffset = 4;
 } // namespace
 
-CMiniGameLevel::CMiniGameLevel(SSharedInfos* pSharedInfos, WORD wIndex) : CLevel(pSharedInfos, wIndex) {}
+CMiniGameLevel::CMiniGameLevel(SSharedInfos* pSharedInfos, WORD wIndex, const SMiniGameKind& kind)
+    : CLevel(pSharedInfos, wIndex), m_kind(kind)
+{
+    m_dwType = kind.dwType;
+}
 
 CMiniGameLevel::~CMiniGameLevel() = default;
+
+HRESULT CMiniGameLevel::AllocStages(DWORD dwCount)
+{
+    return AllocStageRecords(dwCount, m_kind.nStageSize);
+}
+
+DWORD CMiniGameLevel::GetTutorialKind()
+{
+    return m_kind.dwTutorialKind;
+}
+
+INT CMiniGameLevel::GetFirstTutorialPage()
+{
+    return m_kind.iFirstTutorialPage;
+}
+
+INT CMiniGameLevel::GetLastTutorialPage()
+{
+    return m_kind.iLastTutorialPage;
+}
 
 DWORD CMiniGameLevel::IsCameraLocked()
 {
@@ -271,6 +295,26 @@ void CMiniGameLevel::RenderScreenButtons(const BYTE* pabButtons, DWORD dwCount)
     pMenus->ShowScreenButtonsById(adwIds, n);
     pMenus->UpdateScreenButtons();
     pMenus->RenderScreenButtons();
+}
+
+void CMiniGameLevel::RenderButtonsOrOverlay(const BYTE* pabButtons, DWORD dwCount)
+{
+    if (m_iMode == MINIGAME_MODE_ARROWS)
+        RenderOverlay();
+    else
+        RenderScreenButtons(pabButtons, dwCount);
+}
+
+void CMiniGameLevel::ShowRewardPage(INT iPage, WORD wHintReward)
+{
+    const CHiddenObjectsWorld* pWorld = GetWorld();
+    ShowTutorialFormat(iPage, wHintReward, pWorld && pWorld->m_pHint ? pWorld->m_pHint->m_wMaxHints : 0);
+}
+
+void CMiniGameLevel::ShowChargePage(INT iPage, bool bSolve)
+{
+    if (const SGameData* pData = GetGameData())
+        ShowTutorialFormat(iPage, ChargeMinutes(bSolve ? pData->m_fSolveChargeFrames : pData->m_fSkipChargeFrames), 0);
 }
 
 INT CMiniGameLevel::ChargeMinutes(FLOAT fFrames)

@@ -31,11 +31,28 @@ constexpr FLOAT MINIGAME_SKIP_BURST_Y = 0.89f;
 // when the stage rewards hints, the end of the text otherwise.
 constexpr WCHAR MINIGAME_TUTORIAL_MARKER = u'^';
 
+// What tells the mini-game kinds apart where their steps are alike: the element type, the size of their stage
+// record, and their tutorial kind and pages. The default is a level of no kind (no stage record, every tutorial).
+struct SMiniGameKind
+{
+    DWORD dwType = ELEMENT_TYPE_LEVEL;
+    size_t nStageSize = 0;
+    DWORD dwTutorialKind = TUTORIAL_KIND_ALL;
+    INT iFirstTutorialPage = 0;
+    INT iLastTutorialPage = 0;
+};
+
 class CMiniGameLevel : public CLevel
 {
 public:
-    CMiniGameLevel(SSharedInfos* pSharedInfos, WORD wIndex);
+    CMiniGameLevel(SSharedInfos* pSharedInfos, WORD wIndex, const SMiniGameKind& kind = SMiniGameKind());
     ~CMiniGameLevel() override;
+
+    // Stage records of the kind's size.
+    HRESULT AllocStages(DWORD dwCount) override;
+    DWORD GetTutorialKind() override;
+    INT GetFirstTutorialPage() override;
+    INT GetLastTutorialPage() override;
 
     DWORD IsCameraLocked() override;
     bool IgnoresMisses() override;
@@ -75,6 +92,15 @@ public:
     void RenderTutorialButtonPage(DWORD dwButton);
     // The screen buttons whose byte is set among dwCount, ascending.
     void RenderScreenButtons(const BYTE* pabButtons, DWORD dwCount);
+    // The last of a frame's drawing: the arrow objects' overlay in the arrow mode, else the screen buttons.
+    void RenderButtonsOrOverlay(const BYTE* pabButtons, DWORD dwCount);
+    // The tutorial's first page: the stage's hint reward and the most hints a player holds.
+    void ShowRewardPage(INT iPage, WORD wHintReward);
+    // A tutorial page of the whole minutes the SOLVE (bSolve) or the SKIP charge takes.
+    void ShowChargePage(INT iPage, bool bSolve);
     // Whole minutes of a charge in frames.
     static INT ChargeMinutes(FLOAT fFrames);
+
+private:
+    SMiniGameKind m_kind;
 };

@@ -99,9 +99,10 @@ template <typename TDraw, typename TWanted> INT DrawUntil(INT n, TDraw pfDraw, T
 }
 } // namespace
 
-CShootLevel::CShootLevel(SSharedInfos* pSharedInfos, WORD wIndex) : CMiniGameLevel(pSharedInfos, wIndex)
+CShootLevel::CShootLevel(SSharedInfos* pSharedInfos, WORD wIndex)
+    : CMiniGameLevel(pSharedInfos, wIndex,
+                     {ELEMENT_TYPE_SHOOT, sizeof(SShootStage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
 {
-    m_dwType = ELEMENT_TYPE_SHOOT;
 }
 
 CShootLevel::~CShootLevel()
@@ -200,16 +201,6 @@ HRESULT CShootLevel::Release()
     FreePopups();
     m_iBuiltStage = -1;
     return CLevel::Release();
-}
-
-HRESULT CShootLevel::AllocStages(DWORD dwCount)
-{
-    return AllocStageRecords(dwCount, sizeof(SShootStage));
-}
-
-SStageBase* CShootLevel::GetStage(DWORD dwStage)
-{
-    return StageAt(dwStage);
 }
 
 HRESULT CShootLevel::ReadDefinition(CStream* pStream)
@@ -903,33 +894,15 @@ void CShootLevel::Render()
         const SShootPopup* pPopup = static_cast<const SShootPopup*>(pValue);
         DrawScorePopup(pWorld, pData, pPopup->vPosition, pPopup->iScore, pPopup->fLife);
     }
-    if (m_iMode == MINIGAME_MODE_ARROWS)
-        RenderOverlay();
-    else
-        RenderScreenButtons(m_abButtons, SHOOT_BUTTON_COUNT);
+    RenderButtonsOrOverlay(m_abButtons, SHOOT_BUTTON_COUNT);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Tutorial pages 24 to 30 and the class pages.
 
-DWORD CShootLevel::GetTutorialKind()
-{
-    return kTutorialKind;
-}
-
 bool CShootLevel::ResetsTutorialOnEntry()
 {
     return true;
-}
-
-INT CShootLevel::GetFirstTutorialPage()
-{
-    return kTutorialFirstPage;
-}
-
-INT CShootLevel::GetLastTutorialPage()
-{
-    return kTutorialLastPage;
 }
 
 bool CShootLevel::IsTutorialPageSkipped(INT iPage)
@@ -998,7 +971,7 @@ void CShootLevel::ShowTutorialText()
     switch (iPage)
     {
     case 24:
-        ShowTutorialFormat(iPage, p->wHintReward, pWorld->m_pHint ? pWorld->m_pHint->m_wMaxHints : 0);
+        ShowRewardPage(iPage, p->wHintReward);
         return;
     case 25:
         ShowTutorialFormat(iPage, p->iSolveBonus, 0);
@@ -1007,7 +980,7 @@ void CShootLevel::ShowTutorialText()
         ShowTutorialFormat(iPage, p->iSolveBonus, iSolveMinutes);
         return;
     case 29:
-        ShowTutorialFormat(iPage, ChargeMinutes(pData->m_fSkipChargeFrames), 0);
+        ShowChargePage(iPage, false);
         return;
     default:
         break;

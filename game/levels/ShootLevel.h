@@ -117,13 +117,8 @@ public:
     HRESULT ReadDefinition(CStream* pStream) override;
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
-    DWORD GetTutorialKind() override;
     bool ResetsTutorialOnEntry() override;
-    HRESULT AllocStages(DWORD dwCount) override;
-    SStageBase* GetStage(DWORD dwStage) override;
     INT UpdateTransition() override;
-    INT GetFirstTutorialPage() override;
-    INT GetLastTutorialPage() override;
     bool IsTutorialPageSkipped(INT iPage) override;
     bool HasNextTutorialPage() override;
     HRESULT NextTutorialPage() override;

@@ -64,9 +64,11 @@ bool WriteLayout(CStream* pStream, const std::vector<SSlidingCell>& layout, size
 }
 } // namespace
 
-CSlidingLevel::CSlidingLevel(SSharedInfos* pSharedInfos, WORD wIndex) : CMiniGameLevel(pSharedInfos, wIndex)
+CSlidingLevel::CSlidingLevel(SSharedInfos* pSharedInfos, WORD wIndex)
+    : CMiniGameLevel(
+          pSharedInfos, wIndex,
+          {ELEMENT_TYPE_SLIDING, sizeof(SSlidingStage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
 {
-    m_dwType = ELEMENT_TYPE_SLIDING;
 }
 
 CSlidingLevel::~CSlidingLevel()
@@ -140,16 +142,6 @@ HRESULT CSlidingLevel::Release()
     FreeStageTables();
     FreeCells();
     return CLevel::Release();
-}
-
-HRESULT CSlidingLevel::AllocStages(DWORD dwCount)
-{
-    return AllocStageRecords(dwCount, sizeof(SSlidingStage));
-}
-
-SStageBase* CSlidingLevel::GetStage(DWORD dwStage)
-{
-    return StageAt(dwStage);
 }
 
 HRESULT CSlidingLevel::ReadDefinition(CStream* pStream)
@@ -831,29 +823,11 @@ void CSlidingLevel::Render()
             m_pPieces->SetTranslation(&vAt);
             m_pPieces->DrawPart(DWORD(cell.nPiece));
         }
-    if (m_iMode == MINIGAME_MODE_ARROWS)
-        RenderOverlay();
-    else
-        RenderScreenButtons(m_abButtons, SLIDING_BUTTON_COUNT);
+    RenderButtonsOrOverlay(m_abButtons, SLIDING_BUTTON_COUNT);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Tutorial pages 31 to 35.
-
-DWORD CSlidingLevel::GetTutorialKind()
-{
-    return kTutorialKind;
-}
-
-INT CSlidingLevel::GetFirstTutorialPage()
-{
-    return kTutorialFirstPage;
-}
-
-INT CSlidingLevel::GetLastTutorialPage()
-{
-    return kTutorialLastPage;
-}
 
 bool CSlidingLevel::IsTutorialPageSkipped(INT iPage)
 {
@@ -869,11 +843,9 @@ void CSlidingLevel::ShowTutorialText()
     const SSlidingStage* p = CurrentSlidingStage();
     const INT iPage = pData->m_iTutorialPage;
     if (iPage == 31)
-        ShowTutorialFormat(iPage, p ? p->wHintReward : 0, pWorld->m_pHint ? pWorld->m_pHint->m_wMaxHints : 0);
-    else if (iPage == 34)
-        ShowTutorialFormat(iPage, ChargeMinutes(pData->m_fSolveChargeFrames), 0);
-    else if (iPage == 35)
-        ShowTutorialFormat(iPage, ChargeMinutes(pData->m_fSkipChargeFrames), 0);
+        ShowRewardPage(iPage, p ? p->wHintReward : 0);
+    else if (iPage == 34 || iPage == 35)
+        ShowChargePage(iPage, iPage == 34);
     else
         ShowTutorialPlain(iPage);
 }
