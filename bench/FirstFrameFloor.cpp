@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FloorGL.h"
 #include "support/PackIndex.h"
 #include "support/Pictures.h"
 
@@ -98,13 +99,7 @@ bool LoadPicture(const CPackIndex& pack, const std::string& strSource, std::stri
     static const GLenum s_aeFormat[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     if (picture.dwChannels < 1 || picture.dwChannels > 4)
         return false;
-    GLuint uTexture = 0;
-    glGenTextures(1, &uTexture);
-    glBindTexture(GL_TEXTURE_2D, uTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    NewFloorTexture();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(picture.dwChannels), GLsizei(picture.dwWidth),
                              GLsizei(picture.dwHeight), s_aeFormat[picture.dwChannels - 1], GL_UNSIGNED_BYTE,
@@ -116,13 +111,7 @@ int main(int argc, char** argv)
 {
     if (argc != 4 || SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SetFloorWindowAttributes();
     SDL_Window* pWindow = SDL_CreateWindow("first frame floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024,
                                            768, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext hContext = pWindow ? SDL_GL_CreateContext(pWindow) : nullptr;

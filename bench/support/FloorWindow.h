@@ -7,6 +7,8 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include "support/FloorGL.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -45,13 +47,7 @@ struct SFloorWindow
         iHeight = iWindowHeight;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return "no display";
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SetFloorWindowAttributes();
         pWindow = SDL_CreateWindow(pszTitle, 0, 0, iWidth, iHeight,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
         if (!pWindow)
@@ -94,13 +90,7 @@ struct SFloorWindow
     // A texture of RGBA rows, sampled linearly and clamped at its edges; it stays bound.
     static GLuint CreateTexture(int iTextureWidth, int iTextureHeight, const void* pRgba)
     {
-        GLuint uTexture = 0;
-        glGenTextures(1, &uTexture);
-        glBindTexture(GL_TEXTURE_2D, uTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const GLuint uTexture = NewFloorTexture();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, iTextureWidth, iTextureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pRgba);
         return uTexture;
     }
