@@ -5,6 +5,7 @@
 
 #include "platform/d3d8/Internal.h"
 #include "platform/win32/Seams.h"
+#include "platform/win32/WindowRecord.h"
 
 static DWORD FloatBits(float f)
 {
@@ -121,6 +122,8 @@ CDevice8::CDevice8(CDirect3D8* pD3D, D3DDEVTYPE type, DWORD behavior, SDL_Window
     : m_pD3D(pD3D), m_type(type), m_dwBehavior(behavior), m_pWindow(pWindow)
 {
     m_pD3D->AddRef();
+    // The context lives on the window until the device goes, whenever the window is destroyed.
+    LayerHoldSDLWindow(m_pWindow);
     for (int i = 0; i < 256; ++i)
         m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = (WORD)(i * 257);
     DefaultStates(m_state, false, 0, 0);
@@ -151,6 +154,7 @@ CDevice8::~CDevice8()
         SDL_GL_MakeCurrent(m_pWindow, nullptr);
         SDL_GL_DeleteContext(m_context);
     }
+    LayerLetGoSDLWindow(m_pWindow);
     m_pD3D->Release();
 }
 
@@ -360,7 +364,11 @@ HRESULT CDevice8::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
         return hr;
     }
     if (pWindow != pOldWindow)
+    {
+        LayerHoldSDLWindow(m_pWindow);
         SDL_GL_MakeCurrent(m_pWindow, m_context);
+        LayerLetGoSDLWindow(pOldWindow);
+    }
     MakeCurrent();
     DestroyBackBuffer();
     hr = CreateBackBuffer();

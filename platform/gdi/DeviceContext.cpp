@@ -93,18 +93,24 @@ int GetPixelFormat(HDC hDC)
     return hDC && hDC->pWindow ? LAYER_FORMAT : 0;
 }
 
+SDL_Window* LayerDCWindow(HDC hDC)
+{
+    return hDC && hDC->pWindow && LayerFindWindow(hDC->hWnd) ? hDC->pWindow : nullptr;
+}
+
 BOOL SwapBuffers(HDC hDC)
 {
-    if (!hDC || !hDC->pWindow)
+    SDL_Window* pWindow = LayerDCWindow(hDC);
+    if (!pWindow)
         return FALSE;
     // The context current on this window presents its back buffer; any other window just swaps.
     SLayerGLRC* pRC = LayerCurrentRC();
-    if (pRC && pRC->pWindow == hDC->pWindow)
-        LayerSwapBackBuffer(pRC, hDC->pWindow);
+    if (pRC && pRC->pWindow == pWindow)
+        LayerSwapBackBuffer(pRC, pWindow);
     else
     {
-        LayerSnapBeforeSwap(hDC->pWindow);
-        SDL_GL_SwapWindow(hDC->pWindow);
+        LayerSnapBeforeSwap(pWindow);
+        SDL_GL_SwapWindow(pWindow);
     }
     return TRUE;
 }

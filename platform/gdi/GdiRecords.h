@@ -20,6 +20,9 @@ struct SLayerDC
     struct SLayerPalette* pPalette;
 };
 
+// The SDL window a device context draws on while its window lives, else null (also for the screen's context).
+SDL_Window* LayerDCWindow(HDC hDC);
+
 // Forgets the current device context when its handle is released (the context stays current).
 void LayerForgetCurrentDC();
 
@@ -40,7 +43,7 @@ struct SLayerBackBuffer
 struct SLayerGLRC
 {
     SDL_GLContext hContext;
-    SDL_Window* pWindow; // the window the context was last made current on
+    SDL_Window* pWindow; // the window it was made or last made current on, which it holds (LayerHoldSDLWindow)
     SLayerBackBuffer backBuffer;
 };
 

@@ -24,7 +24,8 @@ SLayerGLRC* LayerCurrentRC()
 
 HGLRC wglCreateContext(HDC hDC)
 {
-    if (!hDC || !hDC->pWindow)
+    SDL_Window* pWindow = LayerDCWindow(hDC);
+    if (!pWindow)
         return nullptr;
     SLayerGLRC* pRC = new (std::nothrow) SLayerGLRC{};
     if (!pRC)
@@ -32,7 +33,7 @@ HGLRC wglCreateContext(HDC hDC)
     // SDL makes a new context current; WGL does not, so the previous state comes back afterwards.
     SDL_Window* pPrevWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext hPrevContext = SDL_GL_GetCurrentContext();
-    pRC->hContext = SDL_GL_CreateContext(hDC->pWindow);
+    pRC->hContext = SDL_GL_CreateContext(pWindow);
     if (!pRC->hContext)
     {
         SDL_Log("wglCreateContext: SDL_GL_CreateContext failed: %s", SDL_GetError());
@@ -42,7 +43,9 @@ HGLRC wglCreateContext(HDC hDC)
     if (hPrevContext)
         SDL_GL_MakeCurrent(pPrevWindow, hPrevContext);
     else
-        SDL_GL_MakeCurrent(hDC->pWindow, nullptr);
+        SDL_GL_MakeCurrent(pWindow, nullptr);
+    pRC->pWindow = pWindow;
+    LayerHoldSDLWindow(pRC->pWindow);
     return pRC;
 }
 
@@ -57,17 +60,23 @@ BOOL wglMakeCurrent(HDC hDC, HGLRC hGLRC)
         g_hCurrentDC = nullptr;
         return TRUE;
     }
-    if (!hDC || !hDC->pWindow)
+    SDL_Window* pWindow = LayerDCWindow(hDC);
+    if (!pWindow)
         return FALSE;
-    if (SDL_GL_MakeCurrent(hDC->pWindow, hGLRC->hContext) != 0)
+    if (SDL_GL_MakeCurrent(pWindow, hGLRC->hContext) != 0)
     {
         SDL_Log("wglMakeCurrent: SDL_GL_MakeCurrent failed: %s", SDL_GetError());
         return FALSE;
     }
     g_hCurrentRC = hGLRC;
     g_hCurrentDC = hDC;
-    hGLRC->pWindow = hDC->pWindow;
-    LayerBindBackBuffer(hGLRC, hDC->pWindow);
+    if (hGLRC->pWindow != pWindow)
+    {
+        LayerHoldSDLWindow(pWindow);
+        LayerLetGoSDLWindow(hGLRC->pWindow);
+        hGLRC->pWindow = pWindow;
+    }
+    LayerBindBackBuffer(hGLRC, pWindow);
     return TRUE;
 }
 
@@ -84,6 +93,7 @@ BOOL wglDeleteContext(HGLRC hGLRC)
         g_hCurrentDC = nullptr;
     }
     SDL_GL_DeleteContext(hGLRC->hContext);
+    LayerLetGoSDLWindow(hGLRC->pWindow);
     delete hGLRC;
     return TRUE;
 }

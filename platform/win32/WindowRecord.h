@@ -60,6 +60,12 @@ struct SLayerWindow
 SDL_Window* LayerGetSDLWindow(HWND hWnd);
 // The record behind a live handle, or null.
 SLayerWindow* LayerFindWindow(HWND hWnd);
+// A GL context made or made current on an SDL window holds it until it lets go: a window destroyed meanwhile
+// hides its SDL window and leaves its destruction to the last holder's letting go, so that the context can still
+// be made current on it and free its objects after the window is gone (a program's exit destroys its window before
+// its renderer lets go of the device).
+void LayerHoldSDLWindow(SDL_Window* pWindow);
+void LayerLetGoSDLWindow(SDL_Window* pWindow);
 // The window of this process made from an SDL window id, or null.
 HWND LayerWindowFromSDLId(unsigned int uId);
 // Makes SDL's video subsystem ready; false when no display can be opened.

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,19 @@ std::vector<SLayerWindow*> g_windows; // live windows of this process and remote
 // is destroyed never gets its handle (as on Windows, where a handle is not handed out again at once).
 std::deque<std::unique_ptr<SLayerWindow>> g_destroyed;
 constexpr size_t kDestroyedKept = 16;
+// SDL windows that GL contexts hold (LayerHoldSDLWindow): how many hold each, and whether its window is destroyed
+// and the SDL window waits for the last to let go.
+struct SHeldSDLWindow
+{
+    int iHolders = 0;
+    bool bWindowGone = false;
+};
+// Reached from static initialisers too (test processes that run a role before main).
+std::map<SDL_Window*, SHeldSDLWindow>& HeldSDLWindows()
+{
+    static std::map<SDL_Window*, SHeldSDLWindow> held;
+    return held;
+}
 HWND g_hFocus = nullptr;
 HWND g_hForeground = nullptr;
 HWND g_hCapture = nullptr;
@@ -234,6 +248,22 @@ SDL_Window* LayerGetSDLWindow(HWND hWnd)
 {
     SLayerWindow* p = LayerFindWindow(hWnd);
     return p ? p->pSDLWindow : nullptr;
+}
+
+void LayerHoldSDLWindow(SDL_Window* pWindow)
+{
+    if (pWindow)
+        ++HeldSDLWindows()[pWindow].iHolders;
+}
+
+void LayerLetGoSDLWindow(SDL_Window* pWindow)
+{
+    auto held = HeldSDLWindows().find(pWindow);
+    if (held == HeldSDLWindows().end() || --held->second.iHolders > 0)
+        return;
+    if (held->second.bWindowGone)
+        SDL_DestroyWindow(pWindow);
+    HeldSDLWindows().erase(held);
 }
 
 HWND LayerWindowFromSDLId(unsigned int uId)
@@ -516,7 +546,16 @@ BOOL DestroyWindow(HWND hWnd)
     if (p->iInstanceSocket >= 0)
         LayerCloseClassSocket(p->iInstanceSocket);
     if (p->pSDLWindow)
-        SDL_DestroyWindow(p->pSDLWindow);
+    {
+        auto held = HeldSDLWindows().find(p->pSDLWindow);
+        if (held == HeldSDLWindows().end())
+            SDL_DestroyWindow(p->pSDLWindow);
+        else
+        {
+            SDL_HideWindow(p->pSDLWindow);
+            held->second.bWindowGone = true;
+        }
+    }
     g_windows.erase(std::find(g_windows.begin(), g_windows.end(), p));
     g_destroyed.emplace_back(p);
     if (g_destroyed.size() > kDestroyedKept)

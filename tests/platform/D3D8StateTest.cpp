@@ -1,6 +1,8 @@
 // Direct3D 8 state: the render-state mirror, state blocks, gamma ramp, references and the scripted device.
 #include "D3D8Fixture.h"
 
+#include <SDL.h>
+
 #include "WindowPixels.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
@@ -373,4 +375,24 @@ TEST_F(D3D8LayerWindowTest, ResetOnANewWindowPresentsThere)
     EXPECT_EQ(rgb[0], 255);
     EXPECT_EQ(rgb[1], 0);
     EXPECT_EQ(rgb[2], 0);
+}
+
+// At the program's exit the window goes before the device: the device and what it made still free their GL objects
+// on its context, on the window's SDL window, which stays until the device lets go of it.
+TEST_F(D3D8LayerWindowTest, DeviceReleasedAfterItsWindowGoesFreesItsObjectsOnItsContext)
+{
+    Start(WS_VISIBLE, D3DFMT_X8R8G8B8);
+    IDirect3DTexture8* pTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture), D3D_OK);
+    EXPECT_EQ(m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(m_pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(DestroyWindow(m_hWnd));
+    m_hWnd = nullptr;
+    // Making the context current on a freed SDL window fails in SDL (which also lets its GL driver go with its last
+    // GL window) and leaves the GL calls that follow without a context.
+    SDL_ClearError();
+    EXPECT_EQ(pTexture->Release(), 0u);
+    EXPECT_EQ(m_pDevice->Release(), 0u);
+    m_pDevice = nullptr;
+    EXPECT_STREQ(SDL_GetError(), "");
 }

@@ -331,3 +331,36 @@ TEST(Gdi, PalettesAreKeptAndDeleted)
     pal.palVersion = 0x200;
     EXPECT_EQ(CreatePalette(&pal), nullptr);
 }
+
+// A context current on a window that goes first stays current on it, so that the objects a program frees at its
+// exit are freed on it; the window's device context no longer draws; deleting the context ends it cleanly.
+TEST(Gdi, ContextOutlivingItsWindowStaysCurrentUntilDeleted)
+{
+    HWND hWnd = MakeWindow(64, 48);
+    ASSERT_NE(hWnd, nullptr);
+    HDC hDC = GetDC(hWnd);
+    HGLRC hRC = wglCreateContext(hDC);
+    ASSERT_NE(hRC, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(hDC, hRC));
+    GLuint uTexture = 0;
+    glGenTextures(1, &uTexture);
+    glBindTexture(GL_TEXTURE_2D, uTexture);
+    ClearTo(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(SwapBuffers(hDC));
+
+    DestroyWindowForTest(hWnd);
+    EXPECT_EQ(wglGetCurrentContext(), hRC);
+    EXPECT_NE(glGetString(GL_VERSION), nullptr); // null without a current context
+    EXPECT_TRUE(glIsTexture(uTexture));
+    glDeleteTextures(1, &uTexture);
+    EXPECT_FALSE(SwapBuffers(hDC));
+    EXPECT_FALSE(wglMakeCurrent(hDC, hRC));
+    EXPECT_EQ(wglCreateContext(hDC), nullptr);
+    EXPECT_EQ(ReleaseDC(hWnd, hDC), 1);
+
+    SDL_ClearError();
+    EXPECT_TRUE(wglDeleteContext(hRC));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_STREQ(SDL_GetError(), "");
+}
