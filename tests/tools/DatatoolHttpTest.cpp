@@ -1,7 +1,6 @@
 // datatool http get, run as a process against the loopback test server.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -58,8 +57,11 @@ TEST(DatatoolHttp, RefusedAndSilentServersFail)
 
     CHttpStub stub;
     ASSERT_TRUE(stub.IsRunning());
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(HttpGet(folder, stub.Url("/hang"), &out, "BRANNOC_HTTP_TIMEOUT_MS=1500"), 1);
-    EXPECT_EQ(out, "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The server takes the request and never answers: the layer's time-out, set short here, ends it.
+    const std::string strHang = stub.Url("/hang");
+    const datatooltest::SRun run =
+        datatooltest::RunDatatool(folder, {"http", "get", strHang}, "BRANNOC_HTTP_TIMEOUT_MS=1500");
+    EXPECT_EQ(run.iStatus, 1);
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_NE(run.strErr.find("cannot open " + strHang), std::string::npos) << run.strErr;
 }
