@@ -16,6 +16,6 @@ while read -r command; do
   [ -n "$command" ] || continue
   echo "== $command"
   # shellcheck disable=SC2086 # a listed command line splits into its words
-  xvfb-run -a -s "-screen 0 1280x1024x24" $command "$@" || status=1
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $command "$@" || status=1
 done < build/bench/benchmarks.txt
 exit $status

@@ -30,9 +30,11 @@ use_sanitizer_options() {
 }
 
 # run_ctest BUILD_DIR JOBS [CTEST ARGUMENTS]: the build's tests on a virtual screen of their own. A test fails or
-# passes on its first run.
+# passes on its first run. -noreset: an X server resets itself whenever its last client leaves, and refuses or cuts
+# off a client that connects meanwhile; between parallel tests the count of clients drops to 0 now and then, and a
+# loaded machine makes the reset long enough for the next test's window to fail to open.
 run_ctest() {
   local dir=$1 jobs=$2
   shift 2
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }

@@ -415,9 +415,10 @@ DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize)
         strValue = psz;
     else if (strName == "APPDATA")
     {
-        // The user data folder: $XDG_DATA_HOME, else ~/.local/share.
+        // The user data folder: $XDG_DATA_HOME, else ~/.local/share. A relative XDG_DATA_HOME is not valid and is
+        // ignored, as the XDG base directory rules ask (it would name a folder below the working directory).
         const char* pszXdg = std::getenv("XDG_DATA_HOME");
-        if (pszXdg && *pszXdg)
+        if (pszXdg && *pszXdg == '/')
             strValue = pszXdg;
         else
         {

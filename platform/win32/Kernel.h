@@ -89,6 +89,6 @@ BOOL DeleteFileW(LPCWSTR pszPath);
 // English (United States) for "C", "POSIX", an unset locale or a language the table does not know.
 LANGID GetSystemDefaultLangID();
 
-// Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME, then to ~/.local/share; that folder is made
-// (mode 0700, with the missing folders above it) when it does not exist.
+// Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME (when absolute), then to ~/.local/share; that
+// folder is made (mode 0700, with the missing folders above it) when it does not exist.
 DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize);

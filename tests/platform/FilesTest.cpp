@@ -220,6 +220,7 @@ TEST_F(FilesTest, AppDataFallsBackToXdgThenHomeAndIsMade)
         {"/xdg/data", m_strDir + "/xdg/data", {m_strDir + "/xdg", m_strDir + "/xdg/data"}},
         {nullptr, m_strDir + "/home/.local/share", {m_strDir + "/home/.local", m_strDir + "/home/.local/share"}},
         {"", m_strDir + "/home/.local/share", {}}, // an empty XDG_DATA_HOME counts as unset; the folder is there
+        {"xdg/relative", m_strDir + "/home/.local/share", {}}, // a relative one is not valid: nothing is made for it
     };
     ASSERT_EQ(mkdir((m_strDir + "/home").c_str(), 0700), 0);
     ASSERT_EQ(chmod((m_strDir + "/home").c_str(), 0755), 0);
@@ -227,7 +228,7 @@ TEST_F(FilesTest, AppDataFallsBackToXdgThenHomeAndIsMade)
     for (const auto& row : rows)
     {
         if (row.pszXdg)
-            setenv("XDG_DATA_HOME", *row.pszXdg ? (m_strDir + row.pszXdg).c_str() : "", 1);
+            setenv("XDG_DATA_HOME", *row.pszXdg == '/' ? (m_strDir + row.pszXdg).c_str() : row.pszXdg, 1);
         else
             unsetenv("XDG_DATA_HOME");
         std::vector<std::string> calls;

@@ -24,7 +24,9 @@ bool CPrivateDisplay::Start(int iWidth, int iHeight)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string strFd = std::to_string(fds[1]);
     std::string strScreen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
-    std::vector<std::string> args = {"Xvfb", "-displayfd", strFd, "-screen", "0", strScreen, "-nolisten", "tcp"};
+    // -noreset: the server would reset whenever its last client leaves and refuse a client that connects meanwhile.
+    std::vector<std::string> args = {"Xvfb",    "-displayfd", strFd, "-screen", "0",
+                                     strScreen, "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& s : args)
         argv.push_back(s.data());
