@@ -41,7 +41,7 @@ class PopupTextTest : public TextsTest
 protected:
     void SetUp() override
     {
-        TextsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TextsTest::SetUp());
         m_pPopup = new CPopupText(m_world.p);
         ASSERT_EQ(m_pPopup->Create(kCharWidth, kCharHeight), RESULT_OK);
         // Labels: 0 left and 1 right beside the text, 2 left but wider than the box, 3 between the buttons.

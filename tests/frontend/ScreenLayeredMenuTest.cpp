@@ -70,7 +70,7 @@ class ScreenLayeredMenuTest : public TextsTest
 protected:
     void SetUp() override
     {
-        TextsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TextsTest::SetUp());
         m_pScreen = new CScreenDouble(m_world.p, 1);
         m_pMesh = new CRecordingMesh(m_world.p, E());
         m_pScreen->m_pSceneMesh = m_pMesh;
@@ -79,7 +79,8 @@ protected:
     }
     void TearDown() override
     {
-        m_pScreen->m_pSceneMesh = nullptr;
+        if (m_pScreen)
+            m_pScreen->m_pSceneMesh = nullptr;
         delete m_pMesh;
         delete m_pScreen;
         TextsTest::TearDown();

@@ -18,7 +18,7 @@ class FlashlightTest : public HudTest
 protected:
     void SetUp() override
     {
-        HudTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HudTest::SetUp());
         m_pToolbar = new CToolbar(p);
         ASSERT_EQ(m_pToolbar->Load(), RESULT_OK);
         m_pWorld->m_pToolbar = m_pToolbar;
@@ -27,10 +27,14 @@ protected:
     }
     void TearDown() override
     {
-        m_pLight->Unload();
+        // What a set-up that stopped early made.
+        if (m_pLight)
+            m_pLight->Unload();
         m_pLight.reset();
-        m_pWorld->m_pToolbar = nullptr;
-        m_pToolbar->Unload();
+        if (m_pWorld)
+            m_pWorld->m_pToolbar = nullptr;
+        if (m_pToolbar)
+            m_pToolbar->Unload();
         delete m_pToolbar;
         HudTest::TearDown();
     }

@@ -24,7 +24,7 @@ class HintTest : public HudTest
 protected:
     void SetUp() override
     {
-        HudTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HudTest::SetUp());
         LoadHint();
     }
     void TearDown() override

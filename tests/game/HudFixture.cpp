@@ -229,9 +229,17 @@ void CHudWorld::StartWorld(SSharedInfos* pSharedInfos, C3DEngine* pEngine)
 
 void CHudWorld::StopWorld()
 {
+    // A start that stopped before the world was made opened nothing but the folder.
+    if (!m_pWorld)
+    {
+        if (!m_dir.empty())
+            fs::remove_all(m_dir);
+        return;
+    }
     m_pWorld->m_ppLevels = nullptr;
     m_pWorld->m_dwLevelCount = 0;
     delete m_pLevel;
+    m_pLevel = nullptr;
     m_pWorld->m_p3DEngine = nullptr;
     if (m_pOwnedData)
         m_pWorld->m_pSharedInfos->m_pGameData = nullptr;

@@ -86,6 +86,7 @@ template <class TRun> SFrame DrawInterface()
         world.StartWorld(run.Infos(), run.Engine());
     if (::testing::Test::HasFatalFailure())
     {
+        world.StopWorld(); // stops what a start that failed made, if anything
         run.TearDown();
         return frame;
     }

@@ -19,14 +19,15 @@ class InertiaTest : public HudTest
 protected:
     void SetUp() override
     {
-        HudTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HudTest::SetUp());
         LayerSetVirtualClock(true);
         m_pInertia = std::make_unique<CInertiaPosition>(p);
         ASSERT_EQ(m_pInertia->Load(), RESULT_OK);
     }
     void TearDown() override
     {
-        m_pInertia->Unload();
+        if (m_pInertia)
+            m_pInertia->Unload();
         m_pInertia.reset();
         LayerSetVirtualClock(false);
         HudTest::TearDown();

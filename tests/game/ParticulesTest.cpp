@@ -39,13 +39,14 @@ class ParticulesTest : public HudTest
 protected:
     void SetUp() override
     {
-        HudTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HudTest::SetUp());
         InitRandom(p, 1234);
         m_pParticules = std::make_unique<CParticules>(p);
     }
     void TearDown() override
     {
-        m_pParticules->Unload();
+        if (m_pParticules)
+            m_pParticules->Unload();
         m_pParticules.reset();
         HudTest::TearDown();
     }

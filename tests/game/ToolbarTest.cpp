@@ -20,14 +20,15 @@ class ToolbarTest : public HudTest
 protected:
     void SetUp() override
     {
-        HudTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HudTest::SetUp());
         m_pToolbar = std::make_unique<CToolbar>(p);
         ASSERT_EQ(m_pToolbar->Load(), RESULT_OK);
         m_pToolbar->m_dwShownLimit = 8;
     }
     void TearDown() override
     {
-        m_pToolbar->Unload();
+        if (m_pToolbar)
+            m_pToolbar->Unload();
         m_pToolbar.reset();
         HudTest::TearDown();
     }
