@@ -74,24 +74,15 @@ protected:
                                                 << m_folder << "mix.wav\n";
     }
 
-    // Plays the tone for half a second into the wave file and reads what was written. OpenAL's wave writer
-    // mixes on a thread of its own in real time; on a heavily loaded machine it can miss the whole half second,
-    // so a recording silent on both channels (which no case here expects) is taken again.
+    // Plays half a second of the tone into the wave file and reads what was written.
     SRecording Play(const std::vector<std::string>& options)
     {
         std::string env = "ALSOFT_DRIVERS=wave ALSOFT_CONF=" + Quote(m_folder + "alsoft.conf");
         std::vector<std::string> args = {"play", m_folder + "tone.wav", "--seconds", "0.5"};
         args.insert(args.end(), options.begin(), options.end());
-        SRecording rec;
-        for (int iAttempt = 0; iAttempt < 3; ++iAttempt)
-        {
-            const SRun run = Run(args, env);
-            EXPECT_EQ(run.iStatus, 0) << run.strErr;
-            rec = ReadRecording(m_folder + "mix.wav");
-            if (Peak(rec.left) > 0 || Peak(rec.right) > 0)
-                break;
-        }
-        return rec;
+        const SRun run = Run(args, env);
+        EXPECT_EQ(run.iStatus, 0) << run.strErr;
+        return ReadRecording(m_folder + "mix.wav");
     }
 
     std::string m_folder;

@@ -1,6 +1,7 @@
 // datatool verbs on sounds: wav info, play (through the audio engine and its sound objects).
 #include "tools/datatool/Verbs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "engine/audio/AudioEngineDX81.h"
 #include "engine/audio/AudioSound.h"
+#include "engine/audio/AudioSoundDX81.h"
 #include "engine/audio/WavReader.h"
 #include "engine/core/SharedInfos.h"
 #include "platform/win32/Utf.h"
@@ -87,11 +89,35 @@ int Play(int argc, char** argv)
     pSound->SetPan(static_cast<float>(dPan));
     pSound->SetSpeed(static_cast<float>(dSpeed));
     pSound->Play();
-    // Without --seconds, until the sound ends.
-    auto start = std::chrono::steady_clock::now();
-    while (dSeconds < 0 ? pSound->IsPlaying() != 0
-                        : std::chrono::steady_clock::now() - start < std::chrono::duration<double>(dSeconds))
+    // Until the sound ends, or with --seconds until its play cursor has gone that far: the device mixes on a thread
+    // of its own, which can fall behind the clock, so the clock alone could stop a sound before it was mixed. The
+    // clock ends the wait only for a device that stopped mixing (or a buffer whose format is not known).
+    auto* pDXSound = dynamic_cast<CAudioSoundDX81*>(pSound);
+    IDirectSoundBuffer8* pBuffer = pDXSound ? pDXSound->m_apBuffer[0] : nullptr;
+    WAVEFORMATEX format = {};
+    const bool bByCursor = dSeconds >= 0 && pBuffer && pBuffer->GetFormat(&format, sizeof(format), nullptr) == DS_OK &&
+                           format.nBlockAlign != 0;
+    DWORD dwTarget = 0;
+    if (bByCursor)
+    {
+        // The buffer plays at its frequency (0: the file's own rate) in frames per second.
+        DWORD dwFrequency = 0;
+        if (pBuffer->GetFrequency(&dwFrequency) != DS_OK || dwFrequency == 0)
+            dwFrequency = format.nSamplesPerSec;
+        const double dFrames = std::min(dSeconds * dwFrequency, double(pDXSound->m_dwDataSize / format.nBlockAlign));
+        dwTarget = static_cast<DWORD>(dFrames) * format.nBlockAlign;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> limit(bByCursor ? 2.0 * dSeconds + 60.0 : dSeconds);
+    while (pSound->IsPlaying() != 0)
+    {
+        DWORD dwPlay = 0;
+        if (bByCursor && (pBuffer->GetCurrentPosition(&dwPlay, nullptr) != DS_OK || dwPlay >= dwTarget))
+            break;
+        if (dSeconds >= 0 && std::chrono::steady_clock::now() - start >= limit)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     pSound->Stop();
     engine.DestroySound(pSound);
     engine.Unload();
