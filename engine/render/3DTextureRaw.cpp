@@ -403,7 +403,8 @@ bool JpegDecode(SJpegRead* p)
     const size_t nRow = static_cast<size_t>(dwWidth) * dwComponents;
     JSAMPARRAY pRow = (*p->info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&p->info), JPOOL_IMAGE,
                                                    static_cast<JDIMENSION>(nRow), 1);
-    p->pPixels = new (std::nothrow) BYTE[nBytes]();
+    // Every row is written before the picture is returned, so the rows need no clearing first.
+    p->pPixels = new (std::nothrow) BYTE[nRow * dwHeight];
     if (!p->pPixels)
         return false;
     while (p->info.output_scanline < dwHeight)

@@ -108,8 +108,10 @@ bool LayerFillWindowBackground(SDL_Window* pWindow, unsigned char byRed, unsigne
     Display* pDisplay = info.info.x11.display;
     const Window window = info.info.x11.window;
     XWindowAttributes attributes;
+    // GLX gives a window a DirectColor visual where the screen has one (a 24-bit Xvfb screen does); SDL fills
+    // such a window's colormap with linear ramps, so its pixels mean what a TrueColor visual's do.
     if (!XGetWindowAttributes(pDisplay, window, &attributes) || !attributes.visual ||
-        attributes.visual->c_class != TrueColor)
+        (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
         return false;
     // The brush's colour in the visual's pixel layout: each channel scaled into its mask.
     auto Channel = [](unsigned long ulMask, unsigned char by) -> unsigned long

@@ -49,7 +49,7 @@ bool LayerModifierHeld(UINT uVirtualKey);
 // Writes the window's fullscreen state into its X window's _NET_WM_STATE when no window manager runs to do it.
 void LayerSyncFullscreenState(SDL_Window* pWindow, bool bFullscreen);
 // Makes the colour the X window's background and fills the window with it; false where the window is not an X
-// window of a true-colour visual.
+// window of a true-colour or direct-colour visual.
 bool LayerFillWindowBackground(SDL_Window* pWindow, unsigned char byRed, unsigned char byGreen, unsigned char byBlue);
 
 // SingleInstance.cpp: the socket named after a window class, through which other processes find it.

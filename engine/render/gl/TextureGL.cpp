@@ -1,7 +1,10 @@
-// C3DTextureGL: texture upload with GLU mipmaps, per-draw texture states, copies of the frame.
+// C3DTextureGL: texture upload with mipmaps (GLU, or as they stand for one colour), per-draw texture states,
+// copies of the frame.
 #include "engine/render/gl/TextureGL.h"
 
 #include <GL/glu.h>
+
+#include <cstring>
 
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
@@ -25,6 +28,39 @@ int64_t MipChainBytes(WORD wWidth, WORD wHeight, BYTE byDepth)
         h = h > 1 ? h / 2 : 1;
     }
     return iBytes;
+}
+
+bool IsPowerOfTwo(WORD w)
+{
+    return w != 0 && (w & (w - 1)) == 0;
+}
+
+bool WithinMaxTextureSize(WORD wWidth, WORD wHeight)
+{
+    GLint iMaxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &iMaxSize);
+    return wWidth <= iMaxSize && wHeight <= iMaxSize;
+}
+
+// True when every pixel of the picture holds the same bytes (each pixel equals the one before it).
+bool IsOneColour(const BYTE* pPixels, size_t nBytes, size_t nPixelBytes)
+{
+    return nBytes <= nPixelBytes || std::memcmp(pPixels, pPixels + nPixelBytes, nBytes - nPixelBytes) == 0;
+}
+
+// The mip chain of a one-colour power-of-two picture, each level uploaded as it stands: GLU's box filter gives
+// every level that same colour, so only the level sizes differ and the picture's first rows serve each level.
+void UploadOneColourChain(GLint iComponents, WORD wWidth, WORD wHeight, GLenum eFormat, const BYTE* pPixels)
+{
+    GLsizei w = wWidth, h = wHeight;
+    for (GLint iLevel = 0;; ++iLevel)
+    {
+        glTexImage2D(GL_TEXTURE_2D, iLevel, iComponents, w, h, 0, eFormat, GL_UNSIGNED_BYTE, pPixels);
+        if (w == 1 && h == 1)
+            break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
 }
 } // namespace
 
@@ -133,7 +169,12 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, MagFilter(m_dwFilterFlags));
     // Rows are tightly packed, so 1- and 2-pixel-wide and 8- and 24-bit pictures upload right.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (gluBuild2DMipmaps(GL_TEXTURE_2D, iComponents, wWidth, wHeight, eFormat, GL_UNSIGNED_BYTE, pPixels) != 0)
+    // GLU filters each level on the CPU; a one-colour picture (the blank screenshot texture, a plain fill) needs no
+    // filtering, as long as GLU would not rescale it (a power of two within the largest texture).
+    if (IsPowerOfTwo(wWidth) && IsPowerOfTwo(wHeight) && WithinMaxTextureSize(wWidth, wHeight) &&
+        IsOneColour(pPixels, size_t(wWidth) * wHeight * (byDepth / 8), byDepth / 8))
+        UploadOneColourChain(iComponents, wWidth, wHeight, eFormat, pPixels);
+    else if (gluBuild2DMipmaps(GL_TEXTURE_2D, iComponents, wWidth, wHeight, eFormat, GL_UNSIGNED_BYTE, pPixels) != 0)
     {
         Release();
         return RESULT_FAILED;

@@ -7,6 +7,9 @@
 #include "engine/render/3DStencilShadow.h"
 #include "engine/render/3DView.h"
 #include "engine/render/gl/ObjectIndexGL.h"
+#include "engine/render/gl/TextureGL.h"
+
+#include <GL/glu.h>
 
 namespace
 {
@@ -245,6 +248,81 @@ TEST_F(RendererGLTest, CopyFromRenderTargetHoldsTheFrame)
     EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
     EXPECT_EQ(m_pEngine->DestroyObject(pBar), RESULT_OK);
     EXPECT_EQ(m_pEngine->DestroyTexture(pCopy), RESULT_OK);
+}
+
+// Each level of a texture holds what GLU's mip chain of its picture holds, whether GLU builds the chain or the
+// levels of a one-colour picture go up as they stand.
+TEST_F(RendererGLTest, TextureLevelsHoldTheMipChainOfThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
+    struct SCase
+    {
+        const char* pszName;
+        WORD wWidth, wHeight;
+        BYTE byDepth;
+        DWORD dwFilterFlags;
+        bool bBlank, bOneColour;
+        GLint iComponents;
+        GLenum eFormat;
+    };
+    const SCase cases[] = {
+        {"blank 1024 x 1024 RGB", 1024, 1024, 24, 0x52, true, true, 3, GL_RGB},
+        {"one colour 8 x 2 RGBA", 8, 2, 32, 0x52, false, true, 4, GL_RGBA},
+        {"one colour 1 x 4 alpha", 1, 4, 8, 0x52, false, true, GL_ALPHA8, GL_ALPHA},
+        {"one colour 4 x 4 luminance", 4, 4, 8, 0x12, false, true, 1, GL_LUMINANCE},
+        {"one colour 2 x 2 luminance and alpha", 2, 2, 16, 0x52, false, true, 2, GL_LUMINANCE_ALPHA},
+        {"one colour 6 x 3 RGB, rescaled", 6, 3, 24, 0x52, false, true, 3, GL_RGB},
+        {"two colours 4 x 4 RGB", 4, 4, 24, 0x52, false, false, 3, GL_RGB},
+    };
+    const BYTE colour[4] = {0x10, 0x80, 0xF0, 0x40};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const size_t nPixelBytes = c.byDepth / 8, nBytes = size_t(c.wWidth) * c.wHeight * nPixelBytes;
+        std::vector<BYTE> pixels(nBytes, 0);
+        if (!c.bBlank)
+            for (size_t i = 0; i < nBytes; ++i)
+                pixels[i] = colour[i % nPixelBytes];
+        if (!c.bOneColour)
+            pixels[nBytes - 1] ^= 0xFF;
+        C3DTexture* pTexture = m_pEngine->CreateTexture(TEXTURE_SHAREABLE, c.dwFilterFlags);
+        ASSERT_NE(pTexture, nullptr);
+        ASSERT_EQ(pTexture->CreateFromPixels(c.wWidth, c.wHeight, c.byDepth, pixels.data(), nullptr), RESULT_OK);
+        GLuint uReference = 0;
+        glGenTextures(1, &uReference);
+        glBindTexture(GL_TEXTURE_2D, uReference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, c.iComponents, c.wWidth, c.wHeight, c.eFormat, GL_UNSIGNED_BYTE,
+                                    pixels.data()),
+                  0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        const GLuint names[2] = {static_cast<C3DTextureGL*>(pTexture)->m_uTextureId, uReference};
+        for (GLint iLevel = 0;; ++iLevel)
+        {
+            SCOPED_TRACE(iLevel);
+            GLint sizes[2][3] = {};
+            std::vector<GLubyte> texels[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                glBindTexture(GL_TEXTURE_2D, names[i]);
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, iLevel, GL_TEXTURE_WIDTH, &sizes[i][0]);
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, iLevel, GL_TEXTURE_HEIGHT, &sizes[i][1]);
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, iLevel, GL_TEXTURE_INTERNAL_FORMAT, &sizes[i][2]);
+                texels[i].resize(size_t(sizes[i][0]) * sizes[i][1] * nPixelBytes);
+                if (!texels[i].empty())
+                    glGetTexImage(GL_TEXTURE_2D, iLevel, c.eFormat, GL_UNSIGNED_BYTE, texels[i].data());
+            }
+            EXPECT_EQ(sizes[0][0], sizes[1][0]);
+            EXPECT_EQ(sizes[0][1], sizes[1][1]);
+            EXPECT_EQ(sizes[0][2], sizes[1][2]);
+            EXPECT_TRUE(texels[0] == texels[1]);
+            if (sizes[1][0] == 0 || ::testing::Test::HasFailure())
+                break;
+        }
+        glDeleteTextures(1, &uReference);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+    }
 }
 
 TEST_F(RendererGLTest, ScreenSwitchKeepsTheContextOnTheNewWindow)
