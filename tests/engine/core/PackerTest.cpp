@@ -147,6 +147,41 @@ TEST_F(PackerTest, TruncatedRecords)
     Open(pack);
 }
 
+TEST_F(PackerTest, EachOpenPackFindsItsOwnEntries)
+{
+    Open(MakePack({{"shared", "first pack"}, {"only/first", "1"}}));
+    const std::string path = m_path + ".second";
+    const std::string bytes = MakePack({{"only/second", "2"}, {"shared", "second pack"}});
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const std::u16string wpath(path.begin(), path.end());
+    SPackerFile second{};
+    ASSERT_EQ(OpenPackerFile(&second, wpath.c_str(), 0), RESULT_OK);
+    for (int iRound = 0; iRound < 2; ++iRound) // the second round finds through what the first one read
+    {
+        ASSERT_EQ(FindPackerEntry(u"shared", &second), RESULT_OK);
+        EXPECT_EQ(second.dwEntrySize, 11u);
+        ASSERT_EQ(FindPackerEntry(u"shared", &m_packer), RESULT_OK);
+        EXPECT_EQ(ReadEntry(), "first pack");
+        EXPECT_EQ(FindPackerEntry(u"only/second", &m_packer), RESULT_FAILED);
+        EXPECT_EQ(FindPackerEntry(u"only/first", &second), RESULT_FAILED);
+    }
+    // Reopened over other contents, a pack's path finds what the file now holds.
+    ClosePackerFile(&second);
+    f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string other = MakePack({{"shared", "other"}});
+    std::fwrite(other.data(), 1, other.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(OpenPackerFile(&second, wpath.c_str(), 0), RESULT_OK);
+    ASSERT_EQ(FindPackerEntry(u"shared", &second), RESULT_OK);
+    EXPECT_EQ(second.dwEntrySize, 5u);
+    ClosePackerFile(&second);
+    std::remove(path.c_str());
+}
+
 TEST_F(PackerTest, StreamStopsAtEntryEnd)
 {
     Open(MakePack({{"first", "ABCDEF"}, {"second", "xyz"}}));
