@@ -90,13 +90,30 @@ bool ReadRecords(FILE* pFile, DWORD dwBaseOffset, std::vector<SPackRecord>* pRec
     }
 }
 
+// The first of the records whose name begins with the asked (folded) name.
+bool FirstMatch(const std::vector<SPackRecord>& records, const std::string& strAsked, SPackRecord* pFound)
+{
+    for (const SPackRecord& record : records)
+        if (record.strName.compare(0, strAsked.size(), strAsked) == 0)
+        {
+            *pFound = record;
+            return true;
+        }
+    return false;
+}
+
 // The first record whose name begins with the asked (folded) name, from the pack's index (read when the pack
 // has none yet); false when there is none.
 bool FindRecord(FILE* pFile, DWORD dwBaseOffset, const std::string& strAsked, SPackRecord* pFound)
 {
     struct stat info;
     if (fstat(fileno(pFile), &info) != 0)
-        return false;
+    {
+        // A stream with no file under it (a pack in memory) has nothing that tells its contents apart from what
+        // another stream once held at that handle: its records are read anew at each look-up.
+        std::vector<SPackRecord> records;
+        return ReadRecords(pFile, dwBaseOffset, &records) && FirstMatch(records, strAsked, pFound);
+    }
     std::lock_guard<std::mutex> lock(g_indexLock);
     auto it = std::find_if(g_indexes.begin(), g_indexes.end(),
                            [&](const SPackIndex& index) { return SameFile(index, pFile, dwBaseOffset, info); });
@@ -112,13 +129,7 @@ bool FindRecord(FILE* pFile, DWORD dwBaseOffset, const std::string& strAsked, SP
         g_indexes.push_back(std::move(index));
         it = g_indexes.end() - 1;
     }
-    for (const SPackRecord& record : it->records)
-        if (record.strName.compare(0, strAsked.size(), strAsked) == 0)
-        {
-            *pFound = record;
-            return true;
-        }
-    return false;
+    return FirstMatch(it->records, strAsked, pFound);
 }
 
 void ForgetIndex(FILE* pFile)

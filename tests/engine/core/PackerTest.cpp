@@ -182,6 +182,22 @@ TEST_F(PackerTest, EachOpenPackFindsItsOwnEntries)
     std::remove(path.c_str());
 }
 
+TEST_F(PackerTest, APackInMemoryFindsWhatItHoldsNow)
+{
+    // A stream over memory has no file to tell it apart: each look-up reads what it holds at that moment.
+    for (const char* pszData : {"first", "second"})
+    {
+        std::string bytes = MakePack({{"entry", pszData}});
+        SPackerFile packer{};
+        packer.pFile = fmemopen(bytes.data(), bytes.size(), "rb");
+        ASSERT_NE(packer.pFile, nullptr);
+        ASSERT_EQ(FindPackerEntry(u"entry", &packer), RESULT_OK);
+        EXPECT_EQ(packer.dwEntrySize, std::strlen(pszData));
+        EXPECT_EQ(FindPackerEntry(u"other", &packer), RESULT_FAILED);
+        ClosePackerFile(&packer);
+    }
+}
+
 TEST_F(PackerTest, StreamStopsAtEntryEnd)
 {
     Open(MakePack({{"first", "ABCDEF"}, {"second", "xyz"}}));
