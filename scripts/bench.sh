@@ -4,18 +4,17 @@
 # Arguments go to each benchmark (for example --benchmark_filter=REGEX).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/builds.sh
 bash scripts/install-deps.sh --bench
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_BENCH=ON
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$JOBS"
 
-export ALSOFT_DRIVERS=null
-export BRANNOC_NONINTERACTIVE=1
 status=0
 while read -r command; do
   [ -n "$command" ] || continue
   echo "== $command"
   # shellcheck disable=SC2086 # a listed command line splits into its words
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $command "$@" || status=1
+  on_virtual_screen $command "$@" || status=1
 done < build/bench/benchmarks.txt
 exit $status

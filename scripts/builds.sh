@@ -1,5 +1,5 @@
-# Sourced by the test scripts (run from the source root): the plain and the sanitizer builds, the sanitizers'
-# options, and ctest under a virtual X screen.
+# Sourced by the test and benchmark scripts (run from the source root): the plain and the sanitizer builds, the
+# sanitizers' options, and commands and ctest under a virtual X screen.
 JOBS=$(nproc)
 export ALSOFT_DRIVERS=null
 export BRANNOC_NONINTERACTIVE=1
@@ -29,12 +29,18 @@ use_sanitizer_options() {
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 }
 
-# run_ctest BUILD_DIR JOBS [CTEST ARGUMENTS]: the build's tests on a virtual screen of their own. A test fails or
-# passes on its first run. -noreset: an X server resets itself whenever its last client leaves, and refuses or cuts
-# off a client that connects meanwhile; between parallel tests the count of clients drops to 0 now and then, and a
-# loaded machine makes the reset long enough for the next test's window to fail to open.
+# on_virtual_screen COMMAND...: the command under a virtual X screen of its own. -noreset: an X server resets
+# itself whenever its last client leaves, and refuses or cuts off a client that connects meanwhile; between parallel
+# tests the count of clients drops to 0 now and then, and a loaded machine makes the reset long enough for the next
+# test's window to fail to open.
+on_virtual_screen() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
+}
+
+# run_ctest BUILD_DIR JOBS [CTEST ARGUMENTS]: the build's tests on a virtual screen. A test fails or passes on its
+# first run.
 run_ctest() {
   local dir=$1 jobs=$2
   shift 2
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
+  on_virtual_screen ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }
