@@ -91,7 +91,8 @@ int Play(int argc, char** argv)
     pSound->Play();
     // Until the sound ends, or with --seconds until its play cursor has gone that far: the device mixes on a thread
     // of its own, which can fall behind the clock, so the clock alone could stop a sound before it was mixed. The
-    // clock ends the wait only for a device that stopped mixing (or a buffer whose format is not known).
+    // clock ends the wait only for a device that stopped mixing, which fails the verb, and for a buffer whose format
+    // is not known, after T seconds.
     auto* pDXSound = dynamic_cast<CAudioSoundDX81*>(pSound);
     IDirectSoundBuffer8* pBuffer = pDXSound ? pDXSound->m_apBuffer[0] : nullptr;
     WAVEFORMATEX format = {};
@@ -109,19 +110,23 @@ int Play(int argc, char** argv)
     }
     const auto start = std::chrono::steady_clock::now();
     const std::chrono::duration<double> limit(bByCursor ? 2.0 * dSeconds + 60.0 : dSeconds);
+    bool bStalled = false;
     while (pSound->IsPlaying() != 0)
     {
         DWORD dwPlay = 0;
-        if (bByCursor && (pBuffer->GetCurrentPosition(&dwPlay, nullptr) != DS_OK || dwPlay >= dwTarget))
+        if (bByCursor && pBuffer->GetCurrentPosition(&dwPlay, nullptr) == DS_OK && dwPlay >= dwTarget)
             break;
         if (dSeconds >= 0 && std::chrono::steady_clock::now() - start >= limit)
+        {
+            bStalled = bByCursor;
             break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pSound->Stop();
     engine.DestroySound(pSound);
     engine.Unload();
-    return 0;
+    return bStalled ? DatatoolFail("the audio device stopped playing before the time asked for") : 0;
 }
 
 DATATOOL_VERB("wav", "info", "FILE", WavInfo);
