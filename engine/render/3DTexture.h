@@ -8,6 +8,12 @@
 struct SSharedInfos;
 struct SPackerFile;
 
+// True for 1, 2, 4, 8...
+inline bool IsPowerOfTwo(DWORD dw)
+{
+    return dw != 0 && (dw & (dw - 1)) == 0;
+}
+
 // Texture flags (m_dwFlags).
 enum : DWORD
 {

@@ -15,6 +15,7 @@
 #include "engine/core/PackerFile.h"
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/render/3DTexture.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Win32.h"
 
@@ -64,11 +65,6 @@ EImageKind KindFromName(const WCHAR* pszName)
     if (Contains(pszName, ".raw") || Contains(pszName, ".RAW"))
         return IMAGE_RAW;
     return IMAGE_NONE;
-}
-
-bool IsPowerOfTwo(DWORD dw)
-{
-    return dw != 0 && (dw & (dw - 1)) == 0;
 }
 
 // Bytes of a picture, or 0 when it would pass the decoders' limit.

@@ -122,11 +122,6 @@ const SPictureKey kPictureKeys[] = {
     {"TOUCH_SCREEN", "TOUCH_TEXTURE_FILE_NAME", "textures/touch.png"},
 };
 
-bool IsPowerOfTwo(unsigned v)
-{
-    return v != 0 && (v & (v - 1)) == 0;
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -30,18 +30,6 @@ int64_t MipChainBytes(WORD wWidth, WORD wHeight, BYTE byDepth)
     return iBytes;
 }
 
-bool IsPowerOfTwo(WORD w)
-{
-    return w != 0 && (w & (w - 1)) == 0;
-}
-
-bool WithinMaxTextureSize(WORD wWidth, WORD wHeight)
-{
-    GLint iMaxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &iMaxSize);
-    return wWidth <= iMaxSize && wHeight <= iMaxSize;
-}
-
 // True when every pixel of the picture holds the same bytes (each pixel equals the one before it).
 bool IsOneColour(const BYTE* pPixels, size_t nBytes, size_t nPixelBytes)
 {
@@ -171,7 +159,8 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // GLU filters each level on the CPU; a one-colour picture (the blank screenshot texture, a plain fill) needs no
     // filtering, as long as GLU would not rescale it (a power of two within the largest texture).
-    if (IsPowerOfTwo(wWidth) && IsPowerOfTwo(wHeight) && WithinMaxTextureSize(wWidth, wHeight) &&
+    if (IsPowerOfTwo(wWidth) && IsPowerOfTwo(wHeight) && wWidth <= m_pSharedInfos->m_dwMaxTextureWidth &&
+        wHeight <= m_pSharedInfos->m_dwMaxTextureHeight &&
         IsOneColour(pPixels, size_t(wWidth) * wHeight * (byDepth / 8), byDepth / 8))
         UploadOneColourChain(iComponents, wWidth, wHeight, eFormat, pPixels);
     else if (gluBuild2DMipmaps(GL_TEXTURE_2D, iComponents, wWidth, wHeight, eFormat, GL_UNSIGNED_BYTE, pPixels) != 0)
