@@ -91,9 +91,10 @@ int main(int argc, char** argv)
         levels.clear();
         if (!MakePlayThrough(game, texts, geometry, bTimed, &script, &levels, &checks, &strError))
             return Fail(strError);
-        if (bTimed && checks.Text() != strChecks)
+        const std::string strText = checks.Text();
+        if (bTimed && strText != strChecks)
             return Fail("the timed play-through's snaps show other things than the story's");
-        strChecks = checks.Text();
+        strChecks = strText;
         std::ofstream(strOut + (bTimed ? "/playthrough_timed.txt" : "/playthrough.txt"), std::ios::binary)
             << script.Text();
     }

@@ -310,7 +310,7 @@ int LevelInfo(int argc, char** argv)
             continue;
         if (i + 1 >= args.size() || !(dwKindOption = LevelKindOfOption(args[i + 1])))
         {
-            DatatoolFail(std::string("usage: datatool level info ") + LEVEL_USAGE);
+            DatatoolArgs(0, 1, 2, "level info", LEVEL_USAGE);
             return 2;
         }
         args.erase(args.begin() + i, args.begin() + i + 2);
