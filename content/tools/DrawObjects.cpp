@@ -222,10 +222,16 @@ template <int Q> void MapPiece(cairo_t* cr, double w, double h)
     cairo_line_to(cr, w * 0.3, h * 0.8);
     cairo_line_to(cr, w * 0.02, h * 0.9);
     cairo_close_path(cr);
+    // The chart's own drawing uses up the current path (which save and restore do not keep): the edge is copied
+    // for its ink line.
+    cairo_path_t* pEdge = cairo_copy_path(cr);
     cairo_save(cr);
-    cairo_clip_preserve(cr);
+    cairo_clip(cr);
     DrawChartQuarter(cr, w, h, Q);
     cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_append_path(cr, pEdge);
+    cairo_path_destroy(pEdge);
     SetColor(cr, Rgb(0x2A1A12, 0.85));
     cairo_set_line_width(cr, 1.0);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
