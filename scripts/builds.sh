@@ -1,6 +1,7 @@
 # Sourced by the test and benchmark scripts (run from the source root): the plain and the sanitizer builds, the
 # sanitizers' options, and commands and ctest under a virtual X screen.
-JOBS=$(nproc)
+# JOBS: parallel builds and tests (all cores unless the caller sets it, as on a machine shared with other builds).
+JOBS=${JOBS:-$(nproc)}
 export ALSOFT_DRIVERS=null
 export BRANNOC_NONINTERACTIVE=1
 
