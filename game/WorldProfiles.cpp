@@ -1,6 +1,8 @@
 // CHiddenObjectsWorld: the profile saves (record and game state), the virgin profile, erasing and play time.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "engine/core/BufferStream.h"
 #include "engine/core/DataHeader.h"
@@ -40,6 +42,12 @@ constexpr DWORD STATE_PART_HINT = 0;
 constexpr DWORD STATE_PART_TOOLBAR = 1;
 constexpr DWORD STATE_PART_CLOCK = 2;
 constexpr DWORD STATE_PART_FIRST_ELEMENT = 3;
+
+// The writer of a user file that holds these bytes.
+std::function<bool(CStream*)> WriteBytes(const std::vector<BYTE>& bytes)
+{
+    return [&bytes](CStream* pStream) { return pStream->Write(bytes.data(), 1, static_cast<DWORD>(bytes.size())); };
+}
 } // namespace
 
 bool CHiddenObjectsWorld::FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const
@@ -298,11 +306,13 @@ HRESULT CHiddenObjectsWorld::SaveProfileFile(INT iMode, INT iSlot)
         return RESULT_FAILED;
     // Whatever was damaged in the file gives way to this game.
     m_abSaveDamaged[iMode][iSlot] = 0;
+    std::vector<BYTE>& unsaved = m_unsavedGames[iMode][iSlot];
     if (!WriteProfileBytes(iMode, iSlot, save.Bytes()))
     {
-        m_unsavedGames[iMode][iSlot] = save.Bytes();
+        unsaved = save.Bytes();
         return RESULT_FAILED;
     }
+    unsaved.clear();
     return RESULT_OK;
 }
 
@@ -313,12 +323,8 @@ bool CHiddenObjectsWorld::WriteProfileBytes(INT iMode, INT iSlot, const std::vec
         return false;
     if (GetUserFilePath(szName, 1, szPath) < 0)
         m_dwSaveError = m_dwUserFolderError;
-    else if (WriteUserFile(szPath, [&bytes](CStream* pStream)
-                           { return pStream->Write(bytes.data(), 1, static_cast<DWORD>(bytes.size())); }) >= 0)
-    {
-        m_unsavedGames[iMode][iSlot].clear();
+    else if (WriteUserFile(szPath, WriteBytes(bytes)) >= 0)
         return true;
-    }
     NoteSaveFailure();
     return false;
 }
@@ -330,9 +336,10 @@ void CHiddenObjectsWorld::WriteUnsavedGames()
         for (INT iSlot = 0; iSlot < static_cast<INT>(PROFILE_SLOT_COUNT); ++iSlot)
         {
             // The game in the world has just been saved (or kept again) on its own.
+            std::vector<BYTE>& unsaved = m_unsavedGames[iMode][iSlot];
             const bool bCurrent = d && d->m_iMode == iMode && d->m_byProfile == iSlot;
-            if (!bCurrent && !m_unsavedGames[iMode][iSlot].empty())
-                WriteProfileBytes(iMode, iSlot, std::vector<BYTE>(m_unsavedGames[iMode][iSlot]));
+            if (!bCurrent && !unsaved.empty() && WriteProfileBytes(iMode, iSlot, unsaved))
+                unsaved.clear();
         }
 }
 
@@ -361,10 +368,8 @@ void CHiddenObjectsWorld::KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* psz
         file.Close();
     }
     WCHAR szCopy[MAX_PATH] = {};
-    const bool bKept =
-        !bytes.empty() && FormatString(szCopy, MAX_PATH, u"%s.damaged", pszPath) >= 0 &&
-        WriteUserFile(szCopy, [&bytes](CStream* pStream)
-                      { return pStream->Write(bytes.data(), 1, static_cast<DWORD>(bytes.size())); }) >= 0;
+    const bool bKept = !bytes.empty() && FormatString(szCopy, MAX_PATH, u"%s.damaged", pszPath) >= 0 &&
+                       WriteUserFile(szCopy, WriteBytes(bytes)) >= 0;
     WriteLog(m_pSharedInfos->m_szLogPath, 1,
              bKept ? u"# CHiddenObjectsWorld: the saved game \"%s\" cannot be read back: a copy is kept as \"%s\"\n"
                    : u"# CHiddenObjectsWorld: the saved game \"%s\" cannot be read back, and no copy of it could be "
