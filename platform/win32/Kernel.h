@@ -77,7 +77,7 @@ int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions);
 FILE* _wfdopen(int fd, const WCHAR* pszMode);
 int _close(int fd);
 // The system's error code (as GetLastError gives it) of the C runtime's last failed file call: a write, a flush or
-// a close of a FILE stream among them. Always 0.
+// a close of a FILE stream among them. Returns 0.
 int _get_doserrno(DWORD* pValue);
 BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES* pAttributes);
 // Never replaces an existing target.

@@ -29,7 +29,7 @@ constexpr SPoint STORY = {512, 340};
 constexpr SPoint ERASE_STORY = {695, 316};
 constexpr SPoint YES = {512, 384};
 // The modes page with a damaged timed save: the new timed game below the line that names it.
-constexpr SPoint NEW_TIMED_BELOW_DAMAGE = {512, 471};
+constexpr SPoint NEW_TIMED_BELOW_DAMAGE = {512, 501};
 // The options page's music slider, its fourth step (30%).
 constexpr SPoint MUSIC_STEP_3 = {547, 157};
 constexpr int OBJECTS_BEFORE_LEAVING = 3;
