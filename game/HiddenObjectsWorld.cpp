@@ -513,8 +513,14 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     }
     for (DWORD s = 0; s < PROFILE_SLOT_COUNT; ++s)
     {
-        LoadProfileFile(GAME_MODE_NORMAL, static_cast<INT>(s), 0);
-        LoadProfileFile(GAME_MODE_TIMED, static_cast<INT>(s), 0);
+        for (const INT iMode : {GAME_MODE_NORMAL, GAME_MODE_TIMED})
+        {
+            LoadProfileFile(iMode, static_cast<INT>(s), 0);
+            // A game to continue is read whole once, so that the Play page never offers one that cannot be.
+            const SProgressRecord& r = d->m_records[iMode][s];
+            if (r.m_bUsed && !r.m_bCompleted)
+                ReadProfileFile(iMode, static_cast<INT>(s), 1, PROFILE_READ_CHECK);
+        }
     }
 
     // 32. The system cursor, the background fit, a tick.
@@ -659,10 +665,16 @@ HRESULT CHiddenObjectsWorld::Unload()
 {
     HRESULT hr = RESULT_OK;
     SGameData* d = GameData();
-    // 1, 2. The options, and the game of the current profile.
+    // 1, 2. The options, and the game of the current profile; then the games whose saves could not be written
+    // earlier. The player hears of a save that fails now, as the last word.
+    m_bUnloading = 1;
+    const DWORD dwFailedBefore = m_dwFailedSaves;
     SaveOptions();
     if (d && m_pMenus && d->m_iMode != GAME_MODE_NONE)
         SaveGame(d->m_byProfile, d->m_iMode);
+    WriteUnsavedGames();
+    if (m_dwFailedSaves != dwFailedBefore && m_pMenus)
+        m_pMenus->TellSaveFailure(m_szUserFolder, m_dwSaveError, 1);
 
     // 3. The components.
     UnloadAndDelete(m_pHint);
