@@ -5,16 +5,19 @@
 
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTextureRaw.h"
+#include "engine/render/PictureQueue.h"
 #include "engine/render/ResourceName.h"
 
 C3DTexture::C3DTexture(SSharedInfos* pSharedInfos)
     : m_pSharedInfos(pSharedInfos), m_dwFlags(0), m_dwFilterFlags(0), m_byDepth(0), m_wWidth(0), m_wHeight(0),
-      m_pszName(nullptr)
+      m_pszName(nullptr), m_pPendingQueue(nullptr)
 {
 }
 
 C3DTexture::~C3DTexture()
 {
+    if (m_pPendingQueue)
+        m_pPendingQueue->Forget(this);
     delete[] m_pszName;
 }
 
@@ -25,6 +28,8 @@ HRESULT C3DTexture::Init()
 
 HRESULT C3DTexture::Release()
 {
+    if (m_pPendingQueue)
+        m_pPendingQueue->Forget(this);
     m_byDepth = 0;
     m_wWidth = 0;
     m_wHeight = 0;
@@ -86,6 +91,9 @@ HRESULT C3DTexture::MakeTextureFromAddress(const void* pData, DWORD dwSize, cons
 
 HRESULT C3DTexture::LoadTextureFromPacker(SPackerFile* pPacker)
 {
+    // During the world's load a picture whose size the header tells is decoded meanwhile by another thread.
+    if (CPictureQueue* pQueue = CPictureQueue::Active(); pQueue && pQueue->Defer(this, pPacker))
+        return RESULT_OK;
     C3DTextureRaw* pRaw = new (std::nothrow) C3DTextureRaw(m_pSharedInfos);
     if (!pRaw)
         return RESULT_FAILED;

@@ -5,6 +5,7 @@
 #include "engine/core/Result.h"
 #include "platform/win32/Types.h"
 
+class CPictureQueue;
 struct SSharedInfos;
 struct SPackerFile;
 
@@ -68,4 +69,6 @@ public:
     WORD m_wWidth;
     WORD m_wHeight;
     WCHAR* m_pszName;
+    // The queue decoding this texture's picture, until it hands the picture over (null: none).
+    CPictureQueue* m_pPendingQueue;
 };

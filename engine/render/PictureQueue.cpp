@@ -1,0 +1,199 @@
+// CPictureQueue: PNG pack entries read on the loading thread, decoded by workers, handed over in order.
+#include "engine/render/PictureQueue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "engine/core/Log.h"
+#include "engine/core/PackerFile.h"
+#include "engine/core/Result.h"
+#include "engine/core/SharedInfos.h"
+#include "engine/render/3DTexture.h"
+#include "engine/render/3DTextureRaw.h"
+#include "engine/render/ResourceName.h"
+#include "platform/win32/Seams.h"
+
+namespace
+{
+CPictureQueue* g_pActive = nullptr;
+
+bool EndsWithPng(const WCHAR* pszName)
+{
+    size_t n = 0;
+    while (pszName[n])
+        ++n;
+    // Lower or upper case, as the decoder's choice of reader goes.
+    static const char16_t s_aszLower[] = u".png", s_aszUpper[] = u".PNG";
+    if (n < 4)
+        return false;
+    return std::equal(pszName + n - 4, pszName + n, s_aszLower) || std::equal(pszName + n - 4, pszName + n, s_aszUpper);
+}
+} // namespace
+
+struct CPictureQueue::SJob
+{
+    C3DTexture* pTexture; // null once the texture let go of the job
+    std::vector<BYTE> abData;
+    WCHAR szName[MAX_PATH];
+    C3DTextureRaw raw;
+    HRESULT hrDecode = RESULT_FAILED;
+    bool bDecoded = false;
+
+    explicit SJob(SSharedInfos* pSharedInfos) : raw(pSharedInfos) {}
+    ~SJob() { raw.Release(); }
+};
+
+CPictureQueue::CPictureQueue(SSharedInfos* pSharedInfos) : m_pSharedInfos(pSharedInfos)
+{
+    // The loading thread reads the pack and uploads; the others decode. A few suffice for a start's pictures.
+    const unsigned uCores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned uWorkers = std::min(4u, uCores > 1 ? uCores - 1 : 1u);
+    for (unsigned i = 0; i < uWorkers; ++i)
+        m_workers.emplace_back(&CPictureQueue::Work, this);
+    if (!g_pActive)
+        g_pActive = this;
+}
+
+CPictureQueue::~CPictureQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bEnd = true;
+        m_toDecode.clear();
+    }
+    m_wake.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    for (const std::shared_ptr<SJob>& pJob : m_inOrder)
+        if (pJob->pTexture)
+            pJob->pTexture->m_pPendingQueue = nullptr;
+    if (g_pActive == this)
+        g_pActive = nullptr;
+}
+
+CPictureQueue* CPictureQueue::Active()
+{
+    return g_pActive;
+}
+
+void CPictureQueue::Work()
+{
+    for (;;)
+    {
+        std::shared_ptr<SJob> pJob;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_bEnd || !m_toDecode.empty(); });
+            if (m_bEnd)
+                return;
+            pJob = m_toDecode.front();
+            m_toDecode.pop_front();
+        }
+        // The decoder reads only the job's bytes and the device's limits, which stay as they are during a load.
+        const HRESULT hr = pJob->raw.DecodeBytes(pJob->abData.data(), (DWORD)pJob->abData.size(), pJob->szName);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pJob->hrDecode = hr;
+            pJob->bDecoded = true;
+        }
+        m_decoded.notify_all();
+    }
+}
+
+bool CPictureQueue::Defer(C3DTexture* pTexture, SPackerFile* pPacker)
+{
+    if (m_workers.empty() || !pTexture || !pPacker || !pPacker->pFile || !EndsWithPng(pPacker->szEntryName))
+        return false;
+    // Pictures decoded meanwhile go to their textures first, so that few wait at the end.
+    if (HandOver(false) < 0)
+        return false;
+    auto pJob = std::make_shared<SJob>(m_pSharedInfos);
+    const DWORD dwSize = GetPackerBytesLeft(pPacker);
+    const long lStart = std::ftell(pPacker->pFile);
+    pJob->abData.resize(dwSize);
+    WORD wWidth = 0, wHeight = 0;
+    BYTE byDepth = 0;
+    if (lStart < 0 || std::fread(pJob->abData.data(), 1, dwSize, pPacker->pFile) != dwSize ||
+        !C3DTextureRaw::PredictPng(m_pSharedInfos, pJob->abData.data(), dwSize, &wWidth, &wHeight, &byDepth))
+    {
+        // The caller decodes from where the entry's data began.
+        std::fseek(pPacker->pFile, lStart, SEEK_SET);
+        return false;
+    }
+    size_t n = 0;
+    for (; n + 1 < MAX_PATH && pPacker->szEntryName[n]; ++n)
+        pJob->szName[n] = pPacker->szEntryName[n];
+    pJob->szName[n] = 0;
+    LayerNoteDecodedPicture("pack", pJob->szName);
+    // What the loaded texture holds: its name (textures are shared by name), size and depth.
+    if (pTexture->Release() < 0 ||
+        pTexture->C3DTexture::CreateFromPixels(wWidth, wHeight, byDepth, nullptr, pJob->szName) < 0)
+        return false;
+    pTexture->m_wWidth = wWidth;
+    pTexture->m_wHeight = wHeight;
+    pTexture->m_byDepth = byDepth;
+    pJob->pTexture = pTexture;
+    pTexture->m_pPendingQueue = this;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_toDecode.push_back(pJob);
+        m_inOrder.push_back(pJob);
+    }
+    m_wake.notify_one();
+    return true;
+}
+
+HRESULT CPictureQueue::HandOver(bool bWait)
+{
+    HRESULT hr = RESULT_OK;
+    for (;;)
+    {
+        std::shared_ptr<SJob> pJob;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_inOrder.empty())
+                break;
+            if (bWait)
+                m_decoded.wait(lock, [this] { return m_inOrder.front()->bDecoded; });
+            else if (!m_inOrder.front()->bDecoded)
+                break;
+            pJob = m_inOrder.front();
+            m_inOrder.pop_front();
+        }
+        C3DTexture* pTexture = pJob->pTexture;
+        if (!pTexture)
+            continue;
+        pTexture->m_pPendingQueue = nullptr;
+        HRESULT hrTexture = pJob->hrDecode;
+        if (hrTexture >= 0 && pTexture->Release() >= 0)
+            hrTexture = pTexture->CreateFromPixels(pJob->raw.m_wWidth, pJob->raw.m_wHeight, pJob->raw.m_byDepth,
+                                                   pJob->raw.m_pPixels, pJob->szName);
+        else
+        {
+            pTexture->Release();
+            hrTexture = RESULT_FAILED;
+        }
+        if (hrTexture < 0 && hr >= 0)
+        {
+            WriteLog(m_pSharedInfos->m_szLogPath, 1, u"# C3DTexture::LoadTextureFromPacker failed! (\"%s\")\n",
+                     pJob->szName);
+            hr = RESULT_FAILED;
+        }
+    }
+    return hr;
+}
+
+HRESULT CPictureQueue::FinishAll()
+{
+    return HandOver(true);
+}
+
+void CPictureQueue::Forget(C3DTexture* pTexture)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::shared_ptr<SJob>& pJob : m_inOrder)
+        if (pJob->pTexture == pTexture)
+            pJob->pTexture = nullptr;
+    pTexture->m_pPendingQueue = nullptr;
+}
