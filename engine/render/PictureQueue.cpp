@@ -33,15 +33,20 @@ bool EndsWithPng(const WCHAR* pszName)
 
 struct CPictureQueue::SJob
 {
-    C3DTexture* pTexture; // null once the texture let go of the job
+    C3DTexture* pTexture = nullptr; // null once the texture let go of the job
     std::vector<BYTE> abData;
-    WCHAR szName[MAX_PATH];
-    C3DTextureRaw raw;
+    WCHAR szName[MAX_PATH] = {};
+    C3DTextureRaw* pRaw;
     HRESULT hrDecode = RESULT_FAILED;
     bool bDecoded = false;
 
-    explicit SJob(SSharedInfos* pSharedInfos) : raw(pSharedInfos) {}
-    ~SJob() { raw.Release(); }
+    explicit SJob(C3DTextureRaw* pPicture) : pRaw(pPicture) {}
+    ~SJob()
+    {
+        if (pRaw)
+            pRaw->Release();
+        delete pRaw;
+    }
 };
 
 CPictureQueue::CPictureQueue(SSharedInfos* pSharedInfos) : m_pSharedInfos(pSharedInfos)
@@ -91,7 +96,7 @@ void CPictureQueue::Work()
             m_toDecode.pop_front();
         }
         // The decoder reads only the job's bytes and the device's limits, which stay as they are during a load.
-        const HRESULT hr = pJob->raw.DecodeBytes(pJob->abData.data(), (DWORD)pJob->abData.size(), pJob->szName);
+        const HRESULT hr = pJob->pRaw->DecodeBytes(pJob->abData.data(), (DWORD)pJob->abData.size(), pJob->szName);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             pJob->hrDecode = hr;
@@ -105,10 +110,12 @@ bool CPictureQueue::Defer(C3DTexture* pTexture, SPackerFile* pPacker)
 {
     if (m_workers.empty() || !pTexture || !pPacker || !pPacker->pFile || !EndsWithPng(pPacker->szEntryName))
         return false;
-    // Pictures decoded meanwhile go to their textures first, so that few wait at the end.
-    if (HandOver(false) < 0)
+    // Pictures decoded meanwhile go to their textures first.
+    HandOver(false);
+    C3DTextureRaw* pRaw = new (std::nothrow) C3DTextureRaw(m_pSharedInfos);
+    if (!pRaw)
         return false;
-    auto pJob = std::make_shared<SJob>(m_pSharedInfos);
+    auto pJob = std::make_shared<SJob>(pRaw);
     const DWORD dwSize = GetPackerBytesLeft(pPacker);
     const long lStart = std::ftell(pPacker->pFile);
     pJob->abData.resize(dwSize);
@@ -144,9 +151,8 @@ bool CPictureQueue::Defer(C3DTexture* pTexture, SPackerFile* pPacker)
     return true;
 }
 
-HRESULT CPictureQueue::HandOver(bool bWait)
+void CPictureQueue::HandOver(bool bWait)
 {
-    HRESULT hr = RESULT_OK;
     for (;;)
     {
         std::shared_ptr<SJob> pJob;
@@ -165,28 +171,27 @@ HRESULT CPictureQueue::HandOver(bool bWait)
         if (!pTexture)
             continue;
         pTexture->m_pPendingQueue = nullptr;
-        HRESULT hrTexture = pJob->hrDecode;
-        if (hrTexture >= 0 && pTexture->Release() >= 0)
-            hrTexture = pTexture->CreateFromPixels(pJob->raw.m_wWidth, pJob->raw.m_wHeight, pJob->raw.m_byDepth,
-                                                   pJob->raw.m_pPixels, pJob->szName);
-        else
+        if (pJob->hrDecode >= 0)
         {
-            pTexture->Release();
-            hrTexture = RESULT_FAILED;
+            // The texture takes the picture to the device at its first use.
+            pTexture->KeepPicture(pJob->pRaw, pJob->szName);
+            pJob->pRaw = nullptr;
+            continue;
         }
-        if (hrTexture < 0 && hr >= 0)
+        pTexture->Release();
+        if (m_hrResult >= 0)
         {
             WriteLog(m_pSharedInfos->m_szLogPath, 1, u"# C3DTexture::LoadTextureFromPacker failed! (\"%s\")\n",
                      pJob->szName);
-            hr = RESULT_FAILED;
+            m_hrResult = RESULT_FAILED;
         }
     }
-    return hr;
 }
 
 HRESULT CPictureQueue::FinishAll()
 {
-    return HandOver(true);
+    HandOver(true);
+    return m_hrResult;
 }
 
 void CPictureQueue::Forget(C3DTexture* pTexture)

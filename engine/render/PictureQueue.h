@@ -1,5 +1,5 @@
 // CPictureQueue: pictures of a load decoded on worker threads and handed to their textures on the loading thread,
-// in the order they were asked for.
+// in the order they were asked for; each texture takes its picture to the device at its first use.
 #pragma once
 
 #include <condition_variable>
@@ -33,7 +33,8 @@ public:
     // its header, so that the texture holds them at once (the name too); false leaves the texture and the pack
     // to the caller, which decodes it there and then.
     bool Defer(C3DTexture* pTexture, SPackerFile* pPacker);
-    // Hands every decoded picture to its texture, in order; the first failure is logged and returned.
+    // Waits for every picture and hands it to its texture, which takes it to the device at its first use; the
+    // first picture that failed to decode is logged, and its failure returned.
     HRESULT FinishAll();
     // A texture let go of before its picture was handed over.
     void Forget(C3DTexture* pTexture);
@@ -42,7 +43,7 @@ private:
     struct SJob;
     void Work();
     // Hands over the pictures at the queue's front that are decoded; with bWait, waits for all of them.
-    HRESULT HandOver(bool bWait);
+    void HandOver(bool bWait);
 
     SSharedInfos* m_pSharedInfos;
     std::mutex m_mutex;
@@ -52,4 +53,5 @@ private:
     std::deque<std::shared_ptr<SJob>> m_inOrder; // every job not handed over, in the order asked
     std::vector<std::thread> m_workers;
     bool m_bEnd = false;
+    HRESULT m_hrResult = 0;
 };

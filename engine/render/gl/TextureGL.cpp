@@ -176,6 +176,7 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
 
 void C3DTextureGL::Apply(DWORD dwRenderFlags, DWORD dwStage)
 {
+    UploadPending();
     CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     const SSharedInfos* pInfos = m_pSharedInfos;
     const DWORD f = m_dwFilterFlags;
@@ -249,12 +250,14 @@ void C3DTextureGL::Apply(DWORD dwRenderFlags, DWORD dwStage)
 
 void C3DTextureGL::Bind(DWORD)
 {
+    UploadPending();
     CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     gl.BindTexture(m_uTextureId);
 }
 
 HRESULT C3DTextureGL::CopyFromRenderTarget(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLevel)
 {
+    UploadPending();
     CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     const SSharedInfos* pInfos = m_pSharedInfos;
     gl.Enable(GL_TEXTURE_2D);

@@ -1,6 +1,6 @@
-// Pictures of a load decoded by other threads reach their textures as a load without the queue gives them, in the
-// order asked for; what the queue cannot take is decoded at once, and a picture that fails to decode fails the
-// hand-over.
+// Pictures of a load decoded by other threads reach their textures as a load without the queue gives them, at each
+// texture's first use; what the queue cannot take is decoded at once, and a picture that fails to decode fails the
+// end of the load.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -128,7 +128,7 @@ std::vector<SEntry> Pictures()
 }
 } // namespace
 
-TEST_F(PictureQueueTest, TexturesGetThePicturesOfALoadWithoutTheQueueInTheOrderAsked)
+TEST_F(PictureQueueTest, TexturesGetThePicturesOfALoadWithoutTheQueueAtTheirFirstUse)
 {
     std::vector<SEntry> entries = Pictures();
     ASSERT_NO_FATAL_FAILURE(WritePack(entries));
@@ -162,12 +162,21 @@ TEST_F(PictureQueueTest, TexturesGetThePicturesOfALoadWithoutTheQueueInTheOrderA
         EXPECT_EQ(queue.FinishAll(), RESULT_OK);
     }
     EXPECT_EQ(CPictureQueue::Active(), nullptr);
+    // Each picture goes to the device at its texture's first use, in the order of use.
+    EXPECT_TRUE(order.empty());
+    for (size_t i = textures.size(); i-- > 0;)
+    {
+        textures[i]->Bind(0);
+        textures[i]->Bind(0);
+    }
     ASSERT_EQ(order.size(), textures.size());
     for (size_t i = 0; i < textures.size(); ++i)
     {
-        EXPECT_EQ(order[i], textures[i]) << i;
+        EXPECT_EQ(order[textures.size() - 1 - i], textures[i]) << i;
         EXPECT_EQ(textures[i]->m_vPixels, expected[i]) << i;
+        EXPECT_EQ(std::u16string(textures[i]->m_pszName), entries[i].strName);
         EXPECT_EQ(textures[i]->m_pPendingQueue, nullptr);
+        EXPECT_EQ(textures[i]->m_pPendingPicture, nullptr);
         textures[i]->Release();
         delete textures[i];
     }
@@ -203,6 +212,7 @@ TEST_F(PictureQueueTest, WhatTheHeaderCannotTellIsDecodedAtOnceAndABrokenPicture
               std::string::npos)
         << ReadLog();
     EXPECT_FALSE(pBroken->IsLoaded());
+    pKept->Apply(0, 0);
     EXPECT_EQ(pKept->m_vPixels.size(), 16u * 16u * 4u);
     for (C3DTextureMemory* pTexture : {pWide, pBroken, pKept})
         m_renderer.m_pEngine->DestroyTexture(pTexture);
