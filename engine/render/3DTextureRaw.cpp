@@ -711,6 +711,11 @@ DWORD ReadBigEndian32(const BYTE* p)
 }
 } // namespace
 
+bool C3DTextureRaw::IsPngName(const WCHAR* pszName)
+{
+    return KindFromName(pszName) == IMAGE_PNG;
+}
+
 bool C3DTextureRaw::PredictPng(const SSharedInfos* pSharedInfos, const BYTE* pData, size_t nSize, WORD* pwWidth,
                                WORD* pwHeight, BYTE* pbyDepth)
 {

@@ -11,24 +11,11 @@
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTexture.h"
 #include "engine/render/3DTextureRaw.h"
-#include "engine/render/ResourceName.h"
 #include "platform/win32/Seams.h"
 
 namespace
 {
 CPictureQueue* g_pActive = nullptr;
-
-bool EndsWithPng(const WCHAR* pszName)
-{
-    size_t n = 0;
-    while (pszName[n])
-        ++n;
-    // Lower or upper case, as the decoder's choice of reader goes.
-    static const char16_t s_aszLower[] = u".png", s_aszUpper[] = u".PNG";
-    if (n < 4)
-        return false;
-    return std::equal(pszName + n - 4, pszName + n, s_aszLower) || std::equal(pszName + n - 4, pszName + n, s_aszUpper);
-}
 } // namespace
 
 struct CPictureQueue::SJob
@@ -108,7 +95,8 @@ void CPictureQueue::Work()
 
 bool CPictureQueue::Defer(C3DTexture* pTexture, SPackerFile* pPacker)
 {
-    if (m_workers.empty() || !pTexture || !pPacker || !pPacker->pFile || !EndsWithPng(pPacker->szEntryName))
+    if (m_workers.empty() || !pTexture || !pPacker || !pPacker->pFile ||
+        !C3DTextureRaw::IsPngName(pPacker->szEntryName))
         return false;
     // Pictures decoded meanwhile go to their textures first.
     HandOver(false);
@@ -119,24 +107,24 @@ bool CPictureQueue::Defer(C3DTexture* pTexture, SPackerFile* pPacker)
     const DWORD dwSize = GetPackerBytesLeft(pPacker);
     const long lStart = std::ftell(pPacker->pFile);
     pJob->abData.resize(dwSize);
-    WORD wWidth = 0, wHeight = 0;
-    BYTE byDepth = 0;
-    if (lStart < 0 || std::fread(pJob->abData.data(), 1, dwSize, pPacker->pFile) != dwSize ||
-        !C3DTextureRaw::PredictPng(m_pSharedInfos, pJob->abData.data(), dwSize, &wWidth, &wHeight, &byDepth))
-    {
-        // The caller decodes from where the entry's data began.
-        std::fseek(pPacker->pFile, lStart, SEEK_SET);
-        return false;
-    }
     size_t n = 0;
     for (; n + 1 < MAX_PATH && pPacker->szEntryName[n]; ++n)
         pJob->szName[n] = pPacker->szEntryName[n];
     pJob->szName[n] = 0;
-    LayerNoteDecodedPicture("pack", pJob->szName);
-    // What the loaded texture holds: its name (textures are shared by name), size and depth.
-    if (pTexture->Release() < 0 ||
+    WORD wWidth = 0, wHeight = 0;
+    BYTE byDepth = 0;
+    // What the loaded texture holds at once: its name (textures are shared by name), size and depth.
+    if (lStart < 0 || std::fread(pJob->abData.data(), 1, dwSize, pPacker->pFile) != dwSize ||
+        !C3DTextureRaw::PredictPng(m_pSharedInfos, pJob->abData.data(), dwSize, &wWidth, &wHeight, &byDepth) ||
+        pTexture->Release() < 0 ||
         pTexture->C3DTexture::CreateFromPixels(wWidth, wHeight, byDepth, nullptr, pJob->szName) < 0)
+    {
+        // The caller decodes from where the entry's data began.
+        if (lStart >= 0)
+            std::fseek(pPacker->pFile, lStart, SEEK_SET);
         return false;
+    }
+    LayerNoteDecodedPicture("pack", pJob->szName);
     pTexture->m_wWidth = wWidth;
     pTexture->m_wHeight = wHeight;
     pTexture->m_byDepth = byDepth;
