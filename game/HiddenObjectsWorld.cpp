@@ -16,6 +16,7 @@
 #include "engine/core/Result.h"
 #include "engine/core/Stream.h"
 #include "engine/core/TimerFactor.h"
+#include "engine/render/PictureQueue.h"
 #include "engine/services/BrightnessManager.h"
 #include "engine/services/MusicManager.h"
 #include "engine/services/SoundsManager.h"
@@ -209,6 +210,9 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     if (CManagedWorld::Load(hWnd, wWidth, wHeight, byColorDepth, bFullscreen, bResizable, bVSync, iOrientation,
                             pszDataPath, static_cast<WORD>(iVirtualWidth), static_cast<WORD>(iVirtualHeight)) < 0)
         return FailLoad(u"# CWorld::Load failed! internal error\n");
+    // The pictures of the load are decoded by other threads meanwhile, and are all on their textures before the
+    // load ends; the GL or Direct3D calls stay on this thread.
+    CPictureQueue pictures(p);
     d->m_fBackgroundObjectWidth = pGame->ReadFloat(u"CAMERA", u"BACKGROUND_OBJECT_WIDTH", 1024.0f);
     d->m_fBackgroundObjectHeight = pGame->ReadFloat(u"CAMERA", u"BACKGROUND_OBJECT_HEIGHT", 1024.0f);
     d->m_fBackgroundTextureWidth = pGame->ReadFloat(u"CAMERA", u"BACKGROUND_TEXTURE_WIDTH", 1024.0f);
@@ -535,6 +539,8 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     std::memset(d->m_matBackground, 0, sizeof(d->m_matBackground));
     d->m_matBackground[0] = d->m_matBackground[5] = d->m_matBackground[10] = fScale;
     d->m_matBackground[15] = 1.0f;
+    if (pictures.FinishAll() < 0)
+        return FailLoad(u"# CHiddenObjectsWorld::Load failed! picture error\n");
     if (m_pTimerFactor)
         m_pTimerFactor->Tick();
     WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::Load - CManagedWorld::eOK 035\n");
