@@ -505,13 +505,13 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     UpdateFullscreen(p);
     if (p->bVisible)
         PaintBackground(p);
+    const HWND hWnd = reinterpret_cast<HWND>(p);
     // The class socket lets a later process find this window; a class whose socket another window
     // (here or in another process) holds simply goes without.
     if (!p->hParent)
-        p->iInstanceSocket = LayerBindClassSocket(p->strClass);
+        p->iInstanceSocket = LayerBindClassSocket(hWnd, p->strClass);
     g_windows.push_back(p);
 
-    const HWND hWnd = reinterpret_cast<HWND>(p);
     CREATESTRUCTW cs = {pParam,
                         hInstance,
                         hMenu,
