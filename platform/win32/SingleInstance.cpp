@@ -169,7 +169,51 @@ bool PeerIsThisUser(int fd)
            cred.uid == geteuid();
 }
 
-// ---- the requesting side: blocking, within one deadline for the whole exchange ----
+// What a step of reading or sending on a non-blocking socket came to.
+enum class EStep
+{
+    Waiting, // the socket has taken or given all it could for now
+    Done,    // a whole line is read, or the whole text sent
+    Failed,  // the other end ended before its newline or failed, or the line grew too long
+};
+
+// Reads what has arrived after *pstrIn; once that holds a whole line, *pstrLine is the line without its newline.
+EStep ReadLine(int fd, std::string* pstrIn, std::string* pstrLine)
+{
+    for (;;)
+    {
+        const size_t nEnd = pstrIn->find('\n');
+        if (nEnd != std::string::npos)
+        {
+            *pstrLine = pstrIn->substr(0, nEnd);
+            return EStep::Done;
+        }
+        if (pstrIn->size() >= kMaxLine)
+            return EStep::Failed;
+        char buf[kMaxLine];
+        const ssize_t n = recv(fd, buf, kMaxLine - pstrIn->size(), 0);
+        if (n > 0)
+            pstrIn->append(buf, static_cast<size_t>(n));
+        else if (!(n < 0 && errno == EINTR))
+            return n < 0 && errno == EAGAIN ? EStep::Waiting : EStep::Failed;
+    }
+}
+
+// Sends what the socket takes of *pstrOut and removes it there.
+EStep SendSome(int fd, std::string* pstrOut)
+{
+    while (!pstrOut->empty())
+    {
+        const ssize_t n = send(fd, pstrOut->data(), pstrOut->size(), MSG_NOSIGNAL);
+        if (n > 0)
+            pstrOut->erase(0, static_cast<size_t>(n));
+        else if (!(n < 0 && errno == EINTR))
+            return n < 0 && errno == EAGAIN ? EStep::Waiting : EStep::Failed;
+    }
+    return EStep::Done;
+}
+
+// ---- the requesting side: waits, within one deadline for the whole exchange ----
 
 bool WaitUntil(int fd, short sEvents, int64_t llDeadline)
 {
@@ -181,50 +225,30 @@ bool WaitUntil(int fd, short sEvents, int64_t llDeadline)
         pollfd p = {fd, sEvents, 0};
         const int r = poll(&p, 1, static_cast<int>(llLeft));
         if (r > 0)
-            return true; // ready, or failed: the next call says which
+            return true; // ready, or failed: the next step says which
         if (r < 0 && errno != EINTR)
             return false;
     }
 }
 
-bool SendAll(int fd, const std::string& s, int64_t llDeadline)
+bool Exchange(int fd, const std::string& strCommand, std::string* pstrReply)
 {
-    size_t i = 0;
-    while (i < s.size())
+    const int64_t llDeadline = MonotonicMs() + kRequestDeadlineMs;
+    std::string strOut = strCommand + "\n", strIn;
+    EStep eStep;
+    while ((eStep = SendSome(fd, &strOut)) == EStep::Waiting)
     {
-        const ssize_t n = send(fd, s.data() + i, s.size() - i, MSG_NOSIGNAL);
-        if (n > 0)
-            i += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else if (!(n < 0 && errno == EAGAIN) || !WaitUntil(fd, POLLOUT, llDeadline))
+        if (!WaitUntil(fd, POLLOUT, llDeadline))
             return false;
     }
-    return true;
-}
-
-bool ReceiveLine(int fd, std::string* pstrLine, int64_t llDeadline)
-{
-    pstrLine->clear();
-    for (;;)
+    if (eStep == EStep::Failed)
+        return false;
+    while ((eStep = ReadLine(fd, &strIn, pstrReply)) == EStep::Waiting)
     {
-        const size_t nEnd = pstrLine->find('\n');
-        if (nEnd != std::string::npos)
-        {
-            pstrLine->resize(nEnd);
-            return true;
-        }
-        if (pstrLine->size() >= kMaxLine)
-            return false;
-        char buf[kMaxLine];
-        const ssize_t n = recv(fd, buf, kMaxLine - pstrLine->size(), 0);
-        if (n > 0)
-            pstrLine->append(buf, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else if (!(n < 0 && errno == EAGAIN) || !WaitUntil(fd, POLLIN, llDeadline))
+        if (!WaitUntil(fd, POLLIN, llDeadline))
             return false;
     }
+    return eStep == EStep::Done;
 }
 
 bool Request(const std::u16string& strClass, const std::string& strCommand, std::string* pstrReply)
@@ -235,13 +259,12 @@ bool Request(const std::u16string& strClass, const std::string& strCommand, std:
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const int64_t llDeadline = MonotonicMs() + kRequestDeadlineMs;
     sockaddr_un addr;
     const socklen_t nLen = ToAddress(strPath, &addr);
     std::string strReply;
     // A server of another user is no window: it is sent nothing.
     const bool bOk = connect(fd, reinterpret_cast<const sockaddr*>(&addr), nLen) == 0 && PeerIsThisUser(fd) &&
-                     SendAll(fd, strCommand + "\n", llDeadline) && ReceiveLine(fd, &strReply, llDeadline);
+                     Exchange(fd, strCommand, &strReply);
     close(fd);
     if (!bOk || strReply.compare(0, 2, "OK") != 0)
         return false;
@@ -251,51 +274,6 @@ bool Request(const std::u16string& strClass, const std::string& strCommand, std:
 }
 
 // ---- the serving side: from the message loop, never waiting on a client ----
-
-// What reading a connection came to.
-enum class ERead
-{
-    Waiting, // the line is not all there yet
-    Line,    // the line is there
-    Close,   // the client ended before its newline, or the line grew too long
-};
-
-ERead ReadRequest(SConnection* p, std::string* pstrLine)
-{
-    for (;;)
-    {
-        const size_t nEnd = p->strIn.find('\n');
-        if (nEnd != std::string::npos)
-        {
-            *pstrLine = p->strIn.substr(0, nEnd);
-            return ERead::Line;
-        }
-        if (p->strIn.size() >= kMaxLine)
-            return ERead::Close;
-        char buf[kMaxLine];
-        const ssize_t n = recv(p->fd, buf, kMaxLine - p->strIn.size(), 0);
-        if (n > 0)
-            p->strIn.append(buf, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return n < 0 && errno == EAGAIN ? ERead::Waiting : ERead::Close;
-    }
-}
-
-// Sends what the socket takes of the reply; false once it is all sent (the exchange is over) or sending failed.
-bool SendReply(SConnection* p)
-{
-    while (!p->strOut.empty())
-    {
-        const ssize_t n = send(p->fd, p->strOut.data(), p->strOut.size(), MSG_NOSIGNAL);
-        if (n > 0)
-            p->strOut.erase(0, static_cast<size_t>(n));
-        else if (!(n < 0 && errno == EINTR))
-            return n < 0 && errno == EAGAIN;
-    }
-    return false;
-}
 
 // "SHOW " and a show command of one or two digits.
 bool ParseShow(const std::string& strLine, int* pnCmd)
@@ -364,20 +342,21 @@ void ServeChannel(SChannel* pChannel, int64_t llNow)
         if (bKeep && !p->bAnswered)
         {
             std::string strLine;
-            const ERead eRead = ReadRequest(p, &strLine);
-            if (eRead == ERead::Line)
+            const EStep eRead = ReadLine(p->fd, &p->strIn, &strLine);
+            if (eRead == EStep::Done)
             {
                 std::string strReply = Answer(pChannel->hWnd, strLine);
+                // Only closing the channel touches its connections meanwhile (the poll is not entered again).
                 if (pChannel->bClosed)
                     return; // the request destroyed the window, and its channel with it
-                p = &pChannel->connections[i];
                 p->strOut = std::move(strReply) + "\n";
                 p->bAnswered = true;
             }
-            bKeep = eRead != ERead::Close;
+            bKeep = eRead != EStep::Failed;
         }
+        // Once the reply is all sent the exchange is over.
         if (bKeep && p->bAnswered)
-            bKeep = SendReply(p);
+            bKeep = SendSome(p->fd, &p->strOut) == EStep::Waiting;
         if (bKeep)
             ++i;
         else

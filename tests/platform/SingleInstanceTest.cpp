@@ -4,7 +4,6 @@
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -78,13 +78,32 @@ private:
     HWND m_hWnd = nullptr;
 };
 
-int Connect(const std::string& strPath)
+sockaddr_un AddressOf(const std::string& strPath)
 {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     strPath.copy(addr.sun_path, sizeof(addr.sun_path) - 1);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
+    return addr;
+}
+
+int Connect(const std::string& strPath)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = AddressOf(strPath);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+// A socket bound at the path in place of what was there, not yet listening; -1 when it cannot be.
+int BindAt(const std::string& strPath)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = AddressOf(strPath);
+    unlink(strPath.c_str());
+    if (fd >= 0 && !strPath.empty() && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0)
         return fd;
     if (fd >= 0)
         close(fd);
@@ -165,12 +184,8 @@ void Say(const std::string& strLine)
 int RunOtherUserServerRole()
 {
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    strPath.copy(addr.sun_path, sizeof(addr.sun_path) - 1);
-    unlink(strPath.c_str());
-    if (strPath.empty() || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+    const int fd = BindAt(strPath);
+    if (fd < 0)
     {
         Say("cannot bind " + strPath);
         return 1;
@@ -228,6 +243,62 @@ int RunOtherUserClientRole()
     Say(strWhyNot.empty() ? "nobody: " + TryTitle(strPath) : "skip: " + strWhyNot);
     return 0;
 }
+
+// A slow peer on a thread of its own: opens its connection, sends the first bytes, then one more byte every 100 ms
+// until it is stopped or its patience runs out.
+class CTrickle
+{
+public:
+    CTrickle(std::function<int()> open, std::string strFirst, char cEach, std::chrono::seconds patience)
+        : m_started(m_startedPromise.get_future())
+    {
+        m_thread = std::thread(
+            [this, open, strFirst, cEach, patience]
+            {
+                const int fd = open();
+                send(fd, strFirst.data(), strFirst.size(), MSG_NOSIGNAL);
+                m_startedPromise.set_value();
+                const auto giveUp = std::chrono::steady_clock::now() + patience;
+                std::unique_lock<std::mutex> lock(m_mutex);
+                while (!m_stop.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_bStop; }))
+                {
+                    if (std::chrono::steady_clock::now() >= giveUp)
+                    {
+                        m_bGaveUp = true;
+                        break;
+                    }
+                    send(fd, &cEach, 1, MSG_NOSIGNAL);
+                }
+                close(fd);
+            });
+    }
+    ~CTrickle() { Stop(); }
+    // Returns once the first bytes are sent.
+    void WaitStarted() { m_started.wait(); }
+    // Ends the peer; true when it had given up before.
+    bool Stop()
+    {
+        if (m_thread.joinable())
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_bStop = true;
+            }
+            m_stop.notify_one();
+            m_thread.join();
+        }
+        return m_bGaveUp;
+    }
+
+private:
+    std::promise<void> m_startedPromise;
+    std::future<void> m_started;
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_bStop = false;
+    bool m_bGaveUp = false;
+    std::thread m_thread;
+};
 
 // Sets or unsets an environment variable for the scope of the object.
 class CScopedEnv
@@ -441,44 +512,15 @@ TEST(SingleInstance, ASlowClientNeverHoldsUpTheMessageLoop)
     COwnWindow own;
     ASSERT_NE(own.Handle(), nullptr);
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
-    std::mutex mutex;
-    std::condition_variable done;
-    bool bDone = false;
-    std::promise<void> sent;
-    std::atomic<bool> bGaveUp = false;
-    std::thread client(
-        [&]
-        {
-            const int fd = Connect(strPath);
-            send(fd, "TITL", 4, MSG_NOSIGNAL);
-            sent.set_value();
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return bDone; }))
-            {
-                if (std::chrono::steady_clock::now() >= giveUp)
-                {
-                    bGaveUp = true;
-                    break;
-                }
-                send(fd, "X", 1, MSG_NOSIGNAL);
-            }
-            close(fd);
-        });
-    sent.get_future().wait();
+    CTrickle client([&] { return Connect(strPath); }, "TITL", 'X', std::chrono::seconds(10));
+    client.WaitStarted();
     for (int i = 0; i < 100; ++i)
     {
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        bDone = true;
-    }
-    done.notify_one();
-    client.join();
-    EXPECT_FALSE(bGaveUp) << "the client gave up before 100 calls of PeekMessageW had returned";
+    EXPECT_FALSE(client.Stop()) << "the client gave up before 100 calls of PeekMessageW had returned";
     EXPECT_EQ(Exchange(strPath, {"TITLE\n"}), "OK Kivlander - Mine");
 }
 
@@ -520,43 +562,13 @@ TEST(SingleInstance, HeldConnectionsAreFewAndShortLived)
 TEST(SingleInstance, AWindowThatNeverEndsItsReplyIsNoWindow)
 {
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
-    ASSERT_FALSE(strPath.empty());
-    const int fdListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    strPath.copy(addr.sun_path, sizeof(addr.sun_path) - 1);
-    unlink(strPath.c_str());
-    ASSERT_EQ(bind(fdListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const int fdListen = BindAt(strPath);
+    ASSERT_GE(fdListen, 0);
     ASSERT_EQ(listen(fdListen, 8), 0);
-    std::mutex mutex;
-    std::condition_variable done;
-    bool bDone = false;
-    std::atomic<bool> bGaveUp = false;
-    std::thread server(
-        [&]
-        {
-            const int fd = accept(fdListen, nullptr, nullptr);
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return bDone; }))
-            {
-                if (std::chrono::steady_clock::now() >= giveUp)
-                {
-                    bGaveUp = true;
-                    break;
-                }
-                send(fd, "O", 1, MSG_NOSIGNAL);
-            }
-            close(fd);
-        });
+    CTrickle server([&] { return accept(fdListen, nullptr, nullptr); }, "", 'O', std::chrono::seconds(20));
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        bDone = true;
-    }
-    done.notify_one();
-    server.join();
-    EXPECT_FALSE(bGaveUp) << "the request outwaited the window";
+    shutdown(fdListen, SHUT_RDWR); // a request that never came no longer holds the server in accept
+    EXPECT_FALSE(server.Stop()) << "the request outwaited the window";
     close(fdListen);
     unlink(strPath.c_str());
 }
@@ -620,5 +632,15 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
             EXPECT_EQ(st.st_mode & 0777, 0700u);
         }
     }
+    // Where the name would not fit a socket address it is shortened, and stays one name.
+    const std::string strDeep = strDir + "/" + std::string(30, 'd');
+    ASSERT_EQ(mkdir(strDeep.c_str(), 0700), 0);
+    CScopedEnv deep("TMPDIR", strDeep.c_str());
+    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string strPath = LayerClassSocketPath(u"Kivlander");
+    EXPECT_LT(strPath.size(), sizeof(sockaddr_un::sun_path));
+    EXPECT_EQ(strPath.substr(0, strPath.rfind('/')), strDeep + "/brannoc-" + std::to_string(geteuid()));
+    EXPECT_EQ(LayerClassSocketPath(u"KIVLANDER"), strPath);
+    EXPECT_NE(LayerClassSocketPath(u"Other"), strPath);
     std::system(("rm -rf '" + strDir + "'").c_str());
 }

@@ -130,6 +130,8 @@ int RunChildRole(const char* pszRole, int (*pfnRole)())
 
 namespace
 {
+volatile std::sig_atomic_t g_bOwnerStopped = 0;
+
 LRESULT CALLBACK OwnerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
@@ -152,10 +154,12 @@ int RunWindowOwnerRole()
     std::printf("ready\n");
     std::fflush(stdout);
     bool bForeground = false, bShown = false;
-    // Serves requests until the test stops it, or the test process ends.
+    // Serves requests until the test stops it, or the test process ends; then destroys its window, which takes
+    // its socket file with it.
     const pid_t parent = getppid();
+    std::signal(SIGTERM, [](int) { g_bOwnerStopped = 1; });
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    while (getppid() == parent)
+    while (getppid() == parent && !g_bOwnerStopped)
     {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -174,5 +178,6 @@ int RunWindowOwnerRole()
         timespec ts = {0, 10000000};
         nanosleep(&ts, nullptr);
     }
+    DestroyWindow(hWnd);
     return 0;
 }
