@@ -1,30 +1,52 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of a build for a few seconds, several targets at once (FUZZ_JOBS, half the cores by
-# default), each with its own log and crash files beside it in the build: fuzz.sh BUILD_DIR SECONDS. Ends non-zero
-# when a target failed, after printing the end of its log.
+# default), each with its own log and crash files beside it in the build: fuzz.sh BUILD_DIR SECONDS. Then replays
+# each target's corpus in two shuffled orders: a target whose run depends only on its input covers the same in both.
+# Ends non-zero when a target failed or its coverage depends on the order, after printing the end of its log.
 set -euo pipefail
 dir=$1
 secs=${2:-20}
 jobs=${FUZZ_JOBS:-$((($(nproc) + 1) / 2))}
 rm -f "$dir"/fuzz_*.failed
 
+# replay_coverage TARGET SEED DIR...: the edges covered by the inputs of the folders run in an order shuffled by
+# SEED (the run's output goes to the target's log).
+replay_coverage() {
+  local target=$1 seed=$2 name
+  shift 2
+  name=$(basename "$target")
+  "$target" -runs=0 -shuffle=1 -seed="$seed" -rss_limit_mb=2048 "$@" >>"$dir/$name.log" 2>&1 || return 0
+  sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$dir/$name.log" | tail -1
+}
+
 fuzz_one() { # target
-  local target=$1 name corpus seeds
+  local target=$1 name corpus seeds first second
   name=$(basename "$target")
   corpus="$dir/fuzz-corpus/$name"
   mkdir -p "$corpus"
   seeds="tests/fuzz/seeds/${name#fuzz_}"
   [ -d "$seeds" ] || seeds=
   # shellcheck disable=SC2086 # no seeds: no argument
-  if "$target" -max_total_time="$secs" -rss_limit_mb=2048 -artifact_prefix="$dir/$name-" "$corpus" $seeds \
+  if ! "$target" -max_total_time="$secs" -rss_limit_mb=2048 -artifact_prefix="$dir/$name-" "$corpus" $seeds \
     >"$dir/$name.log" 2>&1; then
-    echo "fuzzed $name for ${secs}s"
-  else
     touch "$dir/$name.failed"
     echo "fuzzing $name failed"
+    return
+  fi
+  # shellcheck disable=SC2086
+  first=$(replay_coverage "$target" 1 "$corpus" $seeds)
+  # shellcheck disable=SC2086
+  second=$(replay_coverage "$target" 2 "$corpus" $seeds)
+  if [ -z "$first" ] || [ "$first" != "$second" ]; then
+    echo "== $name: its corpus replayed in two shuffled orders covers ${first:-nothing} and ${second:-nothing} edges" \
+      >>"$dir/$name.log"
+    touch "$dir/$name.failed"
+    echo "fuzzing $name failed: its coverage depends on the order of its inputs (${first:-none} / ${second:-none})"
+  else
+    echo "fuzzed $name for ${secs}s; its corpus covers $first edges in two shuffled orders"
   fi
 }
-export -f fuzz_one
+export -f fuzz_one replay_coverage
 export dir secs
 
 find "$dir/tests" -maxdepth 1 -name 'fuzz_*' -type f -executable | sort |

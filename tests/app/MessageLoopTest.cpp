@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/WindowRecord.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ protected:
     {
         LayerSetVirtualClock(true);
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = WndProc;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -104,7 +105,7 @@ TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     CGameRun run("Saves.Continue");
     CScript first = CScript::FromText(strPart);
     // The toolbar's last entry grows in for a few seconds after an object is found: the snap waits for it.
@@ -167,7 +168,7 @@ TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     std::vector<char> saved[2];
     std::string strDump[2];
     for (const bool bSwitch : {false, true})
@@ -195,7 +196,7 @@ TEST(Saves, ADamagedTimedSaveTriedFromTheMenuLeavesTheStory)
     const std::string strTimed = IntoTheFirstLevel(PlayThroughScript("playthrough_timed.txt"), &strSnap);
     const std::string strStory = IntoTheFirstLevel(PlayThroughScript(), &strSnap);
     if (strTimed.empty() || strStory.empty())
-        GTEST_SKIP() << "this build has no play-through scripts";
+        CANNOT_RUN_TEST("this build has no play-through scripts");
     const SPoint timed = ModesPageItem(PlayThroughScript("playthrough_timed.txt"));
 
     // The timed game, left in its first level.

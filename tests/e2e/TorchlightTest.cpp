@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -86,7 +87,7 @@ TEST(Torchlight, TheLitDiscIsCentredOnThePointerAtTheFittingZoomAndAfterAZoomSte
 {
     const std::string strPart = IntoTheDarkStage(PlayThroughScript());
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script into the cellar's dark stage";
+        CANNOT_RUN_TEST("this build has no play-through script into the cellar's dark stage");
     // The play area as the game's settings lay it out: right of the menubar (its width is in its picture's name)
     // and above the toolbar's picture layout; the lit picture's half size at the fitting zoom of the cellar's
     // 1,024 x 768 scene.

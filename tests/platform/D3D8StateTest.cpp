@@ -6,6 +6,7 @@
 #include "WindowPixels.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
+#include "support/MustRun.h"
 
 TEST_F(D3D8DeviceTest, RenderStateMirrorStartsAtTheDefaultsAndAnswersWhatWasSet)
 {
@@ -208,7 +209,7 @@ TEST(D3D8Script, CreateDeviceFollowsTheScriptPerDeviceTypeAndBehaviour)
 {
     HWND hWnd = D3D8CreateTestWindow(32, 32);
     if (!hWnd)
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     IDirect3D8* pD3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(pD3D, nullptr);
     EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION + 1), nullptr);
@@ -281,7 +282,7 @@ protected:
     void SetUp() override
     {
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = DefWindowProcW;

@@ -2,6 +2,7 @@
 #include "platform/win32/Win32.h"
 #include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
+#include "support/MustRun.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ protected:
         LayerResetEventScript();
         LayerResetInput();
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = RecordingProc;

@@ -3,6 +3,7 @@
 #include "platform/win32/Internal.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
+#include "support/MustRun.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ void Pump()
 TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
     SChildProcess child;
     ASSERT_TRUE(StartChildProcess("window-owner", &child));
@@ -67,7 +68,7 @@ TEST(SingleInstance, FindsTheWindowsOfItsOwnDisplayOnly)
 {
     const char* pszOwn = std::getenv("DISPLAY");
     if (!pszOwn || !*pszOwn || !LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     const std::string strOwn = pszOwn;
     CPrivateDisplay second;
     ASSERT_TRUE(second.Start(320, 240)) << "Xvfb did not start";

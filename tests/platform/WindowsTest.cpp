@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/XWindowProbe.h"
+#include "support/MustRun.h"
 
 // After the layer's headers, whose APIENTRY stays.
 #include <GL/gl.h>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = GeometryProc;

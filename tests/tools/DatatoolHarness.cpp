@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "tools/datatool/Verbs.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +54,39 @@ SRun RunDatatool(const fs::path& folder, const std::vector<std::string>& args, c
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+}
+
+SRun RunDatatoolHere(const fs::path& folder, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = {"datatool"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const fs::path out = folder / "stdout", err = folder / "stderr";
+    FILE* pOut = std::fopen(out.c_str(), "wb");
+    FILE* pErr = std::fopen(err.c_str(), "wb");
+    if (!pOut || !pErr)
+    {
+        ADD_FAILURE() << "cannot write in " << folder;
+        return {-1, "", ""};
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int fdOut = dup(STDOUT_FILENO), fdErr = dup(STDERR_FILENO);
+    dup2(fileno(pOut), STDOUT_FILENO);
+    dup2(fileno(pErr), STDERR_FILENO);
+    const int iStatus = ::RunDatatool(int(argv.size() - 1), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(fdOut, STDOUT_FILENO);
+    dup2(fdErr, STDERR_FILENO);
+    close(fdOut);
+    close(fdErr);
+    std::fclose(pOut);
+    std::fclose(pErr);
+    return {iStatus, ReadAll(out), ReadAll(err)};
 }
 
 void CDatatoolTest::SetUp()

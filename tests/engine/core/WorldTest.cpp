@@ -14,6 +14,7 @@
 #include "support/MemoryEngine.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -112,7 +113,7 @@ TEST(World, RepeatsCountAndUnseenReleasesDoNotRelease)
 TEST(World, ButtonsAndTheCaptureRule)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = DefWindowProcW;

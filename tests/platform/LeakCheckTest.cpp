@@ -1,0 +1,64 @@
+// The sanitizer build's leak check: a leak the project makes through SDL is reported, not hidden by the
+// suppressions of the drivers' and toolkits' own leaks (only built with AddressSanitizer).
+#include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRANNOC_LEAK_CHECK 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define BRANNOC_LEAK_CHECK 1
+#endif
+
+#ifdef BRANNOC_LEAK_CHECK
+#include <SDL.h>
+#include <sanitizer/lsan_interface.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/ChildProcess.h"
+
+namespace
+{
+// Makes a 256 x 256 surface and loses it.
+[[gnu::noinline]] void LoseSurface()
+{
+    SDL_Surface* volatile pSurface = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_RGBA8888);
+    std::printf("made %s\n", pSurface ? "a surface" : "no surface");
+    pSurface = nullptr;
+}
+
+// Leaks the surface and runs the leak check as the end of a process does, with the options and suppressions the
+// child was given.
+int RunSurfaceLeakRole()
+{
+    LoseSurface();
+    std::fflush(stdout);
+    __lsan_do_leak_check();
+    return 0;
+}
+
+const int s_iSurfaceLeakRole = RunChildRole("sdl-surface-leak", RunSurfaceLeakRole);
+} // namespace
+
+TEST(LeakCheck, ReportsASurfaceThatTheProjectLeaksThroughSDL)
+{
+    char szExe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", szExe, sizeof(szExe) - 1), 0);
+    FILE* pChild = popen(("BRANNOC_TEST_CHILD=sdl-surface-leak '" + std::string(szExe) + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pChild, nullptr);
+    std::string strOut;
+    char sz[4096];
+    for (size_t n; (n = std::fread(sz, 1, sizeof(sz), pChild)) > 0;)
+        strOut.append(sz, n);
+    const int iStatus = pclose(pChild);
+    ASSERT_NE(strOut.find("made a surface"), std::string::npos) << strOut;
+    EXPECT_FALSE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << strOut;
+    EXPECT_NE(strOut.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("SDL_CreateRGBSurfaceWithFormat"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("LoseSurface"), std::string::npos) << strOut;
+}
+#endif
