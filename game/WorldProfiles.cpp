@@ -34,6 +34,10 @@ bool IsIndexOrNone(INT i, DWORD dwCount)
     return i == -1 || (i >= 0 && static_cast<DWORD>(i) < dwCount);
 }
 
+// The components' part of the game state: the hint, the toolbar and the clock (fields 24 to 26), each tooltip's and
+// each level's state (27, 28), then the progress (29).
+constexpr DWORD COMPONENT_PARTS = 3;
+constexpr DWORD HINT_FIELD = 24, TOOLTIP_STATES_FIELD = 27, LEVEL_STATES_FIELD = 28, PROGRESS_FIELD = 29;
 } // namespace
 
 bool CHiddenObjectsWorld::FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const
@@ -75,22 +79,22 @@ DWORD CHiddenObjectsWorld::FindInvalidWorldStateField(const SProfileWorldState& 
 
 DWORD CHiddenObjectsWorld::CountStateParts(INT iLevel) const
 {
-    return 3 + m_dwTooltipCount + m_dwLevelCount + (iLevel != -1 ? 1 + m_dwTooltipCount : 0);
+    return COMPONENT_PARTS + m_dwTooltipCount + m_dwLevelCount + (iLevel != -1 ? 1 + m_dwTooltipCount : 0);
 }
 
 SProfileStatePart CHiddenObjectsWorld::DescribeStatePart(DWORD dwPart) const
 {
-    if (dwPart < 3)
-        return {EProfileStatePart(PROFILE_PART_HINT + dwPart), 0, 24 + dwPart};
-    DWORD i = dwPart - 3;
+    if (dwPart < COMPONENT_PARTS)
+        return {EProfileStatePart(PROFILE_PART_HINT + dwPart), 0, HINT_FIELD + dwPart};
+    DWORD i = dwPart - COMPONENT_PARTS;
     if (i < m_dwTooltipCount)
-        return {PROFILE_PART_TOOLTIP_STATE, i, 27};
+        return {PROFILE_PART_TOOLTIP_STATE, i, TOOLTIP_STATES_FIELD};
     i -= m_dwTooltipCount;
     if (i < m_dwLevelCount)
-        return {PROFILE_PART_LEVEL_STATE, i, 28};
+        return {PROFILE_PART_LEVEL_STATE, i, LEVEL_STATES_FIELD};
     i -= m_dwLevelCount;
-    return i == 0 ? SProfileStatePart{PROFILE_PART_LEVEL_PROGRESS, 0, 29}
-                  : SProfileStatePart{PROFILE_PART_TOOLTIP_PROGRESS, i - 1, 29};
+    return i == 0 ? SProfileStatePart{PROFILE_PART_LEVEL_PROGRESS, 0, PROGRESS_FIELD}
+                  : SProfileStatePart{PROFILE_PART_TOOLTIP_PROGRESS, i - 1, PROGRESS_FIELD};
 }
 
 HRESULT CHiddenObjectsWorld::WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel)

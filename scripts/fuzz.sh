@@ -9,14 +9,22 @@ secs=${2:-20}
 jobs=${FUZZ_JOBS:-$((($(nproc) + 1) / 2))}
 rm -f "$dir"/fuzz_*.failed
 
-# replay_coverage TARGET SEED DIR...: the edges covered by the inputs of the folders run in an order shuffled by
-# SEED (the run's output goes to the target's log).
+# replay_coverage TARGET SEED DIR...: the code that the inputs of the folders cover when run in an order shuffled by
+# SEED, as "EDGES SITES": libFuzzer's count of edges, and the covered sites that have a source line (the run's output
+# is in BUILD_DIR/TARGET.replay-SEED.log). The check compares the sites: the blocks without a line that the compiler
+# adds (the sanitizers' checks among them) follow the memory's layout, which the history of allocations changes.
+# Address randomisation is off for the replays, for the same reason: the same history then gives the same addresses.
 replay_coverage() {
-  local target=$1 seed=$2 name
+  local target=$1 seed=$2 name log
   shift 2
   name=$(basename "$target")
-  "$target" -runs=0 -shuffle=1 -seed="$seed" -rss_limit_mb=2048 "$@" >>"$dir/$name.log" 2>&1 || return 0
-  sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$dir/$name.log" | tail -1
+  log="$dir/$name.replay-$seed.log"
+  setarch -R "$target" -runs=0 -shuffle=1 -seed="$seed" -print_full_coverage=1 -rss_limit_mb=2048 "$@" >"$log" 2>&1 ||
+    return 0
+  awk '/INITED cov:/ { for (i = 1; i < NF; ++i) if ($i == "cov:") edges = $(i + 1) }
+       /^FULL COVERAGE:/ { full = 1; next }
+       full && /^C/ { for (i = 2; i <= NF; ++i) if ($i != 0) sites++ }
+       END { if (edges != "") print edges, sites + 0 }' "$log"
 }
 
 fuzz_one() { # target
@@ -37,13 +45,15 @@ fuzz_one() { # target
   first=$(replay_coverage "$target" 1 "$corpus" $seeds)
   # shellcheck disable=SC2086
   second=$(replay_coverage "$target" 2 "$corpus" $seeds)
-  if [ -z "$first" ] || [ "$first" != "$second" ]; then
-    echo "== $name: its corpus replayed in two shuffled orders covers ${first:-nothing} and ${second:-nothing} edges" \
-      >>"$dir/$name.log"
+  # "EDGES SITES" of each order: the sites must be equal.
+  if [ -z "$first" ] || [ -z "$second" ] || [ "${first#* }" != "${second#* }" ]; then
+    echo "== $name: its corpus replayed in two shuffled orders covers (edges, sites) ${first:-nothing} and" \
+      "${second:-nothing}; see $dir/$name.replay-1.log and .replay-2.log" >>"$dir/$name.log"
     touch "$dir/$name.failed"
     echo "fuzzing $name failed: its coverage depends on the order of its inputs (${first:-none} / ${second:-none})"
   else
-    echo "fuzzed $name for ${secs}s; its corpus covers $first edges in two shuffled orders"
+    echo "fuzzed $name for ${secs}s; its corpus covers ${second#* } sites (edges ${first% *} / ${second% *})" \
+      "in two shuffled orders"
   fi
 }
 export -f fuzz_one replay_coverage

@@ -49,7 +49,7 @@ protected:
         wc.lpszClassName = g_pszClassName;
         ASSERT_NE(RegisterClassExW(&wc), 0);
         m_hWnd = CreateWindowExW(0, g_pszClassName, u"Loop", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         {

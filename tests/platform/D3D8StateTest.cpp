@@ -322,7 +322,7 @@ protected:
     void Start(DWORD dwStyle, D3DFORMAT eFormat)
     {
         m_hWnd = MakeWindow(dwStyle);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         D3DPRESENT_PARAMETERS pp = Params(m_hWnd, eFormat);
         ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                        &pp, &m_pDevice),
@@ -361,7 +361,7 @@ TEST_F(D3D8LayerWindowTest, ResetOnANewWindowPresentsThere)
     Start(WS_VISIBLE, D3DFMT_X8R8G8B8);
     DestroyWindow(m_hWnd);
     m_hWnd = MakeWindow(WS_VISIBLE);
-    ASSERT_NE(m_hWnd, nullptr);
+    ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
 
     // A window the layer does not know is refused and leaves the device as it was.
     D3DPRESENT_PARAMETERS pp = Params(reinterpret_cast<HWND>(&m_pD3D), D3DFMT_X8R8G8B8);

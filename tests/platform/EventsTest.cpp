@@ -42,7 +42,7 @@ protected:
         RegisterClassExW(&wc);
         m_hWnd =
             CreateWindowExW(0, u"EventsTestClass", u"Events", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         m_uId = SDL_GetWindowID(LayerGetSDLWindow(m_hWnd));
         Take();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

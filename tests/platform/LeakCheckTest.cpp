@@ -17,25 +17,29 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
+#include <thread>
 
 #include "support/ChildProcess.h"
 
 namespace
 {
-// Makes a 256 x 256 surface and loses it.
-[[gnu::noinline]] void LoseSurface()
+constexpr int kSide = 256;
+
+// Makes a 256 x 256 surface and loses it, on a thread of its own: no stale copy of the pointer stays on a stack
+// that the leak check scans.
+void LoseSurface()
 {
-    SDL_Surface* volatile pSurface = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Surface* pSurface = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA8888);
     std::printf("made %s\n", pSurface ? "a surface" : "no surface");
-    pSurface = nullptr;
 }
 
 // Leaks the surface and runs the leak check as the end of a process does, with the options and suppressions the
 // child was given.
 int RunSurfaceLeakRole()
 {
-    LoseSurface();
+    std::thread(LoseSurface).join();
     std::fflush(stdout);
     __lsan_do_leak_check();
     return 0;
@@ -58,7 +62,12 @@ TEST(LeakCheck, ReportsASurfaceThatTheProjectLeaksThroughSDL)
     ASSERT_NE(strOut.find("made a surface"), std::string::npos) << strOut;
     EXPECT_FALSE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << strOut;
     EXPECT_NE(strOut.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << strOut;
-    EXPECT_NE(strOut.find("SDL_CreateRGBSurfaceWithFormat"), std::string::npos) << strOut;
-    EXPECT_NE(strOut.find("LoseSurface"), std::string::npos) << strOut;
+    // The surface's pixels, allocated inside libSDL2 (whose own frames the report cannot name: it keeps no frame
+    // pointers, so the stack ends there).
+    const std::regex pixels(R"(leak of (\d+) byte\(s\) in 1 object\(s\) allocated from:\n.*\n.*libSDL2)");
+    bool bPixels = false;
+    for (std::sregex_iterator it(strOut.begin(), strOut.end(), pixels), end; it != end && !bPixels; ++it)
+        bPixels = std::stoul((*it)[1]) >= size_t(kSide) * kSide * 4;
+    EXPECT_TRUE(bPixels) << strOut;
 }
 #endif

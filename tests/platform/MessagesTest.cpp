@@ -37,7 +37,7 @@ protected:
         wc.lpszClassName = u"LayerTestClass";
         RegisterClassExW(&wc);
         m_hWnd = CreateWindowExW(0, u"LayerTestClass", u"Test", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         Drain();
         g_seen.clear();
     }

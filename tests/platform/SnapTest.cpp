@@ -100,7 +100,7 @@ TEST(Snap, OpenGLSwapWritesThePresentedPictureOnce)
     if (!LayerInitVideo())
         CANNOT_RUN_TEST(NoDisplayReason());
     HWND hWnd = MakeShownWindow(64, 48);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     HDC hDC = GetDC(hWnd);
     HGLRC hRC = wglCreateContext(hDC);
     ASSERT_TRUE(wglMakeCurrent(hDC, hRC));

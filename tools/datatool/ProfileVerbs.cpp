@@ -65,7 +65,7 @@ std::string Why(const CSceneElement* pElement)
                                                  : std::string();
 }
 
-// A part of the game state as the dump names it, and the element that reads it (none for the toolbar).
+// A part of the game state as the dump names it.
 std::string PartName(const SProfileStatePart& part, INT iLevel)
 {
     switch (part.eKind)
@@ -83,6 +83,7 @@ std::string PartName(const SProfileStatePart& part, INT iLevel)
     }
 }
 
+// The element whose reader takes a part (none for the hint and the toolbar).
 CSceneElement* PartElement(CGameFilesWorld* w, const SProfileStatePart& part, INT iLevel)
 {
     switch (part.eKind)
@@ -101,9 +102,9 @@ CSceneElement* PartElement(CGameFilesWorld* w, const SProfileStatePart& part, IN
     }
 }
 
-// The components' parts after the hint, each read by the world's own step of the profile reader and printed
-// field by field from what it took; a part the game would stop at fails at its field, a tooltip's progress that
-// the game tolerates cut is named so.
+// The components' parts after the hint (part 0, shown as the file holds it), each read by the world's own step of
+// the profile reader and printed field by field from what it took; a part the game would stop at fails at its
+// field, a tooltip's progress that the game tolerates cut is named so.
 int DumpStateParts(CGameFilesWorld* w, CStream* pStream, const std::string& strFile, INT iLevel, DWORD dwVersion)
 {
     const DWORD nParts = w->CountStateParts(iLevel);
@@ -234,7 +235,7 @@ int ProfileDump(int argc, char** argv)
         Line(ppszNames[PROFILE_FIRST_STATE_FIELD + i], strState[i]);
     if (nState < 10)
         return FieldFails(strFile, ppszNames, PROFILE_FIRST_STATE_FIELD + nState, "is cut short");
-    // The game refuses a game state whose levels or stage its levels do not have.
+    // The game refuses a game state whose levels or stage the pack's game does not have.
     if (const DWORD dwBad = pWorld ? pWorld->FindInvalidWorldStateField(s) : 0)
         return FieldFails(
             strFile, ppszNames, dwBad,

@@ -120,7 +120,7 @@ TEST(World, ButtonsAndTheCaptureRule)
     wc.lpszClassName = u"WorldTestClass";
     RegisterClassExW(&wc);
     HWND hWnd = CreateWindowExW(0, u"WorldTestClass", u"", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
 
     CWorld world;
     SSharedInfos* p = world.m_pSharedInfos;

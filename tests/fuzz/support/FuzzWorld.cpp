@@ -21,12 +21,14 @@
 #include "engine/core/TimerFactor.h"
 #include "engine/services/StringsManager.h"
 #include "frontend/Menus.h"
+#include "frontend/ScreenLayeredMenu.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/ProfileFile.h"
 #include "game/ProgressRecord.h"
 #include "game/ScreenState.h"
 #include "game/hud/Particules.h"
+#include "game/scene/Level.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/User.h"
@@ -74,6 +76,9 @@ struct SLevelRecords
 std::vector<SLevelRecords> g_levelRecords;
 // The levels that an input's play made current.
 std::set<int> g_playedLevels;
+// The elements whose files were loaded before the baselines (the title screens, then the levels): an input's play
+// unloads them, and a level's load follows the state it finds (its stars are placed then).
+std::vector<BYTE> g_baseLoaded;
 INT g_iScreenState = 0;
 INT g_iMenuPage = -1;
 
@@ -102,6 +107,14 @@ void RemoveScratch()
         fs::remove_all(g_strScratch, ec);
 }
 
+std::vector<CSceneElement*> FilesOwners(CHiddenObjectsWorld* pWorld)
+{
+    std::vector<CSceneElement*> owners = {pWorld->m_pIntroScreen, pWorld->m_pOutroScreen};
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+        owners.push_back(pWorld->m_ppLevels[i]);
+    return owners;
+}
+
 std::vector<uint8_t> SaveGameState(CHiddenObjectsWorld* pWorld, SProgressRecord* pRecord)
 {
     fixtures::CBufferStream stream;
@@ -125,6 +138,19 @@ void ReadPart(CFuzzGameWorld* pWorld, const std::vector<uint8_t>& bytes, DWORD d
         Stop("the world refuses its own records of level " + std::to_string(iLevel));
 }
 
+// Each element's files loaded, or not, as after the load (put back after the elements' state).
+void RestoreLoadedFiles(CHiddenObjectsWorld* pWorld)
+{
+    const std::vector<CSceneElement*> owners = FilesOwners(pWorld);
+    for (size_t i = 0; i < owners.size(); ++i)
+    {
+        if (!owners[i] || owners[i]->m_bLoaded == g_baseLoaded[i])
+            continue;
+        if ((g_baseLoaded[i] ? owners[i]->LoadFiles() : owners[i]->UnloadFiles()) < 0)
+            Stop("the files of an element cannot be put back as after the load");
+    }
+}
+
 // The clock, the frame timer and both generators as at the start of every input: what a run does then depends only
 // on the input.
 void ResetClockAndGenerators(CHiddenObjectsWorld* pWorld)
@@ -137,9 +163,16 @@ void ResetClockAndGenerators(CHiddenObjectsWorld* pWorld)
     SeedSystemRandom(FUZZ_RANDOM_SEED);
 }
 
-// A game of the normal mode in profile 0, begun and saved as the world left it after its load.
+// A game of the normal mode in profile 0, begun and saved as the world left it after its load, with every level's
+// files loaded: an input's play then loads none with the state it brings, and the files stay loaded from input to
+// input.
 void TakeBaselines(CHiddenObjectsWorld* pWorld)
 {
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+        if (!pWorld->m_ppLevels[i]->m_bLoaded && pWorld->m_ppLevels[i]->LoadFiles() < 0)
+            Stop("the files of level " + std::to_string(i) + " do not load");
+    for (CSceneElement* pOwner : FilesOwners(pWorld))
+        g_baseLoaded.push_back(pOwner ? pOwner->m_bLoaded : 0);
     SGameData* d = pWorld->GameData();
     d->m_iMode = GAME_MODE_NORMAL;
     d->m_byProfile = 0;
@@ -245,6 +278,7 @@ void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iLoadedLevel)
             Stop("the world refuses its own save of level " + std::to_string(iLevel));
     }
     g_playedLevels.clear();
+    RestoreLoadedFiles(pWorld);
     pWorld->m_iRequestedLevel = pWorld->m_iRequestedStage = -1;
     pWorld->GameData()->m_iMode = GAME_MODE_NORMAL;
     pWorld->SetScreenState(g_iScreenState, 0);

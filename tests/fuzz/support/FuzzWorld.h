@@ -27,8 +27,9 @@ SProgressRecord* FuzzRecord(CHiddenObjectsWorld* pWorld);
 // (-1: none).
 const std::vector<uint8_t>& FuzzBaseline(int iLevel);
 // Puts that state back after an input: the baseline of each level whose progress the input read (iLoadedLevel, -1
-// none), of each level that its play made current, then the one without a level; the screen state goes back to the
-// one after the load and no particles are left. The process ends when the world refuses its own save.
+// none), of each level that its play made current, then the one without a level; the title screens' and the levels'
+// files are loaded or not as after the load, the screen state goes back to the one after the load and no particles
+// are left. The process ends when the world refuses its own save.
 void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iLoadedLevel);
 // Puts back only the state and progress records of one level as the load left them (for an input that read those
 // records and nothing else).
