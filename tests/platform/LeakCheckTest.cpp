@@ -2,15 +2,9 @@
 // suppressions of the drivers' and toolkits' own leaks (only built with AddressSanitizer).
 #include <gtest/gtest.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRANNOC_LEAK_CHECK 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define BRANNOC_LEAK_CHECK 1
-#endif
+#include "support/Sanitizers.h"
 
-#ifdef BRANNOC_LEAK_CHECK
+#ifdef BRANNOC_ADDRESS_SANITIZER
 #include <SDL.h>
 #include <sanitizer/lsan_interface.h>
 #include <sys/wait.h>

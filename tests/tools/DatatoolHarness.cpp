@@ -56,7 +56,7 @@ SRun RunDatatool(const fs::path& folder, const std::vector<std::string>& args, c
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
 }
 
-SRun RunDatatoolHere(const fs::path& folder, const std::vector<std::string>& args)
+SRun RunDatatoolHere(const fs::path&, const std::vector<std::string>& args)
 {
     std::vector<std::string> words = {"datatool"};
     words.insert(words.end(), args.begin(), args.end());
@@ -64,12 +64,12 @@ SRun RunDatatoolHere(const fs::path& folder, const std::vector<std::string>& arg
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    const fs::path out = folder / "stdout", err = folder / "stderr";
-    FILE* pOut = std::fopen(out.c_str(), "wb");
-    FILE* pErr = std::fopen(err.c_str(), "wb");
+    // Nameless files: a run after another truncates nothing that the file system would then flush.
+    FILE* pOut = std::tmpfile();
+    FILE* pErr = std::tmpfile();
     if (!pOut || !pErr)
     {
-        ADD_FAILURE() << "cannot write in " << folder;
+        ADD_FAILURE() << "cannot make temporary files";
         return {-1, "", ""};
     }
     std::fflush(stdout);
@@ -84,9 +84,18 @@ SRun RunDatatoolHere(const fs::path& folder, const std::vector<std::string>& arg
     dup2(fdErr, STDERR_FILENO);
     close(fdOut);
     close(fdErr);
-    std::fclose(pOut);
-    std::fclose(pErr);
-    return {iStatus, ReadAll(out), ReadAll(err)};
+    const auto Take = [](FILE* pFile)
+    {
+        std::string s;
+        std::rewind(pFile);
+        char sz[4096];
+        for (size_t n; (n = std::fread(sz, 1, sizeof(sz), pFile)) > 0;)
+            s.append(sz, n);
+        std::fclose(pFile);
+        return s;
+    };
+    const std::string strOut = Take(pOut);
+    return {iStatus, strOut, Take(pErr)};
 }
 
 void CDatatoolTest::SetUp()

@@ -75,7 +75,7 @@ SRun RunDatatool(const std::filesystem::path& folder, const std::vector<std::str
                  const std::string& strEnv = "");
 
 // Runs datatool's verbs in this process, without starting one (for tests that run it on many files); its standard
-// output and error go through the same files.
+// output and error go through temporary files.
 SRun RunDatatoolHere(const std::filesystem::path& folder, const std::vector<std::string>& args);
 
 // A test with an empty folder of its own under the test temporary folder, removed when the test ends (ctest runs

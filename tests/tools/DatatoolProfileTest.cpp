@@ -24,6 +24,7 @@
 #include "game/scene/Tooltip.h"
 #include "support/BufferStream.h"
 #include "support/MustRun.h"
+#include "support/Sanitizers.h"
 #include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
@@ -260,6 +261,14 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
 
 namespace
 {
+// Cuts tried: every one in the plain build; the sanitizer build, whose readers of the pack run many times slower,
+// takes every seventh.
+#ifdef BRANNOC_ADDRESS_SANITIZER
+constexpr size_t kCutStride = 7;
+#else
+constexpr size_t kCutStride = 1;
+#endif
+
 // The demo game's pack, and the saves of its levels as they are after a few frames of play: the profile fuzz
 // target's seeds, which the sanitizer build checks against what the world writes.
 class DatatoolDemoProfileTest : public DatatoolProfileTest
@@ -279,9 +288,17 @@ protected:
                        std::to_string(iLevel) + "_played");
     }
 
-    SRun Dump(const std::string& strSave) { return RunHere({"profile", "dump", Write("p.sav", strSave), m_strPack}); }
+    // Each save in a new file (a file written over would be flushed to the disk first).
+    SRun Dump(const std::string& strSave)
+    {
+        const std::string strPath = Write("p" + std::to_string(m_nDumps++) + ".sav", strSave);
+        const SRun run = RunHere({"profile", "dump", strPath, m_strPack});
+        fs::remove(strPath);
+        return run;
+    }
 
     std::string m_strPack;
+    int m_nDumps = 0;
 };
 
 // Where each field and part of a save ends, from the layout of the fixed fields and the sizes that the dump of the
@@ -335,7 +352,7 @@ TEST_F(DatatoolDemoProfileTest, EveryCutOfAPlayedSaveNamesItsPartOrATolerablyCut
     ASSERT_NE(spans.back().strPart.rfind("progress_tooltip_", 0), std::string::npos);
 
     size_t nTolerated = 0;
-    for (size_t nCut = 0; nCut < save.size(); ++nCut)
+    for (size_t nCut = 0; nCut < save.size(); nCut += kCutStride)
     {
         const SSpan& span = *std::find_if(spans.begin(), spans.end(), [&](const SSpan& s) { return s.nEnd > nCut; });
         const SRun run = Dump(save.substr(0, nCut));

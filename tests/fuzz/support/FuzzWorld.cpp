@@ -138,7 +138,7 @@ void ReadPart(CFuzzGameWorld* pWorld, const std::vector<uint8_t>& bytes, DWORD d
         Stop("the world refuses its own records of level " + std::to_string(iLevel));
 }
 
-// Each element's files loaded, or not, as after the load (put back after the elements' state).
+// Each element's files loaded, or not, as when the baselines were taken (put back after the elements' state).
 void RestoreLoadedFiles(CHiddenObjectsWorld* pWorld)
 {
     const std::vector<CSceneElement*> owners = FilesOwners(pWorld);
