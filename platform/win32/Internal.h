@@ -43,6 +43,11 @@ void LayerQueueText(HWND hWnd, const std::u16string& strText);
 void LayerRetrieveKeyMessage(const MSG& msg);
 void LayerResetInput();
 
+// Signals.cpp: from the first top-level window on, SIGTERM, SIGHUP and SIGINT are held for the message loop, which
+// takes each as a close of the window; a second one before the loop took the first ends the program at once.
+void LayerWatchCloseSignals();
+bool LayerTakeCloseSignal();
+
 // DisplayState.cpp: whether the display's keyboard holds Shift, Ctrl or Alt (VK_SHIFT, VK_CONTROL, VK_MENU) at
 // the moment of the call, with or without a window; false for other keys and without a display.
 bool LayerModifierHeld(UINT uVirtualKey);

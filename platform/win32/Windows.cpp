@@ -442,6 +442,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (!hWndParent || hWndParent == GetDesktopWindow())
+        LayerWatchCloseSignals();
     // The sizes given are those of the window rectangle; the client area is what the frame leaves.
     const RECT frame = FrameOf(dwStyle, hMenu != nullptr);
     const int iFrameWidth = frame.left + frame.right;

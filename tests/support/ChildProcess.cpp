@@ -143,10 +143,10 @@ int RunWindowOwnerRole()
     std::printf("ready\n");
     std::fflush(stdout);
     bool bForeground = false, bShown = false;
-    // Serves requests until the test stops it, or the test process ends.
+    // Serves requests until the test stops it (SIGTERM closes the window), or the test process ends.
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    while (getppid() == parent)
+    while (getppid() == parent && IsWindow(hWnd))
     {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
