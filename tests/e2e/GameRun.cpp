@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <sstream>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -175,9 +176,9 @@ std::string PlayThroughScript(const std::string& strName)
     return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/" + strName);
 }
 
-std::string GameParam(const std::string& strKey)
+std::string GameParam(const std::string& strKey, const std::string& strFile)
 {
-    std::istringstream in(ReadTextFile(std::string(BRANNOC_SOURCE_DIR) + "/data/game.params.txt"));
+    std::istringstream in(ReadTextFile(std::string(BRANNOC_SOURCE_DIR) + "/" + strFile));
     std::string strLine;
     while (std::getline(in, strLine))
     {
@@ -196,9 +197,9 @@ std::string GameParam(const std::string& strKey)
     return "";
 }
 
-int GameParamInt(const std::string& strKey)
+int GameParamInt(const std::string& strKey, const std::string& strFile)
 {
-    return std::atoi(GameParam(strKey).c_str());
+    return std::atoi(GameParam(strKey, strFile).c_str());
 }
 
 std::vector<std::string> SnapNames(const std::string& strScript)
@@ -284,6 +285,17 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
         return result;
     }
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult PlayOnBothRenderers(CGameRun* pD3D8, CGameRun* pGL, const std::string& strName,
+                                             const CScript& script)
+{
+    auto glRun = std::async(std::launch::async, [&]() { return pGL->Play(strName, script, "gl"); });
+    const testing::AssertionResult d3d8Result = pD3D8->Play(strName, script, "d3d8");
+    const testing::AssertionResult glResult = glRun.get();
+    if (!d3d8Result)
+        return d3d8Result;
+    return glResult;
 }
 
 std::string CGameRun::Log(const std::string& strName) const

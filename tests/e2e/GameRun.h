@@ -72,9 +72,10 @@ CScript StartToMainMenu();
 // A play-through the content step writes from the level sources ("" when the build has none): the new story's
 // "playthrough.txt", the new timed game's "playthrough_timed.txt".
 std::string PlayThroughScript(const std::string& strName = "playthrough.txt");
-// The value of a key of the built-in game text (data/game.params.txt), "" when it has none; as a number (0).
-std::string GameParam(const std::string& strKey);
-int GameParamInt(const std::string& strKey);
+// The value of a key of the built-in game text (data/game.params.txt), or of another settings file of the sources
+// (such as the demo's content/pack/HiddenObjects.External.Desktop.ini), "" when it has none; as a number (0).
+std::string GameParam(const std::string& strKey, const std::string& strFile = "data/game.params.txt");
+int GameParamInt(const std::string& strKey, const std::string& strFile = "data/game.params.txt");
 // The names of the snaps a script takes, in its order (without ".png").
 std::vector<std::string> SnapNames(const std::string& strScript);
 
@@ -125,6 +126,10 @@ private:
     // of other tests on a shared display would take.
     CPrivateDisplay m_display;
 };
+
+// Plays the script as NAME on both renderers side by side, each program on an X server of its own.
+testing::AssertionResult PlayOnBothRenderers(CGameRun* pD3D8, CGameRun* pGL, const std::string& strName,
+                                             const CScript& script);
 
 // The value of one "NAME = VALUE" line of a datatool dump, "(none)" when it has none.
 std::string DumpField(const std::string& strDump, const std::string& strName);
