@@ -348,7 +348,8 @@ TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
     ShowWindow(hOther, SW_SHOW);
     EXPECT_TRUE(WaitForChildLine(&child, "shown"));
 
-    // A window of the same class here does not fail because the other process holds the class's socket.
+    // A window of the same class here does not fail because the other process holds the class's socket, and leaves
+    // that socket file to the window that answers on it.
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = PlainProc;
@@ -357,9 +358,10 @@ TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
     HWND hOwn = CreateWindowExW(0, u"Kivlander", u"Second", 0, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hOwn, nullptr);
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), hOwn);
-    Pump();
+    EXPECT_EQ(Exchange(LayerClassSocketPath(u"Kivlander"), {"TITLE\n"}), "OK Kivlander - Owner");
     DestroyWindow(hOwn);
     UnregisterClassW(u"Kivlander", nullptr);
+    EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), hOther);
 
     StopChildProcess(&child);
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
