@@ -1350,7 +1350,7 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     {
         const DWORD dwKind = pLevel->GetTutorialKind();
         if (dwKind < TUTORIAL_KIND_COUNT &&
-            !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind])
+            !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] && !pLevel->IsBoardSettling())
             ShowTutorial(dwKind);
     }
 }

@@ -840,6 +840,11 @@ bool CLevel::CanZoom()
     return fRatio != 1.0f;
 }
 
+bool CLevel::IsBoardSettling()
+{
+    return false;
+}
+
 INT CLevel::GetObjectiveText(INT iStage)
 {
     const SGameData* pData = GetGameData();
