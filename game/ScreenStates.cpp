@@ -1155,7 +1155,7 @@ void CHiddenObjectsWorld::RenderCredits()
     }
     if (m_pFont && m_pszCredits)
     {
-        const FLOAT x = 0.15f * FLOAT(p->m_wVirtualWidth);
+        const FLOAT x = m_fCreditsLeft;
         const bool bEndsAbove = m_fCreditsScroll + m_fCreditsHeight < H;
         auto Draw = [&](FLOAT y)
         {
