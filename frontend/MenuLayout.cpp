@@ -170,7 +170,7 @@ HRESULT CMenus::Load()
 
     if (LoadFrameTextures() < 0)
         return RESULT_FAILED;
-    for (CNinePartFrame** pp : {&m_pButtonFrame, &m_pTextFrame})
+    for (CNinePartFrame** pp : {&m_pButtonFrame, &m_pTextFrame, &m_pBackingFrame})
         if (!*pp)
         {
             *pp = new CNinePartFrame(m_pSharedInfos);
