@@ -116,6 +116,21 @@ protected:
             m_level.Update();
         }
     }
+    // A level file of one stage with a sheet of 4 x 2 pictures, six kinds and a board of that size over the area of
+    // scene part 1.
+    static SMatch3LevelFile OneStageFile(BYTE byColumns, BYTE byRows)
+    {
+        SMatch3LevelFile file;
+        file.dwAreaPart = 1;
+        file.stages.resize(1);
+        SMatch3StageFile& stage = file.stages[0];
+        stage.byAtlasColumns = 4;
+        stage.byAtlasRows = 2;
+        stage.byColumns = byColumns;
+        stage.byRows = byRows;
+        stage.byKindCount = 6;
+        return file;
+    }
     std::vector<INT> PopupPoints()
     {
         std::vector<INT> v;
@@ -673,15 +688,8 @@ TEST_F(Match3Test, AStageWhoseGemsCannotBeBuiltFailsItsEntry)
 
 TEST_F(Match3Test, GemsAreBuiltOverTheBoardAreaAndDrawnByTheirKinds)
 {
-    SMatch3LevelFile file;
-    file.dwAreaPart = 1;
-    file.stages.resize(1);
-    SMatch3StageFile& stage = file.stages[0];
-    stage.byAtlasColumns = 4;
-    stage.byAtlasRows = 2;
-    stage.byColumns = stage.byRows = 4;
-    stage.byKindCount = 6;
-    stage.dwSelectColor = 0xFFFFE080;
+    SMatch3LevelFile file = OneStageFile(4, 4);
+    file.stages[0].dwSelectColor = 0xFFFFE080;
     CDrawnLevel<CMatch3Level> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
                                     {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 1,
                                     [&](CStream* s) { return WriteMatch3Part(s, file); });
@@ -727,15 +735,7 @@ TEST_F(Match3Test, GemsAreBuiltOverTheBoardAreaAndDrawnByTheirKinds)
 // the frame that shows that board at rest in its cells, the board the game goes on with once the page is closed.
 TEST_F(Match3Test, TheFirstTutorialPageOpensOverTheDealtBoardAtRest)
 {
-    SMatch3LevelFile file;
-    file.dwAreaPart = 1;
-    file.stages.resize(1);
-    SMatch3StageFile& stage = file.stages[0];
-    stage.byAtlasColumns = 4;
-    stage.byAtlasRows = 2;
-    stage.byColumns = 8;
-    stage.byRows = 7;
-    stage.byKindCount = 6;
+    const SMatch3LevelFile file = OneStageFile(8, 7);
     CDrawnLevel<CMatch3Level> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
                                     {{0, 0, 1024, 768}, {272, 96, 752, 516}}, 1,
                                     [&](CStream* s) { return WriteMatch3Part(s, file); });
