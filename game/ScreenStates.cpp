@@ -1107,13 +1107,13 @@ void CHiddenObjectsWorld::RenderMainMenu(BYTE bMenuPage)
         StartNewGame(GAME_MODE_NORMAL);
         break;
     case MENU_COMMAND_CONTINUE_NORMAL:
-        ContinueGame(GAME_MODE_NORMAL);
+    case MENU_COMMAND_CONTINUE_TIMED:
+        // A save that cannot be continued is named on the page, which offers a new game in its place.
+        if (ContinueGame(iCommand == MENU_COMMAND_CONTINUE_NORMAL ? GAME_MODE_NORMAL : GAME_MODE_TIMED) < 0)
+            m_pMenus->ShowPage(m_pMenus->m_nCurrentPage);
         break;
     case MENU_COMMAND_NEW_TIMED:
         StartNewGame(GAME_MODE_TIMED);
-        break;
-    case MENU_COMMAND_CONTINUE_TIMED:
-        ContinueGame(GAME_MODE_TIMED);
         break;
     case MENU_COMMAND_MORE_BONUS:
         ShowMoreBonus();
