@@ -14,6 +14,7 @@
 struct SGameData;
 struct SProgressRecord;
 struct SProfileWorldState;
+struct SProfileStatePart;
 struct STextRecord;
 class CStream;
 class CInertiaPosition;
@@ -286,6 +287,16 @@ protected:
     virtual CSceneLabels* CreateSceneLabels(WORD wIndex);
     virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
 
+    // The profile reader's steps (WorldProfiles.cpp), also taken by the tools that show a save. The first field
+    // of a saved world state that the levels refuse (current level, requested level, requested stage: 14 to 16),
+    // or 0 when it is sound.
+    DWORD FindInvalidWorldStateField(const SProfileWorldState& state) const;
+    // The steps of the components' part of the game state with iLevel current (-1: none), and what each one is.
+    DWORD CountStateParts(INT iLevel) const;
+    SProfileStatePart DescribeStatePart(DWORD dwPart) const;
+    HRESULT WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel);
+    HRESULT ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion);
+
 private:
     // Load steps (HiddenObjectsWorld.cpp).
     HRESULT ReadConfiguration();
@@ -325,14 +336,6 @@ private:
     bool FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const;
     // The world's part of the game state as saved (fields 14 to 23).
     void TakeWorldState(SProfileWorldState* pState) const;
-    // Checks a saved world state against the levels: current and requested level and requested stage.
-    bool IsWorldStateValid(const SProfileWorldState& state) const;
-    // The components' part of the game state (fields 24 to 29) with iLevel current, as steps in the file's order:
-    // the hint, the toolbar, the clock, each tooltip, each level (an element that keeps no state is an empty
-    // step), then, with a current level, its progress and every tooltip's.
-    DWORD CountStateParts(INT iLevel) const;
-    HRESULT WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel);
-    HRESULT ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion);
     // LoadProfile and LoadProfileFile. With PROFILE_READ_GAME the game state must name a current level (a game to
     // continue), else the read fails and changes nothing; PROFILE_READ_CHECK reads the whole game state and puts
     // back what the world held, changing nothing either way. A profile file that holds bytes and cannot be read so

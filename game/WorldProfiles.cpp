@@ -36,12 +36,10 @@ bool IsIndexOrNone(INT i, DWORD dwCount)
     return i == -1 || (i >= 0 && static_cast<DWORD>(i) < dwCount);
 }
 
-// The steps of the components' part of the game state (CHiddenObjectsWorld::CountStateParts): three
-// components, then the tooltips, the levels and the progress.
-constexpr DWORD STATE_PART_HINT = 0;
-constexpr DWORD STATE_PART_TOOLBAR = 1;
-constexpr DWORD STATE_PART_CLOCK = 2;
-constexpr DWORD STATE_PART_FIRST_ELEMENT = 3;
+// The components' part of the game state: the hint, the toolbar and the clock (fields 24 to 26), each tooltip's and
+// each level's state (27, 28), then the progress (29).
+constexpr DWORD COMPONENT_PARTS = 3;
+constexpr DWORD HINT_FIELD = 24, TOOLTIP_STATES_FIELD = 27, LEVEL_STATES_FIELD = 28, PROGRESS_FIELD = 29;
 
 // The writer of a user file that holds these bytes.
 std::function<bool(CStream*)> WriteBytes(const std::vector<BYTE>& bytes)
@@ -73,67 +71,86 @@ void CHiddenObjectsWorld::TakeWorldState(SProfileWorldState* s) const
     s->iInGameStringId = m_pInGameText ? m_pInGameText->m_nStringIndex : -1;
 }
 
-bool CHiddenObjectsWorld::IsWorldStateValid(const SProfileWorldState& s) const
+DWORD CHiddenObjectsWorld::FindInvalidWorldStateField(const SProfileWorldState& s) const
 {
-    if (!IsIndexOrNone(s.iLevel, m_dwLevelCount) || !IsIndexOrNone(s.iRequestedLevel, m_dwLevelCount))
-        return false;
+    if (!IsIndexOrNone(s.iLevel, m_dwLevelCount))
+        return PROFILE_FIRST_STATE_FIELD;
+    if (!IsIndexOrNone(s.iRequestedLevel, m_dwLevelCount))
+        return PROFILE_FIRST_STATE_FIELD + 1;
     // A requested stage belongs to the requested level, else to the current one; without a level there is none.
     const INT iStageLevel = s.iRequestedLevel != -1 ? s.iRequestedLevel : s.iLevel;
-    if (iStageLevel == -1)
-        return s.iRequestedStage == -1;
-    const CLevel* pLevel = m_ppLevels ? m_ppLevels[iStageLevel] : nullptr;
-    return pLevel && IsIndexOrNone(s.iRequestedStage, pLevel->m_dwStageCount);
+    const CLevel* pLevel = iStageLevel != -1 && m_ppLevels ? m_ppLevels[iStageLevel] : nullptr;
+    const bool bStage = iStageLevel == -1 ? s.iRequestedStage == -1
+                                          : pLevel && IsIndexOrNone(s.iRequestedStage, pLevel->m_dwStageCount);
+    return bStage ? 0 : PROFILE_FIRST_STATE_FIELD + 2;
 }
 
 DWORD CHiddenObjectsWorld::CountStateParts(INT iLevel) const
 {
-    return STATE_PART_FIRST_ELEMENT + m_dwTooltipCount + m_dwLevelCount + (iLevel != -1 ? 1 : 0);
+    return COMPONENT_PARTS + m_dwTooltipCount + m_dwLevelCount + (iLevel != -1 ? 1 + m_dwTooltipCount : 0);
+}
+
+SProfileStatePart CHiddenObjectsWorld::DescribeStatePart(DWORD dwPart) const
+{
+    if (dwPart < COMPONENT_PARTS)
+        return {EProfileStatePart(PROFILE_PART_HINT + dwPart), 0, HINT_FIELD + dwPart};
+    DWORD i = dwPart - COMPONENT_PARTS;
+    if (i < m_dwTooltipCount)
+        return {PROFILE_PART_TOOLTIP_STATE, i, TOOLTIP_STATES_FIELD};
+    i -= m_dwTooltipCount;
+    if (i < m_dwLevelCount)
+        return {PROFILE_PART_LEVEL_STATE, i, LEVEL_STATES_FIELD};
+    i -= m_dwLevelCount;
+    return i == 0 ? SProfileStatePart{PROFILE_PART_LEVEL_PROGRESS, 0, PROGRESS_FIELD}
+                  : SProfileStatePart{PROFILE_PART_TOOLTIP_PROGRESS, i - 1, PROGRESS_FIELD};
 }
 
 HRESULT CHiddenObjectsWorld::WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel)
 {
-    if (dwPart == STATE_PART_HINT)
-        return m_pHint->WriteState(pStream);
-    if (dwPart == STATE_PART_TOOLBAR)
-        return m_pToolbar->WriteState(pStream);
-    if (dwPart == STATE_PART_CLOCK)
-        return m_pClock->WriteState(pStream);
-    DWORD i = dwPart - STATE_PART_FIRST_ELEMENT;
-    if (i < m_dwTooltipCount)
-        return m_ppTooltips[i]->m_dwSaved ? m_ppTooltips[i]->WriteState(pStream) : RESULT_OK;
-    i -= m_dwTooltipCount;
-    if (i < m_dwLevelCount)
-        return m_ppLevels[i]->m_dwSaved ? m_ppLevels[i]->WriteState(pStream) : RESULT_OK;
-    if (m_ppLevels[iLevel]->WriteProgress(pStream) < 0)
-        return RESULT_FAILED;
-    for (DWORD t = 0; t < m_dwTooltipCount; ++t)
+    const SProfileStatePart part = DescribeStatePart(dwPart);
+    switch (part.eKind)
     {
-        if (m_ppTooltips[t]->WriteProgress(pStream) < 0)
-            return RESULT_FAILED;
+    case PROFILE_PART_HINT:
+        return m_pHint->WriteState(pStream);
+    case PROFILE_PART_TOOLBAR:
+        return m_pToolbar->WriteState(pStream);
+    case PROFILE_PART_CLOCK:
+        return m_pClock->WriteState(pStream);
+    case PROFILE_PART_TOOLTIP_STATE:
+        return m_ppTooltips[part.dwIndex]->m_dwSaved ? m_ppTooltips[part.dwIndex]->WriteState(pStream) : RESULT_OK;
+    case PROFILE_PART_LEVEL_STATE:
+        return m_ppLevels[part.dwIndex]->m_dwSaved ? m_ppLevels[part.dwIndex]->WriteState(pStream) : RESULT_OK;
+    case PROFILE_PART_LEVEL_PROGRESS:
+        return m_ppLevels[iLevel]->WriteProgress(pStream);
+    case PROFILE_PART_TOOLTIP_PROGRESS:
+        return m_ppTooltips[part.dwIndex]->WriteProgress(pStream);
     }
-    return RESULT_OK;
+    return RESULT_FAILED;
 }
 
 HRESULT CHiddenObjectsWorld::ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion)
 {
-    if (dwPart == STATE_PART_HINT)
+    const SProfileStatePart part = DescribeStatePart(dwPart);
+    switch (part.eKind)
+    {
+    case PROFILE_PART_HINT:
         return m_pHint->ReadState(pStream);
-    if (dwPart == STATE_PART_TOOLBAR)
+    case PROFILE_PART_TOOLBAR:
         return m_pToolbar->ReadState(pStream);
-    if (dwPart == STATE_PART_CLOCK)
+    case PROFILE_PART_CLOCK:
         return m_pClock->ReadState(pStream, dwVersion);
-    DWORD i = dwPart - STATE_PART_FIRST_ELEMENT;
-    if (i < m_dwTooltipCount)
-        return m_ppTooltips[i]->m_dwSaved ? m_ppTooltips[i]->ReadState(pStream, dwVersion) : RESULT_OK;
-    i -= m_dwTooltipCount;
-    if (i < m_dwLevelCount)
-        return m_ppLevels[i]->m_dwSaved ? m_ppLevels[i]->ReadState(pStream, dwVersion) : RESULT_OK;
-    if (m_ppLevels[iLevel]->ReadProgress(pStream, dwVersion) < 0)
-        return RESULT_FAILED;
-    // The tooltips' progress follows the level's; a tooltip that cannot read its own keeps the game going.
-    for (DWORD t = 0; t < m_dwTooltipCount; ++t)
-        m_ppTooltips[t]->ReadProgress(pStream, dwVersion);
-    return RESULT_OK;
+    case PROFILE_PART_TOOLTIP_STATE:
+        return m_ppTooltips[part.dwIndex]->m_dwSaved ? m_ppTooltips[part.dwIndex]->ReadState(pStream, dwVersion)
+                                                     : RESULT_OK;
+    case PROFILE_PART_LEVEL_STATE:
+        return m_ppLevels[part.dwIndex]->m_dwSaved ? m_ppLevels[part.dwIndex]->ReadState(pStream, dwVersion)
+                                                   : RESULT_OK;
+    case PROFILE_PART_LEVEL_PROGRESS:
+        return m_ppLevels[iLevel]->ReadProgress(pStream, dwVersion);
+    case PROFILE_PART_TOOLTIP_PROGRESS:
+        return m_ppTooltips[part.dwIndex]->ReadProgress(pStream, dwVersion);
+    }
+    return RESULT_FAILED;
 }
 
 HRESULT CHiddenObjectsWorld::SaveProfile(CStream* pStream, SProgressRecord* pRecord)
@@ -226,7 +243,7 @@ HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRec
     SProfileWorldState state = {};
     if (ReadProfileWorldState(pStream, &state) != 10)
         return RESULT_FAILED;
-    if (!IsWorldStateValid(state) || (bNeedLevel && state.iLevel == -1))
+    if (FindInvalidWorldStateField(state) != 0 || (bNeedLevel && state.iLevel == -1))
     {
         WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile level or stage is invalid !!!\n");
         return RESULT_FAILED;
@@ -260,7 +277,8 @@ HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRec
     };
     for (DWORD dwPart = 0; dwPart < nParts; ++dwPart)
     {
-        if (ReadStatePart(pStream, dwPart, state.iLevel, head.wVersion) < 0)
+        if (ReadStatePart(pStream, dwPart, state.iLevel, head.wVersion) < 0 &&
+            !IsToleratedStatePart(DescribeStatePart(dwPart)))
         {
             PutBack(dwPart + 1);
             return RESULT_FAILED;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -211,7 +212,7 @@ TEST(DarkStage, TheTorchLightsThePointersPlaceAtThreeZoomsOnBothRenderers)
 {
     const SDarkStagePart part = IntoTheDarkStage(PlayThroughScript(), 1);
     if (part.strLines.empty())
-        GTEST_SKIP() << "this build has no play-through script into the cellar's dark stage";
+        CANNOT_RUN_TEST("this build has no play-through script into the cellar's dark stage");
     SPlayArea area;
     ASSERT_NO_FATAL_FAILURE(ReadPlayArea(&area));
     // The lit picture's half size (at the fitting zoom, whatever the camera): clear out to its warm ring at six
@@ -293,7 +294,7 @@ TEST(DarkStage, TheCloseUpsHintShowsOnItsZoneAtThreeZoomsOnBothRenderers)
 {
     const SDarkStagePart part = IntoTheDarkStage(PlayThroughScript(), 2);
     if (part.strLines.empty())
-        GTEST_SKIP() << "this build has no play-through script into the cellar's dark stage";
+        CANNOT_RUN_TEST("this build has no play-through script into the cellar's dark stage");
     SPlayArea area;
     ASSERT_NO_FATAL_FAILURE(ReadPlayArea(&area));
     const double fChargeSeconds = std::atof(GameParam("TIMER_CHARGE_SECONDS", kSettingsFile).c_str());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -184,7 +185,7 @@ TEST(PlayThrough, NormalGameFromTheLogosToTheOutroOnBothRenderers)
 {
     const std::string strScript = PlayThroughScript();
     if (strScript.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     PlayAndCheckOnBothRenderers("PlayThrough.Normal", strScript, "Brannoc.v2.profile_normal_full_0.sav");
 }
 
@@ -192,7 +193,7 @@ TEST(PlayThrough, TimedGameFromTheLogosToTheOutroOnBothRenderers)
 {
     const std::string strScript = PlayThroughScript("playthrough_timed.txt");
     if (strScript.empty())
-        GTEST_SKIP() << "this build has no timed play-through script";
+        CANNOT_RUN_TEST("this build has no timed play-through script");
     PlayAndCheckOnBothRenderers("PlayThrough.Timed", strScript, "Brannoc.v2.profile_timed_full_0.sav");
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -110,7 +111,7 @@ TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     CGameRun run("Saves.Continue");
     CScript first = CScript::FromText(strPart);
     // The toolbar's last entry grows in for a few seconds after an object is found: the snap waits for it.
@@ -173,7 +174,7 @@ TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     std::vector<char> saved[2];
     std::string strDump[2];
     for (const bool bSwitch : {false, true})
@@ -200,7 +201,7 @@ TEST(Saves, ADamagedSaveIsNamedOnThePlayPageAndANewGameTakesItsPlace)
     std::string strSnap;
     const std::string strTimed = IntoTheFirstLevel(PlayThroughScript("playthrough_timed.txt"), &strSnap);
     if (strTimed.empty())
-        GTEST_SKIP() << "this build has no play-through scripts";
+        CANNOT_RUN_TEST("this build has no play-through scripts");
     CGameRun run("Saves.Damaged");
     ASSERT_TRUE(run.Play("timed", CScript::FromText(strTimed).Wait(150).Close()));
     const std::string strTimedSave = run.GameUserFolder() + "/" + TIMED_SAVE_NAME;
@@ -229,7 +230,7 @@ TEST(Saves, ASaveThatCannotBeWrittenIsToldAndContinueGoesBackIntoTheLevel)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     CGameRun run("Saves.Unwritable");
     ASSERT_TRUE(WriteBytes(run.Path("user/Kivlander"), std::vector<char>{'x'}));
     run.AllowLogLines("cannot be made: options and saves are not written");
@@ -267,7 +268,7 @@ TEST(Saves, SigtermEndsTheGameAsItsCloseBoxDoes)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     CScript script = CScript::FromText(strPart);
     script.Wait(150).Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40);
     script.Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300).Click(PAGE_ITEM_4.x, PAGE_ITEM_4.y).Wait(40);
@@ -307,7 +308,7 @@ TEST(Saves, ATimedGameMinimizedForTenSecondsIsSavedAsItWasLeft)
     std::string strSnap;
     const std::string strTimed = IntoTheFirstLevel(PlayThroughScript("playthrough_timed.txt"), &strSnap);
     if (strTimed.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     std::vector<char> saved[2];
     std::string strDump[2];
     for (const bool bAway : {false, true})

@@ -28,6 +28,7 @@
 #include "support/BufferStream.h"
 #include "support/GameProcess.h"
 #include "support/TestWorld.h"
+#include "support/MustRun.h"
 
 using fixtures::CBufferStream;
 using world_test::CScratchFolder;
@@ -66,7 +67,7 @@ protected:
     {
         const std::string strData = BuildDataFolder();
         if (!fs::exists(strData + "/Brannoc_full_Win32.pak"))
-            GTEST_SKIP() << "the demo data was not built";
+            CANNOT_RUN_TEST("the demo data was not built");
         for (const fs::directory_entry& e : fs::directory_iterator(strData))
             fs::create_symlink(e.path(), m_folder.m_strDir + "/Data_full_Win32/" + e.path().filename().string());
         m_pEngineText.reset(BuiltInText("engine.params.txt"));

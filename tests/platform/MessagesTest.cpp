@@ -2,6 +2,7 @@
 #include "platform/win32/Win32.h"
 #include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
+#include "support/MustRun.h"
 
 #include <csignal>
 #include <cstdio>
@@ -31,14 +32,14 @@ protected:
         LayerResetEventScript();
         LayerResetInput();
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = u"LayerTestClass";
         RegisterClassExW(&wc);
         m_hWnd = CreateWindowExW(0, u"LayerTestClass", u"Test", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         Drain();
         g_seen.clear();
     }

@@ -3,6 +3,7 @@
 #include "platform/win32/Internal.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
+#include "support/MustRun.h"
 
 #include <cerrno>
 #include <chrono>
@@ -332,7 +333,7 @@ private:
 TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
     SChildProcess child;
     ASSERT_TRUE(StartChildProcess("window-owner", &child));
@@ -370,7 +371,7 @@ TEST(SingleInstance, FindsTheWindowsOfItsOwnDisplayOnly)
 {
     const char* pszOwn = std::getenv("DISPLAY");
     if (!pszOwn || !*pszOwn || !LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     const std::string strOwn = pszOwn;
     CPrivateDisplay second;
     ASSERT_TRUE(second.Start(320, 240)) << "Xvfb did not start";
@@ -414,9 +415,9 @@ TEST(SingleInstance, FindsTheWindowsOfItsOwnDisplayOnly)
 TEST(SingleInstance, AnotherUsersProcessIsNoWindowAndCannotReachTheChannel)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "a process of another user can only be started as root (setresuid to nobody)";
+        CANNOT_RUN_TEST("a process of another user can only be started as root (setresuid to nobody)");
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     std::string strLine;
     SChildProcess squatter;
     ASSERT_TRUE(StartChildProcess("other-user-server", &squatter));
@@ -424,7 +425,7 @@ TEST(SingleInstance, AnotherUsersProcessIsNoWindowAndCannotReachTheChannel)
     if (strLine.rfind("skip: ", 0) == 0)
     {
         StopChildProcess(&squatter);
-        GTEST_SKIP() << strLine.substr(6);
+        CANNOT_RUN_TEST(strLine.substr(6));
     }
     ASSERT_EQ(strLine, "ready");
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
@@ -438,7 +439,7 @@ TEST(SingleInstance, AnotherUsersProcessIsNoWindowAndCannotReachTheChannel)
     if (strLine.rfind("skip: ", 0) == 0)
     {
         StopChildProcess(&client);
-        GTEST_SKIP() << strLine.substr(6);
+        CANNOT_RUN_TEST(strLine.substr(6));
     }
     EXPECT_EQ(strLine, "euid nobody: unanswered");
     ASSERT_TRUE(ReadChildLine(&client, &strLine, 120000, Pump));
@@ -449,7 +450,7 @@ TEST(SingleInstance, AnotherUsersProcessIsNoWindowAndCannotReachTheChannel)
 TEST(SingleInstance, ASocketFileLeftByADeadProcessIsReplaced)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     SChildProcess child;
     ASSERT_TRUE(StartChildProcess("window-owner", &child));
     ASSERT_TRUE(WaitForChildLine(&child, "ready"));
@@ -472,7 +473,7 @@ TEST(SingleInstance, ASocketFileLeftByADeadProcessIsReplaced)
 TEST(SingleInstance, RequestLinesAreServedAsTheyArrive)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     COwnWindow own;
     ASSERT_NE(own.Handle(), nullptr);
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
@@ -508,7 +509,7 @@ TEST(SingleInstance, RequestLinesAreServedAsTheyArrive)
 TEST(SingleInstance, ASlowClientNeverHoldsUpTheMessageLoop)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     COwnWindow own;
     ASSERT_NE(own.Handle(), nullptr);
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
@@ -528,7 +529,7 @@ TEST(SingleInstance, ASlowClientNeverHoldsUpTheMessageLoop)
 TEST(SingleInstance, HeldConnectionsAreFewAndShortLived)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     COwnWindow own;
     ASSERT_NE(own.Handle(), nullptr);
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
