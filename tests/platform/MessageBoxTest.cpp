@@ -3,6 +3,7 @@
 #include "platform/win32/Win32.h"
 
 #include <gtest/gtest.h>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,18 +38,20 @@ TEST(MessageBox, NonInteractiveWritesCaptionAndTextAndTakesTheDefault)
 
 namespace
 {
-// Shows an interactive box of type BOX_TYPE titled BOX_TITLE with SDL's box ruled out, and prints its answer.
+// Shows an interactive box of type BOX_TYPE titled BOX_TITLE with SDL's box ruled out, and prints its answer and
+// the process's locale after it (the environment naming another).
 int RunInteractiveBoxRole()
 {
     unsetenv("BRANNOC_NONINTERACTIVE");
     setenv("BRANNOC_NO_SDL_MESSAGEBOX", "1", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     const char* pszType = std::getenv("BOX_TYPE");
     const char* pszTitle = std::getenv("BOX_TITLE");
     if (!pszType || !pszTitle)
         return 1;
     std::u16string strTitle(pszTitle, pszTitle + std::string(pszTitle).size());
     const int iAnswer = MessageBoxW(nullptr, u"Save the game?", strTitle.c_str(), UINT(std::atoi(pszType)));
-    std::printf("answer %d\n", iAnswer);
+    std::printf("answer %d\nlocale %s\n", iAnswer, setlocale(LC_ALL, nullptr));
     std::fflush(stdout);
     return 0;
 }
@@ -78,14 +81,17 @@ TEST(MessageBox, WithoutSdlsBoxGtksIsShownAndAnswered)
         SChildProcess child;
         ASSERT_TRUE(StartChildProcess("interactive-box", &child));
         SXWindowState state;
-        const bool bShown =
-            WaitForXWindow(pszDisplay, strTitle.c_str(), [](const SXWindowState&) { return true; }, 60000, &state);
+        const bool bShown = WaitForXWindow(
+            pszDisplay, strTitle.c_str(), [](const SXWindowState&) { return true; }, 60000, &state);
         EXPECT_TRUE(bShown);
         std::string strLine;
         if (bShown && AnswerXWindow(pszDisplay, strTitle.c_str(), c.pszKey))
         {
             EXPECT_TRUE(ReadChildLine(&child, &strLine));
             EXPECT_EQ(strLine, "answer " + std::to_string(c.iAnswer));
+            // GTK leaves the program's locale (C, never set from the environment) alone.
+            EXPECT_TRUE(ReadChildLine(&child, &strLine));
+            EXPECT_EQ(strLine, "locale C");
         }
         StopChildProcess(&child);
     }

@@ -21,8 +21,11 @@ int UnitsToPixelsY(int y)
     return (y * 13 + 4) / 8;
 }
 
+// GTK would set the process's locale from the environment, changing how the program reads and writes numbers once
+// a box has been shown.
 bool Open()
 {
+    gtk_disable_setlocale();
     return gtk_init_check(nullptr, nullptr);
 }
 
