@@ -111,6 +111,16 @@ HRESULT CHiddenObjectsWorld::WriteStatePart(CStream* pStream, DWORD dwPart, INT 
     switch (part.eKind)
     {
     case PROFILE_PART_HINT:
+        if (m_pSharedInfos->m_pGameData->m_iMode == GAME_MODE_NONE)
+        {
+            // A world that holds no game has no hint count to keep: its save (the virgin profile is one) leaves
+            // the count unset, which a game started from it reads as the start count.
+            const WORD wHints = m_pHint->m_wHintsLeft;
+            m_pHint->m_wHintsLeft = HINT_COUNT_UNSET;
+            const HRESULT hr = m_pHint->WriteState(pStream);
+            m_pHint->m_wHintsLeft = wHints;
+            return hr;
+        }
         return m_pHint->WriteState(pStream);
     case PROFILE_PART_TOOLBAR:
         return m_pToolbar->WriteState(pStream);
