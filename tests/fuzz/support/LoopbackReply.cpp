@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,6 +111,13 @@ void CLoopbackReply::Serve()
             std::lock_guard<std::mutex> lock(m_mutex);
             reply = m_vReply;
         }
+        // Corked, the reply waits in the kernel until the shutdown, which puts the end of the stream on its last
+        // segment: the client then finds the reply and its end together, in one read, whatever the threads' timing
+        // (a reply within one segment, 64 KiB on loopback, arrives whole). Sent bare, the end could come before or
+        // after the client's read, and a reply whose body ends with the connection would end in the read or later.
+        const int iCork = 1;
+        if (setsockopt(iClient, IPPROTO_TCP, TCP_CORK, &iCork, sizeof(iCork)) != 0)
+            Stop("TCP_CORK");
         SendAll(iClient, reply);
         shutdown(iClient, SHUT_WR);
         close(iClient);
