@@ -137,7 +137,7 @@ HRESULT CMenuDialog::Load()
 HRESULT CMenuDialog::Unload()
 {
     C3DEngine* pEngine = Engine();
-    for (CNinePartFrame** pp : {&m_pButtonFrame, &m_pTextFrame})
+    for (CNinePartFrame** pp : {&m_pButtonFrame, &m_pTextFrame, &m_pBackingFrame})
         if (*pp)
         {
             (*pp)->Release();
@@ -634,6 +634,20 @@ void CMenuDialog::RenderNavButtons()
 {
     if (m_pNavContainer && m_pNavContainer->IsVisible())
         m_pNavContainer->Draw(0);
+}
+
+void CMenuDialog::RenderBacking(FLOAT fX, FLOAT fY, FLOAT fTextWidth, FLOAT fTextHeight, FLOAT fCharHeight,
+                                BYTE byAlpha)
+{
+    if (!m_pBackingFrame || !m_pBackingFrame->m_pMesh)
+        return;
+    float rc[4];
+    m_pBackingFrame->SetSize(rc, fTextWidth + m_fWidthRatio * m_fBorderSize,
+                             fTextHeight + (m_fHeightRatio - 1.0f) * fCharHeight, m_fBorderSize, MENU_WHITE_COLOR);
+    m_pBackingFrame->SetAlpha(byAlpha);
+    const vec3 vCentre{fX, fY, 0.0f};
+    m_pBackingFrame->SetTranslation(&vCentre);
+    m_pBackingFrame->Render();
 }
 
 C3DContainer* CMenuDialog::PickReleased(SSharedInfos* p, C3DContainer* pRoot)

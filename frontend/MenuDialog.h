@@ -120,6 +120,10 @@ public:
     virtual void RenderNavButtons();
     // NAV_PREVIOUS, NAV_NEXT, the id of the navigation button released over the one pressed, or NAV_NONE.
     virtual INT PickNavButton();
+    // A frame of the dialog's look behind a text of that size centred at (x, y) (fCharHeight its character
+    // height), as much larger than the text as a button's frame is, at the alpha.
+    virtual void RenderBacking(FLOAT fX, FLOAT fY, FLOAT fTextWidth, FLOAT fTextHeight, FLOAT fCharHeight,
+                               BYTE byAlpha);
 
     // Lights the steps under the pointer; returns the value 0..1.
     FLOAT SetSliderFromPointer(C3DContainer* pSlider);
@@ -133,6 +137,7 @@ public:
     FLOAT m_fBorderSize = 0.0f;
     CNinePartFrame* m_pButtonFrame = nullptr;
     CNinePartFrame* m_pTextFrame = nullptr;
+    CNinePartFrame* m_pBackingFrame = nullptr;
     FLOAT m_fWidthRatio = 0.0f, m_fHeightRatio = 0.0f;
     FLOAT m_fSliderHalfWidth = 1.0f, m_fSliderHalfHeight = 1.0f;
     FLOAT m_fButtonHalfWidth = 1.0f, m_fSmallButtonHalfWidth = 1.0f;

@@ -16,6 +16,7 @@
 #include "engine/render/3DObjectContainer.h"
 #include "engine/render/3DTexture.h"
 #include "engine/services/AssetLoaders.h"
+#include "engine/services/QuarnelFont.h"
 #include "engine/services/StringsManager.h"
 #include "frontend/Menus.h"
 #include "frontend/PopupText.h"
@@ -170,7 +171,7 @@ HRESULT CMenus::Load()
 
     if (LoadFrameTextures() < 0)
         return RESULT_FAILED;
-    for (CNinePartFrame** pp : {&m_pButtonFrame, &m_pTextFrame})
+    for (CNinePartFrame** pp : {&m_pButtonFrame, &m_pTextFrame, &m_pBackingFrame})
         if (!*pp)
         {
             *pp = new CNinePartFrame(m_pSharedInfos);
@@ -578,13 +579,8 @@ HRESULT CMenus::LoadCredits()
 
     if (C3DCallbackContainer* pVersion = pEngine->CreateCallbackContainer(static_cast<DWORD>(-1), false))
     {
-        const SModuleDesc* pRenderer = m_pSharedInfos->m_modRenderer.pDesc;
         WCHAR szVersion[MENU_ENTRY_UNITS];
-        FormatString(szVersion, MENU_ENTRY_UNITS, u"v %d,%03d [%d] (0x%x) %s%s", 2, 49, d->m_dwDataBuild,
-                     static_cast<unsigned>(GetSystemDefaultLangID()),
-                     pRenderer && pRenderer->pszCode ? pRenderer->pszCode : u"", u"");
-        if (IsIndexedMode() && Strings())
-            Strings()->DecodeIndexed(szVersion);
+        FormatVersionLine(szVersion, MENU_ENTRY_UNITS);
         pVersion->SetCallback(m_pfTextCallback);
         pVersion->SetUserData(m_pSharedInfos->m_pWorld);
         pVersion->SetScale(0.6f * pWorld->m_fMenuFontWidth, 0.6f * pWorld->m_fMenuFontHeight);
@@ -596,6 +592,30 @@ HRESULT CMenus::LoadCredits()
     }
     m_pCredits->UpdateWorldMatrix();
     return RESULT_OK;
+}
+
+void CMenus::FormatVersionLine(WCHAR* pszLine, DWORD dwUnits)
+{
+    const SModuleDesc* pRenderer = m_pSharedInfos->m_modRenderer.pDesc;
+    const SGameData* d = Data();
+    FormatString(pszLine, dwUnits, u"v %d,%03d [%d] (0x%x) %s%s", 2, 49, d ? d->m_dwDataBuild : 0,
+                 static_cast<unsigned>(GetSystemDefaultLangID()),
+                 pRenderer && pRenderer->pszCode ? pRenderer->pszCode : u"", u"");
+    if (IsIndexedMode() && Strings())
+        Strings()->DecodeIndexed(pszLine);
+}
+
+FLOAT CMenus::CreditsLogosRight()
+{
+    const FLOAT fLogos = 0.15f * m_pSharedInfos->m_wVirtualWidth + m_fCreditsHalfSize;
+    CManagedWorld* pWorld = World();
+    if (!pWorld || !pWorld->m_pFont)
+        return fLogos;
+    WCHAR szVersion[MENU_ENTRY_UNITS];
+    FormatVersionLine(szVersion, MENU_ENTRY_UNITS);
+    vec3 vSize;
+    pWorld->m_pFont->MeasureText(&vSize, szVersion, 0.6f * pWorld->m_fMenuFontWidth, 0.6f * pWorld->m_fMenuFontHeight);
+    return std::max(fLogos, pWorld->m_fGameFontWidth / 2 + vSize.x);
 }
 
 void CMenus::UnloadCredits()

@@ -158,6 +158,9 @@ public:
     // The clicked logo 6, 7 or 8, else CREDITS_NO_LOGO.
     virtual INT UpdateCredits();
     virtual void RenderCredits();
+    // The right edge of what the credits page shows at its left: the logos' column and the version line. The
+    // credits text stands right of it.
+    FLOAT CreditsLogosRight();
     virtual HRESULT LoadGamesButtonsTexture();
     virtual void UnloadGamesButtonsTexture();
     virtual void FormatProgressTime(SProgressRecord* pRecord);
@@ -171,6 +174,8 @@ public:
     HRESULT OnEmailEntered(const WCHAR* pszEntry);
     HRESULT LoadFrameTextures();
     void BuildButtons();
+    // The credits page's version line, decoded for the font.
+    void FormatVersionLine(WCHAR* pszLine, DWORD dwUnits);
     // What a click on a page node does; every id handled plays the click sound afterwards.
     void OnNodeClicked(DWORD dwId);
 

@@ -196,6 +196,8 @@ public:
     BYTE m_bCreditsRestart = 1;
     FLOAT m_fCreditsScroll = 0.0f;
     FLOAT m_fCreditsWidth = 0.0f, m_fCreditsHeight = 0.0f;
+    // Where the credits text starts: right of the logos and the version line.
+    FLOAT m_fCreditsLeft = 0.0f;
     DWORD m_dwCreditsLines = 0;
     CInertiaPosition* m_pCreditsInertia = nullptr;
     vec3 m_vPointer = {0.0f, 0.0f, 0.0f};

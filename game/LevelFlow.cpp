@@ -2,6 +2,8 @@
 // new, continued and bonus games, level and stage requests, the end of the game, tooltips opened by stage
 // actions, language changes, the title screens, and the credits and legals texts; the construct and tutorial
 // files' readers and writers.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -645,8 +647,13 @@ HRESULT CHiddenObjectsWorld::LoadCredits(INT iLanguage)
             m_pszCredits = static_cast<WCHAR*>(std::calloc(CREDITS_TEXT_UNITS, sizeof(WCHAR)));
         if (m_pszCredits)
         {
-            const WORD wWidth =
-                WORD(p->m_wVirtualWidth > m_wPopupTextBorder ? p->m_wVirtualWidth - m_wPopupTextBorder : 0);
+            // The text stands one character right of the logos and the version line, and keeps as far from the
+            // screen's right edge.
+            const FLOAT fWidth = FLOAT(p->m_wVirtualWidth);
+            const FLOAT fGap = std::fabs(pData->m_fLegalsFontWidth);
+            m_fCreditsLeft = (m_pMenus ? m_pMenus->CreditsLogosRight() : 0.15f * fWidth) + fGap;
+            const FLOAT fWrap = std::min(fWidth - FLOAT(m_wPopupTextBorder), fWidth - m_fCreditsLeft - fGap);
+            const WORD wWidth = WORD(std::clamp(fWrap, 0.0f, 65535.0f));
             m_pFont->WrapText(pData->m_fLegalsFontWidth, pData->m_fLegalsFontHeight, pszText, m_pszCredits,
                               CREDITS_TEXT_UNITS, wWidth, WordBreak(m_pStringsManager),
                               m_pStringsManager->m_awNoBreakBefore, m_pStringsManager->m_awNoBreakAfter);

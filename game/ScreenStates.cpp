@@ -1206,7 +1206,7 @@ void CHiddenObjectsWorld::RenderCredits()
     }
     if (m_pFont && m_pszCredits)
     {
-        const FLOAT x = 0.15f * FLOAT(p->m_wVirtualWidth);
+        const FLOAT x = m_fCreditsLeft;
         const bool bEndsAbove = m_fCreditsScroll + m_fCreditsHeight < H;
         auto Draw = [&](FLOAT y)
         {
@@ -1402,7 +1402,7 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
         // The tutorial waits for the list to settle: its pages show the list and tell what it holds.
         const DWORD dwKind = pLevel->GetTutorialKind();
         if (dwKind < TUTORIAL_KIND_COUNT &&
-            !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind])
+            !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] && !pLevel->IsBoardSettling())
             ShowTutorial(dwKind);
     }
 }

@@ -611,8 +611,9 @@ void ShootOrchard(cairo_t* cr)
     cairo_line_to(cr, 0, 768);
     SetColor(cr, Rgb(0x142A1E));
     cairo_fill(cr);
-    // Apple trees with glowing lanterns.
-    const double trees[4] = {120, 380, 660, 900};
+    // Apple trees with glowing lanterns, the last one left of the screen buttons' column (the scene is drawn right
+    // of the menubar, so its right edge lies under the buttons).
+    const double trees[4] = {110, 340, 570, 790};
     for (int i = 0; i < 4; i++)
     {
         double x = trees[i];

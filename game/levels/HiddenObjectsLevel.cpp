@@ -899,6 +899,12 @@ bool CHiddenObjectsLevel::HasNoStars()
     return m_iMode == HIDDEN_MODE_ARROWS;
 }
 
+void CHiddenObjectsLevel::RenderStar()
+{
+    if (m_iMode != HIDDEN_MODE_QUIZ)
+        CLevel::RenderStar();
+}
+
 bool CHiddenObjectsLevel::StarsIgnoreClock()
 {
     return false;

@@ -180,6 +180,8 @@ public:
     bool PinsViewFarY() override;
     DWORD GetTutorialKind() override;
     bool HasNoStars() override;
+    // Not in the quiz, which takes every click.
+    void RenderStar() override;
     bool StarsIgnoreClock() override;
     HRESULT AllocStages(DWORD dwCount) override;
     void StartStageClock(DWORD dwSeconds) override;

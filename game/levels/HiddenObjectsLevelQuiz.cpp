@@ -156,6 +156,15 @@ HRESULT CHiddenObjectsLevel::RenderQuiz()
             if (s->quiz.answers[a].iText == -1)
                 continue;
             const vec3 vAt = {pPlaces[k].fX * fW, pPlaces[k].fY * fH, 0.0f};
+            // A backing of the menus' look keeps the answer readable over the scene.
+            if (CMenus* pMenus = pWorld->m_pMenus)
+            {
+                vec3 vSize;
+                pFont->MeasureText(&vSize, pData->m_szQuizAnswers[a], pWorld->m_fGameFontWidth,
+                                   pWorld->m_fGameFontHeight);
+                pMenus->RenderBacking(fW / 2 + vAt.x, vAt.y, vSize.x, vSize.y, pWorld->m_fGameFontHeight,
+                                      BYTE(dwAlpha));
+            }
             pFont->DrawText(&vOut, pData->m_szQuizAnswers[a], &vAt, FONT_SCREEN_CENTER_X | FONT_CENTER_Y,
                             a == m_byQuizAnswer ? dwChosen : dwMain, pWorld->m_fGameFontWidth,
                             pWorld->m_fGameFontHeight, afPointer, nullptr, 0);
@@ -214,6 +223,11 @@ HRESULT CHiddenObjectsLevel::ApplyAnswer()
     }
     else if (r.iNextStage != -1)
         pWorld->RequestStage(r.iNextStage);
+    else
+    {
+        // An answer that leads nowhere (a refusal) loses its mark: the player chooses again.
+        m_byQuizAnswer = QUIZ_NO_ANSWER;
+    }
     if (r.actions.pSetStage)
         r.actions.pSetStage->Apply(ACTION_NO_LEVEL);
     for (DWORD t = 0; pWorld->m_ppTooltips && t < pWorld->m_dwTooltipCount; ++t)

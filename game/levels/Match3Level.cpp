@@ -1174,6 +1174,11 @@ bool CMatch3Level::CanZoom()
     return CLevel::CanZoom();
 }
 
+bool CMatch3Level::IsBoardSettling()
+{
+    return m_iAnimation != MATCH3_ANIM_NONE;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Drawing.
 

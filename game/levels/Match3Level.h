@@ -106,6 +106,7 @@ public:
     void ShowTutorialText() override;
     void RenderTutorial() override;
     bool CanZoom() override;
+    bool IsBoardSettling() override;
 
     // The board. A new board falls in; bReset also starts the score and the SOLVE and SKIP buttons again.
     void DealBoard(BYTE bReset);

@@ -84,6 +84,25 @@ bool SBoardGrid::Hit(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow) const
     return false;
 }
 
+bool SBoardGrid::Touching(FLOAT fX, FLOAT fY, INT piColumns[2], INT piRows[2]) const
+{
+    // A point this close to a border lies on it: the borders come from sums that round.
+    constexpr FLOAT kOnBorder = 1.0f / 1024;
+    auto Span = [](FLOAT f, FLOAT fStart, FLOAT fCell, INT iCount, INT piFirstLast[2])
+    {
+        const FLOAT fEnd = fStart + FLOAT(iCount) * fCell;
+        if (!(fCell > 0.0f) || !(f > fStart + kOnBorder && f < fEnd - kOnBorder))
+            return false;
+        const FLOAT fCells = (f - fStart) / fCell;
+        const INT iNearest = INT(std::lround(fCells));
+        const bool bOnBorder = std::fabs(f - (fStart + FLOAT(iNearest) * fCell)) <= kOnBorder;
+        piFirstLast[0] = std::clamp(bOnBorder ? iNearest - 1 : INT(fCells), 0, iCount - 1);
+        piFirstLast[1] = std::clamp(bOnBorder ? iNearest : INT(fCells), 0, iCount - 1);
+        return true;
+    };
+    return Span(fX, fLeft, fCellWidth, iColumns, piColumns) && Span(fY, fTop, fCellHeight, iRows, piRows);
+}
+
 void SBoardGrid::Clamp(FLOAT* pfX, FLOAT* pfY) const
 {
     *pfX = std::fmin(std::fmax(*pfX, fLeft), fLeft + FLOAT(iColumns) * fCellWidth);

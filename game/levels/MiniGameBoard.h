@@ -29,6 +29,10 @@ struct SBoardGrid
     vec3 Centre(INT iColumn, INT iRow) const;
     // The cell strictly inside whose borders (x, y) lies; false outside the grid.
     bool Hit(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow) const;
+    // The first and last column (piColumns[0], [1]) and row (piRows[0], [1]) whose cells, borders included, hold
+    // (x, y): the same one inside a cell, two neighbours on the border between them. False outside the grid and on
+    // its outer edge.
+    bool Touching(FLOAT fX, FLOAT fY, INT piColumns[2], INT piRows[2]) const;
     // (x, y) held to the grid's rectangle.
     void Clamp(FLOAT* pfX, FLOAT* pfY) const;
 };

@@ -221,7 +221,17 @@ bool CMiniGameLevel::EndSolvedStage(BYTE bSolved, INT iNextStage, INT iNextLevel
     else if (iNextLevel != -1)
     {
         if (static_cast<DWORD>(iNextLevel) == pWorld->m_dwLevelCount)
-            CompleteGame();
+        {
+            // The stage's leave text is read before the game ends, as it is before the next level: queued once
+            // (the stage is then completed), and the game ends on the frame after it was read.
+            if (!m_bStageCompleted)
+            {
+                OnLeave();
+                m_bStageCompleted = 1;
+            }
+            if (GetPopupText() == -1)
+                CompleteGame();
+        }
         else
             pWorld->RequestLevel(iNextLevel);
     }

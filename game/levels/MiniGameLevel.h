@@ -84,8 +84,8 @@ public:
     // overlay shown or about to be, or a level or stage already asked for.
     bool IsStageEndHeld(BYTE bSolved);
     // The shared end of a solved stage with the kind's solved flag and next-stage and next-level fields: the
-    // bonus panel in the bonus replay, else the next level (or the game's end), the next stage, or the arrow
-    // mode. True when it ended the stage this frame.
+    // bonus panel in the bonus replay, else the next level (or the game's end, once the stage's leave text was
+    // read), the next stage, or the arrow mode. True when it ended the stage this frame.
     bool EndSolvedStage(BYTE bSolved, INT iNextStage, INT iNextLevel);
 
     // Tutorial pages: the string of page iPage (entry iPage + 4 of the tutorial ids), "MISSING STRING !!!" past

@@ -486,6 +486,31 @@ bool CSlidingLevel::HitCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow)
         .Hit(fX, fY, piColumn, piRow);
 }
 
+bool CSlidingLevel::HitBlockCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow)
+{
+    if (HitCell(fX, fY, piColumn, piRow))
+        return true;
+    // On a border between cells: a block's cells make one area, so a border inside one block is on the block.
+    const SSlidingStage* p = CurrentSlidingStage();
+    INT aiColumns[2], aiRows[2];
+    if (!p || !CellsMatchStage() ||
+        !MakeBoardGrid(GetGameData(), p->wBoardColumns, p->wBoardRows, m_fCellWidth, m_fCellHeight, m_fOriginX,
+                       m_fOriginY)
+             .Touching(fX, fY, aiColumns, aiRows))
+        return false;
+    const SSlidingCell& first = m_pCells[aiColumns[0] + aiRows[0] * p->wBoardColumns];
+    for (INT c = aiColumns[0]; c <= aiColumns[1]; ++c)
+        for (INT r = aiRows[0]; r <= aiRows[1]; ++r)
+        {
+            const SSlidingCell& cell = m_pCells[c + r * p->wBoardColumns];
+            if (cell.nPiece == -1 || cell.nBlock != first.nBlock)
+                return false;
+        }
+    *piColumn = aiColumns[0];
+    *piRow = aiRows[0];
+    return true;
+}
+
 bool CSlidingLevel::BlockFits(INT iCell, INT iColumnShift, INT iRowShift)
 {
     const SSlidingStage* p = CurrentSlidingStage();
@@ -629,7 +654,7 @@ HRESULT CSlidingLevel::OnPointerDown(FLOAT fX, FLOAT fY)
     m_iDragCellX = m_iDragCellY = -1;
     m_vDragMin = m_vDragMax = {0.0f, 0.0f};
     INT c = 0, r = 0;
-    if (HitCell(fX, fY, &c, &r))
+    if (HitBlockCell(fX, fY, &c, &r))
     {
         const INT iCell = c + r * CurrentSlidingStage()->wBoardColumns;
         if (m_pCells[iCell].nPiece != -1)

@@ -145,6 +145,8 @@ public:
 
 private:
     bool CellsMatchStage();
+    // The cell a press at (x, y) takes: the cell hit, or on the border between cells of one block, the first of them.
+    bool HitBlockCell(FLOAT fX, FLOAT fY, INT* piColumn, INT* piRow);
     void FreeStageTables();
     // The block id of the held cell, or -1 when none is held.
     INT HeldBlock();

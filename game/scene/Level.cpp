@@ -840,6 +840,11 @@ bool CLevel::CanZoom()
     return fRatio != 1.0f;
 }
 
+bool CLevel::IsBoardSettling()
+{
+    return false;
+}
+
 INT CLevel::GetObjectiveText(INT iStage)
 {
     const SGameData* pData = GetGameData();
@@ -1049,7 +1054,8 @@ void CLevel::RenderStar()
     const SGameData* pData = GetGameData();
     CHiddenObjectsWorld* pWorld = GetWorld();
     C3DMath* pMath = m_pSharedInfos->m_pMath;
-    if (!pData || !pWorld || !pMath || !pWorld->m_pStars || !pWorld->m_pStars->m_pStarObject || !m_pStars ||
+    // A star that cannot be taken now (the arrow mode of a scene has none) is not drawn either.
+    if (!pData || !pWorld || !pMath || !pWorld->m_pStars || !pWorld->m_pStars->m_pStarObject || !LevelHasStars() ||
         m_wCurrentStar >= m_wStarCount)
         return;
     const SStarRecord& r = m_pStars[m_wCurrentStar];

@@ -166,6 +166,9 @@ public:
     virtual void RenderTutorial();
     virtual void RenderSolution();
     virtual bool CanZoom();
+    // The board is still moving into its places (a MATCH3 deal falling in): the tutorial that opens over the
+    // level waits, so that the page shows the board as it is played.
+    virtual bool IsBoardSettling();
 
     // Called by the world and the popup texts; virtual so that tests can stand in for a level.
     // The objective of a stage (-1: the current one), or -1.

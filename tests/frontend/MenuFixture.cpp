@@ -20,17 +20,28 @@
 namespace menus_test
 {
 std::vector<std::u16string> g_vMissingTextures;
+std::map<std::u16string, std::vector<uint8_t>> g_resources;
 
 namespace
 {
-// Every glyph is one character width wide, 'W' two.
+// Every glyph is one character width wide, 'W' two; what it draws is recorded.
 class CFixedFont : public CQuarnelFont
 {
 public:
-    using CQuarnelFont::CQuarnelFont;
+    CFixedFont(SSharedInfos* p, std::vector<SDrawnText>* pDrawn) : CQuarnelFont(p), m_pDrawn(pDrawn) {}
+    vec3* DrawText(vec3* pOut, const WCHAR* pszText, const vec3* pPosition, DWORD dwFlags, DWORD dwColor, float fWidth,
+                   float fHeight, const float* pPointer, const void* pExtra, DWORD dwStride) override
+    {
+        m_pDrawn->push_back({pszText, *pPosition, fWidth, fHeight});
+        return CQuarnelFont::DrawText(pOut, pszText, pPosition, dwFlags, dwColor, fWidth, fHeight, pPointer, pExtra,
+                                      dwStride);
+    }
 
 protected:
     float GlyphAdvance(DWORD dwCode) const override { return dwCode == u'W' ? 2.0f : 1.0f; }
+
+private:
+    std::vector<SDrawnText>* m_pDrawn;
 };
 
 const std::vector<uint8_t>& Picture()
@@ -40,11 +51,17 @@ const std::vector<uint8_t>& Picture()
     return png;
 }
 
-HRESULT ServeTexture(const WCHAR* pszName, SStaticResource* pResource)
+HRESULT ServeResource(const WCHAR* pszName, SStaticResource* pResource)
 {
     const std::u16string name(pszName);
     if (std::find(g_vMissingTextures.begin(), g_vMissingTextures.end(), name) != g_vMissingTextures.end())
         return RESULT_FAILED;
+    if (const auto it = g_resources.find(name); it != g_resources.end())
+    {
+        pResource->pData = it->second.data();
+        pResource->dwSize = static_cast<DWORD>(it->second.size());
+        return RESULT_OK;
+    }
     pResource->pData = Picture().data();
     pResource->dwSize = static_cast<DWORD>(Picture().size());
     return RESULT_OK;
@@ -211,7 +228,7 @@ MenusTest::MenusTest()
     SSharedInfos* p = P();
     p->m_wVirtualWidth = 1024;
     p->m_wVirtualHeight = 768;
-    p->pfGetResStatic = ServeTexture;
+    p->pfGetResStatic = ServeResource;
     m_pGameParam = std::make_unique<CParamStatic>(reinterpret_cast<const BYTE*>(kGameText), sizeof(kGameText) - 1);
     p->m_pGameParam = m_pGameParam.get();
 
@@ -228,7 +245,7 @@ MenusTest::MenusTest()
     w->m_fGameFontWidth = 10;
     w->m_fGameFontHeight = 20;
     w->m_wPopupTextBorder = 100;
-    w->m_pFont = new CFixedFont(p);
+    w->m_pFont = new CFixedFont(p, &m_vDrawnTexts);
     w->m_pStringsManager = MakeStrings(p);
     w->m_pMusicManager = new CMusicManager(p);
     w->m_pSoundsManager = new CSoundsManager(p);
@@ -290,6 +307,7 @@ MenusTest::~MenusTest()
     m_pWorld->m_p3DEngine = nullptr;
     delete m_pWorld;
     g_vMissingTextures.clear();
+    g_resources.clear();
 }
 
 void MenusTest::SetLanguages(const std::vector<int>& languages, int iCurrent)

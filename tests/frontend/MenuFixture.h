@@ -2,6 +2,7 @@
 // item, stand-ins for the world's operations and for sounds, and the menu data read through its own writer.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,14 @@ public:
 
     std::vector<std::string> m_vCalls;
     HRESULT m_hrSend = RESULT_OK;
+};
+
+// A text the fixture's font drew: where, at what character size.
+struct SDrawnText
+{
+    std::u16string strText;
+    vec3 vAt;
+    float fWidth, fHeight;
 };
 
 // The world operations the menus call, recorded as text.
@@ -165,8 +174,12 @@ public:
     CMenus* m_pMenus = nullptr;
     // Sound of the menu data's click sound.
     WORD m_wClickSound = 1;
+    // What the world's font drew.
+    std::vector<SDrawnText> m_vDrawnTexts;
 };
 
 // Texture names the fixture's resource callback refuses (source kind 1).
 extern std::vector<std::u16string> g_vMissingTextures;
+// Resources the callback serves by name; any other name gets a small picture.
+extern std::map<std::u16string, std::vector<uint8_t>> g_resources;
 } // namespace menus_test

@@ -10,7 +10,10 @@
 #include "engine/services/MusicManager.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DObjectContainer.h"
+#include "engine/services/QuarnelFont.h"
 #include "engine/services/SoundsManager.h"
+#include "engine/services/StringsFile.h"
+#include "game/ScreenState.h"
 #include "game/hud/NinePartFrame.h"
 #include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
@@ -239,6 +242,101 @@ TEST_F(MenuLayoutTest, CreditsLogosAndVersionLine)
     EXPECT_EQ(M()->LoadCredits(), RESULT_FAILED);
     EXPECT_EQ(M()->m_pCredits, nullptr);
     EXPECT_EQ(E()->m_iLiveTextures, nTextures);
+}
+
+// The credits page at the game's sizes (the built-in game text's fonts of 30, popup border of 200 and logos of
+// 200): wherever the scroll stands, no line of the credits text overlaps a logo or the version line.
+TEST_F(MenuLayoutTest, CreditsTextStandsClearOfTheLogosAndTheVersionLine)
+{
+    W()->m_fMenuFontWidth = W()->m_fMenuFontHeight = 30.0f;
+    W()->m_fGameFontWidth = W()->m_fGameFontHeight = 30.0f;
+    W()->m_wPopupTextBorder = 200;
+    // The world's own block (the menus have the fixture's) for its part: the text's load and drawing.
+    SSharedInfos* pWorldInfos = W()->m_pSharedInfos;
+    pWorldInfos->m_wVirtualWidth = 1024;
+    pWorldInfos->m_wVirtualHeight = 768;
+    pWorldInfos->pfGetResStatic = P()->pfGetResStatic;
+    pWorldInfos->m_pGameData->m_fLegalsFontWidth = pWorldInfos->m_pGameData->m_fLegalsFontHeight = 30.0f;
+    std::vector<BYTE> table;
+    ASSERT_TRUE(BuildStringTable({u"BRANNOC", u"A game by Drisket & Farrowel", u"|", u"Programming",
+                                  u"Lennart Voss, Priya Halloway and everyone who lent a hand at the harbour"},
+                                 &table));
+    g_resources[u"strings/_strings.en.credits_main.utf8.ucs2.raw"] = {table.begin(), table.end()};
+    W()->m_pMenus = M();
+    ASSERT_EQ(W()->LoadCredits(0), RESULT_OK);
+    ASSERT_EQ(M()->LoadCredits(), RESULT_OK);
+
+    struct SBox
+    {
+        float x0, y0, x1, y1;
+        bool Overlaps(const SBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    };
+    std::vector<SBox> logos;
+    for (DWORD dwId = 6; dwId <= 8; ++dwId)
+    {
+        const vec3& v = M()->m_pCredits->FindById(dwId)->m_vWorldPosition;
+        const float h = M()->m_fCreditsHalfSize;
+        logos.push_back({v.x - h, v.y - h, v.x + h, v.y + h});
+    }
+    auto Measure = [&](const std::u16string& strText, float w, float h)
+    {
+        vec3 v;
+        W()->m_pFont->MeasureText(&v, strText.c_str(), w, h);
+        return v;
+    };
+    // Every place of the scroll's cycle, a few pixels apart.
+    const float D = 0.5f * 768 + W()->m_fCreditsHeight;
+    int nLines = 0, nVersions = 0, nOverlaps = 0;
+    std::string strFirst;
+    auto Overlap = [&](const char* pszWhat, float fScroll, const SBox& line)
+    {
+        if (nOverlaps++ == 0)
+            strFirst = std::string(pszWhat) + " at scroll " + std::to_string(fScroll) + ", line at (" +
+                       std::to_string(line.x0) + ", " + std::to_string(line.y0) + ")";
+    };
+    for (float fScroll = -D; fScroll <= D; fScroll += 6.0f)
+    {
+        W()->m_fCreditsScroll = fScroll;
+        W()->m_bCreditsRestart = 0;
+        W()->m_iScreenState = eScreenCredits;
+        m_vDrawnTexts.clear();
+        W()->Render();
+        std::vector<SBox> lines, versions;
+        for (const SDrawnText& text : m_vDrawnTexts)
+        {
+            if (text.strText.rfind(u"v 2,049 ", 0) == 0)
+            {
+                const vec3 v = Measure(text.strText, text.fWidth, text.fHeight);
+                versions.push_back({text.vAt.x, text.vAt.y, text.vAt.x + v.x, text.vAt.y + v.y});
+                continue;
+            }
+            float y = text.vAt.y;
+            for (size_t i = 0, j = 0; i <= text.strText.size(); i = j + 1, y += text.fHeight)
+            {
+                j = std::min(text.strText.find(u'\n', i), text.strText.size());
+                const vec3 v = Measure(text.strText.substr(i, j - i), text.fWidth, text.fHeight);
+                lines.push_back({text.vAt.x, y, text.vAt.x + v.x, y + text.fHeight});
+            }
+        }
+        nLines += int(lines.size());
+        nVersions += int(versions.size());
+        for (const SBox& line : lines)
+        {
+            if (line.x1 > 1024.0f)
+                Overlap("past the right edge", fScroll, line);
+            for (const SBox& logo : logos)
+                if (line.Overlaps(logo))
+                    Overlap("over a logo", fScroll, line);
+            for (const SBox& version : versions)
+                if (line.Overlaps(version))
+                    Overlap("over the version line", fScroll, line);
+        }
+    }
+    EXPECT_EQ(0, nOverlaps) << "first: " << strFirst;
+    EXPECT_GT(nLines, 0);
+    EXPECT_GT(nVersions, 0);
+    M()->UnloadCredits();
+    W()->m_pMenus = nullptr;
 }
 
 // The menu data file: a cut stream or a border that is no size fails the read and keeps the table read before.

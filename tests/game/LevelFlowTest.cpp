@@ -596,7 +596,10 @@ TEST_F(TextsFlowTest, CreditsJoinTheirEntriesAndStartBelowTheScreen)
     Table(kCredits, {u"Brannoc", u"Art|and code"});
     ASSERT_EQ(RESULT_OK, m_world.LoadCredits(0));
     EXPECT_EQ(std::u16string(u"Brannoc\nArt\nand code"), std::u16string(m_world.m_pszCredits));
-    EXPECT_EQ(std::vector<WORD>{1024 - 24}, m_pFont->m_vWidths);
+    // Without menus (no logos) the text starts one character (2) right of 0.15 of the width and wraps as far from
+    // the right edge.
+    EXPECT_FLOAT_EQ(0.15f * 1024 + 2, m_world.m_fCreditsLeft);
+    EXPECT_EQ(std::vector<WORD>{WORD(1024 - (0.15f * 1024 + 2) - 2)}, m_pFont->m_vWidths);
     EXPECT_EQ(u' ', m_pFont->m_wBreak);
     EXPECT_EQ(3u, m_world.m_dwCreditsLines);
     EXPECT_EQ(30.0f, m_world.m_fCreditsHeight);

@@ -45,6 +45,11 @@ public:
     void RenderNavButtons() override {}
     INT PickNavButton() override { return m_iPick; }
     void PlayClickSound() override { m_pLog->push_back("click"); }
+    void RenderBacking(FLOAT fX, FLOAT fY, FLOAT fTextWidth, FLOAT fTextHeight, FLOAT, BYTE) override
+    {
+        m_vBackings.push_back({fX, fY, fTextWidth, fTextHeight});
+    }
+    std::vector<std::vector<FLOAT>> m_vBackings;
 
     scenetest::Log* m_pLog;
     INT m_iPick = NAV_NONE;
@@ -223,9 +228,45 @@ TEST_F(HiddenObjectsQuizTest, AnswerAppliesItsReactionInOrder)
     EXPECT_EQ(C, pLevel->m_pObjects[0].dwFlags); // shown, then hidden
     EXPECT_TRUE(pTooltip->m_pObjects[0].dwFlags & OBJECT_DONE);
     EXPECT_EQ((std::vector<std::string>{"check tooltip 0", "play 4"}), h.Lines(""));
-    // Neither a stage nor a level: the quiz stays with its answer.
+    // Neither a stage nor a level (a refusal): the quiz stays, and the answer's mark goes.
     EXPECT_EQ(HIDDEN_MODE_QUIZ, pLevel->m_iMode);
-    EXPECT_EQ(1, pLevel->m_byQuizAnswer);
+    EXPECT_EQ(QUIZ_NO_ANSWER, pLevel->m_byQuizAnswer);
+}
+
+// Each answer shown stands on a backing around its text, centred where the text is; the star of the scene is not
+// drawn while the quiz takes every click.
+TEST_F(HiddenObjectsQuizTest, AnswersStandOnBackingsAndTheStarWaits)
+{
+    CHiddenObjectsLevel* pLevel = Make(QuizStage({0, 3}));
+    C3DObject* pStar = h.w.m_pEngine->CreateObject(0x28010, 0x20C29);
+    ASSERT_NE(pStar, nullptr);
+    ASSERT_EQ(RESULT_OK, pStar->Create(1, 4, 4));
+    h.w.m_pStars->m_pStarObject = pStar;
+    pLevel->m_pStars = new SStarRecord[2]();
+    pLevel->m_wStarCount = 2;
+    pLevel->m_wCurrentStar = 0;
+    pLevel->m_pStars[0] = {{20.0f, 20.0f, 0.0f}, OBJECT_VISIBLE | C, 1.0f};
+
+    Frame(0, 0, false);
+    ASSERT_EQ(2u, m_menus.m_vBackings.size());
+    // One column: slots 1 and 3 at 0.40625 and 0.71875 of the height, centred on the screen.
+    const FLOAT afY[] = {0.40625f * 768, 0.71875f * 768};
+    const BYTE abyAnswers[] = {pLevel->m_abyQuizSlots[1], pLevel->m_abyQuizSlots[3]};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        vec3 vText;
+        m_font.MeasureText(&vText, h.w.m_pData->m_szQuizAnswers[abyAnswers[i]], 10.0f, 20.0f);
+        EXPECT_EQ((std::vector<FLOAT>{512.0f, afY[i], vText.x, vText.y}), m_menus.m_vBackings[i]) << i;
+    }
+
+    h.w.m_pEngine->m_vLog.clear();
+    pLevel->RenderStar();
+    EXPECT_EQ(0u, h.w.m_pEngine->CountLog("DrawPart"));
+    pLevel->m_iMode = OBJECT_KIND_HIDDEN; // the hidden-object mode
+    pLevel->RenderStar();
+    EXPECT_EQ(1u, h.w.m_pEngine->CountLog("DrawPart"));
+    h.w.m_pStars->m_pStarObject = nullptr;
+    h.w.m_pEngine->DestroyObject(pStar);
 }
 
 TEST_F(HiddenObjectsQuizTest, StageWithoutAQuestionGoesOnToTheArrows)

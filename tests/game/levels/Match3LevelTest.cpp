@@ -12,6 +12,7 @@
 #include "game/ScreenState.h"
 #include "game/levels/ObjectKinds.h"
 #include "game/levels/Match3Level.h"
+#include "game/levels/MiniGameBoard.h"
 #include "game/levels/MiniGameDoubles.h"
 #include "game/scene/SceneFixture.h"
 #include "support/BufferStream.h"
@@ -114,6 +115,21 @@ protected:
             m_level.UpdateTransition();
             m_level.Update();
         }
+    }
+    // A level file of one stage with a sheet of 4 x 2 pictures, six kinds and a board of that size over the area of
+    // scene part 1.
+    static SMatch3LevelFile OneStageFile(BYTE byColumns, BYTE byRows)
+    {
+        SMatch3LevelFile file;
+        file.dwAreaPart = 1;
+        file.stages.resize(1);
+        SMatch3StageFile& stage = file.stages[0];
+        stage.byAtlasColumns = 4;
+        stage.byAtlasRows = 2;
+        stage.byColumns = byColumns;
+        stage.byRows = byRows;
+        stage.byKindCount = 6;
+        return file;
     }
     std::vector<INT> PopupPoints()
     {
@@ -672,15 +688,8 @@ TEST_F(Match3Test, AStageWhoseGemsCannotBeBuiltFailsItsEntry)
 
 TEST_F(Match3Test, GemsAreBuiltOverTheBoardAreaAndDrawnByTheirKinds)
 {
-    SMatch3LevelFile file;
-    file.dwAreaPart = 1;
-    file.stages.resize(1);
-    SMatch3StageFile& stage = file.stages[0];
-    stage.byAtlasColumns = 4;
-    stage.byAtlasRows = 2;
-    stage.byColumns = stage.byRows = 4;
-    stage.byKindCount = 6;
-    stage.dwSelectColor = 0xFFFFE080;
+    SMatch3LevelFile file = OneStageFile(4, 4);
+    file.stages[0].dwSelectColor = 0xFFFFE080;
     CDrawnLevel<CMatch3Level> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
                                     {{0, 0, 1024, 768}, {312, 144, 712, 544}}, 1,
                                     [&](CStream* s) { return WriteMatch3Part(s, file); });
@@ -720,6 +729,53 @@ TEST_F(Match3Test, GemsAreBuiltOverTheBoardAreaAndDrawnByTheirKinds)
     level.Render();
     const SDrawn fall = engine.Drawn(2).back();
     EXPECT_FLOAT_EQ(144.0f + 50.0f + 20.0f - 200.0f * (1.0f - CMatch3Level::Bounce(0.2f)), fall.fY);
+}
+
+// Entered with its tutorial not yet seen, the level deals its board falling in; the first tutorial page opens over
+// the frame that shows that board at rest in its cells, the board the game goes on with once the page is closed.
+TEST_F(Match3Test, TheFirstTutorialPageOpensOverTheDealtBoardAtRest)
+{
+    const SMatch3LevelFile file = OneStageFile(8, 7);
+    CDrawnLevel<CMatch3Level> drawn(&m_world, {scenetest::Object(OBJECT_KIND_MASK), scenetest::Object(OBJECT_KIND_IO)},
+                                    {{0, 0, 1024, 768}, {272, 96, 752, 516}}, 1,
+                                    [&](CStream* s) { return WriteMatch3Part(s, file); });
+    ASSERT_TRUE(drawn.m_bRead) << drawn.m_level.GetReadError();
+    CMatch3Level& level = drawn.m_level;
+    ASSERT_EQ(0, level.BuildGems());
+    level.m_bLoaded = 1;
+    ASSERT_EQ(RESULT_OK, level.EnterStage(STAGE_ENTER_NEW));
+    m_world.UseLevels({&level}, 0);
+    m_world.Infos()->m_bFocused = 1;
+    m_world.m_iScreenState = eScreenPlay;
+    CTracingEngine& engine = drawn.m_engine;
+    int nFrames = 0;
+    // The page opens at the end of the frame it was asked for in, over that frame.
+    for (; nFrames < 100 && m_world.m_iScreenState != eScreenTutorial; ++nFrames)
+    {
+        m_world.Update();
+        engine.m_vDrawn.clear();
+        m_world.Render();
+    }
+    ASSERT_EQ(eScreenTutorial, m_world.m_iScreenState);
+    EXPECT_GT(nFrames, 1) << "the page waited for the fall";
+
+    // Meshes: the scene 0, collision 1, gems 2. Gems are drawn column by column, each from the top.
+    const SBoardGrid grid = MakeBoardGrid(m_world.Data(), 8, 7, level.m_fCellWidth, level.m_fCellHeight,
+                                          level.m_fOriginX, level.m_fOriginY);
+    const std::vector<SDrawn> gems = engine.Drawn(2);
+    ASSERT_EQ(56u, gems.size());
+    for (int c = 0, i = 0; c < 8; ++c)
+        for (int r = 0; r < 7; ++r, ++i)
+        {
+            SCOPED_TRACE("column " + std::to_string(c) + ", row " + std::to_string(r));
+            const SMatch3Cell& cell = level.m_pCells[c + r * 8];
+            EXPECT_EQ(MATCH3_RESTING, cell.iState);
+            EXPECT_EQ(cell.nKind, gems[size_t(i)].iPart);
+            EXPECT_FLOAT_EQ(grid.Centre(c, r).x, gems[size_t(i)].fX);
+            EXPECT_FLOAT_EQ(grid.Centre(c, r).y, gems[size_t(i)].fY);
+            EXPECT_FLOAT_EQ(1.0f, gems[size_t(i)].fScale);
+        }
+    m_world.UseLevels({&m_level}, 1);
 }
 
 TEST_F(Match3Test, LevelFilePartRoundTripsAndRefusesBadStages)

@@ -28,12 +28,19 @@ public:
         m_dwStageCount = static_cast<DWORD>(m_stages.size());
     }
     SStageBase* GetStage(DWORD dwStage) override { return dwStage < m_stages.size() ? &m_stages[dwStage] : nullptr; }
-    void PushPopupText(INT iStringIndex) override { m_vPushed.push_back(iStringIndex); }
+    void PushPopupText(INT iStringIndex) override
+    {
+        m_vPushed.push_back(iStringIndex);
+        if (m_bQueue)
+            CMiniGameLevel::PushPopupText(iStringIndex);
+    }
     void CompleteGame() override { ++m_nCompleted; }
 
     std::vector<SStageBase> m_stages;
     std::vector<INT> m_vPushed;
     int m_nCompleted = 0;
+    // Pushed texts also go to the level's own queue.
+    bool m_bQueue = false;
 };
 
 struct SBurst
@@ -218,8 +225,9 @@ TEST_F(MiniGameLevelTest, SolvedStageEndsByTheTableOfItsNextFields)
         const INT iLevel = test.expected == EEnd::Level ? 2 : test.expected == EEnd::Stage ? 1 : iRequestedBefore;
         EXPECT_EQ(iLevel, world.m_iRequestedLevel);
         EXPECT_EQ(test.expected == EEnd::Stage ? 1 : -1, world.m_iRequestedStage);
-        // A request leaves the stage, and only a request does.
-        const bool bLeft = test.expected == EEnd::Level || test.expected == EEnd::Stage;
+        // A request or the game's end leaves the stage, and nothing else does.
+        const bool bLeft =
+            test.expected == EEnd::Level || test.expected == EEnd::Stage || test.expected == EEnd::GameEnd;
         EXPECT_EQ(bLeft ? 1u : 0u, level.m_vPushed.size());
     }
 }
@@ -231,6 +239,30 @@ TEST_F(MiniGameLevelTest, ASolvedStageAsksForTheNextLevelOnlyOnce)
     EXPECT_FALSE(m_level.EndSolvedStage(1, -1, 2));
     EXPECT_EQ(std::vector<INT>{7}, m_level.m_vPushed);
     EXPECT_EQ(2, m_world.m_iRequestedLevel);
+}
+
+// A stage that ends the game has its leave text read first, as before the next level: the game ends once the
+// text has left the queue, and the text is queued once however often the stage's end is tried meanwhile.
+TEST_F(MiniGameLevelTest, TheGameEndsOnceTheLastStagesLeaveTextWasRead)
+{
+    for (BYTE bRepeat : {0, 1})
+    {
+        SCOPED_TRACE(bRepeat ? "a repeated text" : "a text shown once");
+        CFlowWorld world;
+        CTestMiniGame level(world.Infos(), 1), other(world.Infos(), 0), last(world.Infos(), 2);
+        world.UseLevels({&other, &level, &last}, 1);
+        level.m_bQueue = true;
+        level.m_stages[0].leaveText = {7, bRepeat, 0, 0};
+        for (int i = 0; i < 3; ++i)
+            level.EndSolvedStage(1, -1, 3);
+        EXPECT_EQ(std::vector<INT>{7}, level.m_vPushed);
+        EXPECT_EQ(0, level.m_nCompleted);
+        EXPECT_EQ(7, level.GetPopupText());
+        level.PopPopupText(); // the world shows it
+        level.EndSolvedStage(1, -1, 3);
+        EXPECT_EQ(1, level.m_nCompleted);
+        EXPECT_EQ(std::vector<INT>{7}, level.m_vPushed);
+    }
 }
 
 namespace

@@ -119,9 +119,9 @@ protected:
     static FLOAT CellX(int c) { return kLeft + kW * c + kW / 2; }
     static FLOAT CellY(int r) { return kTop + kH * r + kH / 2; }
     // Press on a cell, drag by (dx, dy) cells in steps of a tenth, release.
-    void Drag(int c, int r, FLOAT dx, FLOAT dy)
+    void Drag(int c, int r, FLOAT dx, FLOAT dy) { DragFrom(CellX(c), CellY(r), dx, dy); }
+    void DragFrom(FLOAT x, FLOAT y, FLOAT dx, FLOAT dy)
     {
-        FLOAT x = CellX(c), y = CellY(r);
         m_level.OnPointerDown(x, y);
         for (int i = 0; i < 10; ++i)
             m_level.OnPointerDrag(x += dx * kW / 10, y += dy * kH / 10, 0);
@@ -167,6 +167,34 @@ TEST_F(SlidingTest, DragsMoveWholeBlocksAsFarAsTheBoardLetThem)
         EXPECT_EQ(test.after, Rows());
         EXPECT_EQ(-1, m_level.m_iDragCellX);
         EXPECT_EQ(-1, m_level.m_iDragCellY);
+    }
+}
+
+// A press exactly on the line between two cells takes the block when both cells are the block's: its cells make
+// one area. A line between two blocks, or between a block and an empty cell, and the board's edge take nothing.
+TEST_F(SlidingTest, APressOnTheSeamBetweenABlocksCellsTakesTheBlock)
+{
+    struct SCase
+    {
+        const char* pszName;
+        FLOAT x, y, dx, dy;
+        std::vector<std::string> after;
+    };
+    const FLOAT fColumn2 = kLeft + 2 * kW, fRow2 = kTop + 2 * kH;
+    const SCase cases[] = {
+        {"inside a horizontal pair", fColumn2, CellY(3), -1.0f, 0.0f, {"..A.", "KKAB", "CC.B", "DD.."}},
+        {"inside a vertical pair", CellX(3), fRow2, 0.0f, 1.0f, {"..A.", "KKA.", "CC.B", ".DDB"}},
+        {"between two blocks", fColumn2, CellY(1), 0.0f, 1.0f, kStart},
+        {"at the corner of two blocks", kLeft + kW, fRow2, 1.0f, 0.0f, kStart},
+        {"between a block and an empty cell", kLeft + kW, CellY(3), -1.0f, 0.0f, kStart},
+        {"on the board's edge", kLeft, CellY(2), 1.0f, 0.0f, kStart},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        Load();
+        DragFrom(test.x, test.y, test.dx, test.dy);
+        EXPECT_EQ(test.after, Rows());
     }
 }
 

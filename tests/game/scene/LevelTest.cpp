@@ -295,6 +295,32 @@ TEST(Level, StarsInTheNormalAndTheTimedMode)
     EXPECT_NE(l->m_wCurrentStar, wSecond);
 }
 
+// The star shown when a scene turns to its arrows can no longer be taken, so it is no longer drawn either.
+TEST(Level, AStarIsDrawnOnlyWhileItCanBeTaken)
+{
+    SLevelWorld lw(OneStage(SStageBaseFile()));
+    CTestLevel* l = lw.level;
+    C3DObject* pStar = lw.w.m_pEngine->CreateObject(0x28010, 0x20C29);
+    ASSERT_NE(pStar, nullptr);
+    ASSERT_EQ(pStar->Create(1, 4, 4), RESULT_OK);
+    lw.w.m_pStars->m_pStarObject = pStar;
+    l->PlaceStars();
+    l->ShowNextStar();
+    l->m_pStars[l->m_wCurrentStar].dwFlags = C | V;
+    const vec3 at = l->m_pStars[l->m_wCurrentStar].vPosition;
+    for (bool bNoStars : {false, true})
+    {
+        SCOPED_TRACE(bNoStars ? "arrow mode" : "play");
+        l->m_bNoStars = bNoStars;
+        lw.w.m_pEngine->m_vLog.clear();
+        l->RenderStar();
+        EXPECT_EQ(lw.w.m_pEngine->CountLog("DrawPart 0"), bNoStars ? 0u : 1u);
+        EXPECT_EQ(l->ClickStar(at.x, at.y), bNoStars ? RESULT_FAILED : RESULT_OK);
+    }
+    lw.w.m_pStars->m_pStarObject = nullptr;
+    lw.w.m_pEngine->DestroyObject(pStar);
+}
+
 TEST(Level, NextStarNeverRepeatsAndFewStarsMeanNone)
 {
     SLevelWorld lw(OneStage(SStageBaseFile()));
