@@ -111,10 +111,10 @@ void CLoopbackReply::Serve()
             std::lock_guard<std::mutex> lock(m_mutex);
             reply = m_vReply;
         }
-        // Corked, the reply waits in the kernel until the shutdown, which puts the end of the stream on its last
-        // segment: the client then finds the reply and its end together, in one read, whatever the threads' timing
-        // (a reply within one segment, 64 KiB on loopback, arrives whole). Sent bare, the end could come before or
-        // after the client's read, and a reply whose body ends with the connection would end in the read or later.
+        // Corked, the reply waits in the kernel until the shutdown puts the stream's end on the same segment: the
+        // client finds the reply and its end together whatever the threads' timing (for a reply of one segment, as
+        // the fuzzer's inputs of at most 4 KiB are). Sent bare, the end came now with the reply, now after the
+        // client's read, so that a body ending with the connection ended in the request's open or in its read.
         const int iCork = 1;
         if (setsockopt(iClient, IPPROTO_TCP, TCP_CORK, &iCork, sizeof(iCork)) != 0)
             Stop("TCP_CORK");
