@@ -348,7 +348,8 @@ TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
     ShowWindow(hOther, SW_SHOW);
     EXPECT_TRUE(WaitForChildLine(&child, "shown"));
 
-    // A window of the same class here does not fail because the other process holds the class's socket.
+    // A window of the same class here does not fail because the other process holds the class's socket, and leaves
+    // that socket file to the window that answers on it.
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = PlainProc;
@@ -357,9 +358,10 @@ TEST(SingleInstance, FindsAnotherProcessWindowAndBringsItForward)
     HWND hOwn = CreateWindowExW(0, u"Kivlander", u"Second", 0, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hOwn, nullptr);
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), hOwn);
-    Pump();
+    EXPECT_EQ(Exchange(LayerClassSocketPath(u"Kivlander"), {"TITLE\n"}), "OK Kivlander - Owner");
     DestroyWindow(hOwn);
     UnregisterClassW(u"Kivlander", nullptr);
+    EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), hOther);
 
     StopChildProcess(&child);
     EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
@@ -467,6 +469,52 @@ TEST(SingleInstance, ASocketFileLeftByADeadProcessIsReplaced)
         EXPECT_EQ(Exchange(strPath, {"TITLE\n"}), "OK Kivlander - Mine");
     }
     EXPECT_NE(lstat(strPath.c_str(), &st), 0) << "the window's socket file outlived it";
+}
+
+// Only a socket file that nothing answers on is replaced: a window whose socket path holds anything else goes
+// without a channel and leaves it as it was.
+TEST(SingleInstance, WhatIsNotAStaleSocketFileIsLeftAlone)
+{
+    if (!LayerInitVideo())
+        CANNOT_RUN_TEST(NoDisplayReason());
+    const std::string strPath = LayerClassSocketPath(u"Kivlander");
+    const std::string strDeadSocket = strPath.substr(0, strPath.rfind('/')) + "/dead";
+    const struct
+    {
+        const char* pszWhat;
+        std::function<bool()> make;
+    } kCases[] = {
+        {"a file",
+         [&]
+         {
+             FILE* pFile = std::fopen(strPath.c_str(), "w");
+             return pFile && std::fclose(pFile) == 0;
+         }},
+        {"a link to a socket file that nothing answers on",
+         [&]
+         {
+             const int fd = BindAt(strDeadSocket);
+             return fd >= 0 && close(fd) == 0 && symlink(strDeadSocket.c_str(), strPath.c_str()) == 0;
+         }},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        unlink(strPath.c_str());
+        ASSERT_TRUE(c.make());
+        struct stat before, after;
+        ASSERT_EQ(lstat(strPath.c_str(), &before), 0);
+        {
+            COwnWindow own;
+            ASSERT_NE(own.Handle(), nullptr);
+            EXPECT_EQ(Exchange(strPath, {"TITLE\n"}), "(no connection)");
+        }
+        ASSERT_EQ(lstat(strPath.c_str(), &after), 0) << "removed";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        unlink(strPath.c_str());
+        unlink(strDeadSocket.c_str());
+    }
 }
 
 // A request is served from the message loop as its bytes arrive, a frame at a time.
@@ -595,14 +643,16 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
         const char* pszRuntime;
         mode_t modeOwnFolder; // 0: none there
         bool bOtherOwner;
+        bool bLink;            // the own folder's name is a link to a private folder of the user's
         std::string strFolder; // where the socket file is, empty for nowhere
     } kCases[] = {
-        {"the runtime folder", strPrivate.c_str(), 0, false, strPrivate},
-        {"no runtime folder", nullptr, 0, false, strOwnFolder},
-        {"a runtime folder that others may enter", strOpen.c_str(), 0, false, strOwnFolder},
-        {"an own folder made before", nullptr, 0700, false, strOwnFolder},
-        {"an own folder that others may read", nullptr, 0750, false, ""},
-        {"an own folder of another user", nullptr, 0700, true, ""},
+        {"the runtime folder", strPrivate.c_str(), 0, false, false, strPrivate},
+        {"no runtime folder", nullptr, 0, false, false, strOwnFolder},
+        {"a runtime folder that others may enter", strOpen.c_str(), 0, false, false, strOwnFolder},
+        {"an own folder made before", nullptr, 0700, false, false, strOwnFolder},
+        {"an own folder that others may read", nullptr, 0750, false, false, ""},
+        {"an own folder of another user", nullptr, 0700, true, false, ""},
+        {"a link where the own folder goes", nullptr, 0, false, true, ""},
     };
     CScopedEnv temp("TMPDIR", strDir.c_str());
     for (const auto& c : kCases)
@@ -613,7 +663,12 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
             std::printf("skipped case \"%s\": a folder of another user can only be made as root\n", c.pszWhat);
             continue;
         }
+        unlink(strOwnFolder.c_str());
         rmdir(strOwnFolder.c_str());
+        if (c.bLink)
+        {
+            ASSERT_EQ(symlink(strPrivate.c_str(), strOwnFolder.c_str()), 0);
+        }
         if (c.modeOwnFolder)
         {
             ASSERT_EQ(mkdir(strOwnFolder.c_str(), 0700), 0);
