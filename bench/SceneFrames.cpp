@@ -236,6 +236,8 @@ private:
         floors.bMipChains = strRenderer == "OpenGLRenderer";
         const char* pszWindowError = floors.window.Open("floor", iWidth, iHeight, true, iX + iWidth, iY);
         const char* pszSceneError = pszWindowError ? pszWindowError : floors.scene.Load(frame);
+        // A new window takes the input focus; the program's window gets it back (without it the game pauses).
+        SDL_SetWindowInputFocus(program.pWindow);
         program.MakeCurrent();
         // A floor's run in its own context, the program's taken back afterwards.
         auto InFloor = [&floors, &program](const char* pszError, FBenchBody run) -> FBenchBody

@@ -1,4 +1,5 @@
-// The draw recorder in front of GL's two array draws, and the replay of what it recorded.
+// The draw recorder in front of GL's draws (arrays, display lists, immediate batches), and the replay of what it
+// recorded.
 #include "support/RecordedFrame.h"
 
 #include <dlfcn.h>

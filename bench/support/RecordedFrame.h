@@ -1,6 +1,7 @@
 // A frame of the program's drawing taken from its own GL draw calls, and that frame drawn again by a bare OpenGL
-// program. The recorder stands in front of glDrawElements and glDrawArrays for the whole process (the program
-// runs in the benchmark's process): while it records, each draw's geometry, matrices, states and texture are read
+// program. The recorder stands in front of the process's GL draws (the program runs in the benchmark's process):
+// glDrawElements, glDrawArrays, glCallList and the glBegin-glEnd batches (those compiled into display lists are
+// kept as the lists are compiled). While it records, each draw's geometry, matrices, states and texture are read
 // back from GL; otherwise the calls go straight on.
 #pragma once
 
