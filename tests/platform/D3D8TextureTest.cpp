@@ -208,3 +208,52 @@ TEST_F(D3D8DeviceTest, CopyRectsAndBackBufferWrites)
     pBack->Release();
     pImage->Release();
 }
+
+// A managed texture lets go of its CPU copy once uploaded at the end of a lock; a later lock reads the level back
+// from GL, so that what a partial write leaves alone, and every level, keeps its bytes. Pitches that are no whole
+// number of texels (three-byte texels) go through a packed copy.
+TEST_F(D3D8DeviceTest, ManagedTexelsOutliveTheirCpuCopyThroughPartialLocks)
+{
+    struct SCase
+    {
+        D3DFORMAT format;
+        UINT bpp;
+    };
+    const SCase cases[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_A8L8, 2}, {D3DFMT_R5G6B5, 2}, {D3DFMT_R8G8B8, 3}};
+    const UINT w = 5, h = 3;
+    auto Byte = [](UINT uLevel, UINT x, UINT y, UINT b)
+    { return (BYTE)(0x21 + uLevel * 0x40 + x * 9 + y * 31 + b * 5); };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        IDirect3DTexture8* pTexture = nullptr;
+        ASSERT_EQ(m_pDevice->CreateTexture(w, h, 2, 0, c.format, D3DPOOL_MANAGED, &pTexture), D3D_OK);
+        D3DLOCKED_RECT lr;
+        for (UINT uLevel = 0; uLevel < 2; ++uLevel)
+        {
+            ASSERT_EQ(pTexture->LockRect(uLevel, &lr, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < (uLevel ? 1u : h); ++y)
+                for (UINT x = 0; x < (uLevel ? 2u : w); ++x)
+                    for (UINT b = 0; b < c.bpp; ++b)
+                        ((BYTE*)lr.pBits)[y * lr.Pitch + x * c.bpp + b] = Byte(uLevel, x, y, b);
+            ASSERT_EQ(pTexture->UnlockRect(uLevel), D3D_OK);
+        }
+        // Texel (3, 1) of level 0 written alone; then every byte read again.
+        RECT r = {3, 1, 4, 2};
+        ASSERT_EQ(pTexture->LockRect(0, &lr, &r, 0), D3D_OK);
+        memset(lr.pBits, 0x5A, c.bpp);
+        ASSERT_EQ(pTexture->UnlockRect(0), D3D_OK);
+        for (UINT uLevel = 0; uLevel < 2; ++uLevel)
+        {
+            ASSERT_EQ(pTexture->LockRect(uLevel, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            for (UINT y = 0; y < (uLevel ? 1u : h); ++y)
+                for (UINT x = 0; x < (uLevel ? 2u : w); ++x)
+                    for (UINT b = 0; b < c.bpp; ++b)
+                        EXPECT_EQ(((BYTE*)lr.pBits)[y * lr.Pitch + x * c.bpp + b],
+                                  uLevel == 0 && x == 3 && y == 1 ? 0x5A : Byte(uLevel, x, y, b))
+                            << uLevel << ": " << x << "," << y << " byte " << b;
+            pTexture->UnlockRect(uLevel);
+        }
+        pTexture->Release();
+    }
+}
