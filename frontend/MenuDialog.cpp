@@ -86,7 +86,7 @@ CStringsManager* CMenuDialog::Strings() const
 WCHAR CMenuDialog::Symbol(WCHAR c) const
 {
     const CStringsManager* pStrings = Strings();
-    return pStrings && c < 257 ? static_cast<WCHAR>(pStrings->m_awSymbols[c]) : c;
+    return pStrings ? pStrings->Symbol(c) : c;
 }
 
 bool CMenuDialog::IsIndexedMode() const

@@ -742,10 +742,13 @@ void CMenus::OnNodeClicked(DWORD dwId)
         case 0x80035:
             ShowPage(9);
             break;
+        // A finished mode's button and its mode icon both ask whether to play it again.
         case 52:
+        case 0x10034:
             ShowPage(10);
             break;
         case 53:
+        case 0x10035:
             ShowPage(11);
             break;
         case 58:

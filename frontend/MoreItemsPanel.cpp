@@ -293,10 +293,12 @@ void CMoreItemsPanel::TakeTitle(DWORD dwEntry, WCHAR* pszOut, FLOAT* pfWidth, FL
     if (m_pStrings)
         CopyString(pszOut, PANEL_TITLE_UNITS, m_pStrings->Get(dwEntry));
     DecodeForFont(m_pSharedInfos, pszOut);
-    for (WCHAR* p = pszOut; *p; ++p)
-        if (*p == u'|')
-            *p = u'\n';
     const CManagedWorld* pWorld = ManagedWorld(m_pSharedInfos);
+    // The title's line breaks are the '|' symbol of the strings' table, as in every other text.
+    const WCHAR wBreak = pWorld && pWorld->m_pStringsManager ? pWorld->m_pStringsManager->Symbol(u'|') : u'|';
+    for (WCHAR* p = pszOut; *p; ++p)
+        if (*p == wBreak)
+            *p = u'\n';
     if (!pWorld || !pWorld->m_pFont || !pszOut[0])
         return;
     vec3 vSize{0.0f, 0.0f, 0.0f};
@@ -321,7 +323,8 @@ bool CMoreItemsPanel::UpdatePageNavigation(INT iCommand)
         ShowPanelPage(m_nPage - 1);
         return true;
     }
-    if (iCommand == NAV_NEXT_VALIDATE && m_nPage + 1 < m_nPages)
+    // The next button and the keys (Space, Return) turn the page alike.
+    if ((iCommand == NAV_NEXT_VALIDATE || iCommand == NAV_NEXT) && m_nPage + 1 < m_nPages)
     {
         PlayClickSound();
         ShowPanelPage(m_nPage + 1);

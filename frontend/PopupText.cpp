@@ -136,7 +136,8 @@ HRESULT CPopupText::Create(FLOAT fCharWidth, FLOAT fCharHeight)
 WCHAR CPopupText::Symbol(char c) const
 {
     const CStringsManager* pStrings = World(m_pSharedInfos)->m_pStringsManager;
-    return pStrings ? static_cast<WCHAR>(pStrings->m_awSymbols[static_cast<BYTE>(c)]) : static_cast<WCHAR>(c);
+    const WCHAR w = static_cast<BYTE>(c);
+    return pStrings ? pStrings->Symbol(w) : w;
 }
 
 bool CPopupText::IsIndexed() const

@@ -348,8 +348,18 @@ private:
     void RenderPlay(CLevel* pLevel);
     void RenderDeveloperOverlay();
 
+    // The focus went while the level's screens ran: pauses once for this absence, from the screen it went on (a
+    // level switch under way pauses where it ends). The game's own screens only stop updating.
+    void PauseOnFocusLoss();
+
     // The window lost its focus (the pause opens once).
     BYTE m_bFocusLost = 0;
+    // A focus loss came by message since the last update: a minimized window's frames run no update, so the
+    // update after it is the first to hear of it, whatever the focus is by then.
+    BYTE m_bFocusLossSeen = 0;
+    // The screen a pause goes back to: the play, or the level's text, overlay, penalty or tutorial it was opened
+    // on when the focus went.
+    INT m_iResumeScreenState = 33;
     // This frame draws the in-game text on top with no cross-fade.
     BYTE m_bTextOnTop = 0;
 };

@@ -578,7 +578,7 @@ HRESULT CHiddenObjectsWorld::OnWhoisTextEx(const WCHAR* pszFileName, WCHAR* pszB
                      pszFileName);
         else if (byUnit == 2 && byOffset == 2 && ReadUtf16Units(pStream, pszBuffer, dwUnits))
         {
-            const WCHAR wBreak = m_pStringsManager ? WCHAR(m_pStringsManager->m_awSymbols[BYTE('|')]) : u'|';
+            const WCHAR wBreak = m_pStringsManager ? m_pStringsManager->Symbol(u'|') : u'|';
             for (DWORD i = 0; i + 1 < dwUnits; ++i)
                 if (pszBuffer[i] == 0 || pszBuffer[i] == wBreak)
                     pszBuffer[i] = u'\n';
@@ -598,7 +598,7 @@ WCHAR WordBreak(const CStringsManager* pStrings)
     const INT i = pStrings->m_iLanguage;
     if (i >= 0 && i < LANGUAGE_COUNT && g_aStringsLanguages[i].bAsian)
         return 0;
-    return WCHAR(pStrings->m_awSymbols[BYTE(' ')]);
+    return pStrings->Symbol(u' ');
 }
 
 DWORD CountLines(const WCHAR* psz)
@@ -694,7 +694,7 @@ HRESULT CHiddenObjectsWorld::Load_Legals(INT iLanguage)
             std::memcpy(pszText, table.pszText, dwUnits * sizeof(WCHAR));
         if (m_iFontType == STRINGS_MODE_INDEXED)
             m_pStringsManager->DecodeIndexed(pszText);
-        const WCHAR wBreak = WCHAR(m_pStringsManager->m_awSymbols[BYTE('|')]);
+        const WCHAR wBreak = m_pStringsManager->Symbol(u'|');
         const WORD wVirtual = p->m_wVirtualWidth;
         const INT iWidth = INT(wVirtual) - INT(FLOAT(wVirtual) * 0.1f) - INT(m_wPopupTextBorder);
         const WORD wWidth = WORD(iWidth > 0 ? iWidth : 0);

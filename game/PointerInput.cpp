@@ -512,6 +512,8 @@ HRESULT CHiddenObjectsWorld::OnMessage(const SWorldMessage* pMessage)
 {
     if (CManagedWorld::OnMessage(pMessage) < 0)
         return RESULT_FAILED;
+    if (pMessage->uMsg == WM_KILLFOCUS)
+        m_bFocusLossSeen = 1;
     if (pMessage->uMsg != WM_KEYDOWN || !m_pSharedInfos->m_pGameData || !m_pSharedInfos->m_pGameData->m_bDeveloperMode)
         return RESULT_OK;
     const UINT uKey = static_cast<UINT>(pMessage->wParam);

@@ -121,14 +121,59 @@ HRESULT CHiddenObjectsWorld::ReturnToMenu()
 
 void CHiddenObjectsWorld::ResumeGame()
 {
-    SetScreenState(eScreenPlay, 1);
+    SetScreenState(m_iResumeScreenState, 1);
+    m_iResumeScreenState = eScreenPlay;
 }
 
 void CHiddenObjectsWorld::Pause()
 {
+    m_iResumeScreenState = eScreenPlay;
     if (m_pMenus)
         m_pMenus->ShowPage(MENU_PAGE_PAUSE);
     SetScreenState(eScreenPause, 1);
+}
+
+namespace
+{
+// The level's screens: its play and what it shows over the play, which wait for the player.
+bool IsLevelScreen(INT iState)
+{
+    switch (iState)
+    {
+    case eScreenIntroText:
+    case eScreenInGameText:
+    case eScreenObjectiveText:
+    case eScreenPlay:
+    case eScreenLevelOverlay:
+    case eScreenAbuse:
+    case eScreenTutorial:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The switch into a level, whose loads run in the drawing: it goes on to the level's first screen.
+bool IsLevelSwitch(INT iState)
+{
+    return iState == eScreenLevelSwitch || iState == eScreenIntroFade || iState == eScreenIntroEnter ||
+           iState == eScreenLevelEnter;
+}
+} // namespace
+
+void CHiddenObjectsWorld::PauseOnFocusLoss()
+{
+    if (m_bFocusLost)
+        return;
+    // A screen already asked for is the one the player would have found.
+    const INT iShown = m_iPendingScreenState != eScreenNone ? m_iPendingScreenState : m_iScreenState;
+    if (IsLevelSwitch(iShown) || m_iRequestedLevel != -1)
+        return;
+    m_bFocusLost = 1;
+    if (!IsLevelScreen(iShown))
+        return;
+    Pause();
+    m_iResumeScreenState = iShown;
 }
 
 void CHiddenObjectsWorld::ReturnToModes()
@@ -438,19 +483,23 @@ HRESULT CHiddenObjectsWorld::Update()
 {
     SSharedInfos* p = m_pSharedInfos;
     SGameData* pData = p->m_pGameData;
-    if (!p->m_bFocused)
+    const bool bFocusLossSeen = m_bFocusLossSeen != 0;
+    m_bFocusLossSeen = 0;
+    if (!p->m_bFocused || bFocusLossSeen)
     {
-        if (!m_bFocusLost && m_iScreenState == eScreenPlay)
-            Pause();
-        m_bFocusLost = 1;
-        if (!IsFading())
+        const bool bWasPaused = m_bFocusLost != 0;
+        PauseOnFocusLoss();
+        // The frame that pauses runs nothing more, not even during a fade: the level's clocks stay where they
+        // were when the focus went.
+        const bool bPausedNow = !bWasPaused && m_iPendingScreenState == eScreenPause;
+        if (bPausedNow || !IsFading())
         {
             if (m_pTimerFactor)
                 m_pTimerFactor->Tick();
             return RESULT_OK;
         }
     }
-    else
+    if (p->m_bFocused)
         m_bFocusLost = 0;
 
     if (CManagedWorld::Update() < 0)

@@ -49,6 +49,9 @@ public:
     void DecodeIndexed(WCHAR* pszText) const;
     // In place: a unit equal to a symbol becomes the built-in symbol of the same index.
     void ToDefaultCharset(WCHAR* pszText) const;
+    // The symbol of a character of the built-in set (its index), as decoded texts hold it; a unit beyond the
+    // table stays as it is.
+    WCHAR Symbol(WCHAR c) const { return c < 257 ? static_cast<WCHAR>(m_awSymbols[c]) : c; }
     static int GetSystemLanguage();
     // The built-in symbol of an index (0 to 256).
     static WCHAR DefaultSymbol(DWORD dwIndex);

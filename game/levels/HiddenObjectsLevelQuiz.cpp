@@ -33,7 +33,7 @@ constexpr SSlotPlace kTwoColumns[QUIZ_ANSWERS] = {
 
 WCHAR Symbol(const CStringsManager* pStrings, WCHAR c)
 {
-    return pStrings && c < 257 ? WCHAR(pStrings->m_awSymbols[c]) : c;
+    return pStrings ? pStrings->Symbol(c) : c;
 }
 } // namespace
 

@@ -69,22 +69,15 @@ bool HasSlideHole(const SJigsawStage* p)
 } // namespace
 
 CJigsawLevel::CJigsawLevel(SSharedInfos* pSharedInfos, WORD wIndex)
-    : CMiniGameLevel(pSharedInfos, wIndex,
-                     {ELEMENT_TYPE_JIGSAW, sizeof(SJigsawStage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
+    : CMiniGameCellLevel(
+          pSharedInfos, wIndex,
+          {ELEMENT_TYPE_JIGSAW, sizeof(SJigsawStage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
 {
 }
 
 CJigsawLevel::~CJigsawLevel()
 {
-    FreeCells();
     FreeStageMasks();
-}
-
-void CJigsawLevel::FreeCells()
-{
-    std::free(m_pCells);
-    m_pCells = nullptr;
-    m_dwCellCount = 0;
 }
 
 void CJigsawLevel::FreeStageMasks()
@@ -130,7 +123,7 @@ SJigsawStage* CJigsawLevel::CurrentJigsawStage()
 bool CJigsawLevel::CellsMatchMesh()
 {
     const SJigsawStage* p = CurrentJigsawStage();
-    return p && m_pCells && m_dwCellCount == DWORD(p->byColumns) * p->byRows;
+    return p && HasCells(DWORD(p->byColumns) * p->byRows);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -213,10 +206,8 @@ bool WriteJigsawPart(CStream* pStream, const SJigsawLevelFile& level)
 // ---------------------------------------------------------------------------------------------------------------
 // Progress.
 
-HRESULT CJigsawLevel::WriteProgress(CStream* pStream)
+HRESULT CJigsawLevel::WriteKindProgress(CStream* pStream)
 {
-    if (CLevel::WriteProgress(pStream) < 0)
-        return RESULT_FAILED;
     // Always the current stage's grid, as the reader expects it; a level never entered has its pieces home.
     const SJigsawStage* pStage = CurrentJigsawStage();
     const DWORD n = pStage ? DWORD(pStage->byColumns) * pStage->byRows : 0;
@@ -235,14 +226,12 @@ HRESULT CJigsawLevel::WriteProgress(CStream* pStream)
     return RESULT_OK;
 }
 
-HRESULT CJigsawLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
+HRESULT CJigsawLevel::ReadKindProgress(CStream* pStream)
 {
-    if (CLevel::ReadProgress(pStream, dwVersion) < 0)
-        return RESULT_FAILED;
     const SJigsawStage* pStage = CurrentJigsawStage();
     const DWORD n = pStage ? DWORD(pStage->byColumns) * pStage->byRows : 0;
     // Read into a copy: a damaged record leaves the level as it was.
-    SJigsawCell* pCells = static_cast<SJigsawCell*>(std::calloc(n ? n : 1, sizeof(SJigsawCell)));
+    SJigsawCell* pCells = NewCells(n);
     if (!pCells)
         return RESULT_FAILED;
     bool bGood = true;
@@ -264,22 +253,11 @@ HRESULT CJigsawLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
         std::free(pCells);
         return RESULT_FAILED;
     }
-    FreeCells();
-    if (n)
-    {
-        m_pCells = pCells;
-        m_dwCellCount = n;
-    }
-    else
-        std::free(pCells);
+    TakeCells(pCells, n);
     m_bSolved = bSolved;
     m_nSelectedCell = nSelected;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = GetGameData())
-    {
-        pData->m_fSolveCharge = fSolve;
-        pData->m_fSkipCharge = fSkip;
-    }
+    RestoreCharges(fSolve, fSkip);
     m_iAnimation = JIGSAW_ANIM_NONE;
     m_iAnimCell = m_iAnimOtherCell = -1;
     return RESULT_OK;
@@ -623,11 +601,8 @@ void CJigsawLevel::Shuffle(BYTE bReset)
     }
 
     const DWORD n = DWORD(p->byColumns) * p->byRows;
-    FreeCells();
-    m_pCells = static_cast<SJigsawCell*>(std::calloc(n, sizeof(SJigsawCell)));
-    if (m_pCells)
+    if (MakeCells(n))
     {
-        m_dwCellCount = n;
         for (DWORD i = 0; i < n; ++i)
             m_pCells[i].wPiece = WORD(i);
         // The whole series is made again while it ends solved; a stage that allows no move stays unshuffled.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/levels/MiniGameLevel.h"
+#include "game/levels/MiniGameCellLevel.h"
 
 class C3DObject;
 class C3DTexture;
@@ -73,7 +73,7 @@ struct SJigsawStage : SStageBase
     WORD wHintReward;
 };
 
-class CJigsawLevel : public CMiniGameLevel
+class CJigsawLevel : public CMiniGameCellLevel<SJigsawCell>
 {
 public:
     CJigsawLevel(SSharedInfos* pSharedInfos, WORD wIndex);
@@ -89,8 +89,8 @@ public:
     HRESULT OnClick(FLOAT fX, FLOAT fY) override;
     HRESULT LoadFiles() override;
     HRESULT UnloadFiles() override;
-    HRESULT WriteProgress(CStream* pStream) override;
-    HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) override;
+    HRESULT WriteKindProgress(CStream* pStream) override;
+    HRESULT ReadKindProgress(CStream* pStream) override;
     HRESULT ReadDefinition(CStream* pStream) override;
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
@@ -136,7 +136,6 @@ public:
     DWORD m_dwAreaPart = 0;
     C3DTexture* m_pFrontTexture = nullptr;
     C3DTexture* m_pBackTexture = nullptr;
-    SJigsawCell* m_pCells = nullptr;
     FLOAT m_fCellWidth = 0.0f, m_fCellHeight = 0.0f;
     FLOAT m_fOriginX = 0.0f, m_fOriginY = 0.0f;
     BYTE m_bSolved = 0;
@@ -160,16 +159,11 @@ private:
     vec3 CellCentre(INT iColumn, INT iRow);
     void DrawPiece(const SJigsawCell& cell, INT iCell, vec3 vAt, FLOAT fExtraTurn, bool bWhite);
     void CheckSolvedAfterMove();
-    void FreeCells();
     void FreeStageMasks();
     bool CellsMatchMesh();
 
     // The stage the pieces were last built for (-1 none).
     INT m_iBuiltStage = -1;
-
-public:
-    // Cells in m_pCells.
-    DWORD m_dwCellCount = 0;
 };
 
 // The JIGSAW part of a level file as its writer takes it (tools and tests): it follows the level's base part.

@@ -63,22 +63,15 @@ INT Wrap(INT i, INT n)
 } // namespace
 
 CMatch3Level::CMatch3Level(SSharedInfos* pSharedInfos, WORD wIndex)
-    : CMiniGameLevel(pSharedInfos, wIndex,
-                     {ELEMENT_TYPE_MATCH3, sizeof(SMatch3Stage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
+    : CMiniGameCellLevel(
+          pSharedInfos, wIndex,
+          {ELEMENT_TYPE_MATCH3, sizeof(SMatch3Stage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
 {
 }
 
 CMatch3Level::~CMatch3Level()
 {
-    FreeCells();
     FreePopups();
-}
-
-void CMatch3Level::FreeCells()
-{
-    std::free(m_pCells);
-    m_pCells = nullptr;
-    m_dwCellCount = 0;
 }
 
 void CMatch3Level::FreePopups()
@@ -95,7 +88,7 @@ SMatch3Stage* CMatch3Level::CurrentMatch3Stage()
 bool CMatch3Level::CellsMatchStage()
 {
     const SMatch3Stage* p = CurrentMatch3Stage();
-    return p && m_pCells && m_dwCellCount == DWORD(p->byColumns) * p->byRows;
+    return p && HasCells(DWORD(p->byColumns) * p->byRows);
 }
 
 SMatch3Cell& CMatch3Level::Cell(INT iColumn, INT iRow)
@@ -214,21 +207,7 @@ bool WriteMatch3Part(CStream* pStream, const SMatch3LevelFile& level)
 // ---------------------------------------------------------------------------------------------------------------
 // Progress.
 
-HRESULT CMatch3Level::WriteProgress(CStream* pStream)
-{
-    if (CLevel::WriteProgress(pStream) < 0)
-        return RESULT_FAILED;
-    return WriteMatch3Progress(pStream);
-}
-
-HRESULT CMatch3Level::ReadProgress(CStream* pStream, DWORD dwVersion)
-{
-    if (CLevel::ReadProgress(pStream, dwVersion) < 0)
-        return RESULT_FAILED;
-    return ReadMatch3Progress(pStream);
-}
-
-HRESULT CMatch3Level::WriteMatch3Progress(CStream* pStream)
+HRESULT CMatch3Level::WriteKindProgress(CStream* pStream)
 {
     // Always the current stage's board, as the reader expects it; a level never entered has resting gems of the
     // first kind.
@@ -251,7 +230,7 @@ HRESULT CMatch3Level::WriteMatch3Progress(CStream* pStream)
     return RESULT_OK;
 }
 
-HRESULT CMatch3Level::ReadMatch3Progress(CStream* pStream)
+HRESULT CMatch3Level::ReadKindProgress(CStream* pStream)
 {
     const SMatch3Stage* pStage = CurrentMatch3Stage();
     if (!pStage)
@@ -262,7 +241,7 @@ HRESULT CMatch3Level::ReadMatch3Progress(CStream* pStream)
     if (StreamHasFewer(pStream, uint64_t(n) * MATCH3_CELL_BYTES))
         return RESULT_FAILED;
     // Read into a copy: a damaged record leaves the level as it was.
-    SMatch3Cell* pCells = static_cast<SMatch3Cell*>(std::calloc(n, sizeof(SMatch3Cell)));
+    SMatch3Cell* pCells = NewCells(n);
     if (!pCells)
         return RESULT_FAILED;
     bool bGood = true;
@@ -296,9 +275,7 @@ HRESULT CMatch3Level::ReadMatch3Progress(CStream* pStream)
         std::free(pCells);
         return RESULT_FAILED;
     }
-    FreeCells();
-    m_pCells = pCells;
-    m_dwCellCount = n;
+    TakeCells(pCells, n);
     m_iAnimation = iAnimation;
     m_iAnimCell = iAnimCell;
     m_iAnimOtherCell = iAnimOther;
@@ -308,11 +285,7 @@ HRESULT CMatch3Level::ReadMatch3Progress(CStream* pStream)
     m_bRedeal = bRedeal;
     m_nSelectedCell = nSelected;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = GetGameData())
-    {
-        pData->m_fSolveCharge = fSolve;
-        pData->m_fSkipCharge = fSkip;
-    }
+    RestoreCharges(fSolve, fSkip);
     m_iDragColumn = m_iDragRow = -1;
     m_vDragOffset = m_vLastPointer = {0.0f, 0.0f, 0.0f};
     m_fTransition = 0.0f;
@@ -425,11 +398,8 @@ void CMatch3Level::DealBoard(BYTE bReset)
 
     InitRandom(m_pSharedInfos, DWORD(GetSystemRandom()));
     const INT iColumns = p->byColumns, iRows = p->byRows, iCount = p->byKindCount, iFirst = p->byFirstKind;
-    FreeCells();
-    m_pCells = static_cast<SMatch3Cell*>(std::calloc(DWORD(iColumns) * iRows, sizeof(SMatch3Cell)));
-    if (m_pCells)
+    if (MakeCells(DWORD(iColumns) * iRows))
     {
-        m_dwCellCount = DWORD(iColumns) * iRows;
         for (INT r = 0; r < iRows; ++r)
             for (INT c = 0; c < iColumns; ++c)
             {

@@ -6,7 +6,7 @@
 
 #include "engine/core/LinkedList.h"
 #include "game/hud/ParticuleItem.h"
-#include "game/levels/MiniGameLevel.h"
+#include "game/levels/MiniGameCellLevel.h"
 
 class C3DObject;
 class C3DTexture;
@@ -82,7 +82,7 @@ struct SMatch3Stage : SStageBase
     WORD wHintReward;
 };
 
-class CMatch3Level : public CMiniGameLevel
+class CMatch3Level : public CMiniGameCellLevel<SMatch3Cell>
 {
 public:
     CMatch3Level(SSharedInfos* pSharedInfos, WORD wIndex);
@@ -98,8 +98,6 @@ public:
     HRESULT OnClick(FLOAT fX, FLOAT fY) override;
     HRESULT LoadFiles() override;
     HRESULT UnloadFiles() override;
-    HRESULT WriteProgress(CStream* pStream) override;
-    HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) override;
     HRESULT ReadDefinition(CStream* pStream) override;
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
@@ -141,8 +139,8 @@ public:
     // The MATCH3 values of a level file (after the base part): the level-wide values and each stage's part.
     HRESULT ReadMatch3Part(CStream* pStream);
     // The MATCH3 part of a progress record (after the base part).
-    HRESULT WriteMatch3Progress(CStream* pStream);
-    HRESULT ReadMatch3Progress(CStream* pStream);
+    HRESULT WriteKindProgress(CStream* pStream) override;
+    HRESULT ReadKindProgress(CStream* pStream) override;
 
     SMatch3Stage* CurrentMatch3Stage();
     bool IsShiftToolActive() const;
@@ -167,7 +165,6 @@ public:
     C3DTexture* m_pGemTexture = nullptr;
     FLOAT m_fCellWidth = 0.0f, m_fCellHeight = 0.0f;
     FLOAT m_fOriginX = 0.0f, m_fOriginY = 0.0f;
-    SMatch3Cell* m_pCells = nullptr;
     INT m_iScore = 0;
     BYTE m_bSolved = 0;
     BYTE m_bRedeal = 0;
@@ -177,8 +174,6 @@ public:
     vec3 m_vLastPointer = {0.0f, 0.0f, 0.0f};
     CLinkedList m_listPopups; // SMatch3Popup, owned
     BYTE m_abButtons[MATCH3_BUTTON_COUNT] = {};
-    // Cells in m_pCells.
-    DWORD m_dwCellCount = 0;
 
 private:
     // The stage the gems were last built for (-1 none).
@@ -187,7 +182,6 @@ private:
     bool CellsMatchStage();
     // Gems of the kind beside (x, y) along its row (or column), iLength at most on each side.
     INT CountLine(INT iX, INT iY, bool bAlongRow, INT iShift, INT iLength, SHORT nKind, INT iExcludedA, INT iExcludedB);
-    void FreeCells();
     void FreePopups();
     void DropSparkle();
     void UpdateIdleSparkle();

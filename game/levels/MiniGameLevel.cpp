@@ -34,6 +34,39 @@ CMiniGameLevel::CMiniGameLevel(SSharedInfos* pSharedInfos, WORD wIndex, const SM
 
 CMiniGameLevel::~CMiniGameLevel() = default;
 
+HRESULT CMiniGameLevel::WriteProgress(CStream* pStream)
+{
+    if (CLevel::WriteProgress(pStream) < 0)
+        return RESULT_FAILED;
+    return WriteKindProgress(pStream);
+}
+
+HRESULT CMiniGameLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
+{
+    if (CLevel::ReadProgress(pStream, dwVersion) < 0)
+        return RESULT_FAILED;
+    return ReadKindProgress(pStream);
+}
+
+HRESULT CMiniGameLevel::WriteKindProgress(CStream*)
+{
+    return RESULT_OK;
+}
+
+HRESULT CMiniGameLevel::ReadKindProgress(CStream*)
+{
+    return RESULT_OK;
+}
+
+void CMiniGameLevel::RestoreCharges(FLOAT fSolve, FLOAT fSkip)
+{
+    if (SGameData* pData = GetGameData())
+    {
+        pData->m_fSolveCharge = fSolve;
+        pData->m_fSkipCharge = fSkip;
+    }
+}
+
 HRESULT CMiniGameLevel::AllocStages(DWORD dwCount)
 {
     return AllocStageRecords(dwCount, m_kind.nStageSize);

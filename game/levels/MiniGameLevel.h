@@ -65,6 +65,16 @@ public:
     bool UsesHints() override;
     INT OnLeave() override;
 
+    // The progress record: the level base's part, then the kind's own.
+    HRESULT WriteProgress(CStream* pStream) final;
+    HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) final;
+    // The kind's own part of the progress record; a read that fails leaves the level as it was. A level of no
+    // kind has none.
+    virtual HRESULT WriteKindProgress(CStream* pStream);
+    virtual HRESULT ReadKindProgress(CStream* pStream);
+    // The SOLVE and SKIP charges as a progress record read them back.
+    void RestoreCharges(FLOAT fSolve, FLOAT fSkip);
+
     // The SOLVE and SKIP charge steps of every frame; pabButtons: the kind's screen-button bytes (0 to 5 at
     // least).
     void UpdateCharges(BYTE* pabButtons);

@@ -339,21 +339,7 @@ bool WriteShootPart(CStream* pStream, const SShootLevelFile& level)
 // ---------------------------------------------------------------------------------------------------------------
 // Progress.
 
-HRESULT CShootLevel::WriteProgress(CStream* pStream)
-{
-    if (CLevel::WriteProgress(pStream) < 0)
-        return RESULT_FAILED;
-    return WriteShootProgress(pStream);
-}
-
-HRESULT CShootLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
-{
-    if (CLevel::ReadProgress(pStream, dwVersion) < 0)
-        return RESULT_FAILED;
-    return ReadShootProgress(pStream);
-}
-
-HRESULT CShootLevel::WriteShootProgress(CStream* pStream)
+HRESULT CShootLevel::WriteKindProgress(CStream* pStream)
 {
     const SShootStage* pStage = CurrentShootStage();
     if (!pStage)
@@ -377,7 +363,7 @@ HRESULT CShootLevel::WriteShootProgress(CStream* pStream)
     return RESULT_OK;
 }
 
-HRESULT CShootLevel::ReadShootProgress(CStream* pStream)
+HRESULT CShootLevel::ReadKindProgress(CStream* pStream)
 {
     SShootStage* pStage = CurrentShootStage();
     if (!pStage)
@@ -424,11 +410,7 @@ HRESULT CShootLevel::ReadShootProgress(CStream* pStream)
     pStage->dwLoseTextExtra = dwLoseTextExtra;
     pStage->bLoseTextOff = bLoseTextOff;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = GetGameData())
-    {
-        pData->m_fSolveCharge = fSolve;
-        pData->m_fSkipCharge = fSkip;
-    }
+    RestoreCharges(fSolve, fSkip);
     return RESULT_OK;
 }
 

@@ -112,8 +112,6 @@ public:
     HRESULT OnClick(FLOAT fX, FLOAT fY) override;
     HRESULT LoadFiles() override;
     HRESULT UnloadFiles() override;
-    HRESULT WriteProgress(CStream* pStream) override;
-    HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) override;
     HRESULT ReadDefinition(CStream* pStream) override;
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
@@ -139,8 +137,8 @@ public:
     // The SHOOT values of a level file (after the base part): the level-wide values and each stage's part.
     HRESULT ReadShootPart(CStream* pStream);
     // The SHOOT part of a progress record (after the base part).
-    HRESULT WriteShootProgress(CStream* pStream);
-    HRESULT ReadShootProgress(CStream* pStream);
+    HRESULT WriteKindProgress(CStream* pStream) override;
+    HRESULT ReadKindProgress(CStream* pStream) override;
 
     SShootStage* CurrentShootStage();
     // Grid cells in grid mode, else one per target.

@@ -65,7 +65,7 @@ bool WriteLayout(CStream* pStream, const std::vector<SSlidingCell>& layout, size
 } // namespace
 
 CSlidingLevel::CSlidingLevel(SSharedInfos* pSharedInfos, WORD wIndex)
-    : CMiniGameLevel(
+    : CMiniGameCellLevel(
           pSharedInfos, wIndex,
           {ELEMENT_TYPE_SLIDING, sizeof(SSlidingStage), kTutorialKind, kTutorialFirstPage, kTutorialLastPage})
 {
@@ -73,15 +73,7 @@ CSlidingLevel::CSlidingLevel(SSharedInfos* pSharedInfos, WORD wIndex)
 
 CSlidingLevel::~CSlidingLevel()
 {
-    FreeCells();
     FreeStageTables();
-}
-
-void CSlidingLevel::FreeCells()
-{
-    std::free(m_pCells);
-    m_pCells = nullptr;
-    m_dwCellCount = 0;
 }
 
 void CSlidingLevel::FreeStageTables()
@@ -117,7 +109,7 @@ const SSlidingCell* CSlidingLevel::CurrentLayout()
 bool CSlidingLevel::CellsMatchStage()
 {
     const SSlidingStage* p = CurrentSlidingStage();
-    return p && m_pCells && m_dwCellCount == DWORD(p->wBoardColumns) * p->wBoardRows;
+    return p && HasCells(DWORD(p->wBoardColumns) * p->wBoardRows);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -298,21 +290,7 @@ bool WriteSlidingPart(CStream* pStream, const SSlidingLevelFile& level)
 // ---------------------------------------------------------------------------------------------------------------
 // Progress.
 
-HRESULT CSlidingLevel::WriteProgress(CStream* pStream)
-{
-    if (CLevel::WriteProgress(pStream) < 0)
-        return RESULT_FAILED;
-    return WriteSlidingProgress(pStream);
-}
-
-HRESULT CSlidingLevel::ReadProgress(CStream* pStream, DWORD dwVersion)
-{
-    if (CLevel::ReadProgress(pStream, dwVersion) < 0)
-        return RESULT_FAILED;
-    return ReadSlidingProgress(pStream);
-}
-
-HRESULT CSlidingLevel::WriteSlidingProgress(CStream* pStream)
+HRESULT CSlidingLevel::WriteKindProgress(CStream* pStream)
 {
     // Always the current stage's board, as the reader expects it; a level never entered has its start layout.
     const SSlidingStage* pStage = CurrentSlidingStage();
@@ -328,7 +306,7 @@ HRESULT CSlidingLevel::WriteSlidingProgress(CStream* pStream)
     return RESULT_OK;
 }
 
-HRESULT CSlidingLevel::ReadSlidingProgress(CStream* pStream)
+HRESULT CSlidingLevel::ReadKindProgress(CStream* pStream)
 {
     const SSlidingStage* pStage = CurrentSlidingStage();
     if (!pStage)
@@ -337,7 +315,7 @@ HRESULT CSlidingLevel::ReadSlidingProgress(CStream* pStream)
     if (StreamHasFewer(pStream, uint64_t(n) * SLIDING_CELL_BYTES))
         return RESULT_FAILED;
     // Read into a copy: a damaged record leaves the level as it was.
-    SSlidingCell* pCells = static_cast<SSlidingCell*>(std::calloc(n, sizeof(SSlidingCell)));
+    SSlidingCell* pCells = NewCells(n);
     if (!pCells)
         return RESULT_FAILED;
     bool bGood = true;
@@ -354,17 +332,11 @@ HRESULT CSlidingLevel::ReadSlidingProgress(CStream* pStream)
         std::free(pCells);
         return RESULT_FAILED;
     }
-    FreeCells();
-    m_pCells = pCells;
-    m_dwCellCount = n;
+    TakeCells(pCells, n);
     m_bSolveUsed = bSolveUsed;
     m_bSolved = bSolved;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
-    if (SGameData* pData = GetGameData())
-    {
-        pData->m_fSolveCharge = fSolve;
-        pData->m_fSkipCharge = fSkip;
-    }
+    RestoreCharges(fSolve, fSkip);
     m_iDragCellX = m_iDragCellY = -1;
     m_vDragOffset = m_vDragMin = m_vDragMax = {0.0f, 0.0f};
     m_vLastPointer = {0.0f, 0.0f, 0.0f};
@@ -480,11 +452,8 @@ void CSlidingLevel::ResetBoard(BYTE bReset)
     if (!p || !pLayout)
         return;
     const DWORD n = DWORD(p->wBoardColumns) * p->wBoardRows;
-    m_pCells = static_cast<SSlidingCell*>(std::malloc(n * sizeof(SSlidingCell)));
-    if (!m_pCells)
-        return;
-    std::memcpy(m_pCells, pLayout, n * sizeof(SSlidingCell));
-    m_dwCellCount = n;
+    if (MakeCells(n))
+        std::memcpy(m_pCells, pLayout, n * sizeof(SSlidingCell));
 }
 
 bool CSlidingLevel::IsSolved()

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/levels/MiniGameLevel.h"
+#include "game/levels/MiniGameCellLevel.h"
 
 class C3DObject;
 class C3DTexture;
@@ -74,7 +74,7 @@ struct SSlidingStage : SStageBase
     WORD wHintReward;
 };
 
-class CSlidingLevel : public CMiniGameLevel
+class CSlidingLevel : public CMiniGameCellLevel<SSlidingCell>
 {
 public:
     CSlidingLevel(SSharedInfos* pSharedInfos, WORD wIndex);
@@ -90,8 +90,6 @@ public:
     HRESULT OnClick(FLOAT fX, FLOAT fY) override;
     HRESULT LoadFiles() override;
     HRESULT UnloadFiles() override;
-    HRESULT WriteProgress(CStream* pStream) override;
-    HRESULT ReadProgress(CStream* pStream, DWORD dwVersion) override;
     HRESULT ReadDefinition(CStream* pStream) override;
     void PlayStageSounds() override;
     HRESULT EnterStage(DWORD dwReason) override;
@@ -118,8 +116,8 @@ public:
     // The SLIDING values of a level file (after the base part): the level-wide values and each stage's part.
     HRESULT ReadSlidingPart(CStream* pStream);
     // The SLIDING part of a progress record (after the base part).
-    HRESULT WriteSlidingProgress(CStream* pStream);
-    HRESULT ReadSlidingProgress(CStream* pStream);
+    HRESULT WriteKindProgress(CStream* pStream) override;
+    HRESULT ReadKindProgress(CStream* pStream) override;
 
     SSlidingStage* CurrentSlidingStage();
     // The layout the board starts from now: the SOLVE layout once SOLVE was used.
@@ -133,7 +131,6 @@ public:
     C3DTexture* m_pTexture = nullptr;
     DWORD m_dwFrameTexture = 0;
     DWORD m_dwAreaPart = 0;
-    SSlidingCell* m_pCells = nullptr;
     FLOAT m_fCellWidth = 0.0f, m_fCellHeight = 0.0f;
     FLOAT m_fOriginX = 0.0f, m_fOriginY = 0.0f;
     BYTE m_bSolveUsed = 0;
@@ -145,12 +142,9 @@ public:
     vec2 m_vDragMin = {0.0f, 0.0f};
     vec2 m_vDragMax = {0.0f, 0.0f};
     BYTE m_abButtons[SLIDING_BUTTON_COUNT] = {};
-    // Cells in m_pCells.
-    DWORD m_dwCellCount = 0;
 
 private:
     bool CellsMatchStage();
-    void FreeCells();
     void FreeStageTables();
     // The block id of the held cell, or -1 when none is held.
     INT HeldBlock();

@@ -228,5 +228,42 @@ TEST(Saves, ADamagedTimedSaveTriedFromTheMenuLeavesTheStory)
                                       << strDump[1] << "without:\n"
                                       << strDump[0];
 }
+
+// A timed game in its first level, minimized for ten seconds (the focus going with the window, as under a window
+// manager), comes back paused and quits from the pause: its save is the one a close at the moment of the minimize
+// leaves, clock, play time and level state alike.
+TEST(Saves, ATimedGameMinimizedForTenSecondsIsSavedAsItWasLeft)
+{
+    std::string strSnap;
+    const std::string strTimed = IntoTheFirstLevel(PlayThroughScript("playthrough_timed.txt"), &strSnap);
+    if (strTimed.empty())
+        GTEST_SKIP() << "this build has no play-through script";
+    std::vector<char> saved[2];
+    std::string strDump[2];
+    for (const bool bAway : {false, true})
+    {
+        CGameRun run(bAway ? "Saves.MinimizedTimed" : "Saves.ClosedTimed");
+        CScript script = CScript::FromText(strTimed);
+        script.Wait(60).Snap("left");
+        if (bAway)
+            script.Append("0 minimize\n0 focus 0").Wait(300).Append("0 restore\n0 focus 1").Wait(40).Snap("back");
+        ASSERT_TRUE(run.Play("timed", script.Close()));
+        const std::string strPath = run.GameUserFolder() + "/" + TIMED_SAVE_NAME;
+        strDump[bAway] = run.Dump("profile dump", strPath, false);
+        saved[bAway] = ReadBytes(strPath);
+        if (bAway)
+        {
+            // The pause's darkened copy over the scene's upper part.
+            SSnap left, back;
+            ASSERT_TRUE(ReadSnap(run.SnapPath("left"), &left));
+            ASSERT_TRUE(ReadSnap(run.SnapPath("back"), &back));
+            EXPECT_GT(MeanDifference(left, back, 0, 150), 20.0) << "the game came back running";
+        }
+    }
+    EXPECT_FALSE(saved[0].empty());
+    EXPECT_TRUE(saved[1] == saved[0]) << "the save after the minimize:\n"
+                                      << strDump[1] << "after a close instead:\n"
+                                      << strDump[0];
+}
 } // namespace
 } // namespace e2e

@@ -283,6 +283,26 @@ TEST_F(MenuPagesTest, ClicksReachNodesThroughTheirHitAreas)
     EXPECT_EQ(M()->m_nCommand, -1);
     ASSERT_TRUE(ClickNode(9));
     EXPECT_EQ(M()->m_nCommand, 9);
+
+    // A finished mode's button: its mode icon asks to play it again as the button does, its erase icon asks to
+    // erase it; each at its drawn place.
+    struct SIcon
+    {
+        DWORD dwNode;
+        INT nPage;
+    } const icons[] = {{52, 10}, {0x10034, 10}, {0x80034, 8}, {53, 11}, {0x10035, 11}, {0x80035, 9}};
+    D()->m_bTimeAttack = 1;
+    for (BYTE byMode = 0; byMode < 2; ++byMode)
+    {
+        SProgressRecord& r = Record(byMode, 1);
+        r.m_bUsed = r.m_bCompleted = r.m_bDateSet = 1;
+    }
+    for (const SIcon& icon : icons)
+    {
+        M()->ShowPage(2);
+        ASSERT_TRUE(ClickNode(icon.dwNode)) << std::hex << icon.dwNode;
+        EXPECT_EQ(M()->m_nCurrentPage, icon.nPage) << std::hex << icon.dwNode;
+    }
 }
 
 // The four entry pages' validators through Return on the page.

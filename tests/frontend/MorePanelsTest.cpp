@@ -15,6 +15,7 @@
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DObjectContainer.h"
 #include "engine/services/StringsFile.h"
+#include "engine/services/StringsManager.h"
 #include "frontend/MoreBonus.h"
 #include "frontend/MoreGames.h"
 #include "frontend/PopupText.h"
@@ -255,7 +256,8 @@ TEST_F(MorePanelsTest, MoreGamesPagination)
     m_pPanel->Render();
 }
 
-// 998 and 996 turn the pages within their ends, with the previous and next buttons shown where they lead.
+// The next button (998), Space or Return (997) and 996 turn the pages within their ends, with the previous and
+// next buttons shown where they lead.
 TEST_F(MorePanelsTest, PageNavigation)
 {
     Open<CMoreGames>();
@@ -272,7 +274,8 @@ TEST_F(MorePanelsTest, PageNavigation)
     } kSteps[] = {
         {NAV_NEXT_VALIDATE, 1, NAV_NONE}, {NAV_NEXT_VALIDATE, 2, NAV_NONE}, {NAV_NEXT_VALIDATE, 2, NAV_NEXT_VALIDATE},
         {NAV_PREVIOUS, 1, NAV_NONE},      {NAV_PREVIOUS, 0, NAV_NONE},      {NAV_PREVIOUS, 0, NAV_PREVIOUS},
-        {NAV_NEXT_VALIDATE, 1, NAV_NONE}};
+        {NAV_NEXT, 1, NAV_NONE},          {NAV_NEXT, 2, NAV_NONE},          {NAV_NEXT, 2, NAV_NEXT},
+        {NAV_PREVIOUS, 1, NAV_NONE}};
     CMoreGames* pGames = static_cast<CMoreGames*>(m_pPanel.get());
     for (const auto& s : kSteps)
     {
@@ -397,6 +400,19 @@ TEST_F(MorePanelsTest, BonusOrder)
     W()->Take();
     ClickItem(1);
     EXPECT_EQ(W()->Take(), "PlayBonusLevel 3");
+
+    // With the indexed font a title's line break is the table's symbol of '|', whatever character that is.
+    CStringsManager* pStrings = W()->m_pStringsManager;
+    pStrings->m_awSymbols[BYTE('|')] = 0xA6;
+    W()->m_iFontType = STRINGS_MODE_INDEXED;
+    g_tables[u"strings/_strings.en.morebonus.utf8.indexed.ucs2.raw"] =
+        g_tables[u"strings/_strings.en.morebonus.utf8.ucs2.raw"];
+    SetGameText(kEntries, "");
+    CMoreBonus* pIndexed = Open<CMoreBonus>();
+    W()->m_iFontType = 0;
+    pStrings->m_awSymbols[BYTE('|')] = u'|';
+    ASSERT_EQ(m_hrCreate, RESULT_OK);
+    EXPECT_EQ(Narrow(static_cast<SMoreBonusItem*>(pIndexed->GetItem(0))->szTitle), "B0\nx\n");
 }
 
 // A game without mini-games opens an empty bonus panel, which draws and runs without pages.

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         level.m_dwStageCount = dwStages;
         level.m_dwCurrentStage = (pData[0] >> 2) % dwStages;
         CMemoryStream stream(STREAM_READ, pData + 1, static_cast<DWORD>(nSize - 1));
-        if (stream.Open() >= 0 && level.ReadMatch3Part(&stream) >= 0 && level.ReadMatch3Progress(&stream) >= 0)
+        if (stream.Open() >= 0 && level.ReadMatch3Part(&stream) >= 0 && level.ReadKindProgress(&stream) >= 0)
         {
             // What was read must hold for the board's own walks.
             level.FindMatches();

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         level.m_dwCurrentStage = (pData[0] >> 2) % dwStages;
         level.m_dwObjectCount = pData[1];
         CMemoryStream stream(STREAM_READ, pData + 2, static_cast<DWORD>(nSize - 2));
-        if (stream.Open() >= 0 && level.ReadShootPart(&stream) >= 0 && level.ReadShootProgress(&stream) >= 0)
+        if (stream.Open() >= 0 && level.ReadShootPart(&stream) >= 0 && level.ReadKindProgress(&stream) >= 0)
         {
             // Every slot's target and class must be one the stage has.
             for (DWORD i = 0; i < level.m_dwSlotCount; ++i)

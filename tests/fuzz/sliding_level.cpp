@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                 if (level.m_pCells[i].nPiece != -1)
                     level.GetDragRange(INT(i % level.CurrentSlidingStage()->wBoardColumns),
                                        INT(i / level.CurrentSlidingStage()->wBoardColumns));
-            if (level.ReadSlidingProgress(&stream) >= 0)
+            if (level.ReadKindProgress(&stream) >= 0)
                 level.IsSolved();
         }
         level.Release();

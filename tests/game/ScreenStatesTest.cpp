@@ -23,6 +23,7 @@
 #include "game/FlowWorld.h"
 #include "game/ScreenState.h"
 #include "game/scene/Level.h"
+#include "game/scene/SceneTimer.h"
 #include "platform/win32/User.h"
 #include "support/BufferStream.h"
 #include "support/MemoryEngine.h"
@@ -398,6 +399,99 @@ TEST_F(ScreenStatesTest, LosingTheFocusPausesThePlayOnceAndStopsOtherStatesWhenN
     m_world.Infos()->m_bFocused = 0;
     m_world.Update();
     EXPECT_EQ((std::vector<INT>{1, 1}), m_pMenus->m_vPages) << "the focus came back in between";
+}
+
+namespace
+{
+// A countdown clock that counts the frames it runs.
+class CCountingClock : public CSceneTimer
+{
+public:
+    using CSceneTimer::CSceneTimer;
+    INT Update() override
+    {
+        ++m_nUpdates;
+        return 0;
+    }
+    void RenderClock(BYTE) override {}
+    void RenderTime(INT, BYTE) override {}
+    int m_nUpdates = 0;
+};
+} // namespace
+
+// Ten seconds away from any screen of a timed level (its play, its texts, overlay, penalty and tutorial), with or
+// without a fade running as the focus goes: the pause opens at once, the play time, the penalty and the clock hold,
+// and the pause goes back to the screen the focus went on.
+TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItWhereItWas)
+{
+    CCountingClock* pClock = m_world.Own(&m_world.m_pClock, new CCountingClock(m_world.Infos(), 0));
+    m_world.Data()->m_iMode = GAME_MODE_TIMED;
+    SProgressRecord& record = m_world.Data()->m_records[GAME_MODE_TIMED][0];
+    for (const INT iState : {eScreenIntroText, eScreenInGameText, eScreenObjectiveText, eScreenPlay,
+                             eScreenLevelOverlay, eScreenAbuse, eScreenTutorial})
+        for (const FLOAT fFade : {0.0f, 0.5f})
+        {
+            SCOPED_TRACE("state " + std::to_string(iState) + ", fade " + std::to_string(fFade));
+            m_world.m_iScreenState = iState;
+            m_world.m_iPendingScreenState = eScreenNone;
+            m_pFade->m_fAlpha = fFade;
+            m_world.m_fPenaltyTimer = 100.0f;
+            record.m_fPlayFrames = 0.0f;
+            pClock->m_nUpdates = 0;
+            m_pMenus->m_vPages.clear();
+            m_world.Infos()->m_bFocused = 0;
+            for (int i = 0; i < 300; ++i)
+                Frame();
+            m_world.Infos()->m_bFocused = 1;
+            Frame();
+            EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
+            EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
+            EXPECT_EQ(0.0f, record.m_fPlayFrames);
+            EXPECT_EQ(0, pClock->m_nUpdates);
+            EXPECT_EQ(100.0f, m_world.m_fPenaltyTimer);
+            m_world.ResumeGame();
+            EXPECT_TRUE(FramesUntil(iState));
+        }
+    // A pause of the player's own goes back to the play.
+    m_world.m_iScreenState = eScreenPlay;
+    m_world.Pause();
+    EXPECT_TRUE(FramesUntil(eScreenPause));
+    m_world.ResumeGame();
+    EXPECT_TRUE(FramesUntil(eScreenPlay));
+}
+
+// The focus lost while a level is being entered pauses the play once it is reached; a focus loss heard only by its
+// message (a minimized window's frames run no update, and the focus is back before the first update after it)
+// pauses at that update.
+TEST_F(ScreenStatesTest, AFocusLostDuringALevelSwitchOrAMinimizePausesThePlay)
+{
+    CCountingClock* pClock = m_world.Own(&m_world.m_pClock, new CCountingClock(m_world.Infos(), 0));
+    m_world.Data()->m_iMode = GAME_MODE_TIMED;
+    m_world.m_iScreenState = eScreenPlay;
+    m_world.m_iRequestedLevel = 0;
+    Frame();
+    ASSERT_EQ(eScreenLevelSwitch, m_world.m_iScreenState);
+    pClock->m_nUpdates = 0;
+    m_world.Infos()->m_bFocused = 0;
+    EXPECT_TRUE(FramesUntil(eScreenPause));
+    EXPECT_EQ(0, m_world.m_iLevel);
+    EXPECT_EQ(0, pClock->m_nUpdates);
+
+    m_world.Infos()->m_bFocused = 1;
+    m_world.ResumeGame();
+    ASSERT_TRUE(FramesUntil(eScreenPlay));
+    pClock->m_nUpdates = 0;
+    m_pMenus->m_vPages.clear();
+    const SWorldMessage killFocus = {nullptr, WM_KILLFOCUS, 0, 0};
+    EXPECT_EQ(RESULT_OK, m_world.OnMessage(&killFocus));
+    m_world.Infos()->m_bMinimized = 1;
+    for (int i = 0; i < 300; ++i)
+        m_world.RunFrame();
+    m_world.Infos()->m_bMinimized = 0;
+    Frame();
+    EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
+    EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
+    EXPECT_EQ(0, pClock->m_nUpdates);
 }
 
 // The tutorial's next button (998 beside the close button) and Space or Return (997) page on; paged past its last

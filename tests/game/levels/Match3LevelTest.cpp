@@ -827,7 +827,7 @@ TEST_F(Match3Test, ProgressRoundTripsByteForByteAndRefusesDamagedRecords)
     m_world.Data()->m_fSolveCharge = 123.0f;
     m_world.Data()->m_fSkipCharge = 456.0f;
     fixtures::CBufferStream out;
-    ASSERT_EQ(0, m_level.WriteMatch3Progress(&out));
+    ASSERT_EQ(0, m_level.WriteKindProgress(&out));
     EXPECT_EQ(12 * MATCH3_CELL_BYTES + 4 * 5 + 1 + 1 + 2 + 10 + 8, out.Bytes().size());
 
     CRecordedLevel<CMatch3Level> other(m_world.Infos(), 1);
@@ -867,9 +867,9 @@ TEST_F(Match3Test, ProgressRoundTripsByteForByteAndRefusesDamagedRecords)
         std::vector<BYTE> bytes = out.Bytes();
         std::copy(test.bytes.begin(), test.bytes.end(), bytes.begin() + long(test.nOffset));
         fixtures::CBufferStream bad(bytes);
-        EXPECT_LT(other.ReadMatch3Progress(&bad), 0) << test.pszName;
+        EXPECT_LT(other.ReadKindProgress(&bad), 0) << test.pszName;
         EXPECT_EQ(7, other.m_nSelectedCell) << test.pszName << ": the level keeps what it had";
     }
     fixtures::CBufferStream cut(std::vector<BYTE>(out.Bytes().begin(), out.Bytes().end() - 1));
-    EXPECT_LT(other.ReadMatch3Progress(&cut), 0);
+    EXPECT_LT(other.ReadKindProgress(&cut), 0);
 }

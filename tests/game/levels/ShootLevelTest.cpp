@@ -690,7 +690,7 @@ TEST_F(ShootTest, ProgressRoundTripsByteForByteAndRefusesDamagedSlots)
     m_level.m_abButtons[5] = 1;
     m_world.Data()->m_fSkipCharge = 99.0f;
     fixtures::CBufferStream out;
-    ASSERT_EQ(0, m_level.WriteShootProgress(&out));
+    ASSERT_EQ(0, m_level.WriteKindProgress(&out));
     EXPECT_EQ(8 * SHOOT_SLOT_BYTES + 4 + 1 + 4 + 1 + 4 + 1 + SHOOT_BUTTON_COUNT + 8, out.Bytes().size());
 
     // The whole record, the base part first.
@@ -723,7 +723,7 @@ TEST_F(ShootTest, ProgressRoundTripsByteForByteAndRefusesDamagedSlots)
         std::vector<BYTE> bytes = out.Bytes();
         std::copy(test.bytes.begin(), test.bytes.end(), bytes.begin() + long(test.nOffset));
         fixtures::CBufferStream bad(bytes);
-        EXPECT_LT(m_level.ReadShootProgress(&bad), 0) << test.pszName;
+        EXPECT_LT(m_level.ReadKindProgress(&bad), 0) << test.pszName;
         EXPECT_EQ((std::vector<int>{1, 6}), Occupied()) << test.pszName << ": the slots stay";
     }
 }

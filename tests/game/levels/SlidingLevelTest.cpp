@@ -319,7 +319,7 @@ TEST_F(SlidingTest, ProgressRoundTripsByteForByteAndKeepsTheSolvedFlagAsItIs)
     m_world.Data()->m_fSolveCharge = 10.0f;
     m_world.Data()->m_fSkipCharge = 20.0f;
     fixtures::CBufferStream out;
-    ASSERT_EQ(0, m_level.WriteSlidingProgress(&out));
+    ASSERT_EQ(0, m_level.WriteKindProgress(&out));
     EXPECT_EQ(16 * SLIDING_CELL_BYTES + 1 + 1 + SLIDING_BUTTON_COUNT + 8, out.Bytes().size());
 
     // The whole record, the base part first.
@@ -340,7 +340,7 @@ TEST_F(SlidingTest, ProgressRoundTripsByteForByteAndKeepsTheSolvedFlagAsItIs)
     // A board still leaving is saved unsolved, and saving changes nothing live.
     m_level.m_bSolved = 0;
     fixtures::CBufferStream leaving;
-    ASSERT_EQ(0, m_level.WriteSlidingProgress(&leaving));
+    ASSERT_EQ(0, m_level.WriteKindProgress(&leaving));
     EXPECT_EQ(0, leaving.Bytes()[16 * SLIDING_CELL_BYTES + 1]);
     EXPECT_EQ(1, m_level.m_bLeaving);
     EXPECT_EQ(0, m_level.m_bSolved);
@@ -378,7 +378,7 @@ TEST_F(SlidingTest, ProgressRefusesBoardsWhoseCellsDoNotFitTheStage)
 {
     Load();
     fixtures::CBufferStream out;
-    ASSERT_EQ(0, m_level.WriteSlidingProgress(&out));
+    ASSERT_EQ(0, m_level.WriteKindProgress(&out));
     struct SCase
     {
         const char* pszName;
@@ -397,11 +397,11 @@ TEST_F(SlidingTest, ProgressRefusesBoardsWhoseCellsDoNotFitTheStage)
         std::vector<BYTE> bytes = out.Bytes();
         std::copy(test.bytes.begin(), test.bytes.end(), bytes.begin() + long(test.nCell * 12 + test.nField));
         fixtures::CBufferStream bad(bytes);
-        EXPECT_LT(m_level.ReadSlidingProgress(&bad), 0) << test.pszName;
+        EXPECT_LT(m_level.ReadKindProgress(&bad), 0) << test.pszName;
         EXPECT_EQ(kStart, Rows()) << test.pszName << ": the board stays";
     }
     fixtures::CBufferStream cut(std::vector<BYTE>(out.Bytes().begin(), out.Bytes().end() - 1));
-    EXPECT_LT(m_level.ReadSlidingProgress(&cut), 0);
+    EXPECT_LT(m_level.ReadKindProgress(&cut), 0);
 }
 
 TEST_F(SlidingTest, LevelFilePartRoundTripsAndRefusesBadStages)
