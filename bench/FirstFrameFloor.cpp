@@ -2,11 +2,10 @@
 // before its first frame, and nothing else. It opens a 1,024 x 768 window with the game's window attributes,
 // reads every picture the program decodes before its first frame from the pack or the data folder (the list the
 // program's resource log gave, "SOURCE NAME" a line), decodes it with libpng or libjpeg into the same channels,
-// uploads it as the OpenGL renderer does (a mip chain built by GLU), presents one cleared frame and then writes
-// one byte to the file named by its first argument.
+// uploads it as the OpenGL renderer does (a mip chain built by GLU, laid out at once), presents one cleared frame
+// and then writes one byte to the file named by its first argument.
 // Usage: bench_first_frame_floor MARKER DATA_FOLDER PICTURE_LIST
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <SDL.h>
 #include <jpeglib.h>
 
@@ -101,9 +100,8 @@ bool LoadPicture(const CPackIndex& pack, const std::string& strSource, std::stri
         return false;
     NewFloorTexture();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    return gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(picture.dwChannels), GLsizei(picture.dwWidth),
-                             GLsizei(picture.dwHeight), s_aeFormat[picture.dwChannels - 1], GL_UNSIGNED_BYTE,
-                             picture.pixels.data()) == 0;
+    return BuildFloorMipChain(GLint(picture.dwChannels), GLsizei(picture.dwWidth), GLsizei(picture.dwHeight),
+                              s_aeFormat[picture.dwChannels - 1], picture.pixels.data()) == 0;
 }
 } // namespace
 

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 #include <SDL.h>
 
 #include <cstdio>
@@ -126,10 +125,8 @@ struct SFloors
         {
             // The game's textures are alpha textures: a grey picture is the alpha alone.
             if (picture.dwChannels == 1)
-                return gluBuild2DMipmaps(GL_TEXTURE_2D, GL_ALPHA8, w, h, GL_ALPHA, GL_UNSIGNED_BYTE,
-                                         picture.pixels.data()) == 0;
-            return gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(picture.dwChannels), w, h, eFormat, GL_UNSIGNED_BYTE,
-                                     picture.pixels.data()) == 0;
+                return BuildFloorMipChain(GL_ALPHA8, w, h, GL_ALPHA, picture.pixels.data()) == 0;
+            return BuildFloorMipChain(GLint(picture.dwChannels), w, h, eFormat, picture.pixels.data()) == 0;
         }
         // One level: luminance and alpha for grey pictures, 8-bit RGB with a fourth byte, or RGBA.
         static const GLint s_aiInternal[] = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE8_ALPHA8, GL_RGB8, GL_RGBA8};
