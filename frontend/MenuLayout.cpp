@@ -20,6 +20,7 @@
 #include "frontend/Menus.h"
 #include "frontend/PopupText.h"
 #include "game/GameData.h"
+#include "game/HiddenObjectsWorld.h"
 #include "game/hud/NinePartFrame.h"
 #include "platform/win32/Kernel.h"
 
@@ -661,8 +662,15 @@ HRESULT CMenus::OnProfileNameEntered(const WCHAR* pszEntry)
         WCHAR szShown[MENU_ENTRY_UNITS], szDefault[MENU_ENTRY_UNITS];
         CopyShown(szShown, MENU_ENTRY_UNITS, ItemString(43 + p));
         CopyEntry(szDefault, MENU_ENTRY_UNITS, szShown);
-        if (!Equal(szName, szDefault))
+        WCHAR szOld[PROFILE_NAME_UNITS + 1];
+        CopyString(szOld, PROFILE_NAME_UNITS + 1, d->m_szProfileNames[p]); // a full field has no terminator
+        if (!Equal(szName, szDefault) && !Equal(szName, szOld))
+        {
             CopyString(d->m_szProfileNames[p], PROFILE_NAME_UNITS, szName);
+            // A name is written to the options as soon as it changes.
+            if (Game())
+                Game()->SaveOptions();
+        }
         for (const std::u16string& name : m_developerNames)
         {
             const std::u16string starred = name + u"*";
@@ -733,14 +741,19 @@ void CMenus::FormatProgressTime(SProgressRecord* r)
     // Seconds of the running minute from a frame count of the record (a damaged one counts as none).
     auto seconds = [](float fFrames)
     { return std::isfinite(fFrames) && fFrames > 0.0f ? static_cast<int>(std::min(fFrames, 1.0e6f) / 30.0f) : 0; };
+    // A time never set (a game whose first save came before any play, say) shows as no time at all.
     int h = 0, m = 0, s = 0;
     if (r->m_bUsed)
     {
-        h = r->m_byPlayHours;
-        m = r->m_byPlayMinutes;
-        s = seconds(r->m_fPlayFrames) + 1;
+        if (!IsUnsetTime(r->m_fPlayFrames, r->m_byPlayMinutes, r->m_byPlayHours))
+        {
+            h = r->m_byPlayHours;
+            m = r->m_byPlayMinutes;
+            s = seconds(r->m_fPlayFrames) + 1;
+        }
     }
-    else if (r->m_byBestHours != 255 && r->m_byBestMinutes != 255 && r->m_fBestFrames != FLT_MAX)
+    else if (!IsUnsetTime(r->m_fBestFrames, r->m_byBestMinutes, r->m_byBestHours) && r->m_byBestHours != 255 &&
+             r->m_byBestMinutes != 255)
     {
         h = r->m_byBestHours;
         m = r->m_byBestMinutes;

@@ -27,6 +27,7 @@
 #include "frontend/WebScoring.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/User.h"
 
 const WCHAR g_szMenuNameSet[] = u" +-*/=<>[](){}#.,;:!$&\"'|_@\u00A1\u00BF0123456789"
@@ -249,14 +250,19 @@ const SMenuItem* CMenus::GetPageItems(DWORD* pnCount)
         AddPageItem(dwId);
         pLast = &m_pageItems[m_dwPageItems - 1];
     };
-    // A mode button: new game, continue, or new game over a finished one (replay question, erase icon).
-    auto addMode = [&](const SProgressRecord& r, DWORD dwNew, DWORD dwContinue, INT nReplayCommand)
+    // A mode button: new game, continue, or new game over a finished one (replay question, erase icon). A save
+    // that cannot be continued is named above a new game.
+    const CHiddenObjectsWorld* pGame = Game();
+    auto addMode = [&](const SProgressRecord& r, INT iMode, DWORD dwNew, DWORD dwContinue, INT nReplayCommand)
     {
+        const bool bDamaged = pGame && pGame->IsSaveDamaged(iMode, p);
+        if (bDamaged)
+            add(iMode == GAME_MODE_NORMAL ? MENU_ITEM_DAMAGED_STORY : MENU_ITEM_DAMAGED_TIMED);
         if (!r.m_bUsed)
             add(dwNew);
         else if (!r.m_bCompleted)
         {
-            add(dwContinue);
+            add(bDamaged ? dwNew : dwContinue);
             pLast->flags |= 0x880000;
         }
         else
@@ -297,9 +303,9 @@ const SMenuItem* CMenus::GetPageItems(DWORD* pnCount)
         pLast->command = 4;
         pLast->flags = 0x230000;
         pLast->state = MENU_ITEM_NORMAL;
-        addMode(normal, 8, 9, 52);
+        addMode(normal, GAME_MODE_NORMAL, 8, 9, 52);
         if (d->m_bTimeAttack)
-            addMode(timed, 10, 11, 53);
+            addMode(timed, GAME_MODE_TIMED, 10, 11, 53);
         add(12);
         if (!normal.m_bDateSet && !timed.m_bDateSet && !d->m_bDeveloperMode)
             pLast->state = MENU_ITEM_DISABLED;
@@ -781,6 +787,7 @@ void CMenus::OnNodeClicked(DWORD dwId)
                 d->m_szLogin[0] = 0;
                 d->m_szPassword[0] = 0;
                 d->m_szEmail[0] = 0;
+                pGame->SaveOptions();
                 ShowPage(0);
                 break;
             default:
@@ -985,4 +992,31 @@ void CMenus::SendScores()
     }
     m_nWebState = MENU_WEB_SCORES_SHOWN;
     ShowPage(21);
+}
+
+void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit)
+{
+    auto Shown = [this](DWORD dwItem)
+    {
+        WCHAR sz[MENU_ENTRY_UNITS];
+        CopyShown(sz, MENU_ENTRY_UNITS, ItemString(dwItem));
+        return std::u16string(sz);
+    };
+    const DWORD dwReason = dwError == ERROR_ACCESS_DENIED ? MENU_ITEM_SAVE_DENIED
+                           : dwError == ERROR_PATH_NOT_FOUND || dwError == ERROR_FILE_NOT_FOUND
+                               ? MENU_ITEM_SAVE_NO_FOLDER
+                           : dwError == ERROR_DISK_FULL ? MENU_ITEM_SAVE_DISK_FULL
+                                                        : MENU_ITEM_SAVE_OTHER;
+    std::u16string strText =
+        Shown(MENU_ITEM_SAVE_FAILED) + u"\n\n" + (pszFolder ? pszFolder : u"") + u"\n\n" + Shown(dwReason);
+    if (dwReason == MENU_ITEM_SAVE_OTHER)
+    {
+        WCHAR szCode[16];
+        FormatString(szCode, 16, u" %u", static_cast<unsigned>(dwError));
+        strText += szCode;
+    }
+    strText += u"\n\n" + Shown(bAtQuit ? MENU_ITEM_SAVE_FAILED_QUIT : MENU_ITEM_SAVE_FAILED_PLAY);
+    const CManagedWorld* pWorld = World();
+    const HWND hWnd = pWorld && pWorld->m_pWindowInfo ? pWorld->m_pWindowInfo->hWnd : nullptr;
+    MessageBoxW(hWnd, strText.c_str(), Shown(MENU_ITEM_SAVE_FAILED_TITLE).c_str(), MB_OK | MB_ICONWARNING);
 }

@@ -86,6 +86,19 @@ struct SMenuDialogSource
 // Writes the whole file (common header with the application name, then the fields) to an open stream.
 HRESULT WriteMenuDialogFile(CStream* pStream, const char* pszAppName, const SMenuDialogSource& source);
 
+// Items of the Play page naming a saved game that cannot be continued, and the texts of the message of a failed
+// save (its title, its head, the reasons, and its ends during the play and at the quit); none is a page's own.
+constexpr DWORD MENU_ITEM_DAMAGED_STORY = 32;
+constexpr DWORD MENU_ITEM_DAMAGED_TIMED = 33;
+constexpr DWORD MENU_ITEM_SAVE_FAILED_TITLE = 74;
+constexpr DWORD MENU_ITEM_SAVE_FAILED = 75;
+constexpr DWORD MENU_ITEM_SAVE_FAILED_PLAY = 76;
+constexpr DWORD MENU_ITEM_SAVE_FAILED_QUIT = 77;
+constexpr DWORD MENU_ITEM_SAVE_DENIED = 78;
+constexpr DWORD MENU_ITEM_SAVE_NO_FOLDER = 79;
+constexpr DWORD MENU_ITEM_SAVE_DISK_FULL = 80;
+constexpr DWORD MENU_ITEM_SAVE_OTHER = 81;
+
 // Menu commands the world reads after Render.
 constexpr INT MENU_COMMAND_MORE_GAMES = 6;
 constexpr INT MENU_COMMAND_NEW_NORMAL = 8;
@@ -148,6 +161,9 @@ public:
     virtual HRESULT LoadGamesButtonsTexture();
     virtual void UnloadGamesButtonsTexture();
     virtual void FormatProgressTime(SProgressRecord* pRecord);
+    // Tells the player in a message box that the game cannot save into the folder, why (the system's error code),
+    // and, during the play, that it goes on, or, at the quit, that the progress since the last save is lost.
+    virtual void TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit);
 
     HRESULT OnProfileNameEntered(const WCHAR* pszEntry);
     HRESULT OnLoginEntered(const WCHAR* pszEntry);

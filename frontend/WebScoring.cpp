@@ -49,7 +49,7 @@ bool IsReply(const char* pData, DWORD dwSize, const char* pszText)
 INT LevelSeconds(const SLevelTime& t)
 {
     const FLOAT f = t.fFrames;
-    if (!std::isfinite(f) || f < 0.0f || f >= FLT_MAX)
+    if (IsUnsetTime(f, t.byMinutes, t.byHours) || !std::isfinite(f) || f < 0.0f)
         return 0;
     // Frames of the running minute stay below 1,800; anything larger in a save is held to a bound that fits.
     const double dWhole = std::floor(static_cast<double>(f) / 30.0);
@@ -139,6 +139,7 @@ void CWebScoring::OnReply(const char* pData, DWORD dwSize)
         if (IsReply(pData, dwSize, "1") || IsReply(pData, dwSize, "2"))
         {
             d->m_bAccount = 1;
+            pWorld->SaveOptions();
             Finish(IsReply(pData, dwSize, "1") ? PAGE_ACCOUNT_NEW : PAGE_ACCOUNT_KNOWN);
         }
         else if (IsReply(pData, dwSize, "-1"))

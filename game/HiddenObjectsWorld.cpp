@@ -16,6 +16,7 @@
 #include "engine/core/Result.h"
 #include "engine/core/Stream.h"
 #include "engine/core/TimerFactor.h"
+#include "engine/render/PictureQueue.h"
 #include "engine/services/BrightnessManager.h"
 #include "engine/services/MusicManager.h"
 #include "engine/services/SoundsManager.h"
@@ -209,6 +210,9 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     if (CManagedWorld::Load(hWnd, wWidth, wHeight, byColorDepth, bFullscreen, bResizable, bVSync, iOrientation,
                             pszDataPath, static_cast<WORD>(iVirtualWidth), static_cast<WORD>(iVirtualHeight)) < 0)
         return FailLoad(u"# CWorld::Load failed! internal error\n");
+    // The pictures of the load are decoded by other threads meanwhile, and are all on their textures before the
+    // load ends; the GL or Direct3D calls stay on this thread.
+    CPictureQueue pictures(p);
     d->m_fBackgroundObjectWidth = pGame->ReadFloat(u"CAMERA", u"BACKGROUND_OBJECT_WIDTH", 1024.0f);
     d->m_fBackgroundObjectHeight = pGame->ReadFloat(u"CAMERA", u"BACKGROUND_OBJECT_HEIGHT", 1024.0f);
     d->m_fBackgroundTextureWidth = pGame->ReadFloat(u"CAMERA", u"BACKGROUND_TEXTURE_WIDTH", 1024.0f);
@@ -513,8 +517,14 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     }
     for (DWORD s = 0; s < PROFILE_SLOT_COUNT; ++s)
     {
-        LoadProfileFile(GAME_MODE_NORMAL, static_cast<INT>(s), 0);
-        LoadProfileFile(GAME_MODE_TIMED, static_cast<INT>(s), 0);
+        for (const INT iMode : {GAME_MODE_NORMAL, GAME_MODE_TIMED})
+        {
+            LoadProfileFile(iMode, static_cast<INT>(s), 0);
+            // A game to continue is read whole once, so that the Play page never offers one that cannot be.
+            const SProgressRecord& r = d->m_records[iMode][s];
+            if (r.m_bUsed && !r.m_bCompleted)
+                ReadProfileFile(iMode, static_cast<INT>(s), 1, PROFILE_READ_CHECK);
+        }
     }
 
     // 32. The system cursor, the background fit, a tick.
@@ -529,6 +539,8 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
     std::memset(d->m_matBackground, 0, sizeof(d->m_matBackground));
     d->m_matBackground[0] = d->m_matBackground[5] = d->m_matBackground[10] = fScale;
     d->m_matBackground[15] = 1.0f;
+    if (pictures.FinishAll() < 0)
+        return FailLoad(u"# CHiddenObjectsWorld::Load failed! picture error\n");
     if (m_pTimerFactor)
         m_pTimerFactor->Tick();
     WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::Load - CManagedWorld::eOK 035\n");
@@ -659,10 +671,16 @@ HRESULT CHiddenObjectsWorld::Unload()
 {
     HRESULT hr = RESULT_OK;
     SGameData* d = GameData();
-    // 1, 2. The options, and the game of the current profile.
+    // 1, 2. The options, and the game of the current profile; then the games whose saves could not be written
+    // earlier. The player hears of a save that fails now, as the last word.
+    m_bUnloading = 1;
+    const DWORD dwFailedBefore = m_dwFailedSaves;
     SaveOptions();
     if (d && m_pMenus && d->m_iMode != GAME_MODE_NONE)
         SaveGame(d->m_byProfile, d->m_iMode);
+    WriteUnsavedGames();
+    if (m_dwFailedSaves != dwFailedBefore && m_pMenus)
+        m_pMenus->TellSaveFailure(m_szUserFolder, m_dwSaveError, 1);
 
     // 3. The components.
     UnloadAndDelete(m_pHint);

@@ -3,15 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "engine/core/3DMath.h"
 #include "engine/core/LinkedList.h"
 #include "engine/core/ManagedWorld.h"
+#include "game/GameData.h"
 #include "platform/win32/Types.h"
 
 struct SGameData;
 struct SProgressRecord;
 struct SProfileWorldState;
+struct SProfileStatePart;
 struct STextRecord;
 class CStream;
 class CInertiaPosition;
@@ -174,6 +177,9 @@ public:
     virtual HRESULT EraseProfile(INT iMode, INT iSlot, BYTE bClearName);
     HRESULT OnLoadVirginProfile(INT iMode, INT iSlot);
     void AddPlayTime(INT iMode, INT iSlot);
+    // The save of a normal or timed game holds a game that cannot be read back (found at the load or when it was
+    // continued); a copy of it is kept beside it as "NAME.damaged". A new game of that mode and slot ends it.
+    virtual bool IsSaveDamaged(INT iMode, INT iSlot) const;
 
     // Options, user data and "prefetch.params" (WorldOptions.cpp).
     HRESULT LoadOptions(const WCHAR* pszAppName) override;
@@ -279,6 +285,16 @@ protected:
     virtual CSceneLabels* CreateSceneLabels(WORD wIndex);
     virtual CSceneTimer* CreateSceneTimer(WORD wIndex);
 
+    // The profile reader's steps (WorldProfiles.cpp), also taken by the tools that show a save. The first field
+    // of a saved world state that the levels refuse (current level, requested level, requested stage: 14 to 16),
+    // or 0 when it is sound.
+    DWORD FindInvalidWorldStateField(const SProfileWorldState& state) const;
+    // The steps of the components' part of the game state with iLevel current (-1: none), and what each one is.
+    DWORD CountStateParts(INT iLevel) const;
+    SProfileStatePart DescribeStatePart(DWORD dwPart) const;
+    HRESULT WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel);
+    HRESULT ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion);
+
 private:
     // Load steps (HiddenObjectsWorld.cpp).
     HRESULT ReadConfiguration();
@@ -288,27 +304,44 @@ private:
     HRESULT FailLoad(const WCHAR* pszMessage);
     // Deletes the levels, tooltips, labels and clock that are left and frees the arrays.
     void DeleteElements();
-    // Saves (WorldOptions.cpp): pfWrite writes the file into a temporary file beside pszPath, which then
-    // replaces pszPath; on any failure the old file stays and the temporary one goes.
-    HRESULT WriteUserFile(const WCHAR* pszPath, DWORD dwStreamFlags, const std::function<bool(CStream*)>& write);
+    // Saves (WorldOptions.cpp): write writes the file into a temporary file beside pszPath, which then
+    // replaces pszPath; on any failure the old file stays, the temporary one goes and m_dwSaveError holds the
+    // system's reason. Every user file is made for its owner alone.
+    HRESULT WriteUserFile(const WCHAR* pszPath, const std::function<bool(CStream*)>& write);
     // The user data folder could not be made (logged once).
     BYTE m_bUserFolderFailed = 0;
+    // The game's folder in the user data folder and the system's error code of its last failed creation.
+    WCHAR m_szUserFolder[MAX_PATH] = {};
+    DWORD m_dwUserFolderError = 0;
+    // The failed saves so far, the error code of the last one, and whether the player has been told; the saves
+    // of the unload tell it once more, at the quit.
+    DWORD m_dwFailedSaves = 0;
+    DWORD m_dwSaveError = 0;
+    BYTE m_bSaveFailureTold = 0;
+    BYTE m_bUnloading = 0;
+    // Counts a failed save of a user file (m_dwSaveError its reason) and tells the player of the first one.
+    void NoteSaveFailure();
+    // The profile saves of normal and timed games that could not be written, as they would have been: Continue
+    // reads its game from here, and the unload tries once more to write them.
+    std::vector<BYTE> m_unsavedGames[GAME_MODE_BONUS][PROFILE_SLOT_COUNT];
+    BYTE m_abSaveDamaged[GAME_MODE_BONUS][PROFILE_SLOT_COUNT] = {};
+    // Writes a profile save's bytes to its file; false, counted as a failed save, when it cannot.
+    bool WriteProfileBytes(INT iMode, INT iSlot, const std::vector<BYTE>& bytes);
+    void WriteUnsavedGames();
+    // Marks the save at pszPath damaged and keeps a copy of it beside it.
+    void KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* pszPath);
     // Profiles (WorldProfiles.cpp): the file name of a mode and slot; false for mode 2 and bad slots.
     bool FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const;
     // The world's part of the game state as saved (fields 14 to 23).
     void TakeWorldState(SProfileWorldState* pState) const;
-    // Checks a saved world state against the levels: current and requested level and requested stage.
-    bool IsWorldStateValid(const SProfileWorldState& state) const;
-    // The components' part of the game state (fields 24 to 29) with iLevel current, as steps in the file's order:
-    // the hint, the toolbar, the clock, each tooltip, each level (an element that keeps no state is an empty
-    // step), then, with a current level, its progress and every tooltip's.
-    DWORD CountStateParts(INT iLevel) const;
-    HRESULT WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel);
-    HRESULT ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion);
-    // LoadProfile and LoadProfileFile; with bNeedLevel the game state must name a current level (a game to
-    // continue), else the read fails and changes nothing.
-    HRESULT ReadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce, bool bNeedLevel);
-    HRESULT ReadProfileFile(INT iMode, INT iSlot, BYTE bReadState, bool bNeedLevel);
+    // LoadProfile and LoadProfileFile. With PROFILE_READ_GAME the game state must name a current level (a game to
+    // continue), else the read fails and changes nothing; PROFILE_READ_CHECK reads the whole game state and puts
+    // back what the world held, changing nothing either way. A profile file that holds bytes and cannot be read so
+    // is damaged (KeepDamagedSave); one whose save could not be written is read from m_unsavedGames.
+    static constexpr DWORD PROFILE_READ_GAME = 1;
+    static constexpr DWORD PROFILE_READ_CHECK = 3;
+    HRESULT ReadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce, DWORD dwHow);
+    HRESULT ReadProfileFile(INT iMode, INT iSlot, BYTE bReadState, DWORD dwHow);
 
     // One element of the game's preparation: made, its definition file read (and its files loaded when asked);
     // false, logged, on the first failure (LevelFlow.cpp).

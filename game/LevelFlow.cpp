@@ -364,7 +364,7 @@ HRESULT CHiddenObjectsWorld::ContinueGame(INT iMode)
     const INT iPrevious = pData->m_iMode;
     pData->m_iMode = iMode;
     // A save that holds no game to continue, or whose game state cannot be read whole, changes nothing.
-    if (ReadProfileFile(iMode, pData->m_byProfile, 1, true) < 0)
+    if (ReadProfileFile(iMode, pData->m_byProfile, 1, PROFILE_READ_GAME) < 0)
     {
         if (pData->m_iMode == iMode)
             pData->m_iMode = iPrevious;

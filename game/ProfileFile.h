@@ -39,6 +39,33 @@ struct SProfileWorldState
     INT iInGameStringId;
 };
 
+// The components' part of the game state (fields 24 to 29) as steps in the file's order: the hint, the toolbar, the
+// clock, each tooltip's state, each level's state (an element that keeps no state is an empty step), then, with a
+// current level, its progress and each tooltip's.
+enum EProfileStatePart
+{
+    PROFILE_PART_HINT,
+    PROFILE_PART_TOOLBAR,
+    PROFILE_PART_CLOCK,
+    PROFILE_PART_TOOLTIP_STATE,
+    PROFILE_PART_LEVEL_STATE,
+    PROFILE_PART_LEVEL_PROGRESS,
+    PROFILE_PART_TOOLTIP_PROGRESS,
+};
+
+struct SProfileStatePart
+{
+    EProfileStatePart eKind;
+    DWORD dwIndex; // the tooltip's or level's index
+    DWORD dwField; // 24 to 29
+};
+
+// A tooltip's progress that does not read keeps the game going: the reader takes what it could and goes on.
+inline bool IsToleratedStatePart(const SProfileStatePart& part)
+{
+    return part.eKind == PROFILE_PART_TOOLTIP_PROGRESS;
+}
+
 // Bytes of one saved level time, for checking a level count against what a stream holds.
 constexpr DWORD PROFILE_LEVEL_TIME_BYTES = 6;
 

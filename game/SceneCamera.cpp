@@ -116,6 +116,15 @@ void CHiddenObjectsWorld::ClampCamera(vec3* pPosition, FLOAT* pfZoom, FLOAT fSte
 
     FLOAT fMaxX = area.fLeft;
     FLOAT fMaxY = 0.0f;
+    // A pinned view stands on the scene's edges: the allowance past them is for a view the player drags, and a
+    // stage that takes the drags itself (the torch's) would otherwise see its scene pushed off the play area
+    // while the pointer is held.
+    if (pLevel->HandlesDrag() || (bQuiz && !m_bCameraAnimating))
+    {
+        pPosition->x = pLevel->PinsViewFarX() ? fMinX : fMaxX;
+        pPosition->y = pLevel->PinsViewFarY() ? fMinY : fMaxY;
+        return;
+    }
     if (!pLevel->IsPanInverted() && pfOverscroll && *pfOverscroll > 0.0f && area.fFit < Z)
     {
         // Up to a quarter of the play area past each edge while a pointer is held.
@@ -128,12 +137,6 @@ void CHiddenObjectsWorld::ClampCamera(vec3* pPosition, FLOAT* pfZoom, FLOAT fSte
         fMinY -= fDY;
     }
 
-    if (pLevel->HandlesDrag() || (bQuiz && !m_bCameraAnimating))
-    {
-        pPosition->x = pLevel->PinsViewFarX() ? fMinX : fMaxX;
-        pPosition->y = pLevel->PinsViewFarY() ? fMinY : fMaxY;
-        return;
-    }
     pPosition->x = std::clamp(pPosition->x, std::min(fMinX, fMaxX), std::max(fMinX, fMaxX));
     pPosition->y = std::clamp(pPosition->y, std::min(fMinY, fMaxY), std::max(fMinY, fMaxY));
 }

@@ -248,12 +248,14 @@ HRESULT CHiddenObjectsWorld::QueueInGameText(INT iState)
         return RESULT_FAILED;
     if (!HasText(m_pInGameText))
     {
+        // A tooltip's texts tell what a find did on its board; the level's tell what the find then ended (a mode,
+        // a stage), so they come after.
         INT iText = -1;
-        if (CLevel* pLevel = CurrentLevel(); pLevel && (iText = pLevel->GetPopupText()) != -1)
-            pLevel->PopPopupText();
-        for (DWORD i = 0; iText == -1 && i < m_dwTooltipCount; ++i)
+        for (DWORD i = 0; iText == -1 && m_ppTooltips && i < m_dwTooltipCount; ++i)
             if (m_ppTooltips[i] && (iText = m_ppTooltips[i]->GetPopupText()) != -1)
                 m_ppTooltips[i]->PopPopupText();
+        if (CLevel* pLevel = CurrentLevel(); iText == -1 && pLevel && (iText = pLevel->GetPopupText()) != -1)
+            pLevel->PopPopupText();
         if (iText != -1)
             m_pInGameText->SetText(iText, StringOf(this, iText));
     }
@@ -1107,13 +1109,13 @@ void CHiddenObjectsWorld::RenderMainMenu(BYTE bMenuPage)
         StartNewGame(GAME_MODE_NORMAL);
         break;
     case MENU_COMMAND_CONTINUE_NORMAL:
-        ContinueGame(GAME_MODE_NORMAL);
+    case MENU_COMMAND_CONTINUE_TIMED:
+        // A save that cannot be continued is named on the page, which offers a new game in its place.
+        if (ContinueGame(iCommand == MENU_COMMAND_CONTINUE_NORMAL ? GAME_MODE_NORMAL : GAME_MODE_TIMED) < 0)
+            m_pMenus->ShowPage(m_pMenus->m_nCurrentPage);
         break;
     case MENU_COMMAND_NEW_TIMED:
         StartNewGame(GAME_MODE_TIMED);
-        break;
-    case MENU_COMMAND_CONTINUE_TIMED:
-        ContinueGame(GAME_MODE_TIMED);
         break;
     case MENU_COMMAND_MORE_BONUS:
         ShowMoreBonus();
@@ -1395,8 +1397,9 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
             m_pBackground->RenderFade(255);
     }
     else if (!bQueued && pLevel && pData->m_iMode != GAME_MODE_BONUS && pData->m_iMode >= 0 &&
-             pData->m_iMode < INT(GAME_MODE_COUNT) && !bHudHidden)
+             pData->m_iMode < INT(GAME_MODE_COUNT) && !bHudHidden && !(m_pToolbar && m_pToolbar->m_bChanging))
     {
+        // The tutorial waits for the list to settle: its pages show the list and tell what it holds.
         const DWORD dwKind = pLevel->GetTutorialKind();
         if (dwKind < TUTORIAL_KIND_COUNT &&
             !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind])

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Result.h"
 #include "engine/core/Text.h"
+#include "engine/core/TimerFactor.h"
 #include "engine/services/BrightnessManager.h"
 #include "engine/services/MusicManager.h"
 #include "engine/services/SoundsManager.h"
@@ -48,8 +49,10 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
         FormatString(szApplication, MAX_PATH, u"%s%s/%s/", szFolder, kCollectionFolder, m_szAppName) >= 0 &&
         FormatString(szPath, MAX_PATH, u"%s%s/%s/%s.v2.%s", szFolder, kCollectionFolder, m_szAppName, m_szAppName,
                      pszFileName) >= 0;
+    CopyString(m_szUserFolder, MAX_PATH, bNamed ? szApplication : u"APPDATA");
     if (!bNamed || !EnsureFolder(szCollection) || !EnsureFolder(szApplication))
     {
+        m_dwUserFolderError = bNamed ? GetLastError() : ERROR_ENVVAR_NOT_FOUND;
         // Without the folder no option or save is ever written: the log says so, once.
         if (!m_bUserFolderFailed)
             WriteLog(m_pSharedInfos->m_szLogPath, 1,
@@ -71,26 +74,50 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
     return RESULT_OK;
 }
 
-HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, DWORD dwFlags,
-                                           const std::function<bool(CStream*)>& write)
+HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, const std::function<bool(CStream*)>& write)
 {
     // Written beside the target first, then put in its place in one step once it is on the disk: a failed write,
     // a crash or a power cut leaves the old file or the whole new one.
     WCHAR szTemporary[MAX_PATH];
     if (FormatString(szTemporary, MAX_PATH, u"%s.tmp", pszPath) < 0)
-        return RESULT_FAILED;
-    DeleteFileW(szTemporary);
-    CFileStream stream(STREAM_WRITE | dwFlags, szTemporary);
-    if (stream.Open() < 0)
-        return RESULT_FAILED;
-    const bool bWritten = write(&stream);
-    const bool bClosed = stream.Close() >= 0;
-    if (!bWritten || !bClosed || !MoveFileExW(szTemporary, pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        DeleteFileW(szTemporary);
+        m_dwSaveError = ERROR_INVALID_PARAMETER;
         return RESULT_FAILED;
     }
-    return RESULT_OK;
+    DeleteFileW(szTemporary);
+    CFileStream stream(STREAM_WRITE | STREAM_OWNER_ONLY, szTemporary);
+    if (stream.Open() < 0)
+    {
+        m_dwSaveError = GetLastError();
+        return RESULT_FAILED;
+    }
+    const bool bWritten = write(&stream);
+    const bool bClosed = stream.Close() >= 0;
+    DWORD dwError = ERROR_SUCCESS;
+    if (!bWritten || !bClosed)
+        _get_doserrno(&dwError);
+    else if (!MoveFileExW(szTemporary, pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        dwError = GetLastError();
+    else
+        return RESULT_OK;
+    m_dwSaveError = dwError;
+    DeleteFileW(szTemporary);
+    return RESULT_FAILED;
+}
+
+void CHiddenObjectsWorld::NoteSaveFailure()
+{
+    ++m_dwFailedSaves;
+    WriteLog(m_pSharedInfos->m_szLogPath, 1, u"# CHiddenObjectsWorld: a save into \"%s\" failed (error %u)\n",
+             m_szUserFolder, static_cast<unsigned>(m_dwSaveError));
+    // The player hears of it once during the play (the unload's saves tell it again at the quit); the game goes on.
+    if (m_bUnloading || m_bSaveFailureTold || !m_pMenus)
+        return;
+    m_bSaveFailureTold = 1;
+    m_pMenus->TellSaveFailure(m_szUserFolder, m_dwSaveError, 0);
+    // The time the message stood on the screen is no play time.
+    if (m_pTimerFactor)
+        m_pTimerFactor->Tick();
 }
 
 HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
@@ -151,31 +178,40 @@ HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
 HRESULT CHiddenObjectsWorld::SaveOptions()
 {
     WCHAR szPath[MAX_PATH];
-    if (!GameData() || GetUserFilePath(kOptionsFile, 1, szPath) < 0)
+    if (!GameData())
         return RESULT_FAILED;
+    if (GetUserFilePath(kOptionsFile, 1, szPath) < 0)
+    {
+        m_dwSaveError = m_dwUserFolderError;
+        NoteSaveFailure();
+        return RESULT_FAILED;
+    }
     if (!m_pStringsManager || !m_pBrightnessManager || (m_pAudioEngine && (!m_pMusicManager || !m_pSoundsManager)))
         return RESULT_FAILED;
-    // The file holds the account: it is created for its owner alone.
     CHiddenObjectsWorld* pWorld = this;
-    return WriteUserFile(szPath, STREAM_OWNER_ONLY,
-                         [pWorld](CStream* pStream)
-                         {
-                             SGameData* d = pWorld->GameData();
-                             SOptionsFields f = {};
-                             f.bFullscreen = pWorld->m_pSharedInfos->m_bFullscreen;
-                             f.iLanguage = pWorld->m_pStringsManager->m_iLanguage;
-                             f.byProfile = d->m_byProfile;
-                             const bool bAudio = pWorld->m_pAudioEngine != nullptr;
-                             f.fMusicVolume = bAudio ? pWorld->m_pMusicManager->m_fMusicVolume : 1.0f;
-                             f.fSoundVolume = bAudio ? pWorld->m_pSoundsManager->m_fSoundsVolume : 1.0f;
-                             f.byBrightness = static_cast<BYTE>(pWorld->m_pBrightnessManager->m_wBrightness & 0xFF);
-                             std::memcpy(f.szProfileNames, d->m_szProfileNames, sizeof(f.szProfileNames));
-                             f.bAccount = d->m_bAccount;
-                             CopyString(f.szLogin, LOGIN_UNITS, d->m_szLogin);
-                             CopyString(f.szPassword, PASSWORD_UNITS, d->m_szPassword);
-                             CopyString(f.szEmail, EMAIL_UNITS, d->m_szEmail);
-                             return WriteOptionsFields(pStream, f);
-                         });
+    const HRESULT hr = WriteUserFile(szPath,
+                                     [pWorld](CStream* pStream)
+                                     {
+                                         SGameData* d = pWorld->GameData();
+                                         SOptionsFields f = {};
+                                         f.bFullscreen = pWorld->m_pSharedInfos->m_bFullscreen;
+                                         f.iLanguage = pWorld->m_pStringsManager->m_iLanguage;
+                                         f.byProfile = d->m_byProfile;
+                                         const bool bAudio = pWorld->m_pAudioEngine != nullptr;
+                                         f.fMusicVolume = bAudio ? pWorld->m_pMusicManager->m_fMusicVolume : 1.0f;
+                                         f.fSoundVolume = bAudio ? pWorld->m_pSoundsManager->m_fSoundsVolume : 1.0f;
+                                         f.byBrightness =
+                                             static_cast<BYTE>(pWorld->m_pBrightnessManager->m_wBrightness & 0xFF);
+                                         std::memcpy(f.szProfileNames, d->m_szProfileNames, sizeof(f.szProfileNames));
+                                         f.bAccount = d->m_bAccount;
+                                         CopyString(f.szLogin, LOGIN_UNITS, d->m_szLogin);
+                                         CopyString(f.szPassword, PASSWORD_UNITS, d->m_szPassword);
+                                         CopyString(f.szEmail, EMAIL_UNITS, d->m_szEmail);
+                                         return WriteOptionsFields(pStream, f);
+                                     });
+    if (hr < 0)
+        NoteSaveFailure();
+    return hr;
 }
 
 HRESULT CHiddenObjectsWorld::LoadPrefetchParams()

@@ -1,6 +1,8 @@
 // CHiddenObjectsWorld: the profile saves (record and game state), the virgin profile, erasing and play time.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "engine/core/BufferStream.h"
 #include "engine/core/DataHeader.h"
@@ -34,12 +36,16 @@ bool IsIndexOrNone(INT i, DWORD dwCount)
     return i == -1 || (i >= 0 && static_cast<DWORD>(i) < dwCount);
 }
 
-// The steps of the components' part of the game state (CHiddenObjectsWorld::CountStateParts): three
-// components, then the tooltips, the levels and the progress.
-constexpr DWORD STATE_PART_HINT = 0;
-constexpr DWORD STATE_PART_TOOLBAR = 1;
-constexpr DWORD STATE_PART_CLOCK = 2;
-constexpr DWORD STATE_PART_FIRST_ELEMENT = 3;
+// The components' part of the game state: the hint, the toolbar and the clock (fields 24 to 26), each tooltip's and
+// each level's state (27, 28), then the progress (29).
+constexpr DWORD COMPONENT_PARTS = 3;
+constexpr DWORD HINT_FIELD = 24, TOOLTIP_STATES_FIELD = 27, LEVEL_STATES_FIELD = 28, PROGRESS_FIELD = 29;
+
+// The writer of a user file that holds these bytes.
+std::function<bool(CStream*)> WriteBytes(const std::vector<BYTE>& bytes)
+{
+    return [&bytes](CStream* pStream) { return pStream->Write(bytes.data(), 1, static_cast<DWORD>(bytes.size())); };
+}
 } // namespace
 
 bool CHiddenObjectsWorld::FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const
@@ -65,67 +71,86 @@ void CHiddenObjectsWorld::TakeWorldState(SProfileWorldState* s) const
     s->iInGameStringId = m_pInGameText ? m_pInGameText->m_nStringIndex : -1;
 }
 
-bool CHiddenObjectsWorld::IsWorldStateValid(const SProfileWorldState& s) const
+DWORD CHiddenObjectsWorld::FindInvalidWorldStateField(const SProfileWorldState& s) const
 {
-    if (!IsIndexOrNone(s.iLevel, m_dwLevelCount) || !IsIndexOrNone(s.iRequestedLevel, m_dwLevelCount))
-        return false;
+    if (!IsIndexOrNone(s.iLevel, m_dwLevelCount))
+        return PROFILE_FIRST_STATE_FIELD;
+    if (!IsIndexOrNone(s.iRequestedLevel, m_dwLevelCount))
+        return PROFILE_FIRST_STATE_FIELD + 1;
     // A requested stage belongs to the requested level, else to the current one; without a level there is none.
     const INT iStageLevel = s.iRequestedLevel != -1 ? s.iRequestedLevel : s.iLevel;
-    if (iStageLevel == -1)
-        return s.iRequestedStage == -1;
-    const CLevel* pLevel = m_ppLevels ? m_ppLevels[iStageLevel] : nullptr;
-    return pLevel && IsIndexOrNone(s.iRequestedStage, pLevel->m_dwStageCount);
+    const CLevel* pLevel = iStageLevel != -1 && m_ppLevels ? m_ppLevels[iStageLevel] : nullptr;
+    const bool bStage = iStageLevel == -1 ? s.iRequestedStage == -1
+                                          : pLevel && IsIndexOrNone(s.iRequestedStage, pLevel->m_dwStageCount);
+    return bStage ? 0 : PROFILE_FIRST_STATE_FIELD + 2;
 }
 
 DWORD CHiddenObjectsWorld::CountStateParts(INT iLevel) const
 {
-    return STATE_PART_FIRST_ELEMENT + m_dwTooltipCount + m_dwLevelCount + (iLevel != -1 ? 1 : 0);
+    return COMPONENT_PARTS + m_dwTooltipCount + m_dwLevelCount + (iLevel != -1 ? 1 + m_dwTooltipCount : 0);
+}
+
+SProfileStatePart CHiddenObjectsWorld::DescribeStatePart(DWORD dwPart) const
+{
+    if (dwPart < COMPONENT_PARTS)
+        return {EProfileStatePart(PROFILE_PART_HINT + dwPart), 0, HINT_FIELD + dwPart};
+    DWORD i = dwPart - COMPONENT_PARTS;
+    if (i < m_dwTooltipCount)
+        return {PROFILE_PART_TOOLTIP_STATE, i, TOOLTIP_STATES_FIELD};
+    i -= m_dwTooltipCount;
+    if (i < m_dwLevelCount)
+        return {PROFILE_PART_LEVEL_STATE, i, LEVEL_STATES_FIELD};
+    i -= m_dwLevelCount;
+    return i == 0 ? SProfileStatePart{PROFILE_PART_LEVEL_PROGRESS, 0, PROGRESS_FIELD}
+                  : SProfileStatePart{PROFILE_PART_TOOLTIP_PROGRESS, i - 1, PROGRESS_FIELD};
 }
 
 HRESULT CHiddenObjectsWorld::WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel)
 {
-    if (dwPart == STATE_PART_HINT)
-        return m_pHint->WriteState(pStream);
-    if (dwPart == STATE_PART_TOOLBAR)
-        return m_pToolbar->WriteState(pStream);
-    if (dwPart == STATE_PART_CLOCK)
-        return m_pClock->WriteState(pStream);
-    DWORD i = dwPart - STATE_PART_FIRST_ELEMENT;
-    if (i < m_dwTooltipCount)
-        return m_ppTooltips[i]->m_dwSaved ? m_ppTooltips[i]->WriteState(pStream) : RESULT_OK;
-    i -= m_dwTooltipCount;
-    if (i < m_dwLevelCount)
-        return m_ppLevels[i]->m_dwSaved ? m_ppLevels[i]->WriteState(pStream) : RESULT_OK;
-    if (m_ppLevels[iLevel]->WriteProgress(pStream) < 0)
-        return RESULT_FAILED;
-    for (DWORD t = 0; t < m_dwTooltipCount; ++t)
+    const SProfileStatePart part = DescribeStatePart(dwPart);
+    switch (part.eKind)
     {
-        if (m_ppTooltips[t]->WriteProgress(pStream) < 0)
-            return RESULT_FAILED;
+    case PROFILE_PART_HINT:
+        return m_pHint->WriteState(pStream);
+    case PROFILE_PART_TOOLBAR:
+        return m_pToolbar->WriteState(pStream);
+    case PROFILE_PART_CLOCK:
+        return m_pClock->WriteState(pStream);
+    case PROFILE_PART_TOOLTIP_STATE:
+        return m_ppTooltips[part.dwIndex]->m_dwSaved ? m_ppTooltips[part.dwIndex]->WriteState(pStream) : RESULT_OK;
+    case PROFILE_PART_LEVEL_STATE:
+        return m_ppLevels[part.dwIndex]->m_dwSaved ? m_ppLevels[part.dwIndex]->WriteState(pStream) : RESULT_OK;
+    case PROFILE_PART_LEVEL_PROGRESS:
+        return m_ppLevels[iLevel]->WriteProgress(pStream);
+    case PROFILE_PART_TOOLTIP_PROGRESS:
+        return m_ppTooltips[part.dwIndex]->WriteProgress(pStream);
     }
-    return RESULT_OK;
+    return RESULT_FAILED;
 }
 
 HRESULT CHiddenObjectsWorld::ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion)
 {
-    if (dwPart == STATE_PART_HINT)
+    const SProfileStatePart part = DescribeStatePart(dwPart);
+    switch (part.eKind)
+    {
+    case PROFILE_PART_HINT:
         return m_pHint->ReadState(pStream);
-    if (dwPart == STATE_PART_TOOLBAR)
+    case PROFILE_PART_TOOLBAR:
         return m_pToolbar->ReadState(pStream);
-    if (dwPart == STATE_PART_CLOCK)
+    case PROFILE_PART_CLOCK:
         return m_pClock->ReadState(pStream, dwVersion);
-    DWORD i = dwPart - STATE_PART_FIRST_ELEMENT;
-    if (i < m_dwTooltipCount)
-        return m_ppTooltips[i]->m_dwSaved ? m_ppTooltips[i]->ReadState(pStream, dwVersion) : RESULT_OK;
-    i -= m_dwTooltipCount;
-    if (i < m_dwLevelCount)
-        return m_ppLevels[i]->m_dwSaved ? m_ppLevels[i]->ReadState(pStream, dwVersion) : RESULT_OK;
-    if (m_ppLevels[iLevel]->ReadProgress(pStream, dwVersion) < 0)
-        return RESULT_FAILED;
-    // The tooltips' progress follows the level's; a tooltip that cannot read its own keeps the game going.
-    for (DWORD t = 0; t < m_dwTooltipCount; ++t)
-        m_ppTooltips[t]->ReadProgress(pStream, dwVersion);
-    return RESULT_OK;
+    case PROFILE_PART_TOOLTIP_STATE:
+        return m_ppTooltips[part.dwIndex]->m_dwSaved ? m_ppTooltips[part.dwIndex]->ReadState(pStream, dwVersion)
+                                                     : RESULT_OK;
+    case PROFILE_PART_LEVEL_STATE:
+        return m_ppLevels[part.dwIndex]->m_dwSaved ? m_ppLevels[part.dwIndex]->ReadState(pStream, dwVersion)
+                                                   : RESULT_OK;
+    case PROFILE_PART_LEVEL_PROGRESS:
+        return m_ppLevels[iLevel]->ReadProgress(pStream, dwVersion);
+    case PROFILE_PART_TOOLTIP_PROGRESS:
+        return m_ppTooltips[part.dwIndex]->ReadProgress(pStream, dwVersion);
+    }
+    return RESULT_FAILED;
 }
 
 HRESULT CHiddenObjectsWorld::SaveProfile(CStream* pStream, SProgressRecord* pRecord)
@@ -152,12 +177,13 @@ HRESULT CHiddenObjectsWorld::SaveProfile(CStream* pStream, SProgressRecord* pRec
 
 HRESULT CHiddenObjectsWorld::LoadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce)
 {
-    return ReadProfile(pStream, pRecord, bReadState, bForce, false);
+    return ReadProfile(pStream, pRecord, bReadState, bForce, 0);
 }
 
 HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce,
-                                         bool bNeedLevel)
+                                         DWORD dwHow)
 {
+    const bool bNeedLevel = (dwHow & PROFILE_READ_GAME) != 0;
     SGameData* d = GameData();
     const WCHAR* pszLog = m_pSharedInfos->m_szLogPath;
     if (!pStream || !pRecord || !d)
@@ -217,7 +243,7 @@ HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRec
     SProfileWorldState state = {};
     if (ReadProfileWorldState(pStream, &state) != 10)
         return RESULT_FAILED;
-    if (!IsWorldStateValid(state) || (bNeedLevel && state.iLevel == -1))
+    if (FindInvalidWorldStateField(state) != 0 || (bNeedLevel && state.iLevel == -1))
     {
         WriteLog(pszLog, 0, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile level or stage is invalid !!!\n");
         return RESULT_FAILED;
@@ -234,11 +260,10 @@ HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRec
         if (WriteStatePart(&kept, dwPart, state.iLevel) < 0)
             return RESULT_FAILED;
     }
-    for (DWORD dwPart = 0; dwPart < nParts; ++dwPart)
+    // Puts back the parts before dwEnd as they were kept.
+    auto PutBack = [&](DWORD dwEnd)
     {
-        if (ReadStatePart(pStream, dwPart, state.iLevel, head.wVersion) >= 0)
-            continue;
-        for (DWORD dwBack = 0; dwBack <= dwPart; ++dwBack)
+        for (DWORD dwBack = 0; dwBack < dwEnd; ++dwBack)
         {
             if (ReadStatePart(&kept, dwBack, state.iLevel, PROFILE_VERSION) < 0)
             {
@@ -248,8 +273,20 @@ HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRec
                 return RESULT_FAILED;
             }
         }
-        return RESULT_FAILED;
+        return RESULT_OK;
+    };
+    for (DWORD dwPart = 0; dwPart < nParts; ++dwPart)
+    {
+        if (ReadStatePart(pStream, dwPart, state.iLevel, head.wVersion) < 0 &&
+            !IsToleratedStatePart(DescribeStatePart(dwPart)))
+        {
+            PutBack(dwPart + 1);
+            return RESULT_FAILED;
+        }
     }
+    // A check reads the whole game and leaves the world as it was.
+    if ((dwHow & PROFILE_READ_CHECK) == PROFILE_READ_CHECK)
+        return PutBack(nParts);
 
     // Every part was read: the world's members and texts follow.
     CPopupText* const pTexts[4] = {m_pWaitingText, m_pLevelIntroText, m_pInGameText, m_pTutorialText};
@@ -278,28 +315,121 @@ HRESULT CHiddenObjectsWorld::ReadProfile(CStream* pStream, SProgressRecord* pRec
 
 HRESULT CHiddenObjectsWorld::SaveProfileFile(INT iMode, INT iSlot)
 {
-    WCHAR szName[MAX_PATH], szPath[MAX_PATH];
-    if (!GameData() || !FormatProfileName(iMode, iSlot, szName) || GetUserFilePath(szName, 1, szPath) < 0)
+    WCHAR szName[MAX_PATH];
+    if (!GameData() || !FormatProfileName(iMode, iSlot, szName))
         return RESULT_FAILED;
-    SProgressRecord* pRecord = &GameData()->m_records[iMode][iSlot];
-    return WriteUserFile(szPath, 0, [this, pRecord](CStream* pStream) { return SaveProfile(pStream, pRecord) >= 0; });
+    // The whole save is made first: when it cannot reach the disk it is kept, and Continue finds the game in it.
+    CBufferStream save;
+    if (SaveProfile(&save, &GameData()->m_records[iMode][iSlot]) < 0)
+        return RESULT_FAILED;
+    // Whatever was damaged in the file gives way to this game.
+    m_abSaveDamaged[iMode][iSlot] = 0;
+    std::vector<BYTE>& unsaved = m_unsavedGames[iMode][iSlot];
+    if (!WriteProfileBytes(iMode, iSlot, save.Bytes()))
+    {
+        unsaved = save.Bytes();
+        return RESULT_FAILED;
+    }
+    unsaved.clear();
+    return RESULT_OK;
+}
+
+bool CHiddenObjectsWorld::WriteProfileBytes(INT iMode, INT iSlot, const std::vector<BYTE>& bytes)
+{
+    WCHAR szName[MAX_PATH], szPath[MAX_PATH];
+    if (!FormatProfileName(iMode, iSlot, szName))
+        return false;
+    if (GetUserFilePath(szName, 1, szPath) < 0)
+        m_dwSaveError = m_dwUserFolderError;
+    else if (WriteUserFile(szPath, WriteBytes(bytes)) >= 0)
+        return true;
+    NoteSaveFailure();
+    return false;
+}
+
+void CHiddenObjectsWorld::WriteUnsavedGames()
+{
+    const SGameData* d = GameData();
+    for (INT iMode = GAME_MODE_NORMAL; iMode <= GAME_MODE_TIMED; ++iMode)
+        for (INT iSlot = 0; iSlot < static_cast<INT>(PROFILE_SLOT_COUNT); ++iSlot)
+        {
+            // The game in the world has just been saved (or kept again) on its own.
+            std::vector<BYTE>& unsaved = m_unsavedGames[iMode][iSlot];
+            const bool bCurrent = d && d->m_iMode == iMode && d->m_byProfile == iSlot;
+            if (!bCurrent && !unsaved.empty() && WriteProfileBytes(iMode, iSlot, unsaved))
+                unsaved.clear();
+        }
+}
+
+bool CHiddenObjectsWorld::IsSaveDamaged(INT iMode, INT iSlot) const
+{
+    return iMode >= GAME_MODE_NORMAL && iMode <= GAME_MODE_TIMED && iSlot >= 0 &&
+           iSlot < static_cast<INT>(PROFILE_SLOT_COUNT) && m_abSaveDamaged[iMode][iSlot];
+}
+
+void CHiddenObjectsWorld::KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* pszPath)
+{
+    m_abSaveDamaged[iMode][iSlot] = 1;
+    // Saves are a few kilobytes; a file far beyond that is not copied whole into memory.
+    constexpr DWORD MAX_COPIED_BYTES = 64u << 20;
+    std::vector<BYTE> bytes;
+    CFileStream file(STREAM_READ, pszPath);
+    if (file.Open() >= 0)
+    {
+        const DWORD n = file.GetBytesLeft();
+        if (n != STREAM_BYTES_UNKNOWN && n <= MAX_COPIED_BYTES)
+        {
+            bytes.resize(n);
+            if (n && !file.Read(bytes.data(), 1, n))
+                bytes.clear();
+        }
+        file.Close();
+    }
+    WCHAR szCopy[MAX_PATH] = {};
+    const bool bKept = !bytes.empty() && FormatString(szCopy, MAX_PATH, u"%s.damaged", pszPath) >= 0 &&
+                       WriteUserFile(szCopy, WriteBytes(bytes)) >= 0;
+    WriteLog(m_pSharedInfos->m_szLogPath, 1,
+             bKept ? u"# CHiddenObjectsWorld: the saved game \"%s\" cannot be read back: a copy is kept as \"%s\"\n"
+                   : u"# CHiddenObjectsWorld: the saved game \"%s\" cannot be read back, and no copy of it could be "
+                     u"kept\n",
+             pszPath, szCopy);
 }
 
 HRESULT CHiddenObjectsWorld::LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState)
 {
-    return ReadProfileFile(iMode, iSlot, bReadState, false);
+    return ReadProfileFile(iMode, iSlot, bReadState, 0);
 }
 
-HRESULT CHiddenObjectsWorld::ReadProfileFile(INT iMode, INT iSlot, BYTE bReadState, bool bNeedLevel)
+HRESULT CHiddenObjectsWorld::ReadProfileFile(INT iMode, INT iSlot, BYTE bReadState, DWORD dwHow)
 {
     WCHAR szName[MAX_PATH], szPath[MAX_PATH];
-    if (!GameData() || !FormatProfileName(iMode, iSlot, szName) || GetUserFilePath(szName, 0, szPath) < 0)
+    if (!GameData() || !FormatProfileName(iMode, iSlot, szName))
+        return RESULT_FAILED;
+    SProgressRecord* pRecord = &GameData()->m_records[iMode][iSlot];
+    // A game to continue whose save could not be written is read from what was kept of it.
+    if ((dwHow & PROFILE_READ_GAME) && !m_unsavedGames[iMode][iSlot].empty())
+    {
+        CBufferStream unsaved(m_unsavedGames[iMode][iSlot]);
+        return ReadProfile(&unsaved, pRecord, bReadState, 0, dwHow);
+    }
+    if (GetUserFilePath(szName, 0, szPath) < 0)
         return RESULT_FAILED;
     CFileStream stream(STREAM_READ, szPath);
     if (stream.Open() < 0)
+    {
+        // A game to continue whose save has gone cannot be continued either.
+        if ((dwHow & PROFILE_READ_GAME) && pRecord->m_bUsed)
+            m_abSaveDamaged[iMode][iSlot] = 1;
         return RESULT_FAILED;
-    const HRESULT hr = ReadProfile(&stream, &GameData()->m_records[iMode][iSlot], bReadState, 0, bNeedLevel);
+    }
+    // An emptied file is an erased game, not a damaged one.
+    const bool bEmpty = stream.GetBytesLeft() == 0;
+    const HRESULT hr = ReadProfile(&stream, pRecord, bReadState, 0, dwHow);
     stream.Close();
+    if (hr < 0 && !bEmpty)
+        KeepDamagedSave(iMode, iSlot, szPath);
+    else if (hr >= 0 && (dwHow & PROFILE_READ_GAME))
+        m_abSaveDamaged[iMode][iSlot] = 0;
     return hr;
 }
 
@@ -325,13 +455,24 @@ HRESULT CHiddenObjectsWorld::EraseProfile(INT iMode, INT iSlot, BYTE bClearName)
             hr = RESULT_FAILED;
         else
         {
-            CFileStream file(STREAM_WRITE, szPath);
+            CFileStream file(STREAM_WRITE | STREAM_OWNER_ONLY, szPath);
             if (file.Open() < 0 || file.Close() < 0)
                 hr = RESULT_FAILED;
         }
+        m_unsavedGames[iMode][iSlot].clear();
+        m_abSaveDamaged[iMode][iSlot] = 0;
     }
+    // The erased game leaves the world too, so that nothing (the quit, say) writes it again.
+    if (d->m_iMode == iMode && d->m_byProfile == iSlot)
+        DropGame();
     if (bClearName)
+    {
+        // A name is written to the options as soon as it changes.
+        const bool bNamed = d->m_szProfileNames[iSlot][0] != 0;
         std::memset(d->m_szProfileNames[iSlot], 0, sizeof(d->m_szProfileNames[iSlot]));
+        if (bNamed)
+            SaveOptions();
+    }
     SProgressRecord* pRecord = &d->m_records[iMode][iSlot];
     ResetProgressRecord(pRecord, m_dwLevelCount);
     std::memset(pRecord->m_bTutorialSeen, 0, sizeof(pRecord->m_bTutorialSeen));

@@ -3,7 +3,13 @@
 # JOBS: parallel builds and tests (all cores unless the caller sets it, as on a machine shared with other builds).
 JOBS=${JOBS:-$(nproc)}
 export ALSOFT_DRIVERS=null
+# No session bus: SDL's video start looks for one, and libdbus, finding no address, tries to autolaunch a bus (and
+# leaks a buffer when it cannot); the tests reach no desktop's bus.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-bus
 export BRANNOC_NONINTERACTIVE=1
+# These scripts give the tests a display, GL and the demo data: a test that cannot have them fails with its reason
+# instead of skipping (which ctest counts as a pass).
+export BRANNOC_TESTS_MUST_RUN=1
 
 # The benchmarks are built here (scripts/bench.sh runs them), never timed.
 build_plain() {
@@ -24,10 +30,26 @@ build_sanitized() {
 # are the chunk's own header: the leak check at exit then scans from a small garbage address and its tracer
 # crashes ("Tracer caught signal 11"). Without the interceptor the check skips only the dynamic TLS blocks, which
 # belong to the libraries loaded at run time (the program's own thread-local data is in the static block).
+# LeakSanitizer: tests/lsan.supp names the drivers' and toolkits' own functions whose leaks are theirs (a line naming
+# a whole library would also hide what the project makes through it and never frees); print_suppressions=1 makes
+# each process list what its suppressions hid, which print_leak_suppressions sums up after a run.
 use_sanitizer_options() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
-  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+}
+
+# print_leak_suppressions BUILD_DIR: the leaks that the suppressions hid in the build's last ctest run, summed over
+# its processes, a line for each suppression: the leaks, their bytes and the suppression.
+print_leak_suppressions() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  echo "== leaks hidden by tests/lsan.supp in the last run of $1 (leaks, bytes, suppression):"
+  awk '/^Suppressions used:/ { on = 1; next }
+       on && /^-+$/ { on = 0; next }
+       on && $1 ~ /^[0-9]+$/ { count[$3] += $1; bytes[$3] += $2 }
+       END { for (s in count) printf "%8d %12d %s\n", count[s], bytes[s], s
+             if (length(count) == 0) print "       0            0 (no suppression was used)" }' "$log" | sort -k3
 }
 
 # on_virtual_screen COMMAND...: the command under a virtual X screen of its own. -noreset: an X server resets

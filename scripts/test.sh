@@ -13,7 +13,10 @@ if [ "${BRANNOC_SKIP_SANITIZE:-0}" != 1 ]; then
   build_sanitized
   use_sanitizer_options
   # The end-to-end plays run in the plain build only.
-  run_ctest build-asan "$JOBS" -LE e2e
+  status=0
+  run_ctest build-asan "$JOBS" -LE e2e || status=$?
+  print_leak_suppressions build-asan
+  [ "$status" = 0 ] || exit "$status"
   bash scripts/fuzz.sh build-asan 20
 fi
 echo "all tests passed"

@@ -1253,22 +1253,26 @@ void DrawLevel(const SLevelSource& level, CPictureWriter& writer, std::vector<SR
                              }
                          }
                      });
-    // The level-intro backdrop: the scene stretched over the screen's square picture, darkened.
-    auto composite = [&](cairo_t* cr, bool bOutlines)
+    // The scene: its background, then (unless the room alone is asked for) its objects and signs, then its
+    // foreground.
+    auto composite = [&](cairo_t* cr, bool bRoomOnly, bool bOutlines)
     {
         cairo_set_source_surface(cr, pBackSurface, 0, 0);
         cairo_paint(cr);
-        cairo_set_source_surface(cr, pObjects, 0, 0);
-        cairo_paint(cr);
-        for (auto& [pObject, pSign] : signs)
+        if (!bRoomOnly)
         {
-            cairo_save(cr);
-            cairo_translate(cr, pObject->rect.x, pObject->rect.y);
-            cairo_scale(cr, pObject->rect.w / static_cast<double>(cairo_image_surface_get_width(pSign)),
-                        pObject->rect.h / static_cast<double>(cairo_image_surface_get_height(pSign)));
-            cairo_set_source_surface(cr, pSign, 0, 0);
+            cairo_set_source_surface(cr, pObjects, 0, 0);
             cairo_paint(cr);
-            cairo_restore(cr);
+            for (auto& [pObject, pSign] : signs)
+            {
+                cairo_save(cr);
+                cairo_translate(cr, pObject->rect.x, pObject->rect.y);
+                cairo_scale(cr, pObject->rect.w / static_cast<double>(cairo_image_surface_get_width(pSign)),
+                            pObject->rect.h / static_cast<double>(cairo_image_surface_get_height(pSign)));
+                cairo_set_source_surface(cr, pSign, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
         }
         if (pFront)
         {
@@ -1284,13 +1288,15 @@ void DrawLevel(const SLevelSource& level, CPictureWriter& writer, std::vector<SR
     for (const SSourceNode* pStage : level.root.Children("stage"))
         if (const SSourceNode* p = pStage->Child("intro-picture"); p && !p->args.empty())
             pIntro = &p->args[0];
+    // The level-intro backdrop, shared by the level's stages and languages: the room alone (no object that a
+    // stage may have found, no sign's lettering), stretched over the screen's square picture and darkened.
     if (pIntro)
         writer.Write(*pIntro, 1024, 1024,
                      [&](cairo_t* cr)
                      {
                          cairo_save(cr);
                          cairo_scale(cr, 1.0, 1024.0 / 768.0);
-                         composite(cr, false);
+                         composite(cr, true, false);
                          cairo_restore(cr);
                          SetColor(cr, Rgb(0x0E0814, 0.55));
                          cairo_paint(cr);
@@ -1298,7 +1304,7 @@ void DrawLevel(const SLevelSource& level, CPictureWriter& writer, std::vector<SR
                      });
     cairo_surface_t* pReviewSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1024, 768);
     cairo_t* cr = cairo_create(pReviewSurface);
-    composite(cr, level.strType == "hidden" || level.strType == "shoot");
+    composite(cr, false, level.strType == "hidden" || level.strType == "shoot");
     // The mini-game boards: the picture their area cuts up, laid over the area.
     for (const SObjectSource& o : level.objects)
     {

@@ -453,7 +453,14 @@ public:
                 Problem(pStart ? pStart->iLine : 0, "a tooltip starts hidden: its level's stages show it");
         }
         else
+        {
             TooltipsShown(element);
+            // A mode that goes on to another stage ends with the stage's leave text; its own end text never shows.
+            for (const SSourceNode* pStage : element.root.Children("stage"))
+                for (const SSourceNode* pMode : pStage->Children("mode"))
+                    if (pMode->Field("next-stage") && pMode->FieldOr("end-text", "-") != "-")
+                        Problem(pMode->iLine, "a mode that goes on to another stage never shows its end text");
+        }
     }
 
 private:

@@ -80,8 +80,8 @@ public:
 private:
     // A dialog text read page by page: each page is left to appear whole, then "next" (Space) goes on.
     // With bSpare, one more "next" follows, for a text that came up late (never before a tutorial: there it would
-    // turn a page).
-    void Read(const std::string& strKey, bool bSpare = true);
+    // turn a page). strSnap, when given, names the snap of the first page shown whole.
+    void Read(const std::string& strKey, bool bSpare = true, const std::string& strSnap = "");
     // The tutorial of a kind not yet seen comes up once the texts are read: it is closed at once.
     void CloseTutorial();
     bool PlayHidden(const SLevelSource& level, int iLevel);
@@ -108,6 +108,11 @@ private:
     std::string& m_strError;
     // Tutorial kinds the profile has seen (hidden-object kinds 0 to 3, the mini-games 4 to 7).
     std::set<int> m_seen;
+    // Keys may have gone to texts that the script has still to read (after the quiz, whose answers stand in a
+    // random order): up to the next objective, no snap of a text can say what it shows.
+    bool m_bKeysAhead = false;
+    // The snap of an objective shown as the stage's intro, unless keys may have run ahead of the texts.
+    std::string IntroSnap(const std::string& strName);
     // Tooltips on the screen (a hidden one neither shows nor opens): the tooltip's start, then the stages' entry
     // actions and the ends of the modes.
     std::set<std::string> m_shownTooltips;
@@ -120,26 +125,38 @@ private:
     void PlaceTabs();
 };
 
-void CPlayer::Read(const std::string& strKey, bool bSpare)
+void CPlayer::Read(const std::string& strKey, bool bSpare, const std::string& strSnap)
 {
     if (strKey.empty() || strKey == "-")
         return;
+    // A text read right after another comes up as soon as that one goes: the other's spare "next" would dismiss it.
+    m_s.Forgive();
     auto it = m_texts.find(strKey);
     const std::string strText = it == m_texts.end() ? std::string("MISSING STRING !!!") : it->second;
     m_s.Wait(kFramesBeforeText);
+    bool bFirst = true;
     for (const std::string& page : Pages(strText))
     {
-        m_s.Wait(kFramesPerPage + PageLength(page) / 2);
-        m_s.Key(kVkSpace);
-    }
-    // Once more, for a text that came up later than its time: on the game's screen the key does nothing.
-    if (bSpare)
-    {
-        m_s.Wait(kFramesPerPage + 20);
+        // The snap is the picture of the frame before the key's.
+        m_s.Wait(kFramesPerPage + PageLength(page) / 2 - 1);
+        if (bFirst && !strSnap.empty())
+            m_s.Snap(strSnap + ".png");
+        bFirst = false;
+        m_s.Wait(1);
         m_s.Key(kVkSpace);
     }
     // The text fades out before the scene takes clicks again.
     m_s.Wait(kFramesAfterText);
+    // Once more, for a text that came up later than its time: on the game's screen the key does nothing.
+    if (bSpare)
+        m_s.Owe(kFramesPerPage + 20 - kFramesAfterText, kVkSpace, kFramesAfterText);
+}
+
+std::string CPlayer::IntroSnap(const std::string& strName)
+{
+    const bool bKeysAhead = m_bKeysAhead;
+    m_bKeysAhead = false;
+    return bKeysAhead ? std::string() : strName;
 }
 
 void CPlayer::CloseTutorial()
@@ -247,8 +264,8 @@ bool CPlayer::Play(std::vector<SPlayedLevel>* pLevels)
         const SLevelSource& level = m_game.levels[i];
         SPlayedLevel played;
         played.strName = level.strName;
-        played.iFirstFrame = m_s.Frame();
         m_s.Comment("level " + level.strName);
+        played.iFirstFrame = m_s.Frame();
         m_s.Wait(kFramesLevelSwitch);
         const bool bOk = level.strType == "hidden" ? PlayHidden(level, int(i)) : PlayMiniGame(level, int(i));
         if (!bOk)
@@ -364,7 +381,8 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
 
         m_s.Comment("stage " + (stage.args.empty() ? std::to_string(si) : stage.args[0]));
         const bool bTutorialNext = !m_seen.count(0);
-        Read(arg("objective"), !bTutorialNext || stage.Child("entry-text"));
+        Read(arg("objective"), !bTutorialNext || stage.Child("entry-text"),
+             IntroSnap(strLevel + "_stage_" + std::to_string(si) + "_intro"));
         Read(arg("entry-text"), !bTutorialNext);
         if (!m_seen.count(0))
         {
@@ -457,6 +475,8 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                     m_s.Wait(kFramesBeforeText + kFramesPerPage + 40);
                     m_s.Key(kVkSpace);
                 }
+                // The tries after the right one, wherever it stood, fall in what comes next.
+                m_bKeysAhead = true;
                 return true;
             }
 
@@ -597,7 +617,8 @@ bool CPlayer::PlayMiniGame(const SLevelSource& level, int iLevel)
     {
         m_s.Comment("stage " + (pStage->args.empty() ? std::string("-") : pStage->args[0]));
         const SSourceNode* p = pStage->Child("objective");
-        Read(p && p->args.size() == 1 ? p->args[0] : "-", m_seen.count(kind->second) != 0);
+        Read(p && p->args.size() == 1 ? p->args[0] : "-", m_seen.count(kind->second) != 0,
+             IntroSnap(strLevel + "_stage_intro"));
         if (!m_seen.count(kind->second))
             CloseTutorial(), m_seen.insert(kind->second);
         m_s.Wait(kFramesAfterFind);
@@ -623,6 +644,12 @@ bool CPlayer::PlayMiniGame(const SLevelSource& level, int iLevel)
             m_s.Click(kSkipButton[0], kSkipButton[1]);
         }
         m_s.Wait(kFramesAfterFind);
+        // A solved JIGSAW first shows its picture whole over the darkened scene, up to "next".
+        if (level.strType == "jigsaw")
+        {
+            m_s.Key(kVkSpace);
+            m_s.Wait(kFramesAfterText);
+        }
         const SSourceNode* pLeave = pStage->Child("leave-text");
         Read(pLeave && pLeave->args.size() == 1 ? pLeave->args[0] : "-", false);
     }
@@ -736,6 +763,7 @@ CEventScript::CEventScript(int iStepMs) : m_iStepMs(iStepMs)
 
 void CEventScript::Step(int iMs)
 {
+    PayOwedKey();
     Line(m_iFrame, "step " + std::to_string(iMs));
 }
 
@@ -744,8 +772,32 @@ void CEventScript::Line(int iFrame, const std::string& strLine)
     m_strText += std::to_string(iFrame) + " " + strLine + "\n";
 }
 
+void CEventScript::Owe(int nFramesBefore, int iVk, int nFramesAfter)
+{
+    PayOwedKey();
+    m_owed = {nFramesBefore, iVk, nFramesAfter};
+}
+
+void CEventScript::PayOwedKey()
+{
+    if (m_owed.iVk < 0)
+        return;
+    const SOwedKey owed = m_owed;
+    Forgive();
+    Wait(owed.nFramesBefore);
+    Key(owed.iVk);
+    Wait(owed.nFramesAfter);
+}
+
+void CEventScript::Wait(int nFrames)
+{
+    PayOwedKey();
+    m_iFrame += nFrames;
+}
+
 void CEventScript::Click(float fX, float fY)
 {
+    PayOwedKey();
     char sz[64];
     std::snprintf(sz, sizeof sz, "%d %d", int(std::lround(fX)), int(std::lround(fY)));
     Line(m_iFrame, std::string("mousemove ") + sz);
@@ -756,6 +808,7 @@ void CEventScript::Click(float fX, float fY)
 
 void CEventScript::Drag(float fX0, float fY0, float fX1, float fY1, int nSteps)
 {
+    PayOwedKey();
     auto at = [](float x, float y)
     {
         char sz[64];
@@ -773,6 +826,7 @@ void CEventScript::Drag(float fX0, float fY0, float fX1, float fY1, int nSteps)
 
 void CEventScript::Key(int iVk)
 {
+    PayOwedKey();
     Line(m_iFrame, "keydown " + std::to_string(iVk));
     Line(m_iFrame + 1, "keyup " + std::to_string(iVk));
     m_iFrame += 2;
@@ -780,6 +834,7 @@ void CEventScript::Key(int iVk)
 
 void CEventScript::Snap(const std::string& strFile)
 {
+    PayOwedKey();
     Line(m_iFrame, "snap " + strFile);
 }
 
@@ -790,6 +845,7 @@ void CEventScript::Comment(const std::string& strText)
 
 void CEventScript::Close()
 {
+    PayOwedKey();
     Line(m_iFrame, "close");
 }
 

@@ -28,7 +28,7 @@ public:
     // From this frame on, each frame advances the virtual clock by iMs (the script's own step: StepMs()).
     void Step(int iMs);
     int StepMs() const { return m_iStepMs; }
-    void Wait(int nFrames) { m_iFrame += nFrames; }
+    void Wait(int nFrames);
     // A press and a release at one place, the pointer moved there first.
     void Click(float fX, float fY);
     // A press, a move in steps and a release.
@@ -37,13 +37,23 @@ public:
     void Snap(const std::string& strFile);
     void Comment(const std::string& strText);
     void Close();
+    // A key owed: written before the next event the script writes (after nFramesBefore, then nFramesAfter more),
+    // unless Forgive drops it first; a comment is no event.
+    void Owe(int nFramesBefore, int iVk, int nFramesAfter);
+    void Forgive() { m_owed.iVk = -1; }
     int Frame() const { return m_iFrame; }
     const std::string& Text() const { return m_strText; }
 
 private:
     void Line(int iFrame, const std::string& strLine);
+    void PayOwedKey();
     int m_iStepMs;
     int m_iFrame = 0;
+    struct SOwedKey
+    {
+        int nFramesBefore = 0, iVk = -1, nFramesAfter = 0;
+    };
+    SOwedKey m_owed;
     std::string m_strText;
 };
 

@@ -36,7 +36,10 @@ bool CBufferStream::Write(const void* pBuffer, DWORD nElementSize, DWORD nCount)
     const size_t n = size_t(nElementSize) * nCount;
     if (n > m_nWriteLimit || m_bytes.size() > m_nWriteLimit - n)
         return false;
-    const BYTE* p = static_cast<const BYTE*>(pBuffer);
-    m_bytes.insert(m_bytes.end(), p, p + n);
+    // The profile reader keeps a whole game state through here a field at a time: a copy, not a range insert.
+    const size_t nAt = m_bytes.size();
+    m_bytes.resize(nAt + n);
+    if (n)
+        std::memcpy(m_bytes.data() + nAt, pBuffer, n);
     return true;
 }

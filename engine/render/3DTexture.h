@@ -5,6 +5,9 @@
 #include "engine/core/Result.h"
 #include "platform/win32/Types.h"
 
+class C3DTextureRaw;
+class CPictureQueue;
+struct SPendingPicture;
 struct SSharedInfos;
 struct SPackerFile;
 
@@ -61,6 +64,14 @@ public:
     virtual HRESULT Reserved2(DWORD) { return RESULT_FAILED; }
     virtual bool IsLoaded();
 
+    // A picture decoded during the world's load goes to the device when the texture is first used: each kind
+    // calls this first in its operations that use the device texture. A failure is logged and leaves the texture
+    // empty.
+    void UploadPending();
+    // Keeps a decoded picture and the name it was loaded by for the first use (the texture already holds its
+    // name, size and depth); null drops the one kept.
+    void KeepPicture(C3DTextureRaw* pPicture, const WCHAR* pszName);
+
     SSharedInfos* m_pSharedInfos;
     DWORD m_dwFlags;
     DWORD m_dwFilterFlags;
@@ -68,4 +79,8 @@ public:
     WORD m_wWidth;
     WORD m_wHeight;
     WCHAR* m_pszName;
+    // The queue decoding this texture's picture, until it hands the picture over (null: none).
+    CPictureQueue* m_pPendingQueue;
+    // The decoded picture kept for the first use (null: none).
+    SPendingPicture* m_pPendingPicture;
 };

@@ -688,13 +688,103 @@ static HRESULT FinishDecode(C3DTextureRaw* pImage, HRESULT hr, const SPicture& p
 
 HRESULT C3DTextureRaw::DecodeFromAddress(const void* pData, DWORD dwSize, const WCHAR* pszName)
 {
+    const HRESULT hr = DecodeBytes(pData, dwSize, pszName);
+    LayerNoteDecodedPicture("memory", pszName);
+    return hr;
+}
+
+HRESULT C3DTextureRaw::DecodeBytes(const void* pData, DWORD dwSize, const WCHAR* pszName)
+{
     const EImageKind eKind = KindFromName(pszName);
     if (eKind == IMAGE_NONE)
         return RESULT_FAILED;
     SPicture picture = {};
     const HRESULT hr = ReadPicture(eKind, nullptr, pData, dwSize, &picture);
-    LayerNoteDecodedPicture("memory", pszName);
     return FinishDecode(this, hr, picture, pszName);
+}
+
+namespace
+{
+DWORD ReadBigEndian32(const BYTE* p)
+{
+    return (DWORD)p[0] << 24 | (DWORD)p[1] << 16 | (DWORD)p[2] << 8 | p[3];
+}
+} // namespace
+
+bool C3DTextureRaw::IsPngName(const WCHAR* pszName)
+{
+    return KindFromName(pszName) == IMAGE_PNG;
+}
+
+bool C3DTextureRaw::PredictPng(const SSharedInfos* pSharedInfos, const BYTE* pData, size_t nSize, WORD* pwWidth,
+                               WORD* pwHeight, BYTE* pbyDepth)
+{
+    static const BYTE s_abSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    // The signature, then IHDR: length 13, width, height, bit depth, colour type, compression, filter, interlace.
+    if (!pData || nSize < 33 || std::memcmp(pData, s_abSignature, 8) != 0 || ReadBigEndian32(pData + 8) != 13 ||
+        std::memcmp(pData + 12, "IHDR", 4) != 0)
+        return false;
+    const DWORD dwWidth = ReadBigEndian32(pData + 16), dwHeight = ReadBigEndian32(pData + 20);
+    const BYTE byBits = pData[24], byType = pData[25];
+    if (dwWidth == 0 || dwHeight == 0 || dwWidth > 0xFFFF || dwHeight > 0xFFFF || pData[26] != 0 || pData[27] != 0 ||
+        pData[28] > 1)
+        return false;
+    DWORD dwChannels = 0;
+    switch (byType)
+    {
+    case PNG_COLOR_TYPE_GRAY:
+        dwChannels = (byBits == 1 || byBits == 2 || byBits == 4 || byBits == 8 || byBits == 16) ? 1 : 0;
+        break;
+    case PNG_COLOR_TYPE_PALETTE:
+        dwChannels = (byBits == 1 || byBits == 2 || byBits == 4 || byBits == 8) ? 3 : 0;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        dwChannels = (byBits == 8 || byBits == 16) ? (byType == PNG_COLOR_TYPE_RGB          ? 3
+                                                      : byType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                                            : 4)
+                                                   : 0;
+        break;
+    default:
+        break;
+    }
+    if (dwChannels == 0)
+        return false;
+    // A transparency chunk before the image data adds an alpha channel; one in a picture that has alpha already is
+    // left to the decoder to judge.
+    for (size_t nAt = 33; nAt + 8 <= nSize;)
+    {
+        const DWORD dwLength = ReadBigEndian32(pData + nAt);
+        const BYTE* pType = pData + nAt + 4;
+        if (std::memcmp(pType, "IDAT", 4) == 0)
+            break;
+        if (std::memcmp(pType, "tRNS", 4) == 0)
+        {
+            if (dwChannels == 2 || dwChannels == 4)
+                return false;
+            ++dwChannels;
+            break;
+        }
+        if (dwLength > nSize - nAt - 8 || nSize - nAt - 8 - dwLength < 4)
+            return false;
+        nAt += 12 + (size_t)dwLength;
+    }
+    // Pictures the power-of-two rule refuses, or that the fit to the device would reduce, are left to the
+    // decoder, which reports or reduces them.
+    if (pSharedInfos)
+    {
+        if (pSharedInfos->m_bTexturePowerOfTwo && (!IsPowerOfTwo(dwWidth) || !IsPowerOfTwo(dwHeight)))
+            return false;
+        const DWORD dwMaxWidth = pSharedInfos->m_dwMaxTextureWidth, dwMaxHeight = pSharedInfos->m_dwMaxTextureHeight;
+        if (IsPowerOfTwo(dwMaxWidth) && IsPowerOfTwo(dwMaxHeight) && IsPowerOfTwo(dwWidth) && IsPowerOfTwo(dwHeight) &&
+            (pSharedInfos->m_byTextureSizeShift != 0 || dwWidth > dwMaxWidth || dwHeight > dwMaxHeight))
+            return false;
+    }
+    *pwWidth = (WORD)dwWidth;
+    *pwHeight = (WORD)dwHeight;
+    *pbyDepth = (BYTE)(8 * dwChannels);
+    return true;
 }
 
 HRESULT C3DTextureRaw::DecodeFromPacker(SPackerFile* pPacker)

@@ -26,6 +26,14 @@ public:
     // The pack handle is positioned at the entry's data; the read stays inside the entry.
     virtual HRESULT DecodeFromPacker(SPackerFile* pPacker);
     virtual HRESULT DecodeFromFile(const WCHAR* pszPath);
+    // DecodeFromAddress without the resource log's note: the decode of a picture whose load was noted already.
+    HRESULT DecodeBytes(const void* pData, DWORD dwSize, const WCHAR* pszName);
+    // True when the name chooses the PNG reader.
+    static bool IsPngName(const WCHAR* pszName);
+    // The width, height and depth that decoding a PNG file's bytes gives, read from its header; false when the
+    // header does not tell them for certain, or the picture would break the power-of-two rule or be reduced.
+    static bool PredictPng(const SSharedInfos* pSharedInfos, const BYTE* pData, size_t nSize, WORD* pwWidth,
+                           WORD* pwHeight, BYTE* pbyDepth);
     // Writes the buffer as an 8-bit PNG, the buffer's first row as the file's top row.
     virtual HRESULT SaveToPng(const WCHAR* pszPath);
 

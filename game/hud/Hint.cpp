@@ -165,8 +165,18 @@ void CHint::Update()
     const SGameData* pData = m_pSharedInfos->m_pGameData;
     const vec3 vAt = {m_vHintPos.x + pData->m_vLook.x * m_fHintParallaxX,
                       m_vHintPos.y + pData->m_vLook.y * m_fHintParallaxY, 0.0f};
-    m_pHintObject->SetMatrix(pData->m_matScene);
-    m_pHintObject->Translate(&vAt);
+    if (m_bHintOnTop)
+    {
+        // A hint over the interface points at a place of the screen (a close-up's zone), which the camera does not
+        // move: it is drawn there at the size the fitting zoom gives it.
+        m_pHintObject->SetMatrix(pData->m_matScreen);
+        m_pHintObject->SetTranslation(&vAt);
+    }
+    else
+    {
+        m_pHintObject->SetMatrix(pData->m_matScene);
+        m_pHintObject->Translate(&vAt);
+    }
     m_pHintObject->RotateLocalZ(m_fHintAngle);
 }
 

@@ -42,6 +42,8 @@ public:
     virtual void RenderTimerPreview(FLOAT fY);
     // 0 when a hint was spent.
     virtual HRESULT OnTimerClick();
+    // The position is a place of the scene, drawn under the camera; with bOnTop (a hint over the interface) it is
+    // a place of the virtual screen.
     virtual void StartHint(const vec3* pPosition, FLOAT fParallaxX, FLOAT fParallaxY, BYTE bOnTop);
     virtual void StopHint();
     virtual HRESULT ResetHint();

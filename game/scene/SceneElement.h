@@ -76,6 +76,7 @@ public:
 
     // The field a failed read stopped at ("" when none failed), as the log line names it.
     const char* GetReadError() const { return m_szReadError; }
+    void ClearReadError() { m_szReadError[0] = 0; }
 
     SSharedInfos* m_pSharedInfos;
     BYTE m_bLoaded = 0;

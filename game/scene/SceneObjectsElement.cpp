@@ -9,6 +9,7 @@
 #include "engine/core/3DMath.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stream.h"
@@ -140,17 +141,38 @@ HRESULT CSceneObjectsElement::ReadProgress(CStream* pStream, DWORD)
 {
     delete[] m_pdwFlagSnapshot;
     m_pdwFlagSnapshot = nullptr;
+    const WCHAR* pszLog = m_pSharedInfos ? m_pSharedInfos->m_szLogPath : nullptr;
     DWORD n = 0;
     if (!ReadU32(pStream, &n))
-        return FailRead("snapshot count");
+    {
+        WriteLog(pszLog, 1,
+                 u"# CSceneElement::ReadProgress: element %d (type 0x%04X): the saved record is cut before it\n",
+                 int(m_wIndex), unsigned(m_dwType));
+        return RESULT_FAILED;
+    }
     // A snapshot covers every object or is absent.
     if (n != 0 && n != m_dwObjectCount)
         return FailRead("snapshot count %u", unsigned(n));
     if (n == 0)
         return RESULT_OK;
     std::unique_ptr<DWORD[]> snapshot(new (std::nothrow) DWORD[n]);
-    if (!snapshot || !ReadU32s(pStream, snapshot.get(), n))
-        return FailRead("snapshot flags");
+    if (!snapshot)
+        return FailRead("snapshot count %u", unsigned(n));
+    for (DWORD i = 0; i < n; ++i)
+    {
+        if (ReadU32(pStream, &snapshot[i]))
+            continue;
+        // A record cut short keeps the entries it holds (a tooltip's goes on with them); the objects after the
+        // cut count as they stand now, so that a restart puts none of them back.
+        for (DWORD j = i; j < n; ++j)
+            snapshot[j] = m_pObjects[j].dwFlags;
+        m_pdwFlagSnapshot = snapshot.release();
+        WriteLog(pszLog, 1,
+                 u"# CSceneElement::ReadProgress: element %d (type 0x%04X): the saved record is cut after %u of its "
+                 u"%u snapshot entries\n",
+                 int(m_wIndex), unsigned(m_dwType), unsigned(i), unsigned(n));
+        return RESULT_FAILED;
+    }
     m_pdwFlagSnapshot = snapshot.release();
     return RESULT_OK;
 }

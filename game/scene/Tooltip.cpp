@@ -983,10 +983,11 @@ void CTooltipUseZone::ShowHint()
         const SSceneObject& o = m_pObjects[i];
         if (o.dwKind != TOOLTIP_KIND_ZONE || FindAcceptingLink(i, m_iCurrentKey) < 0)
             continue;
-        vec3 vTranslation;
-        m_pSharedInfos->m_pMath->MatrixGetTranslation(&vTranslation, m_pSceneMesh->GetMatrix());
-        const vec3 vPosition = {o.vCentre.x + vTranslation.x - GetMenubarOffset(), o.vCentre.y + vTranslation.y,
-                                o.fHintValue};
+        // The zone's centre where the close-up draws it on the screen.
+        const vec3 vCentre = {o.vCentre.x, o.vCentre.y, 0.0f};
+        vec3 vPosition;
+        m_pSharedInfos->m_pMath->Vec3TransformCoord(&vPosition, &vCentre, m_pSceneMesh->GetMatrix());
+        vPosition.z = o.fHintValue;
         pWorld->m_pHint->StartHint(&vPosition, 0.0f, 0.0f, 1);
         return;
     }

@@ -576,4 +576,9 @@ void LayerPumpEvents()
             break;
         }
     }
+    // The desktop or the terminal asked the program to end: a close, as from the close box. Without a window the
+    // request waits for one.
+    if (const HWND hWnd = InputWindow(nullptr))
+        if (LayerTakeCloseSignal())
+            SendMessageW(hWnd, WM_CLOSE, 0, 0);
 }

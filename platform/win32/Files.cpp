@@ -35,6 +35,11 @@ DWORD ErrorFromErrno(int iErrno)
     case EPERM:
     case EROFS:
         return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case EIO:
+        return ERROR_IO_DEVICE;
     default:
         return ERROR_INVALID_PARAMETER;
     }
@@ -69,6 +74,17 @@ bool SyncPath(const std::string& strPath, bool bFolder)
     close(fd);
     errno = iErrno;
     return bSynced;
+}
+
+// Flushes a folder's entries after a move into strTarget. The file is in its place by then, so a folder that
+// cannot be flushed does not undo the move: it is reported with the reason the system gave.
+void SyncFolderOfMove(const std::string& strFolder, const std::string& strTarget)
+{
+    if (SyncPath(strFolder, true))
+        return;
+    const int iErrno = errno;
+    std::fprintf(stderr, "MoveFileExW: \"%s\" is in place, but its folder \"%s\" was not flushed: %s (errno %d)\n",
+                 strTarget.c_str(), strFolder.c_str(), std::strerror(iErrno), iErrno);
 }
 
 std::string FolderOf(const std::string& strPath)
@@ -252,6 +268,13 @@ int _close(int fd)
     return close(fd) == 0 ? 0 : -1;
 }
 
+int _get_doserrno(DWORD* pValue)
+{
+    if (pValue)
+        *pValue = errno ? ErrorFromErrno(errno) : ERROR_SUCCESS;
+    return 0;
+}
+
 BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES*)
 {
     if (!pszPath)
@@ -261,7 +284,9 @@ BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES*)
     }
     const std::string strPath = LayerResolvePath(pszPath);
     RecordFileCall("mkdir " + strPath);
-    if (mkdir(strPath.c_str(), 0777) != 0)
+    // Without security attributes Windows gives a folder the access of the folder it is made in, which in the
+    // user's profile is the user's alone: here it is made for its owner alone.
+    if (mkdir(strPath.c_str(), 0700) != 0)
     {
         g_dwLastError = (errno == ENOENT) ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
         return FALSE;
@@ -365,11 +390,9 @@ BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
     if (bWriteThrough)
     {
         const std::string strToFolder = FolderOf(strTo), strFromFolder = FolderOf(strFrom);
-        if (!SyncPath(strToFolder, true) || (strFromFolder != strToFolder && !SyncPath(strFromFolder, true)))
-        {
-            g_dwLastError = ErrorFromErrno(errno);
-            return FALSE;
-        }
+        SyncFolderOfMove(strToFolder, strTo);
+        if (strFromFolder != strToFolder)
+            SyncFolderOfMove(strFromFolder, strTo);
     }
     return TRUE;
 }

@@ -43,6 +43,11 @@ void LayerQueueText(HWND hWnd, const std::u16string& strText);
 void LayerRetrieveKeyMessage(const MSG& msg);
 void LayerResetInput();
 
+// Signals.cpp: from the first top-level window on, SIGTERM, SIGHUP and SIGINT are held for the message loop, which
+// takes each as a close of the window; a second one before the loop took the first ends the program at once.
+void LayerWatchCloseSignals();
+bool LayerTakeCloseSignal();
+
 // DisplayState.cpp: whether the display's keyboard holds Shift, Ctrl or Alt (VK_SHIFT, VK_CONTROL, VK_MENU) at
 // the moment of the call, with or without a window; false for other keys and without a display.
 bool LayerModifierHeld(UINT uVirtualKey);
@@ -52,9 +57,13 @@ void LayerSyncFullscreenState(SDL_Window* pWindow, bool bFullscreen);
 // window of a true-colour or direct-colour visual.
 bool LayerFillWindowBackground(SDL_Window* pWindow, unsigned char byRed, unsigned char byGreen, unsigned char byBlue);
 
-// SingleInstance.cpp: the socket named after a window class, through which other processes find it.
-int LayerBindClassSocket(const std::u16string& strClass);
+// SingleInstance.cpp: the socket file named after a window class, through which other processes of the same user
+// find its window. The path is empty where no folder of the user's alone can be had.
+std::string LayerClassSocketPath(const std::u16string& strClass);
+// The window's listening socket, or -1 when another live window (here or in another process) holds the class's.
+int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass);
 void LayerCloseClassSocket(int iSocket);
+// Serves what has arrived on the windows' channels; never waits.
 void LayerPollClassSockets();
 HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle);
 bool LayerSendRemote(SLayerWindow* pRemote, const std::string& strCommand, std::string* pstrReply);

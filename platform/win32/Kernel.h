@@ -26,10 +26,12 @@ struct SECURITY_ATTRIBUTES;
 #define ERROR_PATH_NOT_FOUND 3
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_DISK_FULL 112
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_ENVVAR_NOT_FOUND 203
+#define ERROR_IO_DEVICE 1117
 
 // Clocks. With BRANNOC_VIRTUAL_CLOCK=1 they read a virtual clock that only Sleep and the test seams move.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* pCount);
@@ -74,12 +76,16 @@ FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode);
 int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions);
 FILE* _wfdopen(int fd, const WCHAR* pszMode);
 int _close(int fd);
+// The system's error code (as GetLastError gives it) of the C runtime's last failed file call: a write, a flush or
+// a close of a FILE stream among them. Returns 0.
+int _get_doserrno(DWORD* pValue);
 BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES* pAttributes);
 // Never replaces an existing target.
 BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
 // MoveFileW, or with MOVEFILE_REPLACE_EXISTING a rename that replaces the target in one step (files only).
 // With MOVEFILE_WRITE_THROUGH the call returns once the move is on the disk: a file's contents are flushed
-// before the rename and the folders' entries after it.
+// before the rename and the folders' entries after it. Once the rename is done the move is done: a folder whose
+// entries cannot be flushed then is reported on standard error, and the call still succeeds.
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);

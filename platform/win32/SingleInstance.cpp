@@ -1,13 +1,18 @@
-// FindWindowW across processes: a top-level window holds an abstract Unix socket named after its class, its user
-// and its display, through which another process reads its title and asks it to come to the front or to show
-// itself.
+// FindWindowW across processes: a top-level window holds a Unix socket file named after its class, its display and
+// the test scope, in a folder of its user's alone, through which another process of the same user reads its title
+// and asks it to come to the front or to show itself. Each connection carries one request line and one reply line.
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -16,12 +21,57 @@
 
 namespace
 {
-// Requests and replies are single lines of at most this many bytes.
+// Requests and replies are single lines of at most this many bytes, their newline included.
 constexpr size_t kMaxLine = 1024;
-constexpr int kTimeoutMs = 2000;
+// A window closes a connection this long after taking it, whether it was answered or not.
+constexpr int64_t kServeDeadlineMs = 2000;
+// The connections a window holds at once; those beyond are closed as they come.
+constexpr size_t kMaxConnections = 8;
+// The connections a window takes in one poll, so that a flood of them never holds up a frame.
+constexpr int kAcceptsPerPoll = 16;
+// The whole of one request, from connecting to the reply; past it the other window counts as none.
+constexpr int64_t kRequestDeadlineMs = 3000;
+
+// One client of a window's channel.
+struct SConnection
+{
+    int fd = -1;
+    int64_t llDeadline = 0;
+    std::string strIn;  // the request line received so far
+    std::string strOut; // the reply still to send
+    bool bAnswered = false;
+};
+
+// The channel of a window of this process: its listening socket, the socket file it made and its clients.
+struct SChannel
+{
+    HWND hWnd = nullptr;
+    int fdListen = -1;
+    std::string strPath;
+    dev_t dev = 0; // the file bind made, removed with the channel only while it is still that file
+    ino_t ino = 0;
+    std::vector<SConnection> connections;
+    bool bClosed = false; // closed while serving: dropped from the list once the poll is over
+};
+
+// A list, so that a channel stays where it is while others are added or closed during a poll. Reached from static
+// initialisers too (test processes that run a role before main).
+std::list<SChannel>& Channels()
+{
+    static std::list<SChannel> channels;
+    return channels;
+}
+bool g_bServing = false;
 
 // Stand-ins handed out by FindWindowW; they live as long as the process.
 std::vector<std::unique_ptr<SLayerWindow>> g_remotes;
+
+int64_t MonotonicMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // The display the windows are shown on, in one form for every way of naming it: an X display as "x11/HOST:N"
 // without the screen number (":0", ":0.0" and "unix:0.1" are one display), else the Wayland display.
@@ -44,91 +94,177 @@ std::string DisplayScope()
     return std::string("wayland/") + (pszWayland && *pszWayland ? pszWayland : "wayland-0");
 }
 
-socklen_t MakeAddress(const std::u16string& strClass, sockaddr_un* pAddr)
+// A real folder (not a link) of the effective user's, which nobody else may enter.
+bool IsPrivateFolder(const std::string& strPath)
+{
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is the user's own, else "brannoc-UID" in the temporary folder, made when missing;
+// empty when that is not private either (another user made it first, or opened it up).
+std::string ChannelFolder()
+{
+    const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
+    if (pszRuntime && pszRuntime[0] == '/' && IsPrivateFolder(pszRuntime))
+        return pszRuntime;
+    const char* pszTemp = std::getenv("TMPDIR");
+    std::string strFolder = pszTemp && pszTemp[0] == '/' ? pszTemp : "/tmp";
+    while (strFolder.size() > 1 && strFolder.back() == '/')
+        strFolder.pop_back();
+    strFolder += "/brannoc-" + std::to_string(geteuid());
+    if (mkdir(strFolder.c_str(), 0700) == 0)
+        chmod(strFolder.c_str(), 0700); // whatever the umask took away
+    return IsPrivateFolder(strFolder) ? strFolder : std::string();
+}
+
+// "brannoc-window." and the display, the scope and the folded class joined by "/", with "/", "%" and control
+// bytes written as %XX; a name too long for a socket address is replaced by its FNV-1a hash.
+std::string ChannelPath(const std::u16string& strClass)
+{
+    const std::string strFolder = ChannelFolder();
+    if (strFolder.empty())
+        return "";
+    // BRANNOC_INSTANCE_SCOPE (a test seam) keeps concurrent test runs from finding each other's windows.
+    const char* pszScope = std::getenv("BRANNOC_INSTANCE_SCOPE");
+    const std::string strName = DisplayScope() + "/" +
+                                (pszScope && *pszScope ? std::string(pszScope) + "/" : std::string()) +
+                                Utf16ToUtf8(LayerFoldCase(strClass));
+    std::string strFile = "brannoc-window.";
+    for (const unsigned char c : strName)
+    {
+        char szEscape[4];
+        std::snprintf(szEscape, sizeof(szEscape), "%%%02X", c);
+        strFile += (c == '/' || c == '%' || c < 0x20 || c == 0x7F) ? std::string(szEscape) : std::string(1, c);
+    }
+    constexpr size_t kMaxPath = sizeof(sockaddr_un::sun_path) - 1;
+    if (strFolder.size() + 1 + strFile.size() > kMaxPath)
+    {
+        uint64_t ullHash = 0xCBF29CE484222325ull;
+        for (const unsigned char c : strName)
+            ullHash = (ullHash ^ c) * 0x100000001B3ull;
+        char szHash[17];
+        std::snprintf(szHash, sizeof(szHash), "%016llx", static_cast<unsigned long long>(ullHash));
+        strFile = std::string("brannoc-window.") + szHash;
+    }
+    const std::string strPath = strFolder + "/" + strFile;
+    return strPath.size() <= kMaxPath ? strPath : std::string();
+}
+
+socklen_t ToAddress(const std::string& strPath, sockaddr_un* pAddr)
 {
     std::memset(pAddr, 0, sizeof(*pAddr));
     pAddr->sun_family = AF_UNIX;
-    // Abstract names (leading zero byte) vanish with their socket; the user id and the display keep sessions and
-    // seats apart. BRANNOC_INSTANCE_SCOPE (a test seam) keeps concurrent test runs from finding each other's windows.
-    const char* pszScope = std::getenv("BRANNOC_INSTANCE_SCOPE");
-    std::string strName = "brannoc-window-class/" + std::to_string(getuid()) + "/" + DisplayScope() + "/" +
-                          (pszScope && *pszScope ? std::string(pszScope) + "/" : std::string()) +
-                          Utf16ToUtf8(LayerFoldCase(strClass));
-    if (strName.size() > sizeof(pAddr->sun_path) - 1)
-        strName.resize(sizeof(pAddr->sun_path) - 1);
-    std::memcpy(pAddr->sun_path + 1, strName.data(), strName.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + strName.size());
+    std::memcpy(pAddr->sun_path, strPath.data(), strPath.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + strPath.size() + 1);
 }
 
-bool WaitFor(int fd, short sEvents)
+// Whether the other end of a connection runs as this process's effective user (a server: as it was when it
+// started listening; a client: as it was when it connected).
+bool PeerIsThisUser(int fd)
 {
-    pollfd p = {fd, sEvents, 0};
-    int r;
-    do
-        r = poll(&p, 1, kTimeoutMs);
-    while (r < 0 && errno == EINTR);
-    return r > 0 && (p.revents & sEvents);
+    ucred cred = {};
+    socklen_t nSize = sizeof(cred);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &nSize) == 0 && nSize == sizeof(cred) &&
+           cred.uid == geteuid();
 }
 
-bool ReadLine(int fd, std::string* pstrLine)
+// What a step of reading or sending on a non-blocking socket came to.
+enum class EStep
 {
-    pstrLine->clear();
-    char c;
-    while (pstrLine->size() < kMaxLine)
+    Waiting, // the socket has taken or given all it could for now
+    Done,    // a whole line is read, or the whole text sent
+    Failed,  // the other end ended before its newline or failed, or the line grew too long
+};
+
+// Reads what has arrived after *pstrIn; once that holds a whole line, *pstrLine is the line without its newline.
+EStep ReadLine(int fd, std::string* pstrIn, std::string* pstrLine)
+{
+    for (;;)
     {
-        if (!WaitFor(fd, POLLIN))
-            return false;
-        const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return false;
-        if (c == '\n')
-            return true;
-        *pstrLine += c;
+        const size_t nEnd = pstrIn->find('\n');
+        if (nEnd != std::string::npos)
+        {
+            *pstrLine = pstrIn->substr(0, nEnd);
+            return EStep::Done;
+        }
+        if (pstrIn->size() >= kMaxLine)
+            return EStep::Failed;
+        char buf[kMaxLine];
+        const ssize_t n = recv(fd, buf, kMaxLine - pstrIn->size(), 0);
+        if (n > 0)
+            pstrIn->append(buf, static_cast<size_t>(n));
+        else if (!(n < 0 && errno == EINTR))
+            return n < 0 && errno == EAGAIN ? EStep::Waiting : EStep::Failed;
     }
-    return false;
 }
 
-bool WriteAll(int fd, const std::string& s)
+// Sends what the socket takes of *pstrOut and removes it there.
+EStep SendSome(int fd, std::string* pstrOut)
 {
-    size_t i = 0;
-    while (i < s.size())
+    while (!pstrOut->empty())
     {
-        if (!WaitFor(fd, POLLOUT))
-            return false;
-        const ssize_t n = send(fd, s.data() + i, s.size() - i, MSG_NOSIGNAL);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return false;
-        i += static_cast<size_t>(n);
+        const ssize_t n = send(fd, pstrOut->data(), pstrOut->size(), MSG_NOSIGNAL);
+        if (n > 0)
+            pstrOut->erase(0, static_cast<size_t>(n));
+        else if (!(n < 0 && errno == EINTR))
+            return n < 0 && errno == EAGAIN ? EStep::Waiting : EStep::Failed;
     }
-    return true;
+    return EStep::Done;
 }
 
-int Connect(const std::u16string& strClass)
+// ---- the requesting side: waits, within one deadline for the whole exchange ----
+
+bool WaitUntil(int fd, short sEvents, int64_t llDeadline)
 {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_un addr;
-    const socklen_t len = MakeAddress(strClass, &addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0)
+    for (;;)
     {
-        close(fd);
-        return -1;
+        const int64_t llLeft = llDeadline - MonotonicMs();
+        if (llLeft <= 0)
+            return false;
+        pollfd p = {fd, sEvents, 0};
+        const int r = poll(&p, 1, static_cast<int>(llLeft));
+        if (r > 0)
+            return true; // ready, or failed: the next step says which
+        if (r < 0 && errno != EINTR)
+            return false;
     }
-    return fd;
+}
+
+bool Exchange(int fd, const std::string& strCommand, std::string* pstrReply)
+{
+    const int64_t llDeadline = MonotonicMs() + kRequestDeadlineMs;
+    std::string strOut = strCommand + "\n", strIn;
+    EStep eStep;
+    while ((eStep = SendSome(fd, &strOut)) == EStep::Waiting)
+    {
+        if (!WaitUntil(fd, POLLOUT, llDeadline))
+            return false;
+    }
+    if (eStep == EStep::Failed)
+        return false;
+    while ((eStep = ReadLine(fd, &strIn, pstrReply)) == EStep::Waiting)
+    {
+        if (!WaitUntil(fd, POLLIN, llDeadline))
+            return false;
+    }
+    return eStep == EStep::Done;
 }
 
 bool Request(const std::u16string& strClass, const std::string& strCommand, std::string* pstrReply)
 {
-    const int fd = Connect(strClass);
+    const std::string strPath = ChannelPath(strClass);
+    if (strPath.empty())
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    sockaddr_un addr;
+    const socklen_t nLen = ToAddress(strPath, &addr);
     std::string strReply;
-    const bool bOk = WriteAll(fd, strCommand + "\n") && ReadLine(fd, &strReply);
+    // A server of another user is no window: it is sent nothing.
+    const bool bOk = connect(fd, reinterpret_cast<const sockaddr*>(&addr), nLen) == 0 && PeerIsThisUser(fd) &&
+                     Exchange(fd, strCommand, &strReply);
     close(fd);
     if (!bOk || strReply.compare(0, 2, "OK") != 0)
         return false;
@@ -137,76 +273,178 @@ bool Request(const std::u16string& strClass, const std::string& strCommand, std:
     return true;
 }
 
-// Answers one request for the window that holds the socket.
-void Serve(HWND hWnd, int fd)
+// ---- the serving side: from the message loop, never waiting on a client ----
+
+// "SHOW " and a show command of one or two digits.
+bool ParseShow(const std::string& strLine, int* pnCmd)
 {
-    std::string strLine;
-    if (!ReadLine(fd, &strLine))
-        return;
-    SLayerWindow* p = LayerFindWindow(hWnd);
-    std::string strReply = "ERR";
-    if (strLine == "TITLE")
-        strReply = "OK " + Utf16ToUtf8(p->strTitle);
-    else if (strLine == "FOREGROUND")
-        strReply = SetForegroundWindow(hWnd) ? "OK" : "ERR";
-    else if (strLine.compare(0, 5, "SHOW ") == 0)
+    if (strLine.compare(0, 5, "SHOW ") != 0 || strLine.size() < 6 || strLine.size() > 7)
+        return false;
+    *pnCmd = 0;
+    for (size_t i = 5; i < strLine.size(); ++i)
     {
-        int nCmd = 0;
-        bool bNumber = strLine.size() > 5 && strLine.size() < 8;
-        for (size_t i = 5; i < strLine.size() && bNumber; ++i)
+        if (strLine[i] < '0' || strLine[i] > '9')
+            return false;
+        *pnCmd = *pnCmd * 10 + (strLine[i] - '0');
+    }
+    return true;
+}
+
+std::string Answer(HWND hWnd, const std::string& strLine)
+{
+    const SLayerWindow* p = LayerFindWindow(hWnd);
+    int nCmd;
+    if (strLine == "TITLE")
+        return p ? "OK " + Utf16ToUtf8(p->strTitle) : "ERR";
+    if (strLine == "FOREGROUND")
+        return SetForegroundWindow(hWnd) ? "OK" : "ERR";
+    if (ParseShow(strLine, &nCmd) && p)
+    {
+        ShowWindow(hWnd, nCmd);
+        return "OK";
+    }
+    return "ERR";
+}
+
+void CloseChannel(SChannel* pChannel)
+{
+    for (const SConnection& c : pChannel->connections)
+        close(c.fd);
+    pChannel->connections.clear();
+    struct stat st;
+    if (lstat(pChannel->strPath.c_str(), &st) == 0 && st.st_dev == pChannel->dev && st.st_ino == pChannel->ino)
+        unlink(pChannel->strPath.c_str());
+    close(pChannel->fdListen);
+    pChannel->bClosed = true;
+}
+
+void ServeChannel(SChannel* pChannel, int64_t llNow)
+{
+    for (int i = 0; i < kAcceptsPerPoll; ++i)
+    {
+        const int fd = accept4(pChannel->fdListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        if (!PeerIsThisUser(fd) || pChannel->connections.size() >= kMaxConnections)
         {
-            bNumber = strLine[i] >= '0' && strLine[i] <= '9';
-            nCmd = nCmd * 10 + (strLine[i] - '0');
+            close(fd);
+            continue;
         }
-        if (bNumber)
+        SConnection c;
+        c.fd = fd;
+        c.llDeadline = llNow + kServeDeadlineMs;
+        pChannel->connections.push_back(std::move(c));
+    }
+    for (size_t i = 0; i < pChannel->connections.size();)
+    {
+        SConnection* p = &pChannel->connections[i];
+        bool bKeep = llNow < p->llDeadline;
+        if (bKeep && !p->bAnswered)
         {
-            ShowWindow(hWnd, nCmd);
-            strReply = "OK";
+            std::string strLine;
+            const EStep eRead = ReadLine(p->fd, &p->strIn, &strLine);
+            if (eRead == EStep::Done)
+            {
+                std::string strReply = Answer(pChannel->hWnd, strLine);
+                // Only closing the channel touches its connections meanwhile (the poll is not entered again).
+                if (pChannel->bClosed)
+                    return; // the request destroyed the window, and its channel with it
+                p->strOut = std::move(strReply) + "\n";
+                p->bAnswered = true;
+            }
+            bKeep = eRead != EStep::Failed;
+        }
+        // Once the reply is all sent the exchange is over.
+        if (bKeep && p->bAnswered)
+            bKeep = SendSome(p->fd, &p->strOut) == EStep::Waiting;
+        if (bKeep)
+            ++i;
+        else
+        {
+            close(p->fd);
+            pChannel->connections.erase(pChannel->connections.begin() + static_cast<ptrdiff_t>(i));
         }
     }
-    WriteAll(fd, strReply + "\n");
+}
+
+// A socket file that nothing listens on any more, left by a window that ended without removing it.
+bool IsStale(const std::string& strPath, const sockaddr_un& addr, socklen_t nLen)
+{
+    struct stat st;
+    if (lstat(strPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bRefused = connect(fd, reinterpret_cast<const sockaddr*>(&addr), nLen) != 0 && errno == ECONNREFUSED;
+    close(fd);
+    return bRefused;
 }
 } // namespace
 
-int LayerBindClassSocket(const std::u16string& strClass)
+std::string LayerClassSocketPath(const std::u16string& strClass)
 {
+    return ChannelPath(strClass);
+}
+
+int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass)
+{
+    const std::string strPath = ChannelPath(strClass);
+    if (strPath.empty())
+        return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     sockaddr_un addr;
-    const socklen_t len = MakeAddress(strClass, &addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 8) != 0)
+    const socklen_t nLen = ToAddress(strPath, &addr);
+    const sockaddr* pAddr = reinterpret_cast<const sockaddr*>(&addr);
+    bool bBound = bind(fd, pAddr, nLen) == 0;
+    if (!bBound && errno == EADDRINUSE && IsStale(strPath, addr, nLen))
+        bBound = unlink(strPath.c_str()) == 0 && bind(fd, pAddr, nLen) == 0;
+    struct stat st;
+    if (!bBound || lstat(strPath.c_str(), &st) != 0 || listen(fd, static_cast<int>(kMaxConnections)) != 0)
     {
+        if (bBound)
+            unlink(strPath.c_str());
         close(fd);
         return -1;
     }
+    SChannel& channel = Channels().emplace_back();
+    channel.hWnd = hWnd;
+    channel.fdListen = fd;
+    channel.strPath = strPath;
+    channel.dev = st.st_dev;
+    channel.ino = st.st_ino;
     return fd;
 }
 
 void LayerCloseClassSocket(int iSocket)
 {
-    if (iSocket >= 0)
-        close(iSocket);
+    for (auto it = Channels().begin(); it != Channels().end(); ++it)
+    {
+        if (it->fdListen != iSocket || it->bClosed)
+            continue;
+        CloseChannel(&*it);
+        if (!g_bServing)
+            Channels().erase(it);
+        return;
+    }
 }
 
 void LayerPollClassSockets()
 {
-    for (HWND hWnd : LayerAllWindows())
+    // A request's handling that runs a message loop of its own (a modal box) does not serve again meanwhile.
+    if (g_bServing || Channels().empty())
+        return;
+    g_bServing = true;
+    const int64_t llNow = MonotonicMs();
+    for (SChannel& channel : Channels())
     {
-        SLayerWindow* p = LayerFindWindow(hWnd);
-        if (!p || p->iInstanceSocket < 0)
-            continue;
-        for (;;)
-        {
-            const int fd = accept4(p->iInstanceSocket, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                break;
-            Serve(hWnd, fd);
-            close(fd);
-            if (!LayerFindWindow(hWnd))
-                break; // the request destroyed the window
-        }
+        if (!channel.bClosed)
+            ServeChannel(&channel, llNow);
     }
+    g_bServing = false;
+    Channels().remove_if([](const SChannel& channel) { return channel.bClosed; });
 }
 
 HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle)

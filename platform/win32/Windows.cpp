@@ -24,7 +24,12 @@ std::vector<std::unique_ptr<SLayerClass>> g_classes;
 std::vector<SLayerWindow*> g_windows; // live windows of this process and remote stand-ins
 // Records of destroyed windows are freed only some destructions later, so that a window made right after one
 // is destroyed never gets its handle (as on Windows, where a handle is not handed out again at once).
-std::deque<std::unique_ptr<SLayerWindow>> g_destroyed;
+// Reached from static initialisers too (test processes that run a role before main).
+std::deque<std::unique_ptr<SLayerWindow>>& Destroyed()
+{
+    static std::deque<std::unique_ptr<SLayerWindow>> destroyed;
+    return destroyed;
+}
 constexpr size_t kDestroyedKept = 16;
 // SDL windows that GL contexts hold (LayerHoldSDLWindow): how many hold each, and whether its window is destroyed
 // and the SDL window waits for the last to let go.
@@ -442,6 +447,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (!hWndParent || hWndParent == GetDesktopWindow())
+        LayerWatchCloseSignals();
     // The sizes given are those of the window rectangle; the client area is what the frame leaves.
     const RECT frame = FrameOf(dwStyle, hMenu != nullptr);
     const int iFrameWidth = frame.left + frame.right;
@@ -505,13 +512,13 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     UpdateFullscreen(p);
     if (p->bVisible)
         PaintBackground(p);
+    const HWND hWnd = reinterpret_cast<HWND>(p);
     // The class socket lets a later process find this window; a class whose socket another window
     // (here or in another process) holds simply goes without.
     if (!p->hParent)
-        p->iInstanceSocket = LayerBindClassSocket(p->strClass);
+        p->iInstanceSocket = LayerBindClassSocket(hWnd, p->strClass);
     g_windows.push_back(p);
 
-    const HWND hWnd = reinterpret_cast<HWND>(p);
     CREATESTRUCTW cs = {pParam,
                         hInstance,
                         hMenu,
@@ -557,9 +564,9 @@ BOOL DestroyWindow(HWND hWnd)
         }
     }
     g_windows.erase(std::find(g_windows.begin(), g_windows.end(), p));
-    g_destroyed.emplace_back(p);
-    if (g_destroyed.size() > kDestroyedKept)
-        g_destroyed.pop_front();
+    Destroyed().emplace_back(p);
+    if (Destroyed().size() > kDestroyedKept)
+        Destroyed().pop_front();
     return TRUE;
 }
 

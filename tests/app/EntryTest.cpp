@@ -14,6 +14,7 @@
 #include "platform/win32/WindowRecord.h"
 #include "support/ChildProcess.h"
 #include "support/TestWorld.h"
+#include "support/MustRun.h"
 
 static const int s_iOwnerRole = RunChildRole("window-owner", RunWindowOwnerRole);
 
@@ -61,7 +62,7 @@ protected:
         if (access((strData + "/Brannoc_full_Win32.pak").c_str(), F_OK) != 0)
             return "no demo data folder";
         if (!LayerInitVideo())
-            return "no display";
+            return NoDisplayReason();
         if (symlink(strData.c_str(), "Data_full_Win32") != 0)
             return "cannot link the data folder";
         if (std::system("echo '0 step 33' > script.txt && echo '60 close' >> script.txt") != 0)
@@ -109,7 +110,7 @@ TEST_F(EntryTest, NoDataFolderShowsTheErrorBoxAndTheProgramExits255)
 TEST_F(EntryTest, WithADataFolderTheStartUpRunsFramesUntilTheWindowCloses)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     ASSERT_EQ(system("mkdir Data_full_Win32 && : > Data_full_Win32/Brannoc_full_Win32.pak"), 0);
     ASSERT_EQ(system("echo '3 close' > close.script"), 0);
     // The entry's steps with a world that loads only the engine modules.
@@ -136,7 +137,7 @@ TEST_F(EntryTest, TheGameWorldLoadsTheDemoFolderThroughBothRenderers)
 {
     const std::string strWhyNot = PrepareDemoRun();
     if (!strWhyNot.empty())
-        GTEST_SKIP() << strWhyNot;
+        CANNOT_RUN_TEST(strWhyNot);
     const char* const kAllowedLeaks[] = {"# CAudioEngine::m_listSounds detected memory leaks !"};
     for (const char* pszRenderer : {"gl", "d3d8"})
     {
@@ -196,7 +197,7 @@ TEST_F(EntryTest, WithoutAUserDataFolderTheOptionsGoUnderTheHomeFolder)
 {
     const std::string strWhyNot = PrepareDemoRun();
     if (!strWhyNot.empty())
-        GTEST_SKIP() << strWhyNot;
+        CANNOT_RUN_TEST(strWhyNot);
     ASSERT_EQ(mkdir("home", 0700), 0);
     const int iStatus = RunDemo("env -u APPDATA -u XDG_DATA_HOME HOME='" + m_strDir + "/home' BRANNOC_RENDERER=gl");
     ASSERT_TRUE(WIFEXITED(iStatus));
@@ -215,7 +216,7 @@ TEST_F(EntryTest, WithoutAUserDataFolderTheOptionsGoUnderTheHomeFolder)
 TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     SChildProcess child;
     ASSERT_TRUE(StartChildProcess("window-owner", &child));
     ASSERT_TRUE(WaitForChildLine(&child, "ready"));

@@ -17,6 +17,7 @@
 #include "platform/win32/Seams.h"
 #include "platform/win32/Win32.h"
 #include "support/TestWorld.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ protected:
         LayerResetEventScript();
         LayerResetInput();
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = WndProc;

@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/WindowRecord.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -41,14 +42,14 @@ protected:
     {
         LayerSetVirtualClock(true);
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = WndProc;
         wc.lpszClassName = g_pszClassName;
         ASSERT_NE(RegisterClassExW(&wc), 0);
         m_hWnd = CreateWindowExW(0, g_pszClassName, u"Loop", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         {

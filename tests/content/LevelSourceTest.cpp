@@ -188,6 +188,8 @@ TEST(LevelSourceGame, ChecksFindWhatASourceGetsWrong)
         {"arrow a level=nowhere\n", "no level is named nowhere"},
         {"stage s {\n  show-tooltip none\n}\n", "no tooltip is named none"},
         {"", "a hidden-object scene needs at least twelve objects to find"},
+        {"stage s {\n  mode HO next-stage=1 end-text=OBJ_BELL\n}\n",
+         "a mode that goes on to another stage never shows its end text"},
         // The level's own close-up, shown and never hidden again; another level's, shown as a mode ends; one that
         // starts shown.
         {"stage s {\n  show-tooltip own\n  mode HO\n}\n", "the level ends with the tooltip own shown"},

@@ -120,6 +120,55 @@ TEST(PlayScripts, ObjectsAreClickedWhereTheCameraShowsThemAndDraggedIntoView)
     EXPECT_NE(p.strScript.find(" close\n"), std::string::npos);
 }
 
+// A stage's objective is snapped as its intro on its first page, the frame before the key that turns it. A text read
+// right after another comes up as soon as that one goes, so no spare key falls between them. After the quiz, whose
+// answers stand in a random order, the next level's objective is not snapped: the keys of the tries left over may
+// have dismissed it.
+TEST(PlayScripts, IntrosAreSnappedOnTheirFirstPageAndNoSpareKeyFallsOnTheTextThatFollows)
+{
+    const SLevelSource room = ReadLevel("room", "level room hidden\n"
+                                                "object wall kind=BG layer=back rect=0,0,1024,768\n"
+                                                "object cup  kind=HO rect=100,100,40,40\n"
+                                                "stage one {\n"
+                                                "    objective TEXT\n"
+                                                "    entry-text TEXT\n"
+                                                "    mode HO next=QZ\n"
+                                                "    mode QZ\n"
+                                                "    quiz question=TEXT layout=1 {\n"
+                                                "        answer text=TEXT next-level=hall\n"
+                                                "        answer text=TEXT\n"
+                                                "    }\n"
+                                                "}\n");
+    const SLevelSource hall = ReadLevel("hall", "level hall hidden\n"
+                                                "object wall kind=BG layer=back rect=0,0,1024,768\n"
+                                                "object pen  kind=HO rect=100,100,40,40\n"
+                                                "stage one {\n"
+                                                "    objective TEXT\n"
+                                                "    mode HO\n"
+                                                "}\n");
+    const SPlayed p = Play({room, hall});
+    ASSERT_TRUE(p.bOk) << p.strError;
+    std::istringstream in(p.strScript);
+    std::vector<std::pair<int, std::string>> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back({std::stoi(line), line.substr(line.find(' ') + 1)});
+    auto snap = std::find_if(lines.begin(), lines.end(),
+                             [](const auto& l) { return l.second == "snap level_0_room_stage_0_intro.png"; });
+    ASSERT_NE(snap, lines.end());
+    ASSERT_NE(snap + 1, lines.end());
+    EXPECT_EQ(snap[1], std::make_pair(snap->first + 1, std::string("keydown 32")));
+    // The objective's two pages and the entry text's two, then the tutorial's close button.
+    int nKeys = 0;
+    auto it = snap + 1;
+    for (; it != lines.end() && it->second.rfind("lbuttondown", 0) != 0; ++it)
+        nKeys += it->second == "keydown 32";
+    EXPECT_EQ(nKeys, 4);
+    ASSERT_NE(it, lines.end());
+    EXPECT_EQ(it->second, "lbuttondown 943 688");
+    EXPECT_EQ(p.strScript.find("snap level_1_hall_stage_0_intro.png"), std::string::npos);
+}
+
 // A SLIDING solution is dragged block by block from a cell of the block, by its cells in its direction; the block's
 // cells move with it, so a later move of the same block starts where the earlier one left it.
 TEST(PlayScripts, SlidingMovesAreDraggedFromWhereTheBlocksStand)

@@ -2,10 +2,16 @@
 #include "GameRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <sstream>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DTextureRaw.h"
@@ -170,9 +176,9 @@ std::string PlayThroughScript(const std::string& strName)
     return ReadTextFile(std::string(BRANNOC_BINARY_DIR) + "/content/scripts/" + strName);
 }
 
-std::string GameParam(const std::string& strKey)
+std::string GameParam(const std::string& strKey, const std::string& strFile)
 {
-    std::istringstream in(ReadTextFile(std::string(BRANNOC_SOURCE_DIR) + "/data/game.params.txt"));
+    std::istringstream in(ReadTextFile(std::string(BRANNOC_SOURCE_DIR) + "/" + strFile));
     std::string strLine;
     while (std::getline(in, strLine))
     {
@@ -191,9 +197,9 @@ std::string GameParam(const std::string& strKey)
     return "";
 }
 
-int GameParamInt(const std::string& strKey)
+int GameParamInt(const std::string& strKey, const std::string& strFile)
 {
-    return std::atoi(GameParam(strKey).c_str());
+    return std::atoi(GameParam(strKey, strFile).c_str());
 }
 
 std::vector<std::string> SnapNames(const std::string& strScript)
@@ -244,7 +250,7 @@ bool CGameRun::StartScreen(int iWidth, int iHeight)
 
 testing::AssertionResult CGameRun::Play(const std::string& strName, const CScript& script,
                                         const std::string& strRenderer, const std::vector<std::string>& vEnv,
-                                        const std::function<void()>& fnWhileRunning)
+                                        const std::function<void(pid_t)>& fnWhileRunning)
 {
     if (m_display.Name().empty() && !m_display.Start(1280, 1024))
         return testing::AssertionFailure() << "cannot start an X server (Xvfb)";
@@ -260,7 +266,7 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
     if (!StartGame(&game))
         return testing::AssertionFailure() << "cannot start " << BuildProgramPath();
     if (fnWhileRunning)
-        fnWhileRunning();
+        fnWhileRunning(game.pid);
     int iStatus = 0;
     const bool bEnded = WaitGame(&game, RUN_TIMEOUT_MS, &iStatus, nullptr);
     const std::string strLog = Log(strName);
@@ -269,7 +275,7 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
     if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
         return testing::AssertionFailure() << strName << ": the program ended with status " << iStatus << "\n"
                                            << LastLines(strLog, 20);
-    const std::vector<std::string> vFaults = FaultLines(strLog);
+    const std::vector<std::string> vFaults = FaultLines(strLog, m_vAllowedLines);
     if (!vFaults.empty())
     {
         testing::AssertionResult result = testing::AssertionFailure();
@@ -279,6 +285,17 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
         return result;
     }
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult PlayOnBothRenderers(CGameRun* pD3D8, CGameRun* pGL, const std::string& strName,
+                                             const CScript& script)
+{
+    auto glRun = std::async(std::launch::async, [&]() { return pGL->Play(strName, script, "gl"); });
+    const testing::AssertionResult d3d8Result = pD3D8->Play(strName, script, "d3d8");
+    const testing::AssertionResult glResult = glRun.get();
+    if (!d3d8Result)
+        return d3d8Result;
+    return glResult;
 }
 
 std::string CGameRun::Log(const std::string& strName) const
@@ -311,7 +328,37 @@ std::string DumpField(const std::string& strDump, const std::string& strName)
     return strLines.substr(nStart, strLines.find('\n', nStart) - nStart);
 }
 
-std::vector<std::string> FaultLines(const std::string& strLog)
+bool CGameRun::WaitForFile(const std::string& strName, int iTimeoutMs) const
+{
+    const int fd = inotify_init1(IN_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Watched before the look, so that a file closed in between is still seen.
+    const bool bWatched = inotify_add_watch(fd, m_strFolder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) >= 0;
+    struct stat info = {};
+    bool bFound = bWatched && stat(Path(strName).c_str(), &info) == 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+    while (bWatched && !bFound)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p = {fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
+        for (ssize_t i = 0; i < n;)
+        {
+            const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + i);
+            bFound = bFound || (e->len && strName == e->name);
+            i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    close(fd);
+    return bFound;
+}
+
+std::vector<std::string> FaultLines(const std::string& strLog, const std::vector<std::string>& vAllowed)
 {
     std::vector<std::string> vFaults;
     std::istringstream in(strLog);
@@ -323,6 +370,8 @@ std::vector<std::string> FaultLines(const std::string& strLog)
         bool bClean = false;
         for (const char* psz : kCleanRunLines)
             bClean = bClean || strLine == psz;
+        for (const std::string& str : vAllowed)
+            bClean = bClean || strLine.find(str) != std::string::npos;
         if (bFault && !bClean)
             vFaults.push_back(strLine);
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <sys/types.h>
 
 #include "support/PrivateDisplay.h"
 
@@ -71,9 +72,10 @@ CScript StartToMainMenu();
 // A play-through the content step writes from the level sources ("" when the build has none): the new story's
 // "playthrough.txt", the new timed game's "playthrough_timed.txt".
 std::string PlayThroughScript(const std::string& strName = "playthrough.txt");
-// The value of a key of the built-in game text (data/game.params.txt), "" when it has none; as a number (0).
-std::string GameParam(const std::string& strKey);
-int GameParamInt(const std::string& strKey);
+// The value of a key of the built-in game text (data/game.params.txt), or of another settings file of the sources
+// (such as the demo's content/pack/HiddenObjects.External.Desktop.ini), "" when it has none; as a number (0).
+std::string GameParam(const std::string& strKey, const std::string& strFile = "data/game.params.txt");
+int GameParamInt(const std::string& strKey, const std::string& strFile = "data/game.params.txt");
 // The names of the snaps a script takes, in its order (without ".png").
 std::vector<std::string> SnapNames(const std::string& strScript);
 
@@ -96,10 +98,15 @@ public:
     // Runs the program with the script (written as NAME.script) on the renderer ("d3d8" or "gl") to its end.
     // Fails when the program cannot start, runs out of time or ends with a code other than 0, or when its log
     // (NAME.log) holds a fault line; the message then holds the log's last lines. fnWhileRunning, when given,
-    // runs once the program has started, before its end is awaited.
+    // runs once the program has started, before its end is awaited, with the program's process id.
     testing::AssertionResult Play(const std::string& strName, const CScript& script,
                                   const std::string& strRenderer = "d3d8", const std::vector<std::string>& vEnv = {},
-                                  const std::function<void()>& fnWhileRunning = {});
+                                  const std::function<void(pid_t)>& fnWhileRunning = {});
+    // Log lines holding the text are no faults in this run's plays (a test that makes a fault on purpose).
+    void AllowLogLines(const std::string& strPart) { m_vAllowedLines.push_back(strPart); }
+    // Waits until the file NAME of the run's folder has been written and closed (a snap, say); false when the
+    // time runs out first.
+    bool WaitForFile(const std::string& strName, int iTimeoutMs) const;
 
     const std::string& Folder() const { return m_strFolder; }
     std::string Path(const std::string& strName) const { return m_strFolder + "/" + strName; }
@@ -114,16 +121,22 @@ public:
 private:
     std::string m_strFolder;
     std::string m_strDataFolder;
+    std::vector<std::string> m_vAllowedLines;
     // Every run has an X server of its own: the game pauses when its window loses the input focus, which programs
     // of other tests on a shared display would take.
     CPrivateDisplay m_display;
 };
 
+// Plays the script as NAME on both renderers side by side, each program on an X server of its own.
+testing::AssertionResult PlayOnBothRenderers(CGameRun* pD3D8, CGameRun* pGL, const std::string& strName,
+                                             const CScript& script);
+
 // The value of one "NAME = VALUE" line of a datatool dump, "(none)" when it has none.
 std::string DumpField(const std::string& strDump, const std::string& strName);
 
-// Lines of a log that tell of a fault ("is missing", "failed", a leak), less the lines every clean run writes.
-std::vector<std::string> FaultLines(const std::string& strLog);
+// Lines of a log that tell of a fault ("is missing", "failed", a leak), less the lines every clean run writes and
+// those holding one of the allowed texts.
+std::vector<std::string> FaultLines(const std::string& strLog, const std::vector<std::string>& vAllowed = {});
 
 // A snap: the client area, RGB rows top first (and, for a picture read with ReadSnap, its alpha: 255 where it has
 // none).

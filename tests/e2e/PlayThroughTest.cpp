@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <future>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -155,17 +155,13 @@ void ExpectSnapsShowWhatTheSourcesSay(const CGameRun& run, const SChecks& checks
 
 // Plays the script on both renderers side by side (each program on an X server of its own), then compares their
 // snaps milestone by milestone and reads the mode's save.
-void PlayOnBothRenderers(const std::string& strName, const std::string& strScript, const std::string& strSave)
+void PlayAndCheckOnBothRenderers(const std::string& strName, const std::string& strScript, const std::string& strSave)
 {
     const std::vector<std::string> vSnaps = SnapNames(strScript);
     ASSERT_FALSE(vSnaps.empty()) << "the play-through takes no snap";
     const CScript script = CScript::FromText(strScript);
     CGameRun d3d8(strName + ".d3d8"), gl(strName + ".gl");
-    auto glRun = std::async(std::launch::async, [&]() { return gl.Play("play", script, "gl"); });
-    const testing::AssertionResult d3d8Result = d3d8.Play("play", script, "d3d8");
-    const testing::AssertionResult glResult = glRun.get();
-    ASSERT_TRUE(d3d8Result);
-    ASSERT_TRUE(glResult);
+    ASSERT_TRUE(PlayOnBothRenderers(&d3d8, &gl, "play", script));
 
     for (const std::string& strSnap : vSnaps)
         EXPECT_TRUE(SnapsAgree(d3d8.SnapPath(strSnap), gl.SnapPath(strSnap))) << "milestone " << strSnap;
@@ -189,16 +185,16 @@ TEST(PlayThrough, NormalGameFromTheLogosToTheOutroOnBothRenderers)
 {
     const std::string strScript = PlayThroughScript();
     if (strScript.empty())
-        GTEST_SKIP() << "this build has no play-through script";
-    PlayOnBothRenderers("PlayThrough.Normal", strScript, "Brannoc.v2.profile_normal_full_0.sav");
+        CANNOT_RUN_TEST("this build has no play-through script");
+    PlayAndCheckOnBothRenderers("PlayThrough.Normal", strScript, "Brannoc.v2.profile_normal_full_0.sav");
 }
 
 TEST(PlayThrough, TimedGameFromTheLogosToTheOutroOnBothRenderers)
 {
     const std::string strScript = PlayThroughScript("playthrough_timed.txt");
     if (strScript.empty())
-        GTEST_SKIP() << "this build has no timed play-through script";
-    PlayOnBothRenderers("PlayThrough.Timed", strScript, "Brannoc.v2.profile_timed_full_0.sav");
+        CANNOT_RUN_TEST("this build has no timed play-through script");
+    PlayAndCheckOnBothRenderers("PlayThrough.Timed", strScript, "Brannoc.v2.profile_timed_full_0.sav");
 }
 } // namespace
 } // namespace e2e

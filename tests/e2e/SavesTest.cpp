@@ -1,8 +1,10 @@
 // The player's saves across starts: a game left in the middle of a level continues in the same stage with the same
-// objects found; a saved game erased from the modes page starts anew; neither another profile chosen nor a damaged
-// save tried changes the game left through the menu.
+// objects found; a saved game erased from the modes page starts anew; another profile chosen does not change the
+// game left through the menu; a damaged save is named and a new game takes its place; a save that cannot be
+// written is told of and its game continued; SIGTERM ends the game as its close box does.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -26,6 +29,10 @@ constexpr char SECOND_SAVE_NAME[] = "Brannoc.v2.profile_normal_full_1.sav";
 constexpr SPoint STORY = {512, 340};
 constexpr SPoint ERASE_STORY = {695, 316};
 constexpr SPoint YES = {512, 384};
+// The modes page with a damaged timed save: the new timed game below the line that names it.
+constexpr SPoint NEW_TIMED_BELOW_DAMAGE = {512, 501};
+// The options page's music slider, its fourth step (30%).
+constexpr SPoint MUSIC_STEP_3 = {547, 157};
 constexpr int OBJECTS_BEFORE_LEAVING = 3;
 // The toolbar's rows at the bottom of the screen, which list the objects still to find.
 constexpr int TOOLBAR_TOP = 724, TOOLBAR_BOTTOM = 768;
@@ -104,7 +111,7 @@ TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     CGameRun run("Saves.Continue");
     CScript first = CScript::FromText(strPart);
     // The toolbar's last entry grows in for a few seconds after an object is found: the snap waits for it.
@@ -167,7 +174,7 @@ TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
     std::string strLevelStart;
     const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     std::vector<char> saved[2];
     std::string strDump[2];
     for (const bool bSwitch : {false, true})
@@ -186,47 +193,111 @@ TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
     EXPECT_TRUE(saved[1] == saved[0]) << "A's save after the switch:\n" << strDump[1] << "without:\n" << strDump[0];
 }
 
-// A story played and left through the menu; then a timed game whose save is cut inside its toolbar's state is tried
-// and refused; the program ends. The story's save is the one the same run without the try leaves, and the damaged
-// save is not written over.
-TEST(Saves, ADamagedTimedSaveTriedFromTheMenuLeavesTheStory)
+// A timed game left in its first level, whose save is then cut inside its toolbar's state. The next start names
+// the damaged save on the Play page, above a new timed game in its place; that new game starts, and the damaged
+// save is kept beside its save as a ".damaged" copy.
+TEST(Saves, ADamagedSaveIsNamedOnThePlayPageAndANewGameTakesItsPlace)
 {
     std::string strSnap;
     const std::string strTimed = IntoTheFirstLevel(PlayThroughScript("playthrough_timed.txt"), &strSnap);
-    const std::string strStory = IntoTheFirstLevel(PlayThroughScript(), &strSnap);
-    if (strTimed.empty() || strStory.empty())
-        GTEST_SKIP() << "this build has no play-through scripts";
-    const SPoint timed = ModesPageItem(PlayThroughScript("playthrough_timed.txt"));
-
-    // The timed game, left in its first level.
-    CGameRun first("Saves.DamagedTimed");
-    ASSERT_TRUE(first.Play("timed", CScript::FromText(strTimed).Wait(150).Close()));
-    const std::string strTimedSave = first.GameUserFolder() + "/" + TIMED_SAVE_NAME;
+    if (strTimed.empty())
+        CANNOT_RUN_TEST("this build has no play-through scripts");
+    CGameRun run("Saves.Damaged");
+    ASSERT_TRUE(run.Play("timed", CScript::FromText(strTimed).Wait(150).Close()));
+    const std::string strTimedSave = run.GameUserFolder() + "/" + TIMED_SAVE_NAME;
     std::vector<char> cut = ReadBytes(strTimedSave);
-    const long nLeft = std::atol(DumpField(first.Dump("profile dump", strTimedSave, false), "bytes_left").c_str());
+    const long nLeft = std::atol(DumpField(run.Dump("profile dump", strTimedSave, false), "bytes_left").c_str());
     ASSERT_GT(nLeft, long(TOOLBAR_HEAD_BYTES));
     cut.resize(cut.size() - size_t(nLeft) + TOOLBAR_HEAD_BYTES / 2);
     ASSERT_TRUE(WriteBytes(strTimedSave, cut));
 
-    // The run without the try starts from the same user folder, copied before the try's run changes it.
-    CGameRun notTried("Saves.DamagedTimedNotTried");
-    ASSERT_EQ(std::system(("mkdir -p '" + notTried.GameUserFolder() + "' && cp '" + first.GameUserFolder() + "'/* '" +
-                           notTried.GameUserFolder() + "/'")
-                              .c_str()),
-              0);
-    std::vector<char> saved[2];
-    std::string strDump[2];
-    for (const bool bTry : {false, true})
+    CScript named = StartToMainMenu();
+    named.Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80).Snap("modes-damaged");
+    named.Click(NEW_TIMED_BELOW_DAMAGE.x, NEW_TIMED_BELOW_DAMAGE.y).Wait(400).Snap("new-timed").Close();
+    ASSERT_TRUE(run.Play("named", named));
+    EXPECT_TRUE(ReadBytes(strTimedSave + ".damaged") == cut) << "the damaged save was not kept";
+    const std::string strDump = run.Dump("profile dump", strTimedSave, false);
+    EXPECT_EQ(DumpField(strDump, "used_completed_sent"), "1 0 0") << strDump;
+    EXPECT_EQ(DumpField(strDump, "current_level"), "0") << strDump;
+    EXPECT_FALSE(ReadBytes(strTimedSave) == cut);
+}
+
+// The game's folder cannot be made: a file stands in its place, which stops root too. A story played into its
+// first level and left through the menu: the player is told once, with the folder and the reason; Continue takes
+// the player back into the level as it was left; the quit tells it again.
+TEST(Saves, ASaveThatCannotBeWrittenIsToldAndContinueGoesBackIntoTheLevel)
+{
+    std::string strLevelStart;
+    const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
+    if (strPart.empty())
+        CANNOT_RUN_TEST("this build has no play-through script");
+    CGameRun run("Saves.Unwritable");
+    ASSERT_TRUE(WriteBytes(run.Path("user/Kivlander"), std::vector<char>{'x'}));
+    run.AllowLogLines("cannot be made: options and saves are not written");
+    run.AllowLogLines("# CHiddenObjectsWorld: a save into");
+    CScript script = CScript::FromText(strPart);
+    script.Wait(150).Snap("left").Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40);
+    script.Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300).Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80);
+    script.Snap("modes").Click(STORY.x, STORY.y).Wait(300).Snap("continued").Close();
+    ASSERT_TRUE(run.Play("play", script, "d3d8", {"LC_ALL=C"}));
+    EXPECT_TRUE(SnapsAgree(run.SnapPath("left"), run.SnapPath("continued")));
+
+    // The message box's text goes to standard error in the tests' non-interactive mode.
+    const std::string strLog = run.Log("play");
+    auto Count = [&strLog](const std::string& strPart)
     {
-        CGameRun& run = bTry ? first : notTried;
-        ASSERT_TRUE(
-            run.Play("story", StoryLeftForAChoice(strStory, PAGE_ITEM_1, 80, bTry ? &timed : nullptr, "modes")));
-        saved[bTry] = StorySave(run, &strDump[bTry]);
-        EXPECT_TRUE(ReadBytes(run.GameUserFolder() + "/" + TIMED_SAVE_NAME) == cut) << "the damaged save changed";
+        size_t n = 0;
+        for (size_t i = strLog.find(strPart); i != std::string::npos; i = strLog.find(strPart, i + 1))
+            ++n;
+        return n;
+    };
+    const std::string strHead = "Brannoc cannot save your game in this folder:\n\n" + run.Path("user") +
+                                "/Kivlander/Brannoc/\n\nReason: the folder cannot be made";
+    EXPECT_EQ(Count(strHead), 2u) << strLog;
+    EXPECT_EQ(Count("You can play on."), 1u);
+    EXPECT_EQ(Count("Your game could not be saved as you quit"), 1u);
+    EXPECT_LT(strLog.find("You can play on."), strLog.find("Your game could not be saved as you quit"));
+}
+
+// The desktop ends a running program with SIGTERM at logout: the game ends as its close box ends it, with exit code
+// 0, and the options and the save it leaves are those the close leaves. The same play in both runs: a story into
+// its first level, left through the menu, and the music turned down on the options page (which only the end
+// writes); then the program is closed, or sent SIGTERM from outside once it shows the main menu again.
+TEST(Saves, SigtermEndsTheGameAsItsCloseBoxDoes)
+{
+    std::string strLevelStart;
+    const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
+    if (strPart.empty())
+        CANNOT_RUN_TEST("this build has no play-through script");
+    CScript script = CScript::FromText(strPart);
+    script.Wait(150).Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40);
+    script.Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300).Click(PAGE_ITEM_4.x, PAGE_ITEM_4.y).Wait(40);
+    script.Click(MUSIC_STEP_3.x, MUSIC_STEP_3.y).Wait(10).Click(NAV_RIGHT.x, NAV_RIGHT.y).Wait(60).Snap("options-left");
+    std::vector<char> saved[2], options[2];
+    for (const bool bSignal : {false, true})
+    {
+        CGameRun run(bSignal ? "Saves.Sigterm" : "Saves.Closed");
+        CScript played = script;
+        if (!bSignal)
+            played.Close();
+        auto EndFromOutside = [&run, bSignal](pid_t pid)
+        {
+            if (!bSignal)
+                return;
+            const bool bShown = run.WaitForFile("options-left.png", 20 * 60 * 1000);
+            EXPECT_TRUE(bShown) << "the main menu was not shown";
+            kill(pid, bShown ? SIGTERM : SIGKILL);
+        };
+        ASSERT_TRUE(run.Play("play", played, "d3d8", {}, EndFromOutside));
+        saved[bSignal] = ReadBytes(run.GameUserFolder() + "/" + SAVE_NAME);
+        options[bSignal] = ReadBytes(run.GameUserFolder() + "/Brannoc.v2.options.sav");
+        const std::string strOptions =
+            run.Dump("options dump", run.GameUserFolder() + "/Brannoc.v2.options.sav", false);
+        EXPECT_EQ(DumpField(strOptions, "music_volume"), "0.300000012") << strOptions;
     }
-    EXPECT_TRUE(saved[1] == saved[0]) << "the story's save after the try:\n"
-                                      << strDump[1] << "without:\n"
-                                      << strDump[0];
+    EXPECT_FALSE(saved[0].empty());
+    EXPECT_TRUE(saved[1] == saved[0]) << "the story's save differs from the close's";
+    EXPECT_TRUE(options[1] == options[0]) << "the options differ from the close's";
 }
 
 // A timed game in its first level, minimized for ten seconds (the focus going with the window, as under a window
@@ -237,7 +308,7 @@ TEST(Saves, ATimedGameMinimizedForTenSecondsIsSavedAsItWasLeft)
     std::string strSnap;
     const std::string strTimed = IntoTheFirstLevel(PlayThroughScript("playthrough_timed.txt"), &strSnap);
     if (strTimed.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     std::vector<char> saved[2];
     std::string strDump[2];
     for (const bool bAway : {false, true})

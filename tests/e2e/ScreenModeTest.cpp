@@ -83,7 +83,7 @@ TEST_P(ScreenModeTest, SwitchesWhereTheModeIsOfferedAndAFramedWindowWhereItIsNot
     SXWindowState window = {};
     bool bSettled = false;
     ASSERT_TRUE(refused.Play("start", start, strRenderer, {},
-                             [&] {
+                             [&](pid_t) {
                                  bSettled = WaitForXWindow(refused.DisplayName().c_str(), "Kivlander - Brannoc",
                                                            Settled, 120000, &window);
                              }));

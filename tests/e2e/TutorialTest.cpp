@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "support/MustRun.h"
 
 namespace e2e
 {
@@ -52,7 +53,7 @@ TEST(Tutorial, TheNextArrowPagesOnAndPagedPastItsLastPageTheTutorialIsSeen)
 {
     const std::string strPart = ToTheFirstTutorial(PlayThroughScript());
     if (strPart.empty())
-        GTEST_SKIP() << "this build has no play-through script";
+        CANNOT_RUN_TEST("this build has no play-through script");
     const int iNextX = GameParamInt("NAV_NEXT_EX_BUTTON_POS_X"), iNextY = GameParamInt("NAV_NEXT_EX_BUTTON_POS_Y");
     ASSERT_GT(iNextX, 0);
     const int iPrevX = GameParamInt("NAV_PREV_BUTTON_POS_X"), iPrevY = GameParamInt("NAV_PREV_BUTTON_POS_Y");

@@ -169,6 +169,17 @@ void CMenuTestWorld::SetMusicVolume(FLOAT fVolume, BYTE bStop)
     m_vCalls.push_back(sz);
 }
 
+HRESULT CMenuTestWorld::SaveOptions()
+{
+    m_vCalls.push_back("SaveOptions");
+    return RESULT_OK;
+}
+
+bool CMenuTestWorld::IsSaveDamaged(INT iMode, INT iSlot) const
+{
+    return std::find(m_vDamaged.begin(), m_vDamaged.end(), std::make_pair(iMode, iSlot)) != m_vDamaged.end();
+}
+
 HRESULT CMenuTestWorld::SaveGame(INT iSlot, INT iMode)
 {
     m_vCalls.push_back("SaveGame " + std::to_string(iSlot) + " " + std::to_string(iMode));

@@ -98,6 +98,8 @@ public:
     void SetSoundsVolume(FLOAT fVolume) override;
     void SetMusicVolume(FLOAT fVolume, BYTE bStop) override;
     HRESULT SaveGame(INT iSlot, INT iMode) override;
+    HRESULT SaveOptions() override;
+    bool IsSaveDamaged(INT iMode, INT iSlot) const override;
     HRESULT PlayBonusLevel(INT iLevel) override;
     void DropGame() override;
 
@@ -105,6 +107,8 @@ public:
     std::string Take();
 
     std::vector<std::string> m_vCalls;
+    // The (mode, slot) pairs whose saves are damaged.
+    std::vector<std::pair<INT, INT>> m_vDamaged;
 };
 
 // Entry k of the strings table reads "I<100 - k>", and the menu data maps item i to entry 100 - i, so an item

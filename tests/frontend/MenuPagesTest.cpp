@@ -77,6 +77,14 @@ TEST_F(MenuPagesTest, PageItemsFollowTheGameState)
              r.m_bUsed = r.m_bCompleted = r.m_bDateSet = 1;
          },
          2, "44/4#230000 9#990000 10/53#9d0000 12"},
+        {"modes, the saves of a story going on and of a timed game damaged",
+         [](MenuPagesTest* t)
+         {
+             t->D()->m_bTimeAttack = 1;
+             t->Record(0, 0).m_bUsed = 1;
+             t->W()->m_vDamaged = {{0, 0}, {1, 0}};
+         },
+         2, "43/4#230000 32 8#990000 33 10#110000 12!2"},
         {"modes in developer mode", [](MenuPagesTest* t) { t->D()->m_bDeveloperMode = 1; }, 2,
          "43/4#230000 8#110000 12"},
         {"options, windowed, one language", nullptr, 4, "35 36 37 42 39"},
@@ -143,6 +151,7 @@ TEST_F(MenuPagesTest, PageItemsFollowTheGameState)
         SetLanguages({0}, 0);
         W()->m_pNetworkEngine = nullptr;
         W()->m_pWebScoring = nullptr;
+        W()->m_vDamaged.clear();
     }
 }
 
@@ -195,7 +204,7 @@ TEST_F(MenuPagesTest, ClickDispatch)
         {9, 58, nullptr, 2, -1, 0, "EraseProfile 1 0 0"},
         {10, 58, nullptr, 10, 8, 0, ""},
         {11, 58, nullptr, 11, 10, 0, ""},
-        {19, 58, nullptr, 0, -1, 0, ""},
+        {19, 58, nullptr, 0, -1, 0, "SaveOptions"},
         {17, 60, nullptr, 14, -1, 0, ""},
         {17, 61, nullptr, 0, -1, 0, ""},
         // Languages: the bits of either icon are dropped; the current one is not asked for again.
@@ -332,12 +341,16 @@ TEST_F(MenuPagesTest, EntryValidators)
                           : c.nPage == 15 ? D()->m_szPassword
                                           : D()->m_szEmail;
         CopyString(pszField, LOGIN_UNITS, u"old");
+        W()->Take();
         M()->ShowPage(c.nPage);
         CopyString(M()->m_szEntry, MENU_ENTRY_UNITS, c.pszEntry);
         Type(u'\r');
         const std::string where = Utf16ToUtf8(c.pszEntry);
         EXPECT_EQ(M()->m_nCurrentPage, c.nPageAfter) << where;
         EXPECT_EQ(std::u16string(pszField), c.pszStored) << where;
+        // A new profile name goes into the options at once.
+        const bool bRenamed = c.nPage == 13 && std::u16string(c.pszStored) != u"old";
+        EXPECT_EQ(W()->Take(), bRenamed ? "SaveOptions" : "") << where;
         // The frame that validated the address already took the first step of the request.
         EXPECT_EQ(M()->m_nWebState, c.nPageAfter == 22 ? MENU_WEB_ACCOUNT_SEND : MENU_WEB_IDLE) << where;
         const bool bPlain = std::u16string(c.pszEntry) == u"Tester", bStarred = std::u16string(c.pszEntry) == u"Maker*";
@@ -409,6 +422,8 @@ TEST_F(MenuPagesTest, FormatProgressTime)
         {"running time adds a second", 1, 300, 5, 2, u"(02:05:11)"},
         {"seconds carry into minutes, minutes into hours", 1, 1770, 59, 1, u"(02:00:00)"},
         {"a damaged frame count", 1, std::nanf(""), 0, 0, u"(00:00:01)"},
+        // A game saved at its first level's start, before any play: its time was never set.
+        {"running time never set", 1, FLT_MAX, 255, 255, u"(00:00:00)"},
         {"best time", 0, 900, 3, 2, u"(02:03:30)"},
         {"best time never set", 0, FLT_MAX, 255, 255, u"(00:00:00)"},
         {"best hours unset", 0, 60, 4, 255, u"(00:00:00)"},

@@ -240,8 +240,8 @@ TEST_F(WebScoringTest, Replies)
         BYTE bSent;
         const char* pszCalls;
     } kCases[] = {
-        {WEB_WAITING_USER, "1", 1, 25, 1, 0, ""},
-        {WEB_WAITING_USER, "2", 1, 26, 1, 0, ""},
+        {WEB_WAITING_USER, "1", 1, 25, 1, 0, "SaveOptions"},
+        {WEB_WAITING_USER, "2", 1, 26, 1, 0, "SaveOptions"},
         {WEB_WAITING_USER, "-1", 2, 27, 0, 0, ""},
         {WEB_WAITING_USER, "-2", 2, 28, 0, 0, ""},
         {WEB_WAITING_USER, "1\n", 2, 29, 0, 0, ""},

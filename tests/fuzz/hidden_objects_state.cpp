@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         pWorld->m_iLevel = iLevel;
         const DWORD dwLeft = stream.GetBytesLeft();
         PlayFuzzGame(pWorld, 6, pData + nSize - dwLeft, dwLeft);
+        RestoreFuzzGame(pWorld, iLevel);
     }
-    RestoreFuzzGame(pWorld, iLevel);
+    else
+        RestoreFuzzLevel(pWorld, iLevel); // nothing was played: only the level's own records changed
     EndFuzzInput();
     return 0;
 }

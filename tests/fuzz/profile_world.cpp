@@ -7,6 +7,7 @@
 
 #include "engine/core/MemoryStream.h"
 #include "fuzz/support/FuzzWorld.h"
+#include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
@@ -15,10 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CMemoryStream stream(STREAM_READ, pData, static_cast<DWORD>(nSize));
     if (stream.Open() >= 0 && pWorld->LoadProfile(&stream, FuzzRecord(pWorld), 1, 1) >= 0)
     {
+        // The level whose progress the load read: the clicks may leave it for another.
+        const INT iLoadedLevel = pWorld->m_iLevel;
         const DWORD dwLeft = stream.GetBytesLeft();
         PlayFuzzGame(pWorld, 6, pData + nSize - dwLeft, dwLeft);
+        RestoreFuzzGame(pWorld, iLoadedLevel);
     }
-    RestoreFuzzGame(pWorld, pWorld->m_iLevel);
+    else if (pWorld->GameData()->m_iMode != GAME_MODE_NORMAL)
+        RestoreFuzzGame(pWorld, -1); // the reader could not put back what it had read and dropped the game
+    else
+        ClearFuzzParticles(pWorld); // a refused save leaves the world as it was, but for its progress's sparkles
     EndFuzzInput();
     return 0;
 }

@@ -2,6 +2,7 @@
 // clicks that spend a hint, the hint animation, the count text and the saved state; the sound-index files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "HudFixture.h"
@@ -269,6 +270,38 @@ TEST_F(HintTest, HintFadesInShowsAndFadesOutWhileTurning)
     m_pHint->Update();
     EXPECT_GE(m_pHint->m_fHintAngle, 0.0f);
     EXPECT_LT(m_pHint->m_fHintAngle, 6.2831855f);
+}
+
+TEST_F(HintTest, ASceneHintFollowsTheCameraAndAHintOnTopStaysOnItsScreenPlace)
+{
+    // The camera at (100, 50) zoomed twice; the fitting zoom 0.5 beside a 60-unit menubar.
+    auto Scaled = [](float* m, float fScale, float fX, float fY)
+    {
+        std::fill(m, m + 16, 0.0f);
+        m[0] = m[5] = m[10] = fScale;
+        m[15] = 1.0f;
+        m[12] = fX;
+        m[13] = fY;
+    };
+    Scaled(m_pData->m_matScene, 2.0f, 100.0f, 50.0f);
+    Scaled(m_pData->m_matScreen, 0.5f, 60.0f, 0.0f);
+    const struct
+    {
+        BYTE bOnTop;
+        vec3 vAt;
+        float fX, fY, fScale;
+    } cases[] = {
+        {0, {10.0f, 20.0f, 0.0f}, 120.0f, 90.0f, 2.0f},    // a scene place, where the camera shows it
+        {1, {300.0f, 200.0f, 0.0f}, 300.0f, 200.0f, 0.5f}, // a place of the screen, at the fitting zoom's size
+    };
+    for (const auto& c : cases)
+    {
+        m_pHint->StartHint(&c.vAt, 0.0f, 0.0f, c.bOnTop);
+        const float* m = m_pHint->m_pHintObject->GetMatrix();
+        EXPECT_FLOAT_EQ(m[12], c.fX) << int(c.bOnTop);
+        EXPECT_FLOAT_EQ(m[13], c.fY) << int(c.bOnTop);
+        EXPECT_FLOAT_EQ(std::hypot(m[0], m[1]), c.fScale) << int(c.bOnTop);
+    }
 }
 
 TEST_F(HintTest, SavedStateRoundTrip)

@@ -3,6 +3,7 @@
 // left through the menus; choosing another profile keeps each profile's game in its own file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "app/Embedded.h"
 #include "engine/core/ParamStatic.h"
@@ -26,6 +28,7 @@
 #include "support/BufferStream.h"
 #include "support/GameProcess.h"
 #include "support/TestWorld.h"
+#include "support/MustRun.h"
 
 using fixtures::CBufferStream;
 using world_test::CScratchFolder;
@@ -64,7 +67,7 @@ protected:
     {
         const std::string strData = BuildDataFolder();
         if (!fs::exists(strData + "/Brannoc_full_Win32.pak"))
-            GTEST_SKIP() << "the demo data was not built";
+            CANNOT_RUN_TEST("the demo data was not built");
         for (const fs::directory_entry& e : fs::directory_iterator(strData))
             fs::create_symlink(e.path(), m_folder.m_strDir + "/Data_full_Win32/" + e.path().filename().string());
         m_pEngineText.reset(BuiltInText("engine.params.txt"));
@@ -240,6 +243,9 @@ TEST_F(SavedGamesTest, ADamagedSaveTriedFromTheMenuChangesNothing)
         EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_NORMAL)) == story) << row.strWhat << ": the story's save changed";
         EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_TIMED)) == row.bytes)
             << row.strWhat << ": the damaged save was written over";
+        // The Play page names it from now on, and a copy of it is kept beside it.
+        EXPECT_TRUE(w->IsSaveDamaged(GAME_MODE_TIMED, SLOT)) << row.strWhat;
+        EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_TIMED) + ".damaged") == row.bytes) << row.strWhat;
     }
 
     // The whole save continues the timed game where it was.
@@ -250,6 +256,151 @@ TEST_F(SavedGamesTest, ADamagedSaveTriedFromTheMenuChangesNothing)
     EXPECT_EQ(w->m_iRequestedLevel, 0);
     EXPECT_EQ(w->m_vCamera.x, -30.0f);
     EXPECT_EQ(w->m_pHint->m_wHintsLeft, 1);
+    EXPECT_FALSE(w->IsSaveDamaged(GAME_MODE_TIMED, SLOT));
+}
+
+// The item ids of the Play page, as the menus list them for the current profile.
+std::vector<DWORD> PlayPageItems(CHiddenObjectsWorld* w)
+{
+    w->m_pMenus->ShowPage(2);
+    DWORD n = 0;
+    const SMenuItem* pItems = w->m_pMenus->GetPageItems(&n);
+    std::vector<DWORD> ids;
+    for (DWORD i = 0; i < n; ++i)
+        ids.push_back(pItems[i].id);
+    return ids;
+}
+
+mode_t Mode(const std::string& strPath)
+{
+    struct stat info = {};
+    return stat(strPath.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A save damaged between two starts (cut short, or with a count of its head changed) is found at the start: the
+// Play page names it and offers a new game in its place, a copy of it is kept beside it, and the quit writes
+// nothing over it; a new game then takes its place and the copy stays. The game's folders and files are for the
+// player alone.
+TEST_F(SavedGamesTest, ADamagedSaveFoundAtTheStartIsNamedAndKept)
+{
+    PlayNewGame(GAME_MODE_TIMED, 0);
+    Quit();
+    const std::vector<BYTE> whole = ReadFile(SavePath(GAME_MODE_TIMED));
+    ASSERT_GT(whole.size(), 100u);
+    std::vector<BYTE> counted = whole;
+    counted[2] ^= 0x01; // the level count
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<BYTE> bytes;
+    } rows[] = {
+        {"cut in its game state", std::vector<BYTE>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2))},
+        {"another level count", counted},
+    };
+    const std::string strCopy = SavePath(GAME_MODE_TIMED) + ".damaged";
+    for (const auto& row : rows)
+    {
+        WriteFile(SavePath(GAME_MODE_TIMED), row.bytes);
+        fs::remove(strCopy);
+        Start();
+        EXPECT_TRUE(w->IsSaveDamaged(GAME_MODE_TIMED, SLOT)) << row.pszWhat;
+        EXPECT_FALSE(w->IsSaveDamaged(GAME_MODE_NORMAL, SLOT)) << row.pszWhat;
+        EXPECT_TRUE(ReadFile(strCopy) == row.bytes) << row.pszWhat;
+        EXPECT_EQ(Mode(strCopy), 0600) << row.pszWhat;
+        EXPECT_EQ(PlayPageItems(w), (std::vector<DWORD>{43, 8, MENU_ITEM_DAMAGED_TIMED, 10, 12})) << row.pszWhat;
+        Quit();
+        EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_TIMED)) == row.bytes) << row.pszWhat;
+    }
+
+    Start();
+    PlayNewGame(GAME_MODE_TIMED, 0);
+    EXPECT_FALSE(w->IsSaveDamaged(GAME_MODE_TIMED, SLOT));
+    EXPECT_EQ(PlayPageItems(w), (std::vector<DWORD>{43, 8, 11, 12}));
+    Quit();
+    EXPECT_TRUE(ReadFile(strCopy) == rows[1].bytes);
+    const std::string strUser = m_folder.m_strDir + "/user";
+    for (const std::string& strFolder : {strUser + "/Kivlander", strUser + "/Kivlander/Brannoc"})
+        EXPECT_EQ(Mode(strFolder), 0700) << strFolder;
+    for (const std::string& strFile : {SavePath(GAME_MODE_TIMED), m_folder.UserFile("options.sav")})
+        EXPECT_EQ(Mode(strFile), 0600) << strFile;
+}
+
+// The game's folder cannot be made (a file stands in its place, which stops root too). The player is told at the
+// first save that fails, with the folder and the reason, and again at the quit; the play goes on, and Continue
+// takes up the game that could not be saved.
+TEST_F(SavedGamesTest, ASaveThatCannotBeWrittenIsToldAndItsGameContinues)
+{
+    Quit();
+    const std::string strFolder = m_folder.m_strDir + "/user/Kivlander";
+    fs::remove_all(strFolder);
+    std::ofstream(strFolder) << "not a folder";
+    setenv("LC_ALL", "C", 1); // the system's language, English, is the game's
+    Start();
+    testing::internal::CaptureStderr();
+    PlayNewGame(GAME_MODE_NORMAL, 2);
+    w->m_vCamera = {55.0f, -7.0f, 0.0f};
+    w->m_pHint->m_wHintsLeft = 1;
+    ASSERT_GE(w->ReturnToMenu(), 0);
+    const std::vector<BYTE> left = GameInWorld(GAME_MODE_NORMAL);
+    const std::string strPlaying = testing::internal::GetCapturedStderr();
+
+    // The world's game moved on since (another profile's play would do it): Continue brings back the one left.
+    w->m_vCamera = {0.0f, 0.0f, 0.0f};
+    w->m_pHint->m_wHintsLeft = 3;
+    ASSERT_GE(w->ContinueGame(GAME_MODE_NORMAL), 0);
+    EXPECT_EQ(w->m_iRequestedLevel, 2);
+    w->m_iRequestedLevel = -1; // as it was left, before the level switch that Continue asks for
+    EXPECT_TRUE(GameInWorld(GAME_MODE_NORMAL) == left);
+    testing::internal::CaptureStderr();
+    Quit();
+    const std::string strQuit = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_regular_file(strFolder));
+
+    auto Count = [](const std::string& strText, const std::string& strPart)
+    {
+        size_t n = 0;
+        for (size_t i = strText.find(strPart); i != std::string::npos; i = strText.find(strPart, i + 1))
+            ++n;
+        return n;
+    };
+    const std::string strHead = "Brannoc cannot save your game in this folder:\n\n" + strFolder + "/Brannoc/\n\n" +
+                                "Reason: the folder cannot be made";
+    const std::string strGoesOn = "You can play on.";
+    const std::string strLost = "Your game could not be saved as you quit";
+    EXPECT_EQ(Count(strPlaying, strHead), 1u) << strPlaying;
+    EXPECT_EQ(Count(strPlaying, strGoesOn), 1u) << strPlaying;
+    EXPECT_EQ(Count(strPlaying, strLost), 0u) << strPlaying;
+    EXPECT_EQ(Count(strQuit, strHead), 1u) << strQuit;
+    EXPECT_EQ(Count(strQuit, strLost), 1u) << strQuit;
+    EXPECT_EQ(Count(strQuit, strGoesOn), 0u) << strQuit;
+    unsetenv("LC_ALL");
+}
+
+// Erasing the player whose story is in the world, back in the menu: the world drops the game, so the quit writes
+// nothing of it; the player's name, typed and then erased, reaches the options at once each time.
+TEST_F(SavedGamesTest, AnErasedPlayersGameIsNotWrittenAgain)
+{
+    auto OptionsHoldName = [this]()
+    {
+        const std::vector<BYTE> options = ReadFile(m_folder.UserFile("options.sav"));
+        const BYTE name[] = {'M', 0, 'i', 0, 'r', 0, 'a', 0};
+        return std::search(options.begin(), options.end(), std::begin(name), std::end(name)) != options.end();
+    };
+    w->m_pMenus->OnProfileNameEntered(u"Mira");
+    EXPECT_TRUE(OptionsHoldName());
+    PlayNewGame(GAME_MODE_NORMAL, 2);
+    ASSERT_GE(w->ReturnToMenu(), 0);
+    ASSERT_GT(ReadFile(SavePath(GAME_MODE_NORMAL)).size(), 0u);
+    ASSERT_GE(w->EraseProfile(GAME_MODE_NORMAL, SLOT, 1), 0);
+    ASSERT_GE(w->EraseProfile(GAME_MODE_TIMED, SLOT, 1), 0);
+    EXPECT_EQ(D()->m_iMode, GAME_MODE_NONE);
+    EXPECT_EQ(w->m_iLevel, -1);
+    EXPECT_FALSE(OptionsHoldName());
+    Quit();
+    EXPECT_TRUE(ReadFile(SavePath(GAME_MODE_NORMAL)).empty());
+    Start();
+    EXPECT_FALSE(Record(GAME_MODE_NORMAL).m_bUsed);
+    EXPECT_EQ(PlayPageItems(w), (std::vector<DWORD>{43, 8, 10, 12}));
 }
 
 // The bonus panel opened from the menu after a story and closed again: the story is saved at the quit as it was

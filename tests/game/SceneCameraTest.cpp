@@ -167,12 +167,18 @@ TEST_F(SceneCameraTest, LockedDragAndQuizStagesFixTheZoomAndPinTheView)
         m_world.m_level.a.bQuiz = c.bQuiz;
         m_world.m_level.a.bPinFarX = c.bFarX;
         m_world.m_level.a.bPinFarY = c.bFarY;
-        vec3 vCamera = {100.0f, 100.0f, 0.0f};
-        FLOAT fZoom = 1.5f;
-        Clamp(&vCamera, &fZoom, 0.25f);
-        EXPECT_FLOAT_EQ(c.fZoom, fZoom) << c.dwLock << c.bDrag << c.bQuiz;
-        EXPECT_FLOAT_EQ(c.fX, vCamera.x) << c.dwLock << c.bDrag << c.bQuiz;
-        EXPECT_FLOAT_EQ(c.fY, vCamera.y) << c.dwLock << c.bDrag << c.bQuiz;
+        // Pinned, the view stays on the edges while a pointer is held (full allowance): a drag stage's scene does
+        // not slide off the play area under its torch.
+        for (FLOAT fHeld : {0.0f, c.bDrag || c.bQuiz ? 1.0f : 0.0f})
+        {
+            vec3 vCamera = {100.0f, 100.0f, 0.0f};
+            FLOAT fZoom = 1.5f;
+            FLOAT fOverscroll = fHeld;
+            Clamp(&vCamera, &fZoom, 0.25f, 0, &fOverscroll, 1);
+            EXPECT_FLOAT_EQ(c.fZoom, fZoom) << c.dwLock << c.bDrag << c.bQuiz << fHeld;
+            EXPECT_FLOAT_EQ(c.fX, vCamera.x) << c.dwLock << c.bDrag << c.bQuiz << fHeld;
+            EXPECT_FLOAT_EQ(c.fY, vCamera.y) << c.dwLock << c.bDrag << c.bQuiz << fHeld;
+        }
     }
 }
 

@@ -22,8 +22,10 @@
 #include "frontend/ScreenLayeredMenu.h"
 #include "game/FlowWorld.h"
 #include "game/ScreenState.h"
+#include "game/hud/Toolbar.h"
 #include "game/scene/Level.h"
 #include "game/scene/SceneTimer.h"
+#include "game/scene/Tooltip.h"
 #include "platform/win32/User.h"
 #include "support/BufferStream.h"
 #include "support/MemoryEngine.h"
@@ -133,8 +135,9 @@ class CPlainText : public CPopupText
 {
 public:
     explicit CPlainText(SSharedInfos* p) : CPopupText(p) { m_szSource = new WCHAR[POPUP_TEXT_UNITS](); }
-    void SetText(INT, const WCHAR* pszText) override
+    void SetText(INT iIndex, const WCHAR* pszText) override
     {
+        m_nStringIndex = iIndex;
         m_strText = pszText;
         CopyString(m_szSource, POPUP_TEXT_UNITS, pszText);
     }
@@ -618,6 +621,70 @@ TEST_F(ScreenStatesTest, ThePenaltyEndsWithANewMissWindow)
     EXPECT_EQ(0.0f, m_world.m_fPenaltyTimer);
     EXPECT_EQ(60.0f, m_world.m_fMissTimer);
     EXPECT_EQ(eScreenPlay, m_world.m_iPendingScreenState);
+}
+
+// A find's texts come in the order of what happened: what it did on a close-up's board (the slot filled, the board
+// complete), then what it ended in the level (its mode, its stage).
+TEST_F(ScreenStatesTest, ACloseUpsTextsShowBeforeTheLevelsTextsOfWhatTheFindEnded)
+{
+    enum : INT
+    {
+        STAGE_LEAVE = 7,
+        SLOT_FILLED = 8,
+        BOARD_COMPLETE = 9
+    };
+    m_world.UseLevels({&m_level}, 0);
+    CTooltip* pBoard = new CTooltipZone(m_world.Infos(), 0);
+    m_world.m_ppTooltips = static_cast<CTooltip**>(std::calloc(1, sizeof(CTooltip*)));
+    m_world.m_ppTooltips[0] = pBoard;
+    m_world.m_dwTooltipCount = 1;
+    pBoard->PushPopupText(SLOT_FILLED);
+    m_level.PushPopupText(STAGE_LEAVE);
+    pBoard->PushPopupText(BOARD_COMPLETE);
+
+    CPopupText* pText = m_world.m_pInGameText;
+    std::vector<INT> shown;
+    while (m_world.QueueInGameText(eScreenInGameText) >= 0)
+    {
+        shown.push_back(pText->m_nStringIndex);
+        pText->Clear();
+    }
+    EXPECT_EQ((std::vector<INT>{SLOT_FILLED, BOARD_COMPLETE, STAGE_LEAVE}), shown);
+    EXPECT_EQ(eScreenInGameText, m_world.m_iPendingScreenState);
+    m_world.UseLevels({&m_level}, -1);
+}
+
+namespace
+{
+// A toolbar that draws nothing; its list settles when the test says so.
+class CQuietToolbar : public CToolbar
+{
+public:
+    using CToolbar::CToolbar;
+    void RenderBody() override {}
+    void RenderList() override {}
+    void RenderFrame() override {}
+    void RenderMenubar() override {}
+};
+} // namespace
+
+// The tutorial of a level not seen yet opens once the list's entries have come in: its pages show the list.
+TEST_F(ScreenStatesTest, TheTutorialWaitsForTheListToSettle)
+{
+    CTutorialLevel level(m_world.Infos(), 0);
+    m_world.UseLevels({&level}, 0);
+    CToolbar* pToolbar = m_world.Own(&m_world.m_pToolbar, new CQuietToolbar(m_world.Infos()));
+    m_world.Data()->m_records[GAME_MODE_NORMAL][0].m_bTutorialSeen[3] = 0;
+    m_world.m_iScreenState = eScreenPlay;
+    pToolbar->m_bChanging = 1;
+    m_world.Render();
+    EXPECT_EQ(eScreenPlay, m_world.m_iScreenState);
+    EXPECT_EQ(eScreenNone, m_world.m_iPendingScreenState);
+    pToolbar->m_bChanging = 0;
+    m_world.Render();
+    EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState) << "the change is faded: it takes place at the frame's end";
+    EXPECT_EQ(1, m_world.Data()->m_iTutorialPage);
+    m_world.UseLevels({&m_level}, -1);
 }
 
 TEST_F(ScreenStatesTest, PlayTimeGrowsOnlyInTheTextPlayAndPenaltyStates)

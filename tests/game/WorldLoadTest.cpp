@@ -9,6 +9,7 @@
 #include "engine/services/QuarnelFont.h"
 #include "game/WorldFixture.h"
 #include "game/levels/ObjectKinds.h"
+#include "support/MustRun.h"
 
 using namespace world_test;
 
@@ -76,7 +77,7 @@ protected:
     {
         Fresh();
         if (!m_pHarness->m_bContent)
-            GTEST_SKIP() << "the demo content was not built";
+            CANNOT_RUN_TEST("the demo content was not built");
     }
     // A new harness in a folder of its own (the old one gives its folder back first).
     void Fresh()

@@ -276,7 +276,9 @@ TEST_F(OptionsTest, WithoutAUserFolderNothingIsReadOrWritten)
     const std::string strLine = "# CHiddenObjectsWorld::GetUserFilePath failed! the user data folder \"" + m_strDir +
                                 "/no/such/folder/Kivlander/";
     EXPECT_EQ(strLog.rfind(strLine), 0u) << strLog;
-    EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 1) << strLog;
+    // Then the options' save that failed, with the folder and the reason (this world's game cannot be saved).
+    EXPECT_EQ(strLog.substr(strLog.find('\n') + 1), "# CHiddenObjectsWorld: a save into \"" + m_strDir +
+                                                        "/no/such/folder/Kivlander/Brannoc/\" failed (error 3)\n");
 
     // With the folder but without the managers the options are not written either.
     setenv("APPDATA", (m_strDir + "/user").c_str(), 1);

@@ -8,6 +8,7 @@
 
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Seam.h"
+#include "support/MustRun.h"
 
 class D3D8DeviceTest : public ::testing::Test
 {
@@ -19,7 +20,7 @@ protected:
     {
         m_hWnd = D3D8CreateTestWindow((int)kWidth, (int)kHeight);
         if (!m_hWnd)
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         m_pD3D = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(m_pD3D, nullptr);
         D3DPRESENT_PARAMETERS pp = Params();

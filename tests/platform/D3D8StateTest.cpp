@@ -6,6 +6,7 @@
 #include "WindowPixels.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
+#include "support/MustRun.h"
 
 TEST_F(D3D8DeviceTest, RenderStateMirrorStartsAtTheDefaultsAndAnswersWhatWasSet)
 {
@@ -208,7 +209,7 @@ TEST(D3D8Script, CreateDeviceFollowsTheScriptPerDeviceTypeAndBehaviour)
 {
     HWND hWnd = D3D8CreateTestWindow(32, 32);
     if (!hWnd)
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     IDirect3D8* pD3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(pD3D, nullptr);
     EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION + 1), nullptr);
@@ -281,7 +282,7 @@ protected:
     void SetUp() override
     {
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = DefWindowProcW;
@@ -321,7 +322,7 @@ protected:
     void Start(DWORD dwStyle, D3DFORMAT eFormat)
     {
         m_hWnd = MakeWindow(dwStyle);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         D3DPRESENT_PARAMETERS pp = Params(m_hWnd, eFormat);
         ASSERT_EQ(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                        &pp, &m_pDevice),
@@ -360,7 +361,7 @@ TEST_F(D3D8LayerWindowTest, ResetOnANewWindowPresentsThere)
     Start(WS_VISIBLE, D3DFMT_X8R8G8B8);
     DestroyWindow(m_hWnd);
     m_hWnd = MakeWindow(WS_VISIBLE);
-    ASSERT_NE(m_hWnd, nullptr);
+    ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
 
     // A window the layer does not know is refused and leaves the device as it was.
     D3DPRESENT_PARAMETERS pp = Params(reinterpret_cast<HWND>(&m_pD3D), D3DFMT_X8R8G8B8);

@@ -2,6 +2,7 @@
 #include "platform/win32/Win32.h"
 #include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
+#include "support/MustRun.h"
 
 #include <SDL.h>
 #include <functional>
@@ -33,7 +34,7 @@ protected:
         LayerResetEventScript();
         LayerResetInput();
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = PlainProc;
@@ -41,7 +42,7 @@ protected:
         RegisterClassExW(&wc);
         m_hWnd =
             CreateWindowExW(0, u"EventsTestClass", u"Events", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         m_uId = SDL_GetWindowID(LayerGetSDLWindow(m_hWnd));
         Take();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

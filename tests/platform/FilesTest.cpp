@@ -4,11 +4,14 @@
 #include "platform/win32/Seams.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/win32/Utf.h"
@@ -109,7 +112,13 @@ TEST_F(FilesTest, OpensExactNameFirstThenCaseInsensitiveInItsFolder)
 
 TEST_F(FilesTest, CreateDirectoryAndMoveNeverOverwrite)
 {
+    // A folder is its owner's alone, whatever the mask of the process.
+    const mode_t oldMask = umask(0);
     EXPECT_TRUE(CreateDirectoryW(u"Users", nullptr));
+    umask(oldMask);
+    struct stat st;
+    ASSERT_EQ(stat("Users", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(CreateDirectoryW(u"Users", nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_FALSE(CreateDirectoryW(u"No\\Such\\Folder", nullptr));
@@ -168,6 +177,55 @@ TEST_F(FilesTest, MoveWithReplaceTakesThePlaceOfTheTarget)
         "fsync .",
     };
     EXPECT_EQ(calls, expected);
+}
+
+// A write-through move is done once the file is in its place: a folder whose entries cannot be flushed then (it
+// cannot be opened: its owner may not read it) is told of on standard error with the system's reason, and the move
+// succeeds. Root may open every folder, so the move runs in a child process that, under root, gives it up for
+// another user.
+TEST_F(FilesTest, AMoveIsDoneOnceTheFileIsInItsPlace)
+{
+    ASSERT_EQ(mkdir("locked", 0700), 0);
+    Write("locked/game.tmp", "new");
+    Write("locked/game.sav", "old");
+    constexpr uid_t kOtherUser = 65534;
+    const bool bRoot = geteuid() == 0;
+    if (bRoot)
+    {
+        // The other user passes through the scratch folder to the locked one, which is its own.
+        ASSERT_EQ(chmod(m_strDir.c_str(), 0711), 0);
+        ASSERT_EQ(chown("locked", kOtherUser, kOtherUser), 0);
+    }
+    ASSERT_EQ(chmod("locked", 0300), 0);
+    FILE* pErr = std::fopen("stderr.txt", "w+");
+    ASSERT_NE(pErr, nullptr);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        dup2(fileno(pErr), 2);
+        if (bRoot && (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0))
+            std::_Exit(2);
+        const BOOL bMoved =
+            MoveFileExW(u"locked/game.tmp", u"locked/game.sav", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        std::fflush(stderr);
+        std::_Exit(bMoved ? 0 : 1);
+    }
+    int iStatus = 0;
+    ASSERT_EQ(waitpid(pid, &iStatus, 0), pid);
+    ASSERT_EQ(chmod("locked", 0700), 0);
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus;
+    FILE* f = _wfopen(u"locked/game.sav", u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "new");
+    std::rewind(pErr);
+    char szErr[512] = {};
+    szErr[std::fread(szErr, 1, sizeof(szErr) - 1, pErr)] = 0;
+    std::fclose(pErr);
+    EXPECT_EQ(std::string(szErr), std::string("MoveFileExW: \"locked/game.sav\" is in place, but its folder \"locked\" "
+                                              "was not flushed: ") +
+                                      std::strerror(EACCES) + " (errno 13)\n");
 }
 
 TEST_F(FilesTest, LowLevelOpenCreatesOwnerOnlyFiles)

@@ -11,6 +11,7 @@
 
 #include "WindowPixels.h"
 #include "support/ChildProcess.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -130,7 +131,7 @@ const int s_iNoFramebufferRole = RunChildRole("no-framebuffer-objects", RunNoFra
 TEST(Gdi, DescribesTheFormatEveryWindowIsMadeWith)
 {
     HWND hWnd = MakeWindow(64, 64);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     HDC hDC = GetDC(hWnd);
     ASSERT_NE(hDC, nullptr);
     PIXELFORMATDESCRIPTOR want = RendererRequest();
@@ -184,7 +185,7 @@ TEST(Gdi, NullAndForeignHandlesFail)
 TEST(Gdi, ContextDrawsSwapsAndFollowsAFullscreenSwitch)
 {
     HWND hWnd = MakeWindow(64, 48);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     HDC hDC = GetDC(hWnd);
     ASSERT_NE(hDC, nullptr);
     HGLRC hRC = wglCreateContext(hDC);
@@ -238,7 +239,7 @@ TEST(Gdi, ContextDrawsSwapsAndFollowsAFullscreenSwitch)
 TEST(Gdi, ContextDrawsOffScreenAndEachSwapShowsTheWholeFrame)
 {
     HWND hWnd = MakeWindow(64, 48);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     HDC hDC = GetDC(hWnd);
     HGLRC hRC = wglCreateContext(hDC);
     ASSERT_NE(hRC, nullptr);
@@ -291,7 +292,7 @@ TEST(Gdi, WithoutFramebufferObjectsTheContextDrawsInTheWindow)
 TEST(Gdi, DisplayModes)
 {
     HWND hWnd = MakeWindow(16, 16); // brings the video subsystem up
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     // The display's own size is a mode it offers; a size it does not offer is refused.
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
@@ -337,7 +338,7 @@ TEST(Gdi, PalettesAreKeptAndDeleted)
 TEST(Gdi, ContextOutlivingItsWindowStaysCurrentUntilDeleted)
 {
     HWND hWnd = MakeWindow(64, 48);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     HDC hDC = GetDC(hWnd);
     HGLRC hRC = wglCreateContext(hDC);
     ASSERT_NE(hRC, nullptr);

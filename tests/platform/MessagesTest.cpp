@@ -2,8 +2,11 @@
 #include "platform/win32/Win32.h"
 #include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
+#include "support/MustRun.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -29,14 +32,14 @@ protected:
         LayerResetEventScript();
         LayerResetInput();
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = u"LayerTestClass";
         RegisterClassExW(&wc);
         m_hWnd = CreateWindowExW(0, u"LayerTestClass", u"Test", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hWnd, nullptr);
+        ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
         Drain();
         g_seen.clear();
     }
@@ -173,6 +176,39 @@ TEST_F(WindowTest, DefaultCloseDestroysAndWindowTimerStops)
     EXPECT_EQ(GetPropW(m_hWnd, u"pWorld"), nullptr);
     // Its queued messages and its timer went with it.
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// The desktop's SIGTERM, a terminal's SIGHUP and SIGINT: the window is closed as its close box closes it, from the
+// message loop once it looks for input, never inside the signal handler.
+TEST_F(WindowTest, EndSignalsCloseTheWindowFromTheLoop)
+{
+    for (const int iSignal : {SIGTERM, SIGHUP, SIGINT})
+    {
+        if (!IsWindow(m_hWnd))
+            m_hWnd =
+                CreateWindowExW(0, u"LayerTestClass", u"Test", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_hWnd, nullptr);
+        Drain();
+        g_seen.clear();
+        ASSERT_EQ(raise(iSignal), 0);
+        EXPECT_TRUE(g_seen.empty()) << iSignal;
+        Drain();
+        EXPECT_EQ(g_seen, (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY})) << iSignal;
+        EXPECT_FALSE(IsWindow(m_hWnd)) << iSignal;
+    }
+}
+
+// A second request before the loop took the first: the program may be stuck, and ends at once.
+TEST_F(WindowTest, ASecondEndSignalBeforeTheLoopTookTheFirstEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            raise(SIGTERM);
+            raise(SIGTERM);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST_F(WindowTest, PropertiesTitleFocusAndCapture)

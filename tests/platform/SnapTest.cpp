@@ -17,6 +17,7 @@
 #include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 #include "platform/win32/WindowRecord.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -97,9 +98,9 @@ const std::vector<int> kRed = {255, 0, 0}, kGreen = {0, 255, 0};
 TEST(Snap, OpenGLSwapWritesThePresentedPictureOnce)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     HWND hWnd = MakeShownWindow(64, 48);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     HDC hDC = GetDC(hWnd);
     HGLRC hRC = wglCreateContext(hDC);
     ASSERT_TRUE(wglMakeCurrent(hDC, hRC));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/XWindowProbe.h"
+#include "support/MustRun.h"
 
 // After the layer's headers, whose APIENTRY stays.
 #include <GL/gl.h>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         if (!LayerInitVideo())
-            GTEST_SKIP() << "no display";
+            CANNOT_RUN_TEST(NoDisplayReason());
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = GeometryProc;
@@ -88,7 +89,7 @@ TEST_F(WindowsTest, WindowRectanglesAndClientAreasAgree)
         EXPECT_LE(rect.left, 0);
         EXPECT_LE(rect.top, rect.left);
         HWND hWnd = Make(dwStyle & ~WS_VISIBLE, rect);
-        ASSERT_NE(hWnd, nullptr);
+        ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
         RECT client, window;
         ASSERT_TRUE(GetClientRect(hWnd, &client));
         EXPECT_EQ(client.right, 640);
@@ -132,7 +133,7 @@ TEST_F(WindowsTest, WindowRectanglesAndClientAreasAgree)
 TEST_F(WindowsTest, ANewStyleFramesTheSameClientArea)
 {
     HWND hWnd = Make(0x96080000, {0, 0, 640, 480});
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     SDL_Window* pWindow = LayerGetSDLWindow(hWnd);
     EXPECT_NE(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_BORDERLESS, 0u);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hWnd, GWL_STYLE)), 0x96080000u);
@@ -184,7 +185,7 @@ TEST_F(WindowsTest, ScreenSizeIsTheDesktopsUntilAModeIsSwitched)
 
     // A pop-up covering the display's own mode is shown fullscreen once that mode is switched to.
     HWND hWnd = Make(0x96080000, {0, 0, desktop.w, desktop.h});
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     DEVMODEW mode = {};
     mode.dmSize = sizeof(mode);
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
@@ -224,7 +225,7 @@ TEST_F(WindowsTest, ShowCursorCountsAndClipCursorConfines)
     ShowCursor(FALSE);
 
     HWND hWnd = Make(0x06CA0000, {100, 100, 420, 340});
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     RECT window;
     GetWindowRect(hWnd, &window);
     ASSERT_TRUE(ClipCursor(&window));

@@ -65,9 +65,9 @@ bool StartChildProcess(const char* pszRole, SChildProcess* pChild)
     return true;
 }
 
-bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTimeoutMs)
+bool ReadChildLine(SChildProcess* pChild, std::string* pstrLine, int iTimeoutMs, const std::function<void()>& meanwhile)
 {
-    std::string strCurrent;
+    pstrLine->clear();
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;)
@@ -77,8 +77,10 @@ bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTi
         const long lElapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         if (lElapsed >= iTimeoutMs)
             return false;
+        if (meanwhile)
+            meanwhile();
         pollfd p = {pChild->fdOut, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(iTimeoutMs - lElapsed)) <= 0)
+        if (poll(&p, 1, meanwhile ? 10 : static_cast<int>(iTimeoutMs - lElapsed)) <= 0)
             continue;
         char c;
         const ssize_t n = read(pChild->fdOut, &c, 1);
@@ -86,15 +88,22 @@ bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTi
             continue;
         if (n <= 0)
             return false;
-        if (c != '\n')
-        {
-            strCurrent += c;
-            continue;
-        }
+        if (c == '\n')
+            return true;
+        *pstrLine += c;
+    }
+}
+
+bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTimeoutMs,
+                      const std::function<void()>& meanwhile)
+{
+    std::string strCurrent;
+    while (ReadChildLine(pChild, &strCurrent, iTimeoutMs, meanwhile))
+    {
         if (strCurrent == strLine)
             return true;
-        strCurrent.clear();
     }
+    return false;
 }
 
 void StopChildProcess(SChildProcess* pChild)
@@ -143,10 +152,11 @@ int RunWindowOwnerRole()
     std::printf("ready\n");
     std::fflush(stdout);
     bool bForeground = false, bShown = false;
-    // Serves requests until the test stops it, or the test process ends.
+    // Serves requests until the test stops it (SIGTERM closes the window, which takes its socket file with it), or
+    // the test process ends.
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    while (getppid() == parent)
+    while (getppid() == parent && IsWindow(hWnd))
     {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -165,5 +175,7 @@ int RunWindowOwnerRole()
         timespec ts = {0, 10000000};
         nanosleep(&ts, nullptr);
     }
+    if (IsWindow(hWnd))
+        DestroyWindow(hWnd);
     return 0;
 }

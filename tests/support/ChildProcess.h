@@ -1,6 +1,7 @@
 // Helper processes for tests that need a second program: the test executable starts itself again in a role.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -12,9 +13,14 @@ struct SChildProcess
 
 // Starts this test executable again with BRANNOC_TEST_CHILD set to the role.
 bool StartChildProcess(const char* pszRole, SChildProcess* pChild);
-// Waits until the child prints the line (true) or the child ends (false); the time-out only ends the wait on a
-// child that hangs, long after any loaded machine would have printed the line.
-bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTimeoutMs = 120000);
+// Reads the child's next line (true), or finds that the child ended (false). The time-out only ends the wait on a
+// child that hangs, long after any loaded machine would have printed the line. With a task, the wait runs it every
+// few milliseconds meanwhile (a test that serves the child's requests from its own message loop).
+bool ReadChildLine(SChildProcess* pChild, std::string* pstrLine, int iTimeoutMs = 120000,
+                   const std::function<void()>& meanwhile = {});
+// Reads the child's lines until it prints this one (true) or ends (false).
+bool WaitForChildLine(SChildProcess* pChild, const std::string& strLine, int iTimeoutMs = 120000,
+                      const std::function<void()>& meanwhile = {});
 // Ends the child (SIGTERM to its id) and reaps it.
 void StopChildProcess(SChildProcess* pChild);
 
@@ -24,5 +30,5 @@ int RunChildRole(const char* pszRole, int (*pfnRole)());
 
 // Role "window-owner": owns a hidden window of class "Kivlander" titled "Kivlander - Owner" through the layer,
 // prints "ready", then "foreground" once it is brought to the front and "shown" once it is shown; it serves until
-// it is stopped or its parent ends.
+// it is stopped (SIGTERM) or its parent ends, and then destroys its window.
 int RunWindowOwnerRole();

@@ -391,11 +391,13 @@ HRESULT C3DTextureMemory::Release()
 
 void C3DTextureMemory::Apply(DWORD dwRenderFlags, DWORD dwStage)
 {
+    UploadPending();
     m_pEngine->Log("Apply " + Name(m_pszName) + " " + Hex(dwRenderFlags) + " " + std::to_string(dwStage));
 }
 
 void C3DTextureMemory::Bind(DWORD dwStage)
 {
+    UploadPending();
     m_pEngine->Log("Bind " + Name(m_pszName) + " " + std::to_string(dwStage));
 }
 

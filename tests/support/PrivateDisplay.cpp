@@ -21,6 +21,9 @@ bool CPrivateDisplay::Start(int iWidth, int iHeight)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // Nothing of the test's own: a server left behind by a test that died holds no pipe of the test runner's open.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string strFd = std::to_string(fds[1]);
     std::string strScreen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";

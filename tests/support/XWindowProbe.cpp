@@ -48,6 +48,15 @@ void CloseXConnection(void* pConnection)
 
 namespace
 {
+// The last X error seen while another program's windows are watched: they can go at any time between two requests,
+// and Xlib's own handler would end the test process on the first BadWindow.
+int g_iXError = Success;
+int RecordXError(Display*, XErrorEvent* pEvent)
+{
+    g_iXError = pEvent->error_code;
+    return 0;
+}
+
 void ReadState(Display* pDisplay, Window window, SXWindowState* pOut)
 {
     XSync(pDisplay, False);
@@ -137,14 +146,19 @@ bool WaitForXWindow(const char* pszDisplay, const char* pszTitle,
     Window window = None;
     bool bWanted = false, bGone = false;
     *pOut = {};
+    const XErrorHandler pfOldHandler = XSetErrorHandler(RecordXError);
     for (;;)
     {
         if (window == None && (window = FindShownWindow(pDisplay, pszTitle)) != None)
             XSelectInput(pDisplay, window, PropertyChangeMask | StructureNotifyMask);
         if (window != None)
         {
+            g_iXError = Success;
             ReadState(pDisplay, window, pOut);
-            bWanted = fnWanted(*pOut);
+            XSync(pDisplay, False);
+            // A window destroyed while it was read is gone, as its DestroyNotify will say.
+            bGone = g_iXError == BadWindow;
+            bWanted = !bGone && fnWanted(*pOut);
         }
         const Uint64 qwNow = SDL_GetTicks64();
         if (bWanted || bGone || qwNow >= qwEnd)
@@ -161,6 +175,7 @@ bool WaitForXWindow(const char* pszDisplay, const char* pszTitle,
         }
     }
     XCloseDisplay(pDisplay);
+    XSetErrorHandler(pfOldHandler);
     return bWanted;
 }
 

@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "tools/datatool/Verbs.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +54,48 @@ SRun RunDatatool(const fs::path& folder, const std::vector<std::string>& args, c
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+}
+
+SRun RunDatatoolHere(const fs::path&, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = {"datatool"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // Nameless files: a run after another truncates nothing that the file system would then flush.
+    FILE* pOut = std::tmpfile();
+    FILE* pErr = std::tmpfile();
+    if (!pOut || !pErr)
+    {
+        ADD_FAILURE() << "cannot make temporary files";
+        return {-1, "", ""};
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int fdOut = dup(STDOUT_FILENO), fdErr = dup(STDERR_FILENO);
+    dup2(fileno(pOut), STDOUT_FILENO);
+    dup2(fileno(pErr), STDERR_FILENO);
+    const int iStatus = ::RunDatatool(int(argv.size() - 1), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(fdOut, STDOUT_FILENO);
+    dup2(fdErr, STDERR_FILENO);
+    close(fdOut);
+    close(fdErr);
+    const auto Take = [](FILE* pFile)
+    {
+        std::string s;
+        std::rewind(pFile);
+        char sz[4096];
+        for (size_t n; (n = std::fread(sz, 1, sizeof(sz), pFile)) > 0;)
+            s.append(sz, n);
+        std::fclose(pFile);
+        return s;
+    };
+    const std::string strOut = Take(pOut);
+    return {iStatus, strOut, Take(pErr)};
 }
 
 void CDatatoolTest::SetUp()

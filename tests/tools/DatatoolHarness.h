@@ -74,6 +74,10 @@ struct SBytes
 SRun RunDatatool(const std::filesystem::path& folder, const std::vector<std::string>& args,
                  const std::string& strEnv = "");
 
+// Runs datatool's verbs in this process, without starting one (for tests that run it on many files); its standard
+// output and error go through temporary files.
+SRun RunDatatoolHere(const std::filesystem::path& folder, const std::vector<std::string>& args);
+
 // A test with an empty folder of its own under the test temporary folder, removed when the test ends (ctest runs
 // the tests of one file at the same time, each in a process of its own).
 class CDatatoolTest : public testing::Test
@@ -91,6 +95,7 @@ protected:
     {
         return RunDatatool(m_dir, args, strEnv);
     }
+    SRun RunHere(const std::vector<std::string>& args) const { return RunDatatoolHere(m_dir, args); }
 
     std::filesystem::path m_dir;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "game/scene/SceneTimer.h"
 #include "game/scene/Tooltip.h"
 #include "support/BufferStream.h"
+#include "support/MustRun.h"
+#include "support/Sanitizers.h"
 #include "tools/DatatoolHarness.h"
 
 namespace fs = std::filesystem;
@@ -254,4 +257,183 @@ TEST_F(DatatoolProfileTest, WithAPackTheCountsAreChecked)
     run = Run("profile dump", {Write("p.sav", bytes), strPack});
     EXPECT_NE(run.iStatus, 0);
     EXPECT_NE(run.strErr.find("_raw.full.Win32/_menu_0.raw is missing or damaged"), std::string::npos) << run.strErr;
+}
+
+namespace
+{
+// Cuts tried: every one in the plain build; the sanitizer build, whose readers of the pack run many times slower,
+// takes every seventh.
+#ifdef BRANNOC_ADDRESS_SANITIZER
+constexpr size_t kCutStride = 7;
+#else
+constexpr size_t kCutStride = 1;
+#endif
+
+// The demo game's pack, and the saves of its levels as they are after a few frames of play: the profile fuzz
+// target's seeds, which the sanitizer build checks against what the world writes.
+class DatatoolDemoProfileTest : public DatatoolProfileTest
+{
+protected:
+    void SetUp() override
+    {
+        DatatoolProfileTest::SetUp();
+        m_strPack = std::string(BRANNOC_BINARY_DIR) + "/Data_full_Win32/Brannoc_full_Win32.pak";
+        if (!fs::exists(m_strPack))
+            CANNOT_RUN_TEST("the demo data was not built");
+    }
+
+    static std::string PlayedSave(int iLevel)
+    {
+        return ReadAll(std::string(BRANNOC_SOURCE_DIR) + "/tests/fuzz/seeds/profile_world/level_" +
+                       std::to_string(iLevel) + "_played");
+    }
+
+    // Each save in a new file (a file written over would be flushed to the disk first).
+    SRun Dump(const std::string& strSave)
+    {
+        const std::string strPath = Write("p" + std::to_string(m_nDumps++) + ".sav", strSave);
+        const SRun run = RunHere({"profile", "dump", strPath, m_strPack});
+        fs::remove(strPath);
+        return run;
+    }
+
+    std::string m_strPack;
+    int m_nDumps = 0;
+};
+
+// Where each field and part of a save ends, from the layout of the fixed fields and the sizes that the dump of the
+// whole save gives its parts.
+struct SSpan
+{
+    size_t nEnd;
+    int iField;
+    std::string strPart; // a part of the game state, or empty
+};
+
+std::vector<SSpan> Spans(const std::string& strDump, size_t nLevels)
+{
+    const size_t widths[24] = {2, 4, 4, 4, 4, 3, 6, 6, 3, 2, 3, 8, 6 * nLevels, 4, 4, 4, 4, 1, 4, 8, 4, 4, 4, 7};
+    std::vector<SSpan> spans;
+    size_t nAt = 0;
+    for (int i = 0; i < 24; ++i)
+        spans.push_back({nAt += widths[i], i + 1, ""});
+    const struct
+    {
+        const char* pszPrefix;
+        int iField;
+    } parts[] = {{"toolbar_state", 25}, {"clock_state", 26},     {"tooltip_state_", 27},
+                 {"level_state_", 28},  {"progress_level_", 29}, {"progress_tooltip_", 29}};
+    std::istringstream lines(strDump);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t nEq = line.find(" = ");
+        if (nEq == std::string::npos || line.size() < 6 || line.compare(line.size() - 6, 6, " bytes") != 0)
+            continue;
+        const std::string strName = line.substr(0, nEq);
+        for (const auto& p : parts)
+            if (strName.rfind(p.pszPrefix, 0) == 0)
+                spans.push_back({nAt += std::stoul(line.substr(nEq + 3)), p.iField, strName});
+    }
+    return spans;
+}
+} // namespace
+
+// A save cut anywhere is damaged at the field or part that the cut falls in, as the game's reader stops there;
+// only a tooltip's progress may be cut (the game keeps what it read), and the dump then says so.
+TEST_F(DatatoolDemoProfileTest, EveryCutOfAPlayedSaveNamesItsPartOrATolerablyCutOne)
+{
+    const std::string save = PlayedSave(0);
+    const SRun whole = Dump(save);
+    ASSERT_EQ(whole.iStatus, 0) << whole.strErr;
+    ASSERT_NE(whole.strOut.find("bytes_left = 0\n"), std::string::npos) << whole.strOut;
+    ASSERT_EQ(whole.strOut.find(": cut"), std::string::npos) << whole.strOut;
+    const std::vector<SSpan> spans = Spans(whole.strOut, 7);
+    ASSERT_EQ(spans.back().nEnd, save.size()) << whole.strOut;
+    ASSERT_NE(spans.back().strPart.rfind("progress_tooltip_", 0), std::string::npos);
+
+    size_t nTolerated = 0;
+    for (size_t nCut = 0; nCut < save.size(); nCut += kCutStride)
+    {
+        const SSpan& span = *std::find_if(spans.begin(), spans.end(), [&](const SSpan& s) { return s.nEnd > nCut; });
+        const SRun run = Dump(save.substr(0, nCut));
+        if (span.strPart.rfind("progress_tooltip_", 0) == 0)
+        {
+            ++nTolerated;
+            EXPECT_EQ(run.iStatus, 0) << nCut << ": " << run.strErr;
+            EXPECT_NE(run.strOut.find(span.strPart + " = cut, the game keeps what it read"), std::string::npos)
+                << nCut << ": " << run.strOut;
+            continue;
+        }
+        const std::string strField = "field " + std::to_string(span.iField) + " (";
+        EXPECT_EQ(run.iStatus, 1) << nCut;
+        EXPECT_NE(run.strErr.find(strField), std::string::npos) << nCut << ": " << run.strErr;
+        if (!span.strPart.empty())
+        {
+            EXPECT_NE(run.strErr.find("(" + span.strPart + ")"), std::string::npos) << nCut << ": " << run.strErr;
+        }
+        if (HasFailure())
+            break;
+    }
+    // The four tooltips' progress records, the last part of the save.
+    EXPECT_GT(nTolerated, 0u);
+}
+
+TEST_F(DatatoolDemoProfileTest, ACurrentLevelOrStageThatThePackLacksIsDamage)
+{
+    const std::string save = PlayedSave(0);
+    // Field 14 follows the 18 bytes of fields 1 to 5, the record's 31 and the seven level times.
+    const size_t nLevelField = 18 + 31 + 7 * 6;
+    const struct
+    {
+        size_t nAt;
+        int32_t iValue;
+        const char* pszError;
+    } rows[] = {
+        {nLevelField, 7, "field 14 (current_level) is 7, not a level of the pack's game (7 levels)"},
+        {nLevelField, -2, "field 14 (current_level) is -2"},
+        {nLevelField + 4, 12, "field 15 (requested_level) is 12"},
+        {nLevelField + 8, 5, "field 16 (requested_stage) is 5, not a stage of its level"},
+    };
+    for (const auto& row : rows)
+    {
+        std::string bytes = save;
+        std::memcpy(bytes.data() + row.nAt, &row.iValue, 4);
+        const SRun run = Dump(bytes);
+        EXPECT_EQ(run.iStatus, 1) << row.pszError;
+        EXPECT_NE(run.strErr.find(row.pszError), std::string::npos) << run.strErr;
+        EXPECT_EQ(run.strOut.find("toolbar_state"), std::string::npos) << run.strOut;
+    }
+}
+
+// Each level kind's state and progress, field by field, as its own readers took them from the save of a game in
+// progress on it.
+TEST_F(DatatoolDemoProfileTest, APlayedLevelsStateAndProgressShowFieldByField)
+{
+    const struct
+    {
+        int iLevel;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {0,
+         {"level_state_1.object_count = 23", "level_state_1.object_0 = flags 0x",
+          "level_state_1.mode = ", "level_state_1.stage_0_objective = ", "level_state_1.stage_1_sparkle_done = ",
+          "level_state_1.pending_trigger = ", "tooltip_state_1.completion_text = ", "tooltip_state_2.uses_left = ",
+          "progress_level_1.snapshot = 23 flags", "progress_level_1.ambient_1 = elapsed ",
+          "progress_level_1.star_count = ", "progress_tooltip_1.snapshot = ", "toolbar_state.entry_0 = key "}},
+        {1, {"progress_level_2.cell_0 = piece ", "progress_level_2.selected_cell = ", "progress_level_2.buttons = "}},
+        {3, {"progress_level_4.slot_0 = target ", "progress_level_4.score = ", "progress_level_4.lose_text = "}},
+        {5, {"progress_level_6.cell_0 = column ", "progress_level_6.solve_used = "}},
+        {6,
+         {"progress_level_7.cell_0 = fall ",
+          "progress_level_7.animation = ", "progress_level_7.solve_skip_charges = "}},
+    };
+    for (const auto& row : rows)
+    {
+        const SRun run = Dump(PlayedSave(row.iLevel));
+        ASSERT_EQ(run.iStatus, 0) << row.iLevel << ": " << run.strErr;
+        EXPECT_NE(run.strOut.find("current_level = " + std::to_string(row.iLevel) + "\n"), std::string::npos);
+        EXPECT_NE(run.strOut.find("bytes_left = 0\n"), std::string::npos) << run.strOut;
+        for (const std::string& strLine : row.lines)
+            EXPECT_NE(run.strOut.find("\n" + strLine), std::string::npos) << strLine << " in\n" << run.strOut;
+    }
 }

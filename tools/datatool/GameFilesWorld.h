@@ -26,6 +26,11 @@ public:
     bool ReadElements(std::string* pstrWhy);
     // The toolbar the game state's reader needs (not loaded: it draws nothing).
     CToolbar* MakeToolbar() { return CreateToolbar(); }
+    // The profile reader's own steps, so that a dump reads a save as the game does.
+    using CHiddenObjectsWorld::CountStateParts;
+    using CHiddenObjectsWorld::DescribeStatePart;
+    using CHiddenObjectsWorld::FindInvalidWorldStateField;
+    using CHiddenObjectsWorld::ReadStatePart;
     CLevel* MakeLevel(DWORD dwTypeCode, WORD wIndex) { return CreateLevel(dwTypeCode, wIndex); }
     CTooltip* MakeTooltip(DWORD dwTypeCode, WORD wIndex) { return CreateTooltip(dwTypeCode, wIndex); }
 

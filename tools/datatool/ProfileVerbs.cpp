@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "game/scene/Tooltip.h"
 #include "platform/win32/Utf.h"
 #include "tools/datatool/GameFilesWorld.h"
+#include "tools/datatool/StatePrint.h"
 
 namespace
 {
@@ -58,20 +58,86 @@ int FieldFails(const std::string& strFile, const char* const* ppszNames, DWORD d
     return DatatoolFail(strFile + ": field " + std::to_string(dwField) + " (" + ppszNames[dwField] + ") " + strWhy);
 }
 
-// What an element's reader said when it stopped: ": bad FIELD", or nothing.
+// What an element's reader said when it stopped: " (bad FIELD)", or nothing.
 std::string Why(const CSceneElement* pElement)
 {
-    return *pElement->GetReadError() ? std::string(": bad ") + pElement->GetReadError() : std::string();
+    return pElement && *pElement->GetReadError() ? std::string(" (bad ") + pElement->GetReadError() + ")"
+                                                 : std::string();
 }
 
-// The bytes a reader of one part of the game state took: "N bytes", or false when it failed.
-bool Part(CStream* pStream, const std::string& strName, const std::function<HRESULT()>& read)
+// A part of the game state as the dump names it.
+std::string PartName(const SProfileStatePart& part, INT iLevel)
 {
-    const DWORD dwBefore = pStream->GetBytesLeft();
-    if (read() < 0)
-        return false;
-    Line(strName, std::to_string(dwBefore - pStream->GetBytesLeft()) + " bytes");
-    return true;
+    switch (part.eKind)
+    {
+    case PROFILE_PART_TOOLTIP_STATE:
+        return "tooltip_state_" + std::to_string(part.dwIndex + 1);
+    case PROFILE_PART_LEVEL_STATE:
+        return "level_state_" + std::to_string(part.dwIndex + 1);
+    case PROFILE_PART_LEVEL_PROGRESS:
+        return "progress_level_" + std::to_string(iLevel + 1);
+    case PROFILE_PART_TOOLTIP_PROGRESS:
+        return "progress_tooltip_" + std::to_string(part.dwIndex + 1);
+    default:
+        return kProfileFieldNames[part.dwField];
+    }
+}
+
+// The element whose reader takes a part (none for the hint and the toolbar).
+CSceneElement* PartElement(CGameFilesWorld* w, const SProfileStatePart& part, INT iLevel)
+{
+    switch (part.eKind)
+    {
+    case PROFILE_PART_CLOCK:
+        return w->m_pClock;
+    case PROFILE_PART_TOOLTIP_STATE:
+    case PROFILE_PART_TOOLTIP_PROGRESS:
+        return w->m_ppTooltips[part.dwIndex];
+    case PROFILE_PART_LEVEL_STATE:
+        return w->m_ppLevels[part.dwIndex];
+    case PROFILE_PART_LEVEL_PROGRESS:
+        return w->m_ppLevels[iLevel];
+    default:
+        return nullptr;
+    }
+}
+
+// The components' parts after the hint (part 0, shown as the file holds it), each read by the world's own step of
+// the profile reader and printed field by field from what it took; a part the game would stop at fails at its
+// field, a tooltip's progress that the game tolerates cut is named so.
+int DumpStateParts(CGameFilesWorld* w, CStream* pStream, const std::string& strFile, INT iLevel, DWORD dwVersion)
+{
+    const DWORD nParts = w->CountStateParts(iLevel);
+    for (DWORD dwPart = 1; dwPart < nParts; ++dwPart)
+    {
+        const SProfileStatePart part = w->DescribeStatePart(dwPart);
+        CSceneElement* pElement = PartElement(w, part, iLevel);
+        const bool bState = part.eKind == PROFILE_PART_TOOLTIP_STATE || part.eKind == PROFILE_PART_LEVEL_STATE;
+        if (bState && !pElement->m_dwSaved)
+            continue;
+        const std::string strName = PartName(part, iLevel);
+        if (pElement)
+            pElement->ClearReadError();
+        const DWORD dwBefore = pStream->GetBytesLeft();
+        const bool bRead =
+            w->ReadStatePart(pStream, dwPart, iLevel, dwVersion) >= 0 && !(pElement && *pElement->GetReadError());
+        if (!bRead && IsToleratedStatePart(part))
+        {
+            Line(strName, "cut, the game keeps what it read" + Why(pElement));
+            continue;
+        }
+        if (!bRead)
+            return FieldFails(strFile, kProfileFieldNames, part.dwField,
+                              "does not read (" + strName + ")" + Why(pElement));
+        Line(strName, std::to_string(dwBefore - pStream->GetBytesLeft()) + " bytes");
+        if (part.eKind == PROFILE_PART_TOOLBAR)
+            PrintToolbarState(strName, *w->m_pToolbar);
+        else if (part.eKind == PROFILE_PART_LEVEL_PROGRESS || part.eKind == PROFILE_PART_TOOLTIP_PROGRESS)
+            PrintElementProgress(strName, *pElement);
+        else
+            PrintElementState(strName, *pElement);
+    }
+    return 0;
 }
 
 int ProfileDump(int argc, char** argv)
@@ -169,6 +235,14 @@ int ProfileDump(int argc, char** argv)
         Line(ppszNames[PROFILE_FIRST_STATE_FIELD + i], strState[i]);
     if (nState < 10)
         return FieldFails(strFile, ppszNames, PROFILE_FIRST_STATE_FIELD + nState, "is cut short");
+    // The game refuses a game state whose levels or stage the pack's game does not have.
+    if (const DWORD dwBad = pWorld ? pWorld->FindInvalidWorldStateField(s) : 0)
+        return FieldFails(
+            strFile, ppszNames, dwBad,
+            "is " + strState[dwBad - PROFILE_FIRST_STATE_FIELD] +
+                (dwBad == PROFILE_FIRST_STATE_FIELD + 2
+                     ? std::string(", not a stage of its level in the pack's game")
+                     : ", not a level of the pack's game (" + std::to_string(pWorld->m_dwLevelCount) + " levels)"));
     // The hint's state: its enabled byte, charge and hints left as the file holds them.
     BYTE bEnabled = 0;
     FLOAT fCharge = 0.0f;
@@ -179,38 +253,9 @@ int ProfileDump(int argc, char** argv)
 
     if (pWorld)
     {
-        // The elements' states, each read by its own reader; the current level's progress after them.
-        CHiddenObjectsWorld* w = pWorld.get();
-        std::unique_ptr<CToolbar> pToolbar(pWorld->MakeToolbar());
-        if (!Part(&stream, ppszNames[25], [&]() { return pToolbar->ReadState(&stream); }))
-            return FieldFails(strFile, ppszNames, 25, "does not read");
-        if (!Part(&stream, ppszNames[26], [&]() { return w->m_pClock->ReadState(&stream, head.wVersion); }))
-            return FieldFails(strFile, ppszNames, 26, "does not read" + Why(w->m_pClock));
-        for (DWORD i = 0; i < w->m_dwTooltipCount; ++i)
-        {
-            if (w->m_ppTooltips[i]->m_dwSaved &&
-                !Part(&stream, "tooltip_state_" + std::to_string(i + 1),
-                      [&]() { return w->m_ppTooltips[i]->ReadState(&stream, head.wVersion); }))
-                return FieldFails(strFile, ppszNames, 27,
-                                  "does not read (tooltip " + std::to_string(i + 1) + ")" + Why(w->m_ppTooltips[i]));
-        }
-        for (DWORD i = 0; i < w->m_dwLevelCount; ++i)
-        {
-            if (w->m_ppLevels[i]->m_dwSaved &&
-                !Part(&stream, "level_state_" + std::to_string(i + 1),
-                      [&]() { return w->m_ppLevels[i]->ReadState(&stream, head.wVersion); }))
-                return FieldFails(strFile, ppszNames, 28,
-                                  "does not read (level " + std::to_string(i + 1) + ")" + Why(w->m_ppLevels[i]));
-        }
-        if (s.iLevel >= 0 && static_cast<DWORD>(s.iLevel) < w->m_dwLevelCount)
-        {
-            if (!Part(&stream, "progress_level_" + std::to_string(s.iLevel + 1),
-                      [&]() { return w->m_ppLevels[s.iLevel]->ReadProgress(&stream, head.wVersion); }))
-                return FieldFails(strFile, ppszNames, 29, "does not read" + Why(w->m_ppLevels[s.iLevel]));
-            for (DWORD i = 0; i < w->m_dwTooltipCount; ++i)
-                Part(&stream, "progress_tooltip_" + std::to_string(i + 1),
-                     [&]() { return w->m_ppTooltips[i]->ReadProgress(&stream, head.wVersion); });
-        }
+        pWorld->m_pToolbar = pWorld->MakeToolbar();
+        if (const int iStatus = DumpStateParts(pWorld.get(), &stream, strFile, s.iLevel, head.wVersion))
+            return iStatus;
     }
     Line("bytes_left", std::to_string(stream.GetBytesLeft()));
     return 0;

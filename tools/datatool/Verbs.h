@@ -26,6 +26,8 @@ struct CDatatoolVerbRegistrar
 #define DATATOOL_VERB(group, name, usage, fn)                                                                          \
     static CDatatoolVerbRegistrar DATATOOL_CONCAT(s_verb, __LINE__)(SDatatoolVerb{group, name, usage, fn})
 
+// Runs the verb that the words after the program's name give (argv as main has it) and returns its exit status.
+int RunDatatool(int argc, char** argv);
 // Writes "datatool: MESSAGE" as one line to standard error and returns 1.
 int DatatoolFail(const std::string& strMessage);
 // Checks the argument count of a verb; on a mismatch prints its usage line and returns false.

@@ -71,6 +71,7 @@ DWORD C3DTextureDX81::MagFilter(DWORD dwFilterFlags)
 
 void C3DTextureDX81::Apply(DWORD dwRenderFlags, DWORD dwStage)
 {
+    UploadPending();
     IDirect3DDevice8* pDevice = DeviceDX81(m_pSharedInfos);
     if (!pDevice)
         return;
@@ -149,12 +150,14 @@ void C3DTextureDX81::Apply(DWORD dwRenderFlags, DWORD dwStage)
 
 void C3DTextureDX81::Bind(DWORD dwStage)
 {
+    UploadPending();
     if (IDirect3DDevice8* pDevice = DeviceDX81(m_pSharedInfos))
         pDevice->SetTexture(dwStage, m_pTexture);
 }
 
 HRESULT C3DTextureDX81::CopyFromRenderTarget(BYTE, BYTE, BYTE, DWORD)
 {
+    UploadPending();
     IDirect3DDevice8* pDevice = DeviceDX81(m_pSharedInfos);
     if (!pDevice || !m_pTexture)
         return RESULT_FAILED;
@@ -242,6 +245,7 @@ HRESULT C3DTextureDX81::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth
 
 DWORD C3DTextureDX81::GetTexelColor(float fU, float fV)
 {
+    UploadPending();
     if (!m_pTexture || m_wWidth == 0 || m_wHeight == 0)
         return 0;
     D3DLOCKED_RECT locked{};

@@ -34,7 +34,7 @@ void ColorToFloats(DWORD dwArgb, GLfloat* pRgba)
 
 C3DEngineGL::C3DEngineGL(SSharedInfos* pSharedInfos) : C3DEngine(pSharedInfos)
 {
-    std::memset(&m_data, 0, sizeof(m_data));
+    m_data = SRendererDataGL();
     m_pSharedInfos->m_pRendererData = &m_data;
 }
 
@@ -60,6 +60,7 @@ bool C3DEngineGL::VersionHasPointParameters(const char* pszVersion)
 
 HRESULT C3DEngineGL::Load(HWND hWnd)
 {
+    CGLStateFilter& gl = m_data.m_stateFilter;
     SSharedInfos* pInfos = m_pSharedInfos;
     if (SetVideoMode(hWnd, pInfos->m_wVirtualWidth, pInfos->m_wVirtualHeight, pInfos->m_bFullscreen != 0,
                      pInfos->m_byColorDepth, false) < 0)
@@ -69,6 +70,8 @@ HRESULT C3DEngineGL::Load(HWND hWnd)
         return RESULT_FAILED;
     if (!wglMakeCurrent(m_data.m_hDC, m_data.m_hGLRC))
         return RESULT_FAILED;
+    // A new context: nothing of its state is known to the filter.
+    m_data.m_stateFilter.Forget();
     m_data.m_glewContext.m_eInitResult = glewInit();
     if (m_data.m_glewContext.m_eInitResult != GLEW_OK)
         return RESULT_FAILED;
@@ -87,7 +90,7 @@ HRESULT C3DEngineGL::Load(HWND hWnd)
     glHint(GL_FOG_HINT, GL_NICEST);
     glShadeModel(GL_SMOOTH);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_POINT_SMOOTH);
+    gl.Enable(GL_POINT_SMOOTH);
     glTexEnvf(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, 1.0f);
     // The alpha test keeps every pixel of alpha 1/255 and above, as the Direct3D 8 renderer does.
     glAlphaFunc(GL_GREATER, 0.5f / 255.0f);
@@ -268,16 +271,17 @@ HRESULT C3DEngineGL::RestoreVideoMode(bool bReleaseObjects)
 
 HRESULT C3DEngineGL::SetLight(DWORD dwLight)
 {
+    CGLStateFilter& gl = m_data.m_stateFilter;
     if (dwLight > 1)
         return RESULT_FAILED;
     SLightInfo& light = m_pSharedInfos->m_light[dwLight];
     const GLenum eLight = GL_LIGHT0 + dwLight;
     if (!light.bEnabled)
     {
-        glDisable(eLight);
+        gl.Disable(eLight);
         return RESULT_OK;
     }
-    glEnable(eLight);
+    gl.Enable(eLight);
     const GLfloat ambient[4] = {light.fAmbient, light.fAmbient, light.fAmbient, 1.0f};
     const GLfloat diffuse[4] = {light.fDiffuse, light.fDiffuse, light.fDiffuse, 1.0f};
     const GLfloat specular[4] = {light.fSpecular, light.fSpecular, light.fSpecular, 1.0f};
@@ -345,9 +349,10 @@ HRESULT C3DEngineGL::FogingInit()
 
 void C3DEngineGL::Clear()
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    CGLStateFilter& gl = m_data.m_stateFilter;
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
     GLfloat color[4];
     ColorToFloats(m_pSharedInfos->m_dwClearColor, color);
     glClearColor(color[0], color[1], color[2], color[3]);
@@ -356,8 +361,9 @@ void C3DEngineGL::Clear()
 
 HRESULT C3DEngineGL::BeginFrame()
 {
+    CGLStateFilter& gl = m_data.m_stateFilter;
     Clear();
-    glMatrixMode(GL_MODELVIEW);
+    gl.MatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m_pSharedInfos->m_matViewInverse);
     if (m_pView)
         m_pView->UseProjection3D();

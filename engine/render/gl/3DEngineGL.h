@@ -5,6 +5,7 @@
 
 #include "engine/core/SharedInfos.h"
 #include "engine/render/3DEngine.h"
+#include "engine/render/gl/GLStateFilter.h"
 #include "platform/gdi/Gdi.h"
 
 // GLEW 2 keeps its entry points in one table of its own, filled by glewInit on the current context;
@@ -24,6 +25,8 @@ struct SRendererDataGL
     SGlewContextGL m_glewContext;
     BYTE m_bPointParameters;
     BYTE m_bMultitexture;
+    // What the renderer last set of the context's state: every state call of the renderer goes through it.
+    CGLStateFilter m_stateFilter;
 };
 
 class C3DEngineGL : public C3DEngine
@@ -68,6 +71,12 @@ private:
 inline SRendererDataGL* RendererDataGL(SSharedInfos* pSharedInfos)
 {
     return static_cast<SRendererDataGL*>(pSharedInfos->m_pRendererData);
+}
+
+// The renderer's state filter, in front of GL.
+inline CGLStateFilter& GLStateOf(SSharedInfos* pSharedInfos)
+{
+    return RendererDataGL(pSharedInfos)->m_stateFilter;
 }
 
 // Module factory of the registry: a new C3DEngineGL over the block, or null.

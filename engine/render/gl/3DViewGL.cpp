@@ -5,6 +5,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/render/gl/3DEngineGL.h"
 
 #include <cmath>
 
@@ -14,14 +15,14 @@ C3DViewGL::~C3DViewGL() = default;
 
 void C3DViewGL::UseProjection3D()
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_pSharedInfos->m_matProjection3D);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.LoadProjection(m_pSharedInfos->m_matProjection3D);
 }
 
 void C3DViewGL::UseProjectionScreen()
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_pSharedInfos->m_matProjectionScreen);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.LoadProjection(m_pSharedInfos->m_matProjectionScreen);
 }
 
 HRESULT C3DViewGL::ApplyGamma()
@@ -37,7 +38,8 @@ HRESULT C3DViewGL::SetViewport(WORD wX, WORD wY, WORD wWidth, WORD wHeight)
 
 HRESULT C3DViewGL::DisableScissor()
 {
-    glDisable(GL_SCISSOR_TEST);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.Disable(GL_SCISSOR_TEST);
     return RESULT_OK;
 }
 
@@ -62,10 +64,11 @@ void C3DViewGL::ScissorBox(WORD wX, WORD wY, WORD wWidth, WORD wHeight, WORD wSc
 
 HRESULT C3DViewGL::SetScissor(WORD wX, WORD wY, WORD wWidth, WORD wHeight)
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     GLint box[4];
     ScissorBox(wX, wY, wWidth, wHeight, m_pSharedInfos->m_wVirtualHeight, m_pSharedInfos->m_fScaleX,
                m_pSharedInfos->m_fScaleY, box);
     glScissor(box[0], box[1], box[2], box[3]);
-    glEnable(GL_SCISSOR_TEST);
+    gl.Enable(GL_SCISSOR_TEST);
     return RESULT_OK;
 }

@@ -79,48 +79,55 @@ HRESULT C3DObjectGL::InvalidateDeviceObjects()
 
 void C3DObjectGL::PopTransform()
 {
-    glMatrixMode(GL_MODELVIEW);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.MatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
 
 void C3DObjectGL::RestoreDefaultState()
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
+    gl.LightModelColorControl(GL_SINGLE_COLOR);
 }
 
 void C3DObjectGL::DrawPartImmediate(const SDrawPart*) {}
 
 void C3DObjectGL::SetVertexArray(int32_t)
 {
-    glDisableClientState(GL_VERTEX_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.DisableClientState(GL_VERTEX_ARRAY);
 }
 
 void C3DObjectGL::SetTexCoordArray(int32_t)
 {
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
 void C3DObjectGL::SetNormalArray(int32_t)
 {
-    glDisableClientState(GL_NORMAL_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.DisableClientState(GL_NORMAL_ARRAY);
 }
 
 void C3DObjectGL::SetColorArray(int32_t)
 {
-    glDisableClientState(GL_COLOR_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.DisableClientState(GL_COLOR_ARRAY);
 }
 
 void C3DObjectGL::ApplyTransform()
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     C3DView* pView = m_p3DEngine ? m_p3DEngine->m_pView : nullptr;
     if (m_dwCreateFlags & OBJECT_CREATE_SCREEN)
     {
         if (pView)
             pView->UseProjectionScreen();
-        glMatrixMode(GL_MODELVIEW);
+        gl.MatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadMatrixf(m_pMatrix);
     }
@@ -128,7 +135,7 @@ void C3DObjectGL::ApplyTransform()
     {
         if (pView)
             pView->UseProjection3D();
-        glMatrixMode(GL_MODELVIEW);
+        gl.MatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(m_pMatrix);
     }
@@ -136,69 +143,70 @@ void C3DObjectGL::ApplyTransform()
 
 HRESULT C3DObjectGL::BuildRenderState()
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     const SSharedInfos* pInfos = m_pSharedInfos;
     const DWORD r = m_dwRenderFlags;
     if ((r & OBJECT_RENDER_FOG) && pInfos->m_fog.bEnabled)
-        glEnable(GL_FOG);
+        gl.Enable(GL_FOG);
     else
-        glDisable(GL_FOG);
+        gl.Disable(GL_FOG);
     if (r & OBJECT_RENDER_ALPHA)
     {
-        glEnable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.Enable(GL_ALPHA_TEST);
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     else
     {
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_BLEND);
+        gl.Disable(GL_ALPHA_TEST);
+        gl.Disable(GL_BLEND);
     }
     if (m_dwCreateFlags & OBJECT_CREATE_POINT_SPRITE)
     {
-        glEnable(GL_POINT_SPRITE_ARB);
+        gl.Enable(GL_POINT_SPRITE_ARB);
         glPointSize(m_fPointSize);
     }
     else
-        glDisable(GL_POINT_SPRITE_ARB);
+        gl.Disable(GL_POINT_SPRITE_ARB);
     if (r & OBJECT_RENDER_MATERIAL)
-        glEnable(GL_COLOR_MATERIAL);
+        gl.Enable(GL_COLOR_MATERIAL);
     else
-        glDisable(GL_COLOR_MATERIAL);
+        gl.Disable(GL_COLOR_MATERIAL);
     if (r & OBJECT_RENDER_LIGHTS)
-        glEnable(GL_LIGHT0);
+        gl.Enable(GL_LIGHT0);
     else
-        glDisable(GL_LIGHT0);
+        gl.Disable(GL_LIGHT0);
     if ((r & OBJECT_RENDER_LIGHTS) && pInfos->m_light[1].bEnabled)
-        glEnable(GL_LIGHT1);
+        gl.Enable(GL_LIGHT1);
     else
-        glDisable(GL_LIGHT1);
+        gl.Disable(GL_LIGHT1);
     if (r & OBJECT_RENDER_LIGHTING)
-        glEnable(GL_LIGHTING);
+        gl.Enable(GL_LIGHTING);
     else
-        glDisable(GL_LIGHTING);
+        gl.Disable(GL_LIGHTING);
 
     const bool bDepthWrite = (r & OBJECT_RENDER_DEPTH_WRITE) && pInfos->m_bDepthWrite[0];
     if (r & OBJECT_RENDER_DEPTH_TEST)
     {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(bDepthWrite ? GL_TRUE : GL_FALSE);
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LESS);
+        gl.DepthMask(bDepthWrite ? GL_TRUE : GL_FALSE);
     }
     else
     {
         if (bDepthWrite)
         {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_ALWAYS);
+            gl.Enable(GL_DEPTH_TEST);
+            gl.DepthFunc(GL_ALWAYS);
         }
         else
         {
-            glDisable(GL_DEPTH_TEST);
-            glDepthFunc(GL_NEVER);
+            gl.Disable(GL_DEPTH_TEST);
+            gl.DepthFunc(GL_NEVER);
         }
-        glDepthMask(GL_TRUE);
+        gl.DepthMask(GL_TRUE);
     }
-    glPolygonMode(GL_FRONT_AND_BACK, ((r & OBJECT_RENDER_WIREFRAME) || pInfos->m_bWireframe) ? GL_LINE : GL_FILL);
+    gl.PolygonMode(((r & OBJECT_RENDER_WIREFRAME) || pInfos->m_bWireframe) ? GL_LINE : GL_FILL);
     return RESULT_OK;
 }
 
@@ -209,39 +217,41 @@ HRESULT C3DObjectGL::ApplyRenderState()
 
 void C3DObjectGL::ApplyCullMode(int32_t iCullMode)
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     switch (iCullMode)
     {
     case 0:
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        gl.Disable(GL_CULL_FACE);
+        gl.FrontFace(GL_CW);
         break;
     case 1:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        gl.Enable(GL_CULL_FACE);
+        gl.FrontFace(GL_CW);
         break;
     case 2:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        gl.Enable(GL_CULL_FACE);
+        gl.FrontFace(GL_CCW);
         break;
     default:
         break;
     }
-    glCullFace(GL_BACK);
+    gl.CullFace(GL_BACK);
 }
 
 void C3DObjectGL::ClearTextureUnits()
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     if (RendererDataGL(m_pSharedInfos)->m_bMultitexture)
     {
         for (GLenum eUnit = 0; eUnit < 2; ++eUnit)
         {
-            glActiveTextureARB(GL_TEXTURE0_ARB + eUnit);
-            glDisable(GL_TEXTURE_2D);
+            gl.ActiveTexture(GL_TEXTURE0_ARB + eUnit);
+            gl.Disable(GL_TEXTURE_2D);
         }
-        glActiveTextureARB(GL_TEXTURE0_ARB);
+        gl.ActiveTexture(GL_TEXTURE0_ARB);
     }
     else
-        glDisable(GL_TEXTURE_2D);
+        gl.Disable(GL_TEXTURE_2D);
 }
 
 void C3DObjectGL::ApplyPartTextures(DWORD dwRecord)
@@ -277,6 +287,7 @@ void C3DObjectGL::SubmitRecord(DWORD dwRecord)
 
 void C3DObjectGL::DrawRecordGeometry(DWORD dwRecord)
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     SDrawPart* pRecord = Record(dwRecord);
     if (!pRecord || !m_pVertices)
         return;
@@ -293,7 +304,7 @@ void C3DObjectGL::DrawRecordGeometry(DWORD dwRecord)
     SetTexCoordArray(iBase);
     if (m_dwRenderFlags & OBJECT_RENDER_SINGLE_COLOR)
     {
-        glDisableClientState(GL_COLOR_ARRAY);
+        gl.DisableClientState(GL_COLOR_ARRAY);
         SetObjectColor();
     }
     pIndex->Submit(pRecord);
@@ -366,6 +377,7 @@ HRESULT C3DObjectGL::DrawPartNoState(DWORD dwPart)
 
 HRESULT C3DObjectGL::BeginPartDraw(DWORD dwPart)
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     const SDrawPart* pPart = Record(dwPart);
     if (!pPart)
         return RESULT_FAILED;
@@ -379,7 +391,7 @@ HRESULT C3DObjectGL::BeginPartDraw(DWORD dwPart)
         ApplyCullMode(pTarget->m_iCullMode);
         SetVertexArray(pTarget->m_iBaseVertex);
         if (m_dwRenderFlags & OBJECT_RENDER_SINGLE_COLOR)
-            glDisableClientState(GL_COLOR_ARRAY);
+            gl.DisableClientState(GL_COLOR_ARRAY);
         else
             SetColorArray(pTarget->m_iBaseVertex);
         SetNormalArray(pTarget->m_iBaseVertex);
@@ -416,6 +428,7 @@ void C3DObjectGL::EndPartDraw(DWORD)
 
 HRESULT C3DObjectGL::Unlock(BYTE bRebuild)
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     if (!m_pIndex)
         return RESULT_FAILED;
     C3DObjectPrivate::Unlock(bRebuild);
@@ -425,7 +438,7 @@ HRESULT C3DObjectGL::Unlock(BYTE bRebuild)
         pIndex->DeleteDisplayLists();
         ApplyRenderState();
         ApplyTransform();
-        glMatrixMode(GL_MODELVIEW);
+        gl.MatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         const DWORD dwParts = pIndex->m_dwPartCount;
         const GLuint uBase = dwParts ? glGenLists((GLsizei)dwParts) : 0;
@@ -586,19 +599,22 @@ void C3DObjectGLScreen::DrawPartImmediate(const SDrawPart* pPart)
 
 void C3DObjectGLScreen::SetVertexArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_VERTEX_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.EnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(SVertexScreenGL), VertexAt(iBaseVertex));
 }
 
 void C3DObjectGLScreen::SetTexCoordArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, sizeof(SVertexScreenGL), VertexAt(iBaseVertex) + offsetof(SVertexScreenGL, u));
 }
 
 void C3DObjectGLScreen::SetColorArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_COLOR_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.EnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SVertexScreenGL),
                    VertexAt(iBaseVertex) + offsetof(SVertexScreenGL, dwColor));
 }
@@ -675,13 +691,15 @@ void C3DObjectGLPointSprite::DrawPartImmediate(const SDrawPart* pPart)
 
 void C3DObjectGLPointSprite::SetVertexArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_VERTEX_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.EnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(SVertexPointSpriteGL), VertexAt(iBaseVertex));
 }
 
 void C3DObjectGLPointSprite::SetColorArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_COLOR_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.EnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(SVertexPointSpriteGL),
                    VertexAt(iBaseVertex) + offsetof(SVertexPointSpriteGL, dwColor));
 }
@@ -767,19 +785,22 @@ template <class TVertex> DWORD C3DObjectGLLitBase<TVertex>::GetVertexSpecular(DW
 
 template <class TVertex> void C3DObjectGLLitBase<TVertex>::SetVertexArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_VERTEX_ARRAY);
+    CGLStateFilter& gl = GLStateOf(this->m_pSharedInfos);
+    gl.EnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(TVertex), this->VertexAt(iBaseVertex));
 }
 
 template <class TVertex> void C3DObjectGLLitBase<TVertex>::SetNormalArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_NORMAL_ARRAY);
+    CGLStateFilter& gl = GLStateOf(this->m_pSharedInfos);
+    gl.EnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, sizeof(TVertex), this->VertexAt(iBaseVertex) + offsetof(TVertex, nx));
 }
 
 template <class TVertex> void C3DObjectGLLitBase<TVertex>::SetColorArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_COLOR_ARRAY);
+    CGLStateFilter& gl = GLStateOf(this->m_pSharedInfos);
+    gl.EnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(TVertex), this->VertexAt(iBaseVertex) + offsetof(TVertex, dwColor));
 }
 
@@ -850,7 +871,8 @@ void C3DObjectGLLit::DrawPartImmediate(const SDrawPart* pPart)
 
 void C3DObjectGLLit::SetTexCoordArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, sizeof(SVertexLitGL), VertexAt(iBaseVertex) + offsetof(SVertexLitGL, u));
 }
 
@@ -926,7 +948,8 @@ void C3DObjectGLLitMultiTex::DrawPartImmediate(const SDrawPart* pPart)
 
 void C3DObjectGLLitMultiTex::SetTexCoordArray(int32_t iBaseVertex)
 {
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, sizeof(SVertexLitMultiTexGL),
                       VertexAt(iBaseVertex) + offsetof(SVertexLitMultiTexGL, u0));
 }

@@ -44,6 +44,7 @@ float C3DStencilShadowGL::DarkeningAlpha(DWORD dwShadowColor)
 
 HRESULT C3DStencilShadowGL::Render(DWORD dwCaster)
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     if (!m_pCasters || dwCaster >= m_dwCasterCount)
         return RESULT_FAILED;
     const SShadowCaster& caster = m_pCasters[dwCaster];
@@ -52,47 +53,47 @@ HRESULT C3DStencilShadowGL::Render(DWORD dwCaster)
     SSharedInfos* pInfos = m_pSharedInfos;
     C3DView* pView = m_p3DEngine ? m_p3DEngine->m_pView : nullptr;
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_COLOR_MATERIAL);
-    glDisable(GL_TEXTURE_2D);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
+    gl.Disable(GL_COLOR_MATERIAL);
+    gl.Disable(GL_TEXTURE_2D);
 
     if (pView)
         pView->UseProjection3D();
-    glMatrixMode(GL_MODELVIEW);
+    gl.MatrixMode(GL_MODELVIEW);
     glPushMatrix();
 
-    glCullFace(GL_FRONT);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glDepthMask(GL_FALSE);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_STENCIL_TEST);
+    gl.CullFace(GL_FRONT);
+    gl.Enable(GL_CULL_FACE);
+    gl.Disable(GL_LIGHTING);
+    gl.DepthMask(GL_FALSE);
+    gl.DepthFunc(GL_LEQUAL);
+    gl.Enable(GL_STENCIL_TEST);
     glClear(GL_STENCIL_BUFFER_BIT);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFF);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
 
-    glFrontFace(GL_CCW);
+    gl.FrontFace(GL_CCW);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     DrawVolume(caster);
-    glFrontFace(GL_CW);
+    gl.FrontFace(GL_CW);
     glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
     DrawVolume(caster);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glStencilFunc(GL_NOTEQUAL, 0, 0xFFFFFFFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    glFrontFace(GL_CCW);
+    gl.FrontFace(GL_CCW);
 
     if (pView)
         pView->UseProjectionScreen();
-    glMatrixMode(GL_MODELVIEW);
+    gl.MatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     glColor4f(0.0f, 0.0f, 0.0f, DarkeningAlpha(m_dwShadowColor));
@@ -106,26 +107,26 @@ HRESULT C3DStencilShadowGL::Render(DWORD dwCaster)
     glEnd();
     glPopMatrix();
 
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.Disable(GL_STENCIL_TEST);
+    gl.Disable(GL_BLEND);
+    gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
 
     if (m_bShowConstruct)
     {
         if (pView)
             pView->UseProjection3D();
-        glMatrixMode(GL_MODELVIEW);
+        gl.MatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        glDisable(GL_LIGHT0);
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        gl.Disable(GL_LIGHT0);
+        gl.Disable(GL_CULL_FACE);
+        gl.FrontFace(GL_CW);
+        gl.CullFace(GL_BACK);
+        gl.PolygonMode(GL_LINE);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         DrawVolume(caster);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        gl.PolygonMode(GL_FILL);
         glPopMatrix();
     }
     glPopMatrix();

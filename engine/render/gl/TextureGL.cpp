@@ -57,6 +57,8 @@ void C3DTextureGL::DeleteName()
     if (!m_uTextureId)
         return;
     LayerNoteReleased(this);
+    if (m_pSharedInfos->m_pRendererData)
+        GLStateOf(m_pSharedInfos).TextureDeleted(m_uTextureId);
     glDeleteTextures(1, &m_uTextureId);
     m_uTextureId = 0;
 }
@@ -100,6 +102,7 @@ DWORD C3DTextureGL::NextPowerOfTwo(DWORD n)
 HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, const BYTE* pPixels,
                                        const WCHAR* pszName)
 {
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     GLenum eFormat;
     GLint iComponents;
     switch (byDepth)
@@ -142,7 +145,7 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
     glGenTextures(1, &m_uTextureId);
     if (m_uTextureId == 0)
         return RESULT_FAILED;
-    glBindTexture(GL_TEXTURE_2D, m_uTextureId);
+    gl.BindTexture(m_uTextureId);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (m_dwFlags & TEXTURE_WRAP_U) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (m_dwFlags & TEXTURE_WRAP_V) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(m_dwFilterFlags));
@@ -174,58 +177,61 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
 
 void C3DTextureGL::Apply(DWORD dwRenderFlags, DWORD dwStage)
 {
+    UploadPending();
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     const SSharedInfos* pInfos = m_pSharedInfos;
     const DWORD f = m_dwFilterFlags;
     if (pInfos->m_bAlpha[0] && (dwRenderFlags & OBJECT_RENDER_ALPHA) && (f & TEXTURE_FILTER_ALPHA))
     {
-        glEnable(GL_BLEND);
-        glEnable(GL_ALPHA_TEST);
+        gl.Enable(GL_BLEND);
+        gl.Enable(GL_ALPHA_TEST);
     }
     else
     {
-        glDisable(GL_BLEND);
-        glDisable(GL_ALPHA_TEST);
+        gl.Disable(GL_BLEND);
+        gl.Disable(GL_ALPHA_TEST);
     }
-    glBlendFunc(GL_SRC_ALPHA, (f & TEXTURE_FILTER_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    gl.BlendFunc(GL_SRC_ALPHA, (f & TEXTURE_FILTER_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     if (RendererDataGL(m_pSharedInfos)->m_bMultitexture)
-        glActiveTextureARB(GL_TEXTURE0_ARB + dwStage);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_uTextureId);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisable(GL_TEXTURE_GEN_Q);
+        gl.ActiveTexture(GL_TEXTURE0_ARB + dwStage);
+    gl.Enable(GL_TEXTURE_2D);
+    gl.BindTexture(m_uTextureId);
+    gl.Disable(GL_TEXTURE_GEN_S);
+    gl.Disable(GL_TEXTURE_GEN_T);
+    gl.Disable(GL_TEXTURE_GEN_R);
+    gl.Disable(GL_TEXTURE_GEN_Q);
 
     if (f & TEXTURE_FILTER_REPLACE)
     {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        gl.TexEnvi(GL_TEXTURE_ENV_MODE, GL_REPLACE);
         return;
     }
     if (f & TEXTURE_FILTER_INTERPOLATE)
     {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_PRIMARY_COLOR_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
+        gl.TexEnvi(GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        gl.TexEnvi(GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+        gl.TexEnvi(GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+        gl.TexEnvi(GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+        gl.TexEnvi(GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+        gl.TexEnvi(GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+        gl.TexEnvi(GL_SOURCE2_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+        gl.TexEnvi(GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
         return;
     }
     const bool bProjective = (f & TEXTURE_FILTER_PROJECTIVE) != 0;
     if (bProjective)
     {
         const SLightInfo& light = pInfos->m_light[0];
+        gl.CurrentMatrixChanged();
         glLoadIdentity();
         gluPerspective(pInfos->m_fViewDegField, 1.0, pInfos->m_fViewNear, pInfos->m_fViewFar);
         glLoadIdentity();
         gluLookAt(light.fPosX, light.fPosY, light.fPosZ, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    gl.TexEnvi(GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl.TexEnvi(GL_COMBINE_RGB_ARB, GL_MODULATE);
+    gl.TexEnvi(GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+    gl.TexEnvi(GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
     if (bProjective)
     {
         static const GLfloat planes[4][4] = {{-0.97831f, -0.467837f, -0.728797f, 1603.12207f},
@@ -238,20 +244,24 @@ void C3DTextureGL::Apply(DWORD dwRenderFlags, DWORD dwStage)
         {
             glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
             glTexGenfv(coords[i], GL_EYE_PLANE, planes[i]);
-            glEnable(gens[i]);
+            gl.Enable(gens[i]);
         }
     }
 }
 
 void C3DTextureGL::Bind(DWORD)
 {
-    glBindTexture(GL_TEXTURE_2D, m_uTextureId);
+    UploadPending();
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    gl.BindTexture(m_uTextureId);
 }
 
 HRESULT C3DTextureGL::CopyFromRenderTarget(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLevel)
 {
+    UploadPending();
+    CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
     const SSharedInfos* pInfos = m_pSharedInfos;
-    glEnable(GL_TEXTURE_2D);
+    gl.Enable(GL_TEXTURE_2D);
     Bind(0);
     DWORD dwWidth = bRealSize ? pInfos->m_wRealWidth : m_wWidth;
     DWORD dwHeight = bRealSize ? pInfos->m_wRealHeight : m_wHeight;

@@ -14,6 +14,7 @@
 #include "support/MemoryEngine.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/WindowRecord.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -112,14 +113,14 @@ TEST(World, RepeatsCountAndUnseenReleasesDoNotRelease)
 TEST(World, ButtonsAndTheCaptureRule)
 {
     if (!LayerInitVideo())
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"WorldTestClass";
     RegisterClassExW(&wc);
     HWND hWnd = CreateWindowExW(0, u"WorldTestClass", u"", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
 
     CWorld world;
     SSharedInfos* p = world.m_pSharedInfos;

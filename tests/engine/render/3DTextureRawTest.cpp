@@ -333,6 +333,51 @@ TEST_F(TextureRawTest, PngOfEveryColourTypeFromAddressFileAndPack)
     }
 }
 
+TEST_F(TextureRawTest, PngHeaderTellsTheDecodedSizeAndDepth)
+{
+    for (const SPngCase& c : PngCases())
+    {
+        const Bytes png = fixtures::WritePng(c.spec);
+        WORD wWidth = 0, wHeight = 0;
+        BYTE byDepth = 0;
+        ASSERT_TRUE(C3DTextureRaw::PredictPng(m_pInfos.get(), png.data(), png.size(), &wWidth, &wHeight, &byDepth))
+            << c.pszWhat;
+        C3DTextureRaw image(m_pInfos.get());
+        ASSERT_EQ(FromAddress(&image, png, u"a.png"), 0) << c.pszWhat;
+        EXPECT_EQ(wWidth, image.m_wWidth) << c.pszWhat;
+        EXPECT_EQ(wHeight, image.m_wHeight) << c.pszWhat;
+        EXPECT_EQ(byDepth, image.m_byDepth) << c.pszWhat;
+        image.Release();
+    }
+    // What the header cannot tell, or what the decoder would refuse or reduce, is not predicted.
+    const Bytes square = fixtures::WritePng({4, 4, PNG_COLOR_TYPE_RGB, 8, false, Bytes(4 * 4 * 3, 9), {}, {}});
+    const Bytes wide = fixtures::WritePng({6, 4, PNG_COLOR_TYPE_RGB, 8, false, Bytes(6 * 4 * 3, 9), {}, {}});
+    Bytes badSignature = square;
+    badSignature[1] = 'Q';
+    struct SCase
+    {
+        const char* pszWhat;
+        Bytes data;
+        BYTE bPowerOfTwo;
+        DWORD dwMaxSide;
+    } cases[] = {
+        {"a cut header", Bytes(square.begin(), square.begin() + 30), 0, 0},
+        {"a wrong signature", badSignature, 0, 0},
+        {"sides the power-of-two rule refuses", wide, 1, 0},
+        {"a picture larger than the device's textures", square, 1, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        m_pInfos->m_bTexturePowerOfTwo = c.bPowerOfTwo;
+        m_pInfos->m_dwMaxTextureWidth = m_pInfos->m_dwMaxTextureHeight = c.dwMaxSide;
+        WORD wWidth = 0, wHeight = 0;
+        BYTE byDepth = 0;
+        EXPECT_FALSE(
+            C3DTextureRaw::PredictPng(m_pInfos.get(), c.data.data(), c.data.size(), &wWidth, &wHeight, &byDepth))
+            << c.pszWhat;
+    }
+}
+
 TEST_F(TextureRawTest, JpegBaselineAndProgressiveColourAndGrey)
 {
     for (int iComponents : {3, 1})

@@ -9,6 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/win32/Win32.h"
 #include "support/TestWorld.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -143,7 +144,7 @@ TEST(BrightnessLayer, WindowRampRoundTripsWhereTheDisplayHasOne)
     HWND hWnd =
         CreateWindowExW(0, wc.lpszClassName, u"gamma", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, wc.hInstance, nullptr);
     if (!hWnd)
-        GTEST_SKIP() << "no display";
+        CANNOT_RUN_TEST(NoDisplayReason());
     HDC hScreen = GetDC(nullptr);
     EXPECT_FALSE(SetDeviceGammaRamp(hScreen, nullptr));
     // Where the display takes a ramp, the one written reads back unchanged.

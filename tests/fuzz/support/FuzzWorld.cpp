@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/Embedded.h"
@@ -15,14 +16,21 @@
 #include "engine/core/ModuleRegistry.h"
 #include "engine/core/PackerStream.h"
 #include "engine/core/ParamStatic.h"
+#include "engine/core/Random.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/core/TimerFactor.h"
 #include "engine/services/StringsManager.h"
 #include "frontend/Menus.h"
+#include "frontend/ScreenLayeredMenu.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
+#include "game/ProfileFile.h"
 #include "game/ProgressRecord.h"
 #include "game/ScreenState.h"
+#include "game/hud/Particules.h"
+#include "game/scene/Level.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Seams.h"
 #include "platform/win32/User.h"
 #include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
@@ -32,9 +40,45 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The seed of the game's generator and of the system one at the start of every input.
+constexpr DWORD FUZZ_RANDOM_SEED = 1;
+
+// The world with the profile reader's steps open, so that one level's saved records can be put back alone.
+class CFuzzGameWorld : public CHiddenObjectsWorld
+{
+public:
+    using CHiddenObjectsWorld::CountStateParts;
+    using CHiddenObjectsWorld::DescribeStatePart;
+    using CHiddenObjectsWorld::ReadStatePart;
+    using CHiddenObjectsWorld::WriteStatePart;
+
+    // The step of the game state (with iLevel current) that holds a level's state or progress.
+    DWORD FindPart(EProfileStatePart eKind, DWORD dwIndex, INT iLevel) const
+    {
+        for (DWORD dwPart = 0; dwPart < CountStateParts(iLevel); ++dwPart)
+        {
+            const SProfileStatePart part = DescribeStatePart(dwPart);
+            if (part.eKind == eKind && part.dwIndex == dwIndex)
+                return dwPart;
+        }
+        return DWORD(-1);
+    }
+};
+
 std::string g_strScratch;
 // The game state after the load: [0] without a level, [1 + i] with level i current.
 std::vector<std::vector<uint8_t>> g_baselines;
+// Each level's own records after the load, as the world writes them: its state and its progress.
+struct SLevelRecords
+{
+    std::vector<uint8_t> state, progress;
+};
+std::vector<SLevelRecords> g_levelRecords;
+// The levels that an input's play made current.
+std::set<int> g_playedLevels;
+// The elements whose files were loaded before the baselines (the title screens, then the levels): an input's play
+// unloads them, and a level's load follows the state it finds (its stars are placed then).
+std::vector<BYTE> g_baseLoaded;
 INT g_iScreenState = 0;
 INT g_iMenuPage = -1;
 
@@ -63,6 +107,14 @@ void RemoveScratch()
         fs::remove_all(g_strScratch, ec);
 }
 
+std::vector<CSceneElement*> FilesOwners(CHiddenObjectsWorld* pWorld)
+{
+    std::vector<CSceneElement*> owners = {pWorld->m_pIntroScreen, pWorld->m_pOutroScreen};
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+        owners.push_back(pWorld->m_ppLevels[i]);
+    return owners;
+}
+
 std::vector<uint8_t> SaveGameState(CHiddenObjectsWorld* pWorld, SProgressRecord* pRecord)
 {
     fixtures::CBufferStream stream;
@@ -71,9 +123,56 @@ std::vector<uint8_t> SaveGameState(CHiddenObjectsWorld* pWorld, SProgressRecord*
     return stream.Bytes();
 }
 
-// A game of the normal mode in profile 0, begun and saved as the world left it after its load.
+std::vector<uint8_t> SavePart(CFuzzGameWorld* pWorld, DWORD dwPart, INT iLevel)
+{
+    fixtures::CBufferStream stream;
+    if (dwPart == DWORD(-1) || pWorld->WriteStatePart(&stream, dwPart, iLevel) < 0)
+        Stop("the world cannot save the records of level " + std::to_string(iLevel));
+    return stream.Bytes();
+}
+
+void ReadPart(CFuzzGameWorld* pWorld, const std::vector<uint8_t>& bytes, DWORD dwPart, INT iLevel)
+{
+    CMemoryStream stream(STREAM_READ, bytes.data(), DWORD(bytes.size()));
+    if (stream.Open() < 0 || pWorld->ReadStatePart(&stream, dwPart, iLevel, PROFILE_VERSION) < 0)
+        Stop("the world refuses its own records of level " + std::to_string(iLevel));
+}
+
+// Each element's files loaded, or not, as when the baselines were taken (put back after the elements' state).
+void RestoreLoadedFiles(CHiddenObjectsWorld* pWorld)
+{
+    const std::vector<CSceneElement*> owners = FilesOwners(pWorld);
+    for (size_t i = 0; i < owners.size(); ++i)
+    {
+        if (!owners[i] || owners[i]->m_bLoaded == g_baseLoaded[i])
+            continue;
+        if ((g_baseLoaded[i] ? owners[i]->LoadFiles() : owners[i]->UnloadFiles()) < 0)
+            Stop("the files of an element cannot be put back as after the load");
+    }
+}
+
+// The clock, the frame timer and both generators as at the start of every input: what a run does then depends only
+// on the input.
+void ResetClockAndGenerators(CHiddenObjectsWorld* pWorld)
+{
+    LayerSetVirtualClock(true);
+    SSharedInfos* p = pWorld->m_pSharedInfos;
+    if (p->m_pTimerFactor)
+        p->m_pTimerFactor->Init();
+    InitRandom(p, FUZZ_RANDOM_SEED);
+    SeedSystemRandom(FUZZ_RANDOM_SEED);
+}
+
+// A game of the normal mode in profile 0, begun and saved as the world left it after its load, with every level's
+// files loaded: an input's play then loads none with the state it brings, and the files stay loaded from input to
+// input.
 void TakeBaselines(CHiddenObjectsWorld* pWorld)
 {
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+        if (!pWorld->m_ppLevels[i]->m_bLoaded && pWorld->m_ppLevels[i]->LoadFiles() < 0)
+            Stop("the files of level " + std::to_string(i) + " do not load");
+    for (CSceneElement* pOwner : FilesOwners(pWorld))
+        g_baseLoaded.push_back(pOwner ? pOwner->m_bLoaded : 0);
     SGameData* d = pWorld->GameData();
     d->m_iMode = GAME_MODE_NORMAL;
     d->m_byProfile = 0;
@@ -83,10 +182,13 @@ void TakeBaselines(CHiddenObjectsWorld* pWorld)
     g_iScreenState = pWorld->m_iScreenState;
     g_iMenuPage = pWorld->m_pMenus->m_nCurrentPage;
     g_baselines.push_back(SaveGameState(pWorld, pRecord));
+    CFuzzGameWorld* w = static_cast<CFuzzGameWorld*>(pWorld);
     for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
     {
         pWorld->m_iLevel = INT(i);
         g_baselines.push_back(SaveGameState(pWorld, pRecord));
+        g_levelRecords.push_back({SavePart(w, w->FindPart(PROFILE_PART_LEVEL_STATE, i, INT(i)), INT(i)),
+                                  SavePart(w, w->FindPart(PROFILE_PART_LEVEL_PROGRESS, 0, INT(i)), INT(i))});
     }
     pWorld->m_iLevel = -1;
 }
@@ -119,7 +221,7 @@ CHiddenObjectsWorld* LoadWorld()
     static std::unique_ptr<CParamStatic> s_pGame(MakeReader("game.params.txt"));
     if (!s_pEngine || !s_pGame)
         Stop("no built-in parameter texts");
-    CHiddenObjectsWorld* pWorld = new CHiddenObjectsWorld();
+    CHiddenObjectsWorld* pWorld = new CFuzzGameWorld();
     pWorld->m_bForceCharsetFont = 1;
     pWorld->m_iPlatform = 0;
     SSharedInfos* p = pWorld->m_pSharedInfos;
@@ -133,6 +235,7 @@ CHiddenObjectsWorld* LoadWorld()
     if (pWorld->Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, data.c_str(), 0xFFFF, 0xFFFF) < 0)
         Stop("the world's load failed on " + strData);
     TakeBaselines(pWorld);
+    ResetClockAndGenerators(pWorld);
     return pWorld;
 }
 } // namespace
@@ -157,10 +260,16 @@ const std::vector<uint8_t>& FuzzBaseline(int iLevel)
     return g_baselines[i];
 }
 
-void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iTouchedLevel)
+void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iLoadedLevel)
 {
-    for (int iLevel : {iTouchedLevel, pWorld->m_iLevel, -1})
+    // Each level whose progress the input read or played is put back with its baseline, then the world without a
+    // level.
+    g_playedLevels.insert(iLoadedLevel);
+    g_playedLevels.insert(pWorld->m_iLevel);
+    g_playedLevels.insert(-1);
+    for (auto it = g_playedLevels.rbegin(); it != g_playedLevels.rend(); ++it)
     {
+        const int iLevel = *it;
         if (iLevel < -1 || iLevel >= int(pWorld->m_dwLevelCount))
             continue;
         const std::vector<uint8_t>& save = FuzzBaseline(iLevel);
@@ -168,12 +277,31 @@ void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iTouchedLevel)
         if (stream.Open() < 0 || pWorld->LoadProfile(&stream, FuzzRecord(pWorld), 1, 1) < 0)
             Stop("the world refuses its own save of level " + std::to_string(iLevel));
     }
+    g_playedLevels.clear();
+    RestoreLoadedFiles(pWorld);
     pWorld->m_iRequestedLevel = pWorld->m_iRequestedStage = -1;
     pWorld->GameData()->m_iMode = GAME_MODE_NORMAL;
     pWorld->SetScreenState(g_iScreenState, 0);
     pWorld->m_iPendingScreenState = eScreenNone;
     if (pWorld->m_pMenus->m_nCurrentPage != g_iMenuPage)
         pWorld->m_pMenus->ShowPage(g_iMenuPage);
+    ClearFuzzParticles(pWorld);
+}
+
+void RestoreFuzzLevel(CHiddenObjectsWorld* pWorld, int iLevel)
+{
+    CFuzzGameWorld* w = static_cast<CFuzzGameWorld*>(pWorld);
+    const SLevelRecords& r = g_levelRecords.at(size_t(iLevel));
+    ReadPart(w, r.state, w->FindPart(PROFILE_PART_LEVEL_STATE, DWORD(iLevel), iLevel), iLevel);
+    ReadPart(w, r.progress, w->FindPart(PROFILE_PART_LEVEL_PROGRESS, 0, iLevel), iLevel);
+    ClearFuzzParticles(pWorld);
+}
+
+void ClearFuzzParticles(CHiddenObjectsWorld* pWorld)
+{
+    // A level's progress read makes its sparkles: none are left for the next input.
+    if (pWorld->m_pParticules)
+        pWorld->m_pParticules->Clear();
 }
 
 void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClicks, size_t nClickBytes)
@@ -186,6 +314,7 @@ void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClic
         pWorld->m_iRequestedLevel = pWorld->m_iRequestedStage = -1;
         return;
     }
+    g_playedLevels.insert(pWorld->m_iLevel);
     RunFuzzFrames(pWorld, eScreenPlay, nFrames);
     const SSharedInfos* p = pWorld->m_pSharedInfos;
     for (size_t i = 0; i < FUZZ_CLICKS && pClicks && nClickBytes >= 4 * (i + 1); ++i)
@@ -210,7 +339,9 @@ void RunFuzzFrames(CHiddenObjectsWorld* pWorld, int iScreenState, int nFrames)
     for (int i = 0; i < nFrames; ++i)
     {
         Sleep(33);
-        if (pWorld->RunFrame() < 0)
+        const HRESULT hr = pWorld->RunFrame();
+        g_playedLevels.insert(pWorld->m_iLevel);
+        if (hr < 0)
             break;
     }
 }
@@ -222,6 +353,7 @@ void EndFuzzInput()
     if (pEngine->m_dwOutOfRange)
         Stop("a draw reached past a vertex array or an index store");
     pEngine->m_vLog.clear();
+    ResetClockAndGenerators(pWorld);
 }
 
 std::vector<std::vector<uint8_t>> SplitFuzzInput(const uint8_t* pData, size_t nSize, size_t nParts)

@@ -18,18 +18,25 @@ constexpr char FUZZ_PART_MARKER[] = "\n#PART#\n";
 
 // The world of the build's demo data (Data_full_Win32 of the build folder) loaded as the program loads it, on the
 // memory renderer of the tests, with the network engine and without a sound device, under the virtual clock, with
-// a scratch user folder of its own. Loaded on the first call; the process ends with a message when it cannot load.
+// a scratch user folder of its own, and every level's files loaded. Loaded on the first call; the process ends with a
+// message when it cannot load.
 CHiddenObjectsWorld* FuzzWorld();
 
 // The save a profile load reads into: the normal game of profile 0, which is the world's game mode.
 SProgressRecord* FuzzRecord(CHiddenObjectsWorld* pWorld);
-// The world's game state as it was right after its load, saved by the world with the given level as its current one
-// (-1: none).
+// The world's game state as it was right after its load (and its levels' files), saved by the world with the given
+// level as its current one (-1: none).
 const std::vector<uint8_t>& FuzzBaseline(int iLevel);
-// Puts that state back after an input: the baseline of the given level (the one whose progress the input may have
-// changed), then the one without a level; the screen state goes back to the one after the load. The process ends
-// when the world refuses its own save.
-void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iTouchedLevel);
+// Puts that state back after an input: the baseline of each level whose progress the input read (iLoadedLevel, -1
+// none), of each level that its play made current, then the one without a level; the title screens' and the levels'
+// files are loaded again where the play unloaded them, the screen state goes back to the one after the load and no
+// particles are left. The process ends when the world refuses its own save.
+void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iLoadedLevel);
+// Puts back only the state and progress records of one level as the load left them (for an input that read those
+// records and nothing else).
+void RestoreFuzzLevel(CHiddenObjectsWorld* pWorld, int iLevel);
+// Ends the particles that a level's progress read made.
+void ClearFuzzParticles(CHiddenObjectsWorld* pWorld);
 
 // Shows the screen state (set at once when it is not the current one) for nFrames frames of the world's frame loop
 // (update and render, 33 ms apart on the virtual clock), with the window focused.
@@ -42,8 +49,9 @@ void RunFuzzFrames(CHiddenObjectsWorld* pWorld, int iScreenState, int nFrames);
 constexpr size_t FUZZ_CLICKS = 8;
 void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClicks = nullptr, size_t nClickBytes = 0);
 
-// Ends one input on the world: stops the process when a draw reached past a vertex array or an index store, and
-// empties the memory renderer's call log, so that a long run keeps its memory.
+// Ends one input on the world: stops the process when a draw reached past a vertex array or an index store,
+// empties the memory renderer's call log, so that a long run keeps its memory, and sets the virtual clock, the frame
+// timer and the game's and the system's generators back to where every input starts.
 void EndFuzzInput();
 
 // The input cut at the markers into nParts parts; missing parts are empty and the last part keeps the rest.

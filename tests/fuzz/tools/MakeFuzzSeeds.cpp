@@ -147,6 +147,8 @@ void ProfileSeeds(CHiddenObjectsWorld* pWorld)
         Write("profile_world", strLevel + "_clicks", WithClicks(played.Bytes()));
         LevelRecords(i, strLevel + "_played", true);
         RestoreFuzzGame(pWorld, INT(i));
+        // Each level's play starts as a fuzz input does.
+        EndFuzzInput();
     }
 }
 

@@ -461,6 +461,19 @@ TEST(ElementRead, ObjectStateAndSnapshotRecords)
     }
     EXPECT_EQ(e.m_pdwFlagSnapshot, nullptr); // a refused snapshot leaves none
 
+    // A record cut short (a tooltip's goes on with it) keeps the entries it holds; the objects after the cut count
+    // as they stand, so a restart puts none of them back. The cut is logged.
+    e.m_pObjects[1].dwFlags = 0x24;
+    fixtures::CBufferStream cut(std::vector<BYTE>{2, 0, 0, 0, 0x15, 0, 0, 0, 7, 0});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(e.ReadProgress(&cut, 79), RESULT_FAILED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "# CSceneElement::ReadProgress: element 0 (type 0x8000): the saved record is cut after 1 of its 2 "
+              "snapshot entries\n");
+    ASSERT_NE(e.m_pdwFlagSnapshot, nullptr);
+    EXPECT_EQ(e.m_pdwFlagSnapshot[0], 0x15u);
+    EXPECT_EQ(e.m_pdwFlagSnapshot[1], 0x24u);
+
     CSceneObjectsElement empty(w.m_p, 1);
     fixtures::CBufferStream out;
     ASSERT_EQ(empty.WriteState(&out), RESULT_OK);

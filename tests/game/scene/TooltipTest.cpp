@@ -2,6 +2,7 @@
 // through), collection slots and completion, use keys on zones with their uses and groups, the hint on a zone.
 #include <gtest/gtest.h>
 
+#include "game/GameData.h"
 #include "game/hud/Toolbar.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/scene/StageAction.h"
@@ -277,11 +278,15 @@ TEST(Tooltip, HintOnTheZoneThatTakesTheKey)
 {
     STooltipWorld t;
     CTooltipUseZone* u = t.useTip;
+    // Drawn twice its size and open 100 units right: the zone's centre (25, 5) stands at (250, 10) on the screen.
+    t.w.m_pData->m_fBackgroundTextureWidth = 512.0f;
+    t.w.m_pData->m_fBackgroundTextureHeight = 384.0f;
+    u->m_fOpenOffset = 100.0f;
     u->Open(0x00003);
     t.Settle(u);
     t.w.m_log.clear();
     u->ShowHint();
-    EXPECT_EQ(t.w.m_log, (std::vector<std::string>{"hint at 25 5 0.5 top 1"}));
+    EXPECT_EQ(t.w.m_log, (std::vector<std::string>{"hint at 250 10 0.5 top 1"}));
 }
 
 TEST(Tooltip, RestoreAndDrawing)

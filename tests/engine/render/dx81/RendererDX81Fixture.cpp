@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/render/3DView.h"
+#include "support/MustRun.h"
 
 ::testing::AssertionResult NearPixel(const SPixel& got, int r, int g, int b, int iTolerance)
 {
@@ -34,7 +35,7 @@ void RendererDX81Test::StartRenderer(int iWindowWidth, int iWindowHeight)
     PrepareInfos(iWindowWidth, iWindowHeight);
     SSharedInfos* p = m_pInfos.get();
     m_hWnd = CreateTestWindow(iWindowWidth, iWindowHeight);
-    ASSERT_NE(m_hWnd, nullptr);
+    ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
     m_pEngine = new C3DEngineDX81(p);
     ASSERT_EQ(m_pEngine->Load(m_hWnd), RESULT_OK);
     ASSERT_EQ(m_pEngine->FogingInit(), RESULT_OK);

@@ -7,6 +7,7 @@
 
 #include "engine/render/dx81/3DViewDX81.h"
 #include "engine/render/dx81/ObjectDX81.h"
+#include "support/MustRun.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ TEST_F(RendererDX81Test, CreationWalksFourBehavioursPerDeviceTypeAndSettlesOnThe
             return D3D_OK;
         });
     m_hWnd = CreateTestWindow(256, 192);
-    ASSERT_NE(m_hWnd, nullptr);
+    ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
     m_pEngine = new C3DEngineDX81(m_pInfos.get());
     ASSERT_EQ(m_pEngine->Load(m_hWnd), RESULT_OK);
     D3D8SetScriptHook(nullptr);
@@ -71,7 +72,7 @@ TEST_F(RendererDX81Test, LoadFailsWhenNoDeviceWorksAndWithoutAWindow)
             return D3DERR_NOTAVAILABLE;
         });
     m_hWnd = CreateTestWindow(256, 192);
-    ASSERT_NE(m_hWnd, nullptr);
+    ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
     EXPECT_EQ(m_pEngine->Load(m_hWnd), RESULT_FAILED);
     EXPECT_EQ(iAttempts, 8);
     EXPECT_EQ(m_pEngine->m_data.m_pDevice, nullptr);

@@ -6,6 +6,7 @@
 #include "support/RendererInfos.h"
 
 #include "platform/win32/Win32.h"
+#include "support/MustRun.h"
 
 // Windows of the layer for the tests: one class, shown, at the top left corner.
 HWND CreateTestWindow(int iWidth, int iHeight)
@@ -43,7 +44,7 @@ void RendererGLTest::StartRenderer(int iWindowWidth, int iWindowHeight)
     m_iWindowWidth = iWindowWidth;
     m_iWindowHeight = iWindowHeight;
     m_hWnd = CreateTestWindow(iWindowWidth, iWindowHeight);
-    ASSERT_NE(m_hWnd, nullptr);
+    ASSERT_NE(m_hWnd, nullptr) << NoDisplayReason();
     m_pEngine = new C3DEngineGL(p);
     ASSERT_EQ(m_pEngine->Load(m_hWnd), RESULT_OK) << "stopped at " << LoadStep();
     // What the world's load does next.

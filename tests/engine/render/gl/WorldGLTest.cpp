@@ -9,6 +9,7 @@
 #include "engine/core/ParamStatic.h"
 #include "engine/core/Result.h"
 #include "engine/core/World.h"
+#include "support/MustRun.h"
 
 TEST(WorldGL, LoadsTheRegisteredRendererDrawsFramesAndUnloads)
 {
@@ -22,7 +23,7 @@ TEST(WorldGL, LoadsTheRegisteredRendererDrawsFramesAndUnloads)
     ASSERT_EQ(RegisterRendererGL(&world), RESULT_OK);
     ASSERT_EQ(ValidPlatform(MODULE_ID_RENDERER_GL, 0, 0, 0, p), RESULT_OK);
     HWND hWnd = CreateTestWindow(1024, 768);
-    ASSERT_NE(hWnd, nullptr);
+    ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
     ASSERT_EQ(world.Load(hWnd, 1024, 768, 32, 0, 0, 1, 1, u"Data_full_Win32\\", 1024, 768), RESULT_OK);
     auto* pEngine = dynamic_cast<C3DEngineGL*>(world.m_p3DEngine);
     ASSERT_NE(pEngine, nullptr);
