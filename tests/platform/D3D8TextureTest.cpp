@@ -257,3 +257,83 @@ TEST_F(D3D8DeviceTest, ManagedTexelsOutliveTheirCpuCopyThroughPartialLocks)
         pTexture->Release();
     }
 }
+
+// A managed level whose CPU copy was let go after its upload is read back from GL by whatever locks it: a copy out of
+// its surface, a partial load into it (which keeps the texels it does not write), a read of an untouched level, and
+// a load of the whole level (which reads nothing back and still reaches GL). Draws show what GL holds after each.
+TEST_F(D3D8DeviceTest, ManagedLevelsReadBackThroughTheirSurfacesOnceUploaded)
+{
+    IDirect3DTexture8* pTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture), D3D_OK);
+    FillTexture(pTexture, 4, 4, Checker);
+    D3DLOCKED_RECT lr;
+    const D3DCOLOR small = 0xFF123456;
+    ASSERT_EQ(pTexture->LockRect(1, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 2; ++y)
+        for (UINT x = 0; x < 2; ++x)
+            memcpy((BYTE*)lr.pBits + y * lr.Pitch + x * 4, &small, 4);
+    ASSERT_EQ(pTexture->UnlockRect(1), D3D_OK);
+    m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_pDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    m_pDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    auto DrawnTexels = [&](D3DCOLOR (*expected)(UINT, UINT))
+    {
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_pDevice->SetTexture(0, pTexture);
+        DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+        m_pDevice->SetTexture(0, nullptr);
+        std::vector<D3DCOLOR> frame = Frame();
+        for (UINT y = 0; y < 4; ++y)
+            for (UINT x = 0; x < 4; ++x)
+                EXPECT_EQ(frame[y * kWidth + x], expected(x, y)) << "drawn " << x << "," << y;
+    };
+    DrawnTexels(Checker);
+
+    IDirect3DSurface8* pLevel = nullptr;
+    IDirect3DSurface8* pImage = nullptr;
+    ASSERT_EQ(pTexture->GetSurfaceLevel(0, &pLevel), D3D_OK);
+    ASSERT_EQ(m_pDevice->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, &pImage), D3D_OK);
+    ASSERT_EQ(m_pDevice->CopyRects(pLevel, nullptr, 0, pImage, nullptr), D3D_OK);
+    ASSERT_EQ(pImage->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x)
+        {
+            D3DCOLOR c;
+            memcpy(&c, (const BYTE*)lr.pBits + y * lr.Pitch + x * 4, 4);
+            EXPECT_EQ(c, Checker(x, y)) << "copied " << x << "," << y;
+        }
+    pImage->UnlockRect();
+
+    // Texel (2, 1) loaded alone: the others come back from GL and are drawn as before.
+    static constexpr D3DCOLOR kLoaded = 0xFFABCDEF;
+    ASSERT_EQ(pImage->LockRect(&lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x)
+            memcpy((BYTE*)lr.pBits + y * lr.Pitch + x * 4, &kLoaded, 4);
+    pImage->UnlockRect();
+    RECT one = {2, 1, 3, 2};
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(pLevel, nullptr, &one, pImage, nullptr, &one, D3DX_FILTER_POINT, 0), D3D_OK);
+    DrawnTexels([](UINT x, UINT y) { return x == 2 && y == 1 ? kLoaded : Checker(x, y); });
+
+    IDirect3DSurface8* pSmall = nullptr;
+    ASSERT_EQ(pTexture->GetSurfaceLevel(1, &pSmall), D3D_OK);
+    ASSERT_EQ(pSmall->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < 2; ++y)
+        for (UINT x = 0; x < 2; ++x)
+        {
+            D3DCOLOR c;
+            memcpy(&c, (const BYTE*)lr.pBits + y * lr.Pitch + x * 4, 4);
+            EXPECT_EQ(c, small) << "level 1 " << x << "," << y;
+        }
+    pSmall->UnlockRect();
+    pSmall->Release();
+
+    // The whole level loaded: nothing of the old picture is left.
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(pLevel, nullptr, nullptr, pImage, nullptr, nullptr, D3DX_FILTER_POINT, 0),
+              D3D_OK);
+    DrawnTexels([](UINT, UINT) { return kLoaded; });
+    pImage->Release();
+    pLevel->Release();
+    pTexture->Release();
+}
