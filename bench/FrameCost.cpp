@@ -35,8 +35,7 @@ constexpr int QUAD_COUNT = 64;
 constexpr int QUAD_SIZE = 128;
 constexpr int FRAMES = 300;     // timed frames of one run
 constexpr int WARM_FRAMES = 30; // drawn first, untimed: the rasterizer builds its code for the scene's states
-// Many short runs, interleaved with the other benchmarks' at random: a change in the machine's load then
-// spreads over all of them, and the median leaves it out.
+// Rounds of runs, each run followed by one of its floor: a change in the machine's load falls on both sides.
 constexpr int RUNS = 9;
 
 // The game's screen meshes: screen kind, 16-bit indices, single colour; alpha, texture stage 0, material, lights.
@@ -222,48 +221,19 @@ struct SBareScene
 {
     SFloorWindow window;
     GLuint uTexture = 0;
-    GLuint uFramebuffer = 0, uColor = 0, uDepthStencil = 0;
     std::vector<SFloorVertex> vertices;
     std::vector<uint16_t> indices;
 
     ~SBareScene()
     {
-        if (window.hContext)
-        {
-            if (uFramebuffer)
-            {
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                glDeleteFramebuffers(1, &uFramebuffer);
-                glDeleteRenderbuffers(1, &uColor);
-                glDeleteRenderbuffers(1, &uDepthStencil);
-            }
-            if (uTexture)
-                glDeleteTextures(1, &uTexture);
-        }
+        if (window.hContext && uTexture)
+            glDeleteTextures(1, &uTexture);
     }
 
     const char* Start(bool bOffscreen)
     {
-        if (const char* pszError = window.Open("frame cost floor", SCREEN_WIDTH, SCREEN_HEIGHT))
+        if (const char* pszError = window.Open("frame cost floor", SCREEN_WIDTH, SCREEN_HEIGHT, bOffscreen))
             return pszError;
-
-        if (bOffscreen)
-        {
-            if (!glGenFramebuffers || !glBlitFramebuffer)
-                return "no framebuffer objects";
-            glGenRenderbuffers(1, &uColor);
-            glBindRenderbuffer(GL_RENDERBUFFER, uColor);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, SCREEN_WIDTH, SCREEN_HEIGHT);
-            glGenRenderbuffers(1, &uDepthStencil);
-            glBindRenderbuffer(GL_RENDERBUFFER, uDepthStencil);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, SCREEN_WIDTH, SCREEN_HEIGHT);
-            glGenFramebuffers(1, &uFramebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, uFramebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, uColor);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, uDepthStencil);
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-                return "the off-screen framebuffer is incomplete";
-        }
 
         // Rows go in bottom first and the top row has v = 0, as in the renderer.
         const std::vector<uint8_t> picture = QuadPicture();
@@ -287,15 +257,7 @@ struct SBareScene
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, indices.data());
-        if (uFramebuffer)
-        {
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
-        }
-        SDL_GL_SwapWindow(window.pWindow);
-        if (uFramebuffer)
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, uFramebuffer);
+        window.Present();
     }
 };
 
@@ -305,23 +267,32 @@ void BareFrames(benchmark::State& state, bool bOffscreen)
     DrawFrames(state, scene, scene.Start(bOffscreen));
 }
 
-void Frames(benchmark::internal::Benchmark* b)
+benchmark::internal::Benchmark* Frames(benchmark::internal::Benchmark* b)
 {
     // The rasterizer's own threads do most of the work: the CPU time is the whole process's.
-    b->Iterations(FRAMES)->Repetitions(RUNS)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    return b->Iterations(FRAMES)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
-
-BENCHMARK_CAPTURE(RendererFrames, OpenGLRenderer, CreateRendererGL)->Apply(Frames);
-BENCHMARK_CAPTURE(RendererFrames, Direct3D8Renderer, CreateRendererDX81)->Apply(Frames);
-BENCHMARK_CAPTURE(BareFrames, WindowFloor, false)->Apply(Frames);
-BENCHMARK_CAPTURE(BareFrames, OffscreenFloor, true)->Apply(Frames);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Each run is followed by a run of the off-screen floor.
+    auto Offscreen = [] { return Frames(benchmark::RegisterBenchmark("BareFrames/OffscreenFloor", BareFrames, true)); };
     return RunBenchmarksWithRatios(
-        argc, argv,
+        argc, argv, RUNS,
+        {[] {
+             return Frames(
+                 benchmark::RegisterBenchmark("RendererFrames/OpenGLRenderer", RendererFrames, CreateRendererGL));
+         },
+         Offscreen,
+         []
+         {
+             return Frames(
+                 benchmark::RegisterBenchmark("RendererFrames/Direct3D8Renderer", RendererFrames, CreateRendererDX81));
+         },
+         Offscreen, [] { return Frames(benchmark::RegisterBenchmark("BareFrames/WindowFloor", BareFrames, false)); },
+         Offscreen},
         {
             {"OpenGL renderer / off-screen floor", "RendererFrames/OpenGLRenderer", "BareFrames/OffscreenFloor"},
             {"Direct3D 8 renderer / off-screen floor", "RendererFrames/Direct3D8Renderer", "BareFrames/OffscreenFloor"},

@@ -5,15 +5,16 @@
 # Usage: GlCallsPerFrame.sh PROGRAM DATA_FOLDER PLAY_SCRIPT RUN_FOLDER [ignored benchmark arguments]
 set -euo pipefail
 program=$1 data=$2 script=$3 runs=$4
-# The script's first snap in the first level is taken once its texts are read and the scene is in play.
-frame=$(awk '/^# level/ {n++} n == 1 && $2 == "snap" {print $1; exit}' "$script")
+# The script's first snap in the first level after its intro is taken once its texts are read and the scene is in
+# play (a stage's intro snap shows its objective's text).
+frame=$(awk '/^# level/ {n++} n == 1 && $2 == "snap" && $3 !~ /_intro\.png$/ {print $1; exit}' "$script")
 [ -n "$frame" ] || { echo "no level play in $script"; exit 1; }
 for renderer in gl d3d8; do
   dir="$runs/gl-calls-$renderer"
   rm -rf "$dir" && mkdir -p "$dir/user" && ln -s "$data" "$dir/Data_full_Win32"
   awk -v F="$frame" '$1 ~ /^[0-9]+$/ && $1 < F' "$script" > "$dir/script.txt"
   echo "$((frame + 1)) close" >> "$dir/script.txt"
-  (cd "$dir" && APPDATA="$dir/user" BRANNOC_RENDERER=$renderer BRANNOC_VIRTUAL_CLOCK=1 \
+  (cd "$dir" && ALSOFT_DRIVERS=null APPDATA="$dir/user" BRANNOC_RENDERER=$renderer BRANNOC_VIRTUAL_CLOCK=1 \
     BRANNOC_EVENT_SCRIPT="$dir/script.txt" apitrace trace -o "$dir/trace" "$program" x > /dev/null 2> "$dir/stderr.txt")
   apitrace dump --color=never "$dir/trace" 2> /dev/null |
     awk '/^[0-9]+ / {calls++} /glXSwapBuffers/ {last = calls - previous; previous = calls}

@@ -1,21 +1,24 @@
 // A hidden-object scene in play and a level switch, measured inside the program itself on each renderer, against
-// floors measured in the same run:
+// floors that do the same work, each run of the program followed by a run of its floor:
 // - a frame of the first level in play (update, drawing, present), against a bare SDL2 + OpenGL program drawing
-//   the level's scene model (the same textured quads with the same pictures) with plain OpenGL;
-// - the Direct3D 8 renderer's frame against the OpenGL renderer's;
+//   that frame's draws as the program made them (one frame of the program's GL draw calls recorded: the scene's
+//   and the HUD's vertices, matrices, states and textures), through an off-screen framebuffer copied to its window
+//   at each frame, as both renderers draw;
 // - a level switch (`EnterLevel` of the largest level: its models and pictures), against reading the same pack
-//   entries and decoding the pictures with libpng alone.
+//   entries, decoding the pictures with libpng and uploading them as the renderer's device keeps them (the OpenGL
+//   renderer's GLU mip chains; the Direct3D 8 layer's one level in its formats).
 // The program runs its own start-up through the entry, once per renderer; its world, made here, drives itself from
 // the logos through the menu's new game and the texts to the play of the first level, and runs the benchmarks from
-// its update once the scene has settled (each timed frame is a whole frame of the world, as the loop runs it).
+// its update once the scene has settled (each timed frame is a whole frame of the world, as the loop runs it). The
+// floor's window stands beside the program's, so that the virtual screen must be wide enough for both.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -23,8 +26,6 @@
 
 #include "app/Entry.h"
 #include "engine/core/SharedInfos.h"
-#include "engine/render/3DMeshLoader.h"
-#include "engine/render/3DObjectIndex.h"
 #include "engine/services/Screenshot.h"
 #include "frontend/Background.h"
 #include "game/GameData.h"
@@ -34,33 +35,106 @@
 #include "platform/win32/Win32.h"
 #include "support/GameProcess.h"
 #include "support/LevelFiles.h"
-#include "support/FloorWindow.h"
 #include "support/Ratios.h"
+#include "support/RecordedFrame.h"
 
 namespace
 {
 constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 768;
 constexpr int FRAMES = 300;        // timed frames of one run
-constexpr int RUNS = 9;            // runs of each benchmark, interleaved at random
+constexpr int WARM_FRAMES = 30;    // drawn first, untimed: the rasterizer builds its code for the frame's states
+constexpr int RUNS = 9;            // runs of each benchmark, each followed by a run of its floor
 constexpr int SWITCHES = 5;        // level entries of one run
 constexpr int SETTLE_FRAMES = 120; // frames of play before the measures: the entry's fades and bursts are over
 constexpr int FRAME_LIMIT = 20000; // a program that never reaches the scene gives up
 constexpr INT SCENE_LEVEL = 0;
 
 CBenchPasses g_passes;
+CPackIndex g_pack;
 std::vector<SLevelFiles> g_levels;
 const SLevelFiles* g_pLargest = nullptr;
 std::string g_strError; // why a program run gave up
 
-void Timed(benchmark::internal::Benchmark* b, int iIterations)
+typedef std::function<void(benchmark::State&)> FBenchBody;
+
+benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b, int iIterations)
 {
-    b->Iterations(iIterations)
-        ->Repetitions(RUNS)
-        ->UseRealTime()
-        ->MeasureProcessCPUTime()
-        ->Unit(benchmark::kMillisecond);
+    return b->Iterations(iIterations)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 }
+
+// The GL context current when it was made: the program's, taken back after each run of a floor.
+struct SCurrentContext
+{
+    SDL_Window* pWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext hContext = SDL_GL_GetCurrentContext();
+    void MakeCurrent() const { SDL_GL_MakeCurrent(pWindow, hContext); }
+};
+
+// The floors, in a window of their own beside the program's.
+struct SFloors
+{
+    SFloorWindow window;
+    CRecordedFrameFloor scene{window};
+    bool bMipChains = false; // the OpenGL renderer's uploads; else the Direct3D 8 layer's
+
+    void SceneFrames(benchmark::State& state)
+    {
+        for (int i = 0; i < WARM_FRAMES; ++i)
+            scene.Frame();
+        for (auto _ : state)
+            scene.Frame();
+    }
+
+    // The largest level's pack entries read, its pictures decoded and uploaded, each time anew; the textures are
+    // deleted between the iterations, untimed, as the program's level is left.
+    void LevelSwitch(benchmark::State& state) const
+    {
+        std::vector<GLuint> textures;
+        for (auto _ : state)
+        {
+            std::vector<uint8_t> data;
+            for (const std::string& strModel : g_pLargest->vModels)
+                if (!g_pack.Read(strModel, &data))
+                    state.SkipWithError("cannot read a model");
+            for (const std::string& strPicture : g_pLargest->vPictures)
+            {
+                SDecodedPicture picture;
+                if (!g_pack.Read(strPicture, &data) || !DecodePng(data, &picture, PICTURE_AS_PROGRAM_KEEPS) ||
+                    !Upload(picture, &textures))
+                    state.SkipWithError("cannot decode or upload a picture");
+            }
+            state.PauseTiming();
+            glDeleteTextures(GLsizei(textures.size()), textures.data());
+            textures.clear();
+            state.ResumeTiming();
+        }
+    }
+
+    // A picture made a texture as the renderer's device keeps it.
+    bool Upload(const SDecodedPicture& picture, std::vector<GLuint>* pTextures) const
+    {
+        if (picture.dwChannels < 1 || picture.dwChannels > 4)
+            return false;
+        static const GLenum s_aeFormat[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+        const GLenum eFormat = s_aeFormat[picture.dwChannels - 1];
+        pTextures->push_back(NewFloorTexture());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const GLsizei w = GLsizei(picture.dwWidth), h = GLsizei(picture.dwHeight);
+        if (bMipChains)
+        {
+            // The game's textures are alpha textures: a grey picture is the alpha alone.
+            if (picture.dwChannels == 1)
+                return BuildFloorMipChain(GL_ALPHA8, w, h, GL_ALPHA, picture.pixels.data()) == 0;
+            return BuildFloorMipChain(GLint(picture.dwChannels), w, h, eFormat, picture.pixels.data()) == 0;
+        }
+        // One level: luminance and alpha for grey pictures, 8-bit RGB with a fourth byte, or RGBA.
+        static const GLint s_aiInternal[] = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE8_ALPHA8, GL_RGB8, GL_RGBA8};
+        glTexImage2D(GL_TEXTURE_2D, 0, s_aiInternal[picture.dwChannels - 1], w, h, 0, eFormat, GL_UNSIGNED_BYTE,
+                     picture.pixels.data());
+        return glGetError() == GL_NO_ERROR;
+    }
+};
 
 // ---- The program's world, driving itself to the scene.
 
@@ -136,23 +210,76 @@ private:
     {
         m_bMeasuring = true;
         const std::string strRenderer = m_pszRenderer;
-        Timed(benchmark::RegisterBenchmark(("SceneFrames/" + strRenderer).c_str(),
-                                           [this](benchmark::State& state)
-                                           {
-                                               for (int i = 0; i < 30; ++i)
-                                                   RunFrame();
-                                               for (auto _ : state)
-                                                   RunFrame();
-                                           }),
-              FRAMES);
+        // One frame of the scene, as the program draws it, for its floor.
+        SRecordedFrame frame;
+        StartRecordingDraws(&frame);
+        RunFrame();
+        StopRecordingDraws();
+        std::printf("%s frame recorded: %zu draws, %zu textures\n", m_pszRenderer, frame.draws.size(),
+                    frame.textures.size());
+        const SCurrentContext program;
+        int iX = 0, iY = 0, iWidth = SCREEN_WIDTH, iHeight = SCREEN_HEIGHT;
+        SDL_GetWindowPosition(program.pWindow, &iX, &iY);
+        SDL_GetWindowSize(program.pWindow, &iWidth, &iHeight);
+        SDL_Rect screen{};
+        SDL_GetDisplayBounds(0, &screen);
+        if (iX + 2 * iWidth > screen.w)
+            std::fprintf(stderr,
+                         "the virtual screen (%d pixels wide) is too narrow for the floor's window beside the "
+                         "program's (%d x %d at %d, %d): part of it is cut off\n",
+                         screen.w, iWidth, iHeight, iX, iY);
+        auto pFloors = std::make_unique<SFloors>();
+        SFloors& floors = *pFloors;
+        floors.bMipChains = strRenderer == "OpenGLRenderer";
+        const char* pszWindowError = floors.window.Open("floor", iWidth, iHeight, true, iX + iWidth, iY);
+        const char* pszSceneError = pszWindowError ? pszWindowError : floors.scene.Load(frame);
+        // A new window takes the input focus; the program's window gets it back (without it the game pauses).
+        SDL_SetWindowInputFocus(program.pWindow);
+        program.MakeCurrent();
+        // A floor's run in its own context, the program's taken back afterwards.
+        auto InFloor = [&floors, &program](const char* pszError, FBenchBody run) -> FBenchBody
+        {
+            return [&floors, &program, pszError, run](benchmark::State& state)
+            {
+                if (pszError)
+                    return state.SkipWithError(pszError);
+                floors.window.MakeCurrent();
+                run(state);
+                program.MakeCurrent();
+            };
+        };
+        auto Runs = [&strRenderer](const char* pszName, int iIterations, FBenchBody body) -> FBenchRun
+        {
+            const std::string strName = std::string(pszName) + "/" + strRenderer;
+            return [strName, iIterations, body]
+            { return Timed(benchmark::RegisterBenchmark(strName.c_str(), body), iIterations); };
+        };
+        CBenchPasses::RegisterRounds(
+            RUNS, {Runs("SceneFrames", FRAMES, [this](benchmark::State& state) { SceneFrames(state); }),
+                   Runs("SceneFloor", FRAMES,
+                        InFloor(pszSceneError, [&floors](benchmark::State& state) { floors.SceneFrames(state); }))});
+        // The level switches come after the scene's frames, which they would change.
         if (g_pLargest)
-            Timed(benchmark::RegisterBenchmark(("LevelSwitch/" + strRenderer).c_str(),
-                                               [this](benchmark::State& state) { SwitchLevels(state); }),
-                  SWITCHES);
+            CBenchPasses::RegisterRounds(
+                RUNS,
+                {Runs("LevelSwitch", SWITCHES, [this](benchmark::State& state) { SwitchLevels(state); }),
+                 Runs("LevelSwitchFloor", SWITCHES,
+                      InFloor(pszWindowError, [&floors](benchmark::State& state) { floors.LevelSwitch(state); }))});
         g_passes.RunPass();
+        pFloors.reset();
+        program.MakeCurrent();
         m_bMeasuring = false;
         m_bDone = true;
         PostQuitMessage(0);
+    }
+
+    // Whole frames of the world, the first ones untimed.
+    void SceneFrames(benchmark::State& state)
+    {
+        for (int i = 0; i < WARM_FRAMES; ++i)
+            RunFrame();
+        for (auto _ : state)
+            RunFrame();
     }
 
     // Enters the largest level again and again; its files go between the entries, untimed. Outside a mode the
@@ -240,140 +367,14 @@ bool RunProgram(const char* pszName, const char* pszRenderer)
     return bOk;
 }
 
-// ---- The floors.
-
-// The first level's scene model drawn by plain OpenGL: every part a textured, blended draw of its triangles with
-// its own picture, the model's bounds filling the window.
-struct SBareScene
-{
-    SFloorWindow window;
-    std::vector<GLuint> textures; // one per part, 0 for none
-    std::vector<SFloorVertex> vertices;
-    std::vector<uint32_t> indices;
-    std::vector<SDrawPart> parts;
-
-    ~SBareScene()
-    {
-        if (window.hContext)
-        {
-            for (GLuint u : textures)
-                if (u)
-                    glDeleteTextures(1, &u);
-        }
-    }
-
-    const char* Start(const CPackIndex& pack)
-    {
-        std::vector<uint8_t> data;
-        SSharedInfos infos{};
-        C3DMeshLoader loader(&infos);
-        const std::string strModel = "_raw.full.Win32/_level_" + std::to_string(SCENE_LEVEL) + ".obj.3dx";
-        if (!pack.Read(strModel, &data) || loader.LoadFromAddress(data.data(), DWORD(data.size()), u"model.3dx") < 0)
-            return "cannot read the scene model";
-        const SMeshData& mesh = *loader.m_pData;
-        float fMinX = 1e30f, fMinY = 1e30f, fMaxX = -1e30f, fMaxY = -1e30f;
-        for (DWORD i = 0; i < mesh.m_dwVertexCount; ++i)
-        {
-            SFloorVertex v = {mesh.m_pPositions[i * 3], mesh.m_pPositions[i * 3 + 1], 0.0f, 0xFFFFFFFF, 0, 0};
-            if (mesh.m_pTexCoords)
-            {
-                v.u = mesh.m_pTexCoords[i * 2];
-                v.v = mesh.m_pTexCoords[i * 2 + 1];
-            }
-            fMinX = std::min(fMinX, v.x), fMaxX = std::max(fMaxX, v.x);
-            fMinY = std::min(fMinY, v.y), fMaxY = std::max(fMaxY, v.y);
-            vertices.push_back(v);
-        }
-        indices.assign(mesh.m_pIndices, mesh.m_pIndices + mesh.m_dwIndexCount);
-        parts.assign(mesh.m_pParts, mesh.m_pParts + mesh.m_dwPartCount);
-
-        if (const char* pszError = window.Open("scene floor", SCREEN_WIDTH, SCREEN_HEIGHT))
-            return pszError;
-        if (!glDrawElementsBaseVertex)
-            return "cannot load the OpenGL entry points";
-        // One texture per distinct picture, shared by the parts that name it.
-        std::vector<std::pair<std::string, GLuint>> loaded;
-        for (DWORD i = 0; i < mesh.m_dwPartCount; ++i)
-        {
-            const char* pszName = mesh.m_pTextureNames ? mesh.m_pTextureNames + size_t(i) * MESH_NAME_SIZE : "";
-            GLuint uTexture = 0;
-            for (const auto& entry : loaded)
-                if (entry.first == pszName)
-                    uTexture = entry.second;
-            SDecodedPicture picture;
-            if (!uTexture && pszName[0])
-            {
-                if (!pack.Read(pszName, &data) || !DecodePng(data, &picture))
-                    return "cannot decode a picture of the scene";
-                uTexture = SFloorWindow::CreateTexture(GLsizei(picture.dwWidth), GLsizei(picture.dwHeight),
-                                                       picture.pixels.data());
-                loaded.emplace_back(pszName, uTexture);
-            }
-            textures.push_back(uTexture);
-        }
-        loader.Free();
-        window.SetScene(fMinX, fMaxX, fMaxY, fMinY, vertices);
-        return glGetError() == GL_NO_ERROR ? nullptr : "an OpenGL call failed";
-    }
-
-    void Frame()
-    {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        for (size_t i = 0; i < parts.size(); ++i)
-        {
-            const SDrawPart& part = parts[i];
-            if (part.m_iIndexCount <= 0)
-                continue;
-            glBindTexture(GL_TEXTURE_2D, textures[i]);
-            glDrawElementsBaseVertex(GL_TRIANGLES, part.m_iIndexCount, GL_UNSIGNED_INT,
-                                     &indices[size_t(part.m_iFirstIndex)], part.m_iBaseVertex);
-        }
-        SDL_GL_SwapWindow(window.pWindow);
-    }
-};
-
-void SceneFloor(benchmark::State& state, const CPackIndex* pPack)
-{
-    SBareScene scene;
-    if (const char* pszError = scene.Start(*pPack))
-    {
-        state.SkipWithError(pszError);
-        return;
-    }
-    for (int i = 0; i < 30; ++i)
-        scene.Frame();
-    for (auto _ : state)
-        scene.Frame();
-}
-
-// The largest level's pack entries read and its pictures decoded, each time anew.
-void LevelSwitchFloor(benchmark::State& state, const CPackIndex* pPack)
-{
-    for (auto _ : state)
-    {
-        std::vector<uint8_t> data;
-        for (const std::string& strModel : g_pLargest->vModels)
-            if (!pPack->Read(strModel, &data))
-                state.SkipWithError("cannot read a model");
-        for (const std::string& strPicture : g_pLargest->vPictures)
-        {
-            SDecodedPicture picture;
-            if (!pPack->Read(strPicture, &data) || !DecodePng(data, &picture))
-                state.SkipWithError("cannot decode a picture");
-            benchmark::DoNotOptimize(picture.pixels.data());
-        }
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (const int iError = g_passes.Initialize(argc, argv))
         return iError;
-    CPackIndex pack;
     std::string strError;
-    if (!pack.Open(DemoPackPath()) || !ReadLevelFiles(pack, &g_levels, &strError))
+    if (!g_pack.Open(DemoPackPath()) || !ReadLevelFiles(g_pack, &g_levels, &strError))
         std::fprintf(stderr, "the demo pack cannot be read: %s\n", strError.c_str());
     g_pLargest = LargestLevel(g_levels);
     if (g_pLargest)
@@ -383,17 +384,14 @@ int main(int argc, char** argv)
     bool bOk = RunProgram("gl", "OpenGLRenderer");
     bOk = RunProgram("d3d8", "Direct3D8Renderer") && bOk;
 
-    Timed(benchmark::RegisterBenchmark("SceneFloor", SceneFloor, &pack), FRAMES);
-    if (g_pLargest)
-        Timed(benchmark::RegisterBenchmark("LevelSwitchFloor", LevelSwitchFloor, &pack), SWITCHES);
-    g_passes.RunPass();
-
     const int iResult = g_passes.Finish({
-        {"scene frame, OpenGL / bare OpenGL quads", "SceneFrames/OpenGLRenderer", "SceneFloor"},
-        {"scene frame, Direct3D 8 / bare OpenGL", "SceneFrames/Direct3D8Renderer", "SceneFloor"},
-        {"scene frame, Direct3D 8 / OpenGL", "SceneFrames/Direct3D8Renderer", "SceneFrames/OpenGLRenderer"},
-        {"level switch, OpenGL / pack + libpng", "LevelSwitch/OpenGLRenderer", "LevelSwitchFloor"},
-        {"level switch, Direct3D 8 / pack + libpng", "LevelSwitch/Direct3D8Renderer", "LevelSwitchFloor"},
+        {"scene frame, OpenGL / its frame in bare OpenGL", "SceneFrames/OpenGLRenderer", "SceneFloor/OpenGLRenderer"},
+        {"scene frame, Direct3D 8 / its frame in bare OpenGL", "SceneFrames/Direct3D8Renderer",
+         "SceneFloor/Direct3D8Renderer"},
+        {"level switch, OpenGL / pack + libpng + GLU mip chains", "LevelSwitch/OpenGLRenderer",
+         "LevelSwitchFloor/OpenGLRenderer"},
+        {"level switch, Direct3D 8 / pack + libpng + one level", "LevelSwitch/Direct3D8Renderer",
+         "LevelSwitchFloor/Direct3D8Renderer"},
     });
     return bOk ? iResult : 1;
 }

@@ -2,7 +2,8 @@
 // first frame of its first intro picture, against a bare SDL2 + OpenGL program (bench_first_frame_floor) that opens
 // a 1,024 x 768 window, reads, decodes and uploads the pictures the program decodes before that frame, and
 // presents one frame. The list of those pictures comes from the program itself, from a first start with its
-// resource log on (BRANNOC_RESOURCE_LOG), before the timed starts. Each start is a new process. The program's first
+// resource log on (BRANNOC_RESOURCE_LOG), before the timed starts. Each start is a new process, and each run of a
+// program's starts is followed by a run of the floor's. The program's first
 // frame is seen through the event script's snap, written to a named pipe (its first bytes arrive once the frame is
 // drawn and read back, just before it is shown); the floor writes one byte to the same kind of pipe once its frame is
 // shown. Both are then ended.
@@ -212,14 +213,10 @@ void BareStart(benchmark::State& state)
                });
 }
 
-void Starts(benchmark::internal::Benchmark* b)
+benchmark::internal::Benchmark* Starts(benchmark::internal::Benchmark* b)
 {
-    b->Iterations(STARTS)->Repetitions(RUNS)->UseManualTime()->Unit(benchmark::kMillisecond);
+    return b->Iterations(STARTS)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
-
-BENCHMARK_CAPTURE(GameStart, d3d8, "d3d8")->Apply(Starts);
-BENCHMARK_CAPTURE(GameStart, gl, "gl")->Apply(Starts);
-BENCHMARK(BareStart)->Apply(Starts);
 
 } // namespace
 
@@ -230,8 +227,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the program's first start showed no first frame or decoded no picture\n");
         return 1;
     }
+    // Each program's start is followed by a start of the floor.
     return RunBenchmarksWithRatios(
-        argc, argv,
+        argc, argv, RUNS,
+        {[] { return Starts(benchmark::RegisterBenchmark("GameStart/d3d8", GameStart, "d3d8")); },
+         [] { return Starts(benchmark::RegisterBenchmark("BareStart", BareStart)); },
+         [] { return Starts(benchmark::RegisterBenchmark("GameStart/gl", GameStart, "gl")); },
+         [] { return Starts(benchmark::RegisterBenchmark("BareStart", BareStart)); }},
         {{"start-up to the first frame, Direct3D 8 / bare window with its pictures", "GameStart/d3d8", "BareStart"},
          {"start-up to the first frame, OpenGL / bare window with its pictures", "GameStart/gl", "BareStart"}});
 }

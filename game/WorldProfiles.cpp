@@ -167,12 +167,16 @@ HRESULT CHiddenObjectsWorld::SaveProfile(CStream* pStream, SProgressRecord* pRec
         return RESULT_FAILED;
     // The progress is that of the current level; without one there is none.
     const INT iLevel = IsIndexOrNone(m_iLevel, m_dwLevelCount) ? m_iLevel : -1;
-    for (DWORD dwPart = 0; dwPart < CountStateParts(iLevel); ++dwPart)
-    {
-        if (WriteStatePart(pStream, dwPart, iLevel) < 0)
-            return RESULT_FAILED;
-    }
-    return RESULT_OK;
+    // A world that holds no game has no hint count to keep: its save (the virgin profile is one) leaves the count
+    // unset, which a game started from it reads as the start count.
+    const WORD wHints = m_pHint->m_wHintsLeft;
+    if (d->m_iMode == GAME_MODE_NONE)
+        m_pHint->m_wHintsLeft = HINT_COUNT_UNSET;
+    HRESULT hr = RESULT_OK;
+    for (DWORD dwPart = 0; dwPart < CountStateParts(iLevel) && hr >= 0; ++dwPart)
+        hr = WriteStatePart(pStream, dwPart, iLevel) < 0 ? RESULT_FAILED : RESULT_OK;
+    m_pHint->m_wHintsLeft = wHints;
+    return hr;
 }
 
 HRESULT CHiddenObjectsWorld::LoadProfile(CStream* pStream, SProgressRecord* pRecord, BYTE bReadState, BYTE bForce)

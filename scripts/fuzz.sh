@@ -27,11 +27,6 @@ replay_coverage() {
        END { if (edges != "") print edges, sites + 0 }' "$log"
 }
 
-# Targets left out of the order check. score_reply's replies pass through a real loopback socket and libcurl, whose
-# reads take a reply in pieces that the kernel's timing cuts: its coverage varies by a few sites from run to run,
-# whatever the order.
-unordered=" fuzz_score_reply "
-
 fuzz_one() { # target
   local target=$1 name corpus seeds first second
   name=$(basename "$target")
@@ -44,10 +39,6 @@ fuzz_one() { # target
     >"$dir/$name.log" 2>&1; then
     touch "$dir/$name.failed"
     echo "fuzzing $name failed"
-    return
-  fi
-  if [[ "$unordered" == *" $name "* ]]; then
-    echo "fuzzed $name for ${secs}s (no order check: its reads follow the socket's timing)"
     return
   fi
   # shellcheck disable=SC2086
@@ -66,7 +57,7 @@ fuzz_one() { # target
   fi
 }
 export -f fuzz_one replay_coverage
-export dir secs unordered
+export dir secs
 
 find "$dir/tests" -maxdepth 1 -name 'fuzz_*' -type f -executable | sort |
   xargs -r -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}

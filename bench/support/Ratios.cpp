@@ -1,11 +1,10 @@
-// The benchmarks' common entry: Google Benchmark's console report, with the repetitions kept for the ratios.
+// The benchmarks' common entry: Google Benchmark's console report, with every run kept, in order, for the ratios.
 #include "support/Ratios.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -21,11 +20,12 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-// Seconds per iteration of each repetition of one benchmark.
-struct STimes
+// Seconds per iteration of one run.
+struct SRun
 {
-    std::vector<double> vWall;
-    std::vector<double> vCpu;
+    std::string strName;
+    double fWall;
+    double fCpu;
 };
 
 class CRatioReporter : public benchmark::ConsoleReporter
@@ -43,27 +43,18 @@ public:
             else if (run.run_type == Run::RT_Iteration)
             {
                 const double fUnit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-                STimes& times = m_mapTimes[run.run_name.function_name];
-                times.vWall.push_back(run.GetAdjustedRealTime() / fUnit);
                 // A benchmark whose work runs in a child process gives that process's CPU time per iteration.
                 auto itChild = run.counters.find(BENCH_CHILD_CPU_COUNTER);
-                times.vCpu.push_back(itChild != run.counters.end() ? double(itChild->second)
-                                                                   : run.GetAdjustedCPUTime() / fUnit);
+                m_vRuns.push_back(
+                    {run.run_name.function_name, run.GetAdjustedRealTime() / fUnit,
+                     itChild != run.counters.end() ? double(itChild->second) : run.GetAdjustedCPUTime() / fUnit});
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    const STimes* Find(const std::string& strName) const
-    {
-        auto it = m_mapTimes.find(strName);
-        return it == m_mapTimes.end() || it->second.vWall.empty() ? nullptr : &it->second;
-    }
-
+    std::vector<SRun> m_vRuns; // every run of every pass, in the order they ran
     bool m_bError = false;
-
-private:
-    std::map<std::string, STimes> m_mapTimes;
 };
 
 } // namespace
@@ -82,13 +73,15 @@ CBenchPasses::~CBenchPasses()
 
 int CBenchPasses::Initialize(int argc, char** argv)
 {
-    // The interleaving comes first so that a flag on the command line can still turn it off.
-    std::vector<char*> args(argv, argv + argc);
-    static char szInterleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + (argc > 0 ? 1 : 0), szInterleave);
-    int iCount = (int)args.size();
-    benchmark::Initialize(&iCount, args.data());
-    return benchmark::ReportUnrecognizedArguments(iCount, args.data()) ? 2 : 0;
+    benchmark::Initialize(&argc, argv);
+    return benchmark::ReportUnrecognizedArguments(argc, argv) ? 2 : 0;
+}
+
+void CBenchPasses::RegisterRounds(int iRounds, const std::vector<FBenchRun>& runs)
+{
+    for (int i = 0; i < iRounds; ++i)
+        for (const FBenchRun& run : runs)
+            run()->Repetitions(1);
 }
 
 void CBenchPasses::RunPass()
@@ -104,29 +97,46 @@ int CBenchPasses::Finish(const std::vector<SBenchRatio>& ratios)
     bool bHeader = false;
     for (const SBenchRatio& ratio : ratios)
     {
-        const STimes* pValue = reporter.Find(ratio.pszBenchmark);
-        const STimes* pFloor = reporter.Find(ratio.pszFloor);
-        if (!pValue || !pFloor)
+        // Each run of the benchmark with the floor's next run.
+        std::vector<double> vWall, vFloorWall, vRatio, vCpuRatio;
+        const SRun* pPending = nullptr;
+        for (const SRun& run : reporter.m_vRuns)
+        {
+            if (run.strName == ratio.pszBenchmark)
+                pPending = &run;
+            else if (run.strName == ratio.pszFloor && pPending)
+            {
+                vWall.push_back(pPending->fWall);
+                vFloorWall.push_back(run.fWall);
+                vRatio.push_back(pPending->fWall / run.fWall);
+                if (run.fCpu > 0.0)
+                    vCpuRatio.push_back(pPending->fCpu / run.fCpu);
+                pPending = nullptr;
+            }
+        }
+        if (vRatio.empty())
             continue;
         if (!bHeader)
-            std::printf("\nRatios of medians per iteration (wall time; CPU time of the process that did the work):\n");
+            std::printf(
+                "\nRatios of paired runs, each run of a benchmark with the next run of its floor (wall time per "
+                "iteration; CPU time of the process that did the work):\n");
         bHeader = true;
-        const double fWall = Median(pValue->vWall), fFloorWall = Median(pFloor->vWall);
-        const double fCpu = Median(pValue->vCpu), fFloorCpu = Median(pFloor->vCpu);
-        std::printf("  %-40s %8.3f ms / %8.3f ms = %5.2f x  (CPU %5.2f x; %s over %s, %zu and %zu runs)\n",
-                    ratio.pszLabel, fWall * 1e3, fFloorWall * 1e3, fWall / fFloorWall,
-                    fFloorCpu > 0.0 ? fCpu / fFloorCpu : 0.0, ratio.pszBenchmark, ratio.pszFloor, pValue->vWall.size(),
-                    pFloor->vWall.size());
+        const auto [itMin, itMax] = std::minmax_element(vRatio.begin(), vRatio.end());
+        std::printf("  %-44s %8.3f ms / %8.3f ms: %5.2f x (runs %.2f to %.2f; CPU %5.2f x; %s / %s, %zu pairs)\n",
+                    ratio.pszLabel, Median(vWall) * 1e3, Median(vFloorWall) * 1e3, Median(vRatio), *itMin, *itMax,
+                    Median(vCpuRatio), ratio.pszBenchmark, ratio.pszFloor, vRatio.size());
     }
     std::fflush(stdout);
     return reporter.m_bError ? 1 : 0;
 }
 
-int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<SBenchRatio>& ratios)
+int RunBenchmarksWithRatios(int argc, char** argv, int iRounds, const std::vector<FBenchRun>& runs,
+                            const std::vector<SBenchRatio>& ratios)
 {
     CBenchPasses passes;
     if (const int iError = passes.Initialize(argc, argv))
         return iError;
+    CBenchPasses::RegisterRounds(iRounds, runs);
     passes.RunPass();
     return passes.Finish(ratios);
 }

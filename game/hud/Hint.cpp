@@ -367,7 +367,7 @@ HRESULT CHint::ReadState(CStream* pStream)
     m_bTimerEnabled = bEnabled;
     // A charge outside the timer's range (or not a number) is held to it.
     m_fCharge = fCharge > 0.0f ? (fCharge < m_fChargeFrames ? fCharge : m_fChargeFrames) : 0.0f;
-    m_wHintsLeft = wHints == 0xFFFF ? m_wStartHints : wHints;
+    m_wHintsLeft = wHints == HINT_COUNT_UNSET ? m_wStartHints : wHints;
     UpdateCountText();
     return RESULT_OK;
 }

@@ -19,6 +19,8 @@ constexpr INT HINT_FADING_OUT = 3;
 // Timer dial frames: 0 empty to 14 full; 15 the disabled look.
 constexpr BYTE HINT_FRAME_FULL = 14;
 constexpr BYTE HINT_FRAME_DISABLED = 15;
+// A saved hint count that is not set (a save of no game): read as the start count.
+constexpr WORD HINT_COUNT_UNSET = 0xFFFF;
 
 class CHint : public CBaseObject
 {

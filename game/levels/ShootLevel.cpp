@@ -403,6 +403,9 @@ HRESULT CShootLevel::ReadKindProgress(CStream* pStream)
     FreeSlots();
     m_pSlots = pSlots;
     m_dwSlotCount = n;
+    // The record holds no spawn wait: the stage goes on as one read at the program's start, not after the wait that
+    // an earlier play left.
+    m_fSpawnWait = 0.0f;
     m_iScore = iScore;
     m_bSolved = bSolved;
     pStage->iLoseText = iLoseText;

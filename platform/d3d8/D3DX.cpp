@@ -166,8 +166,10 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* pDestSurface, const PALETT
                 c = 0;
     UINT sw = (UINT)(sr.right - sr.left), sh = (UINT)(sr.bottom - sr.top);
     UINT dw = (UINT)(dr.right - dr.left), dh = (UINT)(dr.bottom - dr.top);
+    // Every texel of the destination rectangle is written: a whole surface need not be read first.
+    const bool bWhole = dr.left == 0 && dr.top == 0 && (UINT)dr.right == dd.Width && (UINT)dr.bottom == dd.Height;
     D3DLOCKED_RECT lr;
-    hr = pDestSurface->LockRect(&lr, &dr, 0);
+    hr = pDestSurface->LockRect(&lr, &dr, bWhole ? D3DLOCK_DISCARD : 0);
     if (FAILED(hr))
         return hr;
     UINT bpp = FormatBytesPerPixel(dd.Format);

@@ -465,6 +465,21 @@ void CDevice8::GLActiveTexture(int iUnit)
         glActiveTexture(GL_TEXTURE0 + iUnit);
 }
 
+void CDevice8::UploadTexture(CTexture8* pTexture)
+{
+    MakeCurrent();
+    GLActiveTexture(0);
+    m_gl.aBinding[0].Changes(m_gl.uGeneration, pTexture->Prepare());
+}
+
+void CDevice8::BindTextureForReadBack(GLuint uTexture)
+{
+    MakeCurrent();
+    GLActiveTexture(0);
+    if (GL_CHANGES(aBinding[0], uTexture))
+        glBindTexture(GL_TEXTURE_2D, uTexture);
+}
+
 void CDevice8::GLBindFramebuffer()
 {
     if (GL_CHANGES(framebuffer, m_uFramebuffer))

@@ -188,6 +188,7 @@ public:
         m_p.reset(static_cast<BYTE*>(std::calloc(n ? n : 1, 1)));
         return m_p != nullptr;
     }
+    void Free() { m_p.reset(); }
     BYTE* data() const { return m_p.get(); }
     BYTE& operator[](size_t i) const { return m_p.get()[i]; }
 
@@ -199,15 +200,18 @@ private:
     std::unique_ptr<BYTE[], SFree> m_p;
 };
 
-// One mip level of a texture: its CPU copy, rows m_uPitch bytes apart.
+// One mip level of a texture: its CPU copy, rows m_uPitch bytes apart, while the level is locked or waits for its
+// upload (always, for a texture that keeps its CPU copies); the GL texture holds it once uploaded.
 struct STextureLevel8
 {
     UINT uWidth = 0;
     UINT uHeight = 0;
     UINT uPitch = 0;
-    CZeroedBytes8 abBits;
+    CZeroedBytes8 abBits; // null while the GL texture alone holds the level
     bool bLocked = false;
     DWORD dwLockFlags = 0;
+    bool bDirty = true; // the CPU copy holds what the GL texture does not have yet
+    bool bOnGL = false; // the GL texture holds the level
 };
 
 // The sampler parameters last given to a GL texture object, so that a draw sets only what changed.
@@ -236,18 +240,28 @@ public:
     HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
     HRESULT UnlockRect(UINT Level) override;
 
-    // Uploads changed levels to the GL texture (made on first use) and returns its name.
+    // Uploads changed levels to the GL texture (made on first use), bound on the active unit, and returns its
+    // name. A texture of the managed or default pool then lets go of the CPU copies of its unlocked levels.
     GLuint Prepare();
     // Drops the GL name without deleting it (the context is gone).
-    void ForgetGL() { m_uGLTexture = 0; }
+    void ForgetGL();
+    // System-memory textures (never drawn) and render targets keep their CPU copies; the others are uploaded as
+    // each lock ends, and read back into a new CPU copy when locked again.
+    bool KeepsCpuCopies() const { return m_pool == D3DPOOL_SYSTEMMEM || (m_dwUsage & D3DUSAGE_RENDERTARGET); }
 
     D3DFORMAT m_format;
     DWORD m_dwUsage;
     D3DPOOL m_pool;
     std::vector<STextureLevel8> m_aLevels;
     GLuint m_uGLTexture = 0;
-    bool m_bDirty = true;
+    bool m_bDirty = true; // some level waits for its upload
     SSamplerParams8 m_sampler;
+
+private:
+    bool AllocateCpuCopy(STextureLevel8& level);
+    void FreeCpuCopy(STextureLevel8& level);
+    // A level's CPU copy filled from the GL texture.
+    void ReadBack(UINT uLevel);
 };
 
 // A surface: a texture level, the back buffer, or an image surface of its own memory.
@@ -513,6 +527,10 @@ public:
     // name no longer bound.
     void InvalidateGLState() { m_gl.Invalidate(); }
     void ForgetGLTexture(GLuint uTexture) { m_gl.ForgetTexture(uTexture); }
+    // Outside a draw: uploads a texture's changed levels (CTexture8::Prepare), or binds its GL texture on unit 0
+    // for a read-back, with the cache told of both.
+    void UploadTexture(CTexture8* pTexture);
+    void BindTextureForReadBack(GLuint uTexture);
 
 private:
     void ResetStates();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/d3d8/Internal.h"
+#include "platform/win32/Seams.h"
 
 UINT FormatBytesPerPixel(D3DFORMAT format)
 {
@@ -200,7 +201,7 @@ CTexture8::CTexture8(CDevice8* pDevice, UINT width, UINT height, UINT levels, DW
         level.uWidth = w;
         level.uHeight = h;
         level.uPitch = FormatPitch(format, w);
-        if (!level.abBits.Allocate((size_t)level.uPitch * h))
+        if (!AllocateCpuCopy(level))
             break;
         m_aLevels.push_back(std::move(level));
         w = std::max(1u, w / 2);
@@ -211,12 +212,42 @@ CTexture8::CTexture8(CDevice8* pDevice, UINT width, UINT height, UINT levels, DW
 CTexture8::~CTexture8()
 {
     m_pDevice->ForgetChild(this);
+    for (STextureLevel8& level : m_aLevels)
+        FreeCpuCopy(level);
     if (m_uGLTexture)
     {
+        LayerNoteReleased(this);
         m_pDevice->MakeCurrent();
         m_pDevice->ForgetGLTexture(m_uGLTexture);
         glDeleteTextures(1, &m_uGLTexture);
     }
+}
+
+void CTexture8::ForgetGL()
+{
+    if (m_uGLTexture)
+        LayerNoteReleased(this);
+    m_uGLTexture = 0;
+    for (STextureLevel8& level : m_aLevels)
+        level.bOnGL = false;
+}
+
+bool CTexture8::AllocateCpuCopy(STextureLevel8& level)
+{
+    if (!level.abBits.Allocate((size_t)level.uPitch * level.uHeight))
+        return false;
+    SLayerHeld held{LAYER_HELD_CPU_COPY};
+    held.iBytes = (int64_t)level.uPitch * level.uHeight;
+    LayerNoteHeld(level.abBits.data(), held);
+    return true;
+}
+
+void CTexture8::FreeCpuCopy(STextureLevel8& level)
+{
+    if (!level.abBits.data())
+        return;
+    LayerNoteReleased(level.abBits.data());
+    level.abBits.Free();
 }
 
 HRESULT CTexture8::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
@@ -262,6 +293,16 @@ HRESULT CTexture8::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT*
     STextureLevel8& level = m_aLevels[Level];
     if (level.bLocked || !ValidLockRect(pRect, level.uWidth, level.uHeight))
         return D3DERR_INVALIDCALL;
+    if (!level.abBits.data())
+    {
+        if (!AllocateCpuCopy(level))
+            return E_OUTOFMEMORY;
+        // A discarding lock of the whole level is written over whole.
+        const bool bWhole = !pRect || (pRect->left == 0 && pRect->top == 0 && (UINT)pRect->right == level.uWidth &&
+                                       (UINT)pRect->bottom == level.uHeight);
+        if (level.bOnGL && !(bWhole && (Flags & D3DLOCK_DISCARD)))
+            ReadBack(Level);
+    }
     size_t offset = pRect ? (size_t)pRect->top * level.uPitch + (size_t)pRect->left * FormatBytesPerPixel(m_format) : 0;
     pLockedRect->Pitch = (INT)level.uPitch;
     pLockedRect->pBits = level.abBits.data() + offset;
@@ -277,13 +318,46 @@ HRESULT CTexture8::UnlockRect(UINT Level)
     STextureLevel8& level = m_aLevels[Level];
     level.bLocked = false;
     if (!(level.dwLockFlags & D3DLOCK_READONLY))
-        m_bDirty = true;
+        level.bDirty = m_bDirty = true;
+    if (KeepsCpuCopies())
+        return D3D_OK;
+    if (m_bDirty)
+        m_pDevice->UploadTexture(this);
+    else if (level.bOnGL)
+        FreeCpuCopy(level);
     return D3D_OK;
+}
+
+void CTexture8::ReadBack(UINT uLevel)
+{
+    STextureLevel8& level = m_aLevels[uLevel];
+    SGLFormat8 gl;
+    if (!m_uGLTexture || !GLFormatOf(m_format, gl))
+        return;
+    m_pDevice->BindTextureForReadBack(m_uGLTexture);
+    const UINT bpp = FormatBytesPerPixel(m_format);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (level.uPitch % bpp == 0)
+    {
+        glPixelStorei(GL_PACK_ROW_LENGTH, (GLint)(level.uPitch / bpp));
+        glGetTexImage(GL_TEXTURE_2D, (GLint)uLevel, gl.eFormat, gl.eType, level.abBits.data());
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+    else
+    {
+        std::vector<BYTE> packed((size_t)level.uWidth * bpp * level.uHeight);
+        glGetTexImage(GL_TEXTURE_2D, (GLint)uLevel, gl.eFormat, gl.eType, packed.data());
+        for (UINT y = 0; y < level.uHeight; ++y)
+            memcpy(&level.abBits[(size_t)y * level.uPitch], &packed[(size_t)y * level.uWidth * bpp],
+                   (size_t)level.uWidth * bpp);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
 GLuint CTexture8::Prepare()
 {
-    if (!m_uGLTexture)
+    const bool bNew = !m_uGLTexture;
+    if (bNew)
     {
         glGenTextures(1, &m_uGLTexture);
         glBindTexture(GL_TEXTURE_2D, m_uGLTexture);
@@ -305,10 +379,15 @@ GLuint CTexture8::Prepare()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t i = 0; i < m_aLevels.size(); ++i)
     {
-        const STextureLevel8& level = m_aLevels[i];
+        STextureLevel8& level = m_aLevels[i];
+        // A new GL texture gets every level, the others only what changed.
+        if (!bNew && !level.bDirty)
+            continue;
+        level.bDirty = false;
+        level.bOnGL = true;
         std::vector<BYTE> packed;
         const BYTE* pData = level.abBits.data();
-        if (level.uPitch % bpp == 0)
+        if (!pData || level.uPitch % bpp == 0)
             glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(level.uPitch / bpp));
         else
         {
@@ -324,6 +403,17 @@ GLuint CTexture8::Prepare()
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (bNew)
+    {
+        SLayerHeld held{LAYER_HELD_TEXTURE};
+        held.iWidth = (int)m_aLevels[0].uWidth, held.iHeight = (int)m_aLevels[0].uHeight;
+        held.iFormat = gl.iInternal, held.iLevels = (int)m_aLevels.size();
+        LayerNoteHeld(this, held);
+    }
+    if (!KeepsCpuCopies())
+        for (STextureLevel8& level : m_aLevels)
+            if (!level.bLocked)
+                FreeCpuCopy(level);
     return m_uGLTexture;
 }
 

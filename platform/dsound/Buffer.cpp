@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/dsound/DSoundImpl.h"
+#include "platform/win32/Seams.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ public:
 
     virtual ~CDSoundBuffer()
     {
+        LayerNoteReleased(this);
         m_ctx->MakeCurrent();
         if (m_nSources)
         {
@@ -561,6 +563,12 @@ private:
         }
         if (alGetError() != AL_NO_ERROR)
             return false;
+        SLayerHeld held{LAYER_HELD_SOUND};
+        held.iBytes = int64_t(Size()) + int64_t(pcm.size() * sizeof(int16_t)) * m_nSources;
+        held.iSampleBytes = Size();
+        held.iChannels = m_format.nChannels, held.iBits = m_format.wBitsPerSample;
+        held.iRate = int(m_format.nSamplesPerSec);
+        LayerNoteHeld(this, held);
         if (bWasPlaying)
             StartAt(dwFrame);
         else

@@ -109,6 +109,7 @@ BOOL PeekMessageW(LPMSG pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
 
     // The queue is empty: one frame of the loop ends here.
     ++g_dwFrames;
+    LayerSampleHeldMemory();
     if (LayerUsesVirtualClock())
     {
         LayerAdvanceVirtualClock(static_cast<uint64_t>(LayerScriptFrameStep()) * 1000);

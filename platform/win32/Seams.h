@@ -36,14 +36,38 @@ void LayerSnapBeforeSwap(SDL_Window* pWindow);
 // Snaps asked for and not written yet.
 size_t LayerPendingSnaps();
 
-// BRANNOC_RESOURCE_LOG=FILE: what the program's pictures and textures cost, for the benchmarks. Each decoded
+// BRANNOC_RESOURCE_LOG=FILE: what the program's pictures cost and what it holds, for the benchmarks. Each decoded
 // picture appends "picture FRAME SOURCE NAME" (FRAME: frames ended before it, LayerFrameCount; SOURCE: pack,
-// file or memory; NAME in UTF-8); at the process's end "texture-bytes-peak N" gives the largest total that
-// LayerCountTextureBytes reached. Nothing is written while the variable is unset.
+// file or memory; NAME in UTF-8). The layers and renderers note what they hold of three kinds: GL textures, the
+// CPU copies of textures and sound buffers; at each note and at the end of each frame the process's resident size
+// is read, and at the process's end the file gets the largest ("peak-rss N") and what was held then:
+// "peak-cpu-copies N" and "peak-sound N" (bytes), one "peak-texture WIDTH HEIGHT FORMAT LEVELS" for each GL
+// texture (FORMAT: its GL internal format) and one "peak-sound-buffer BYTES CHANNELS BITS RATE" for each sound
+// buffer (its samples as its file has them). Nothing is written while the variable is unset.
 void LayerNoteDecodedPicture(const char* pszSource, const WCHAR* pszName);
-// The renderers count the bytes each texture holds, as their device keeps them, when it is made (positive) and
-// when it goes (negative).
-void LayerCountTextureBytes(int64_t iDelta);
+
+enum ELayerHeldKind
+{
+    LAYER_HELD_TEXTURE,
+    LAYER_HELD_CPU_COPY,
+    LAYER_HELD_SOUND,
+};
+
+struct SLayerHeld
+{
+    ELayerHeldKind eKind;
+    int64_t iBytes = 0; // a CPU copy's bytes; a sound buffer's bytes in the layer and in OpenAL
+    int iWidth = 0, iHeight = 0, iFormat = 0, iLevels = 0; // a texture
+    int64_t iSampleBytes = 0;                              // a sound buffer: its samples, in this format
+    int iChannels = 0, iBits = 0, iRate = 0;
+};
+
+// What the owner pKey holds from now on (a new note for the same owner replaces the last), noted once it is
+// allocated; its release, noted before it is freed.
+void LayerNoteHeld(const void* pKey, const SLayerHeld& held);
+void LayerNoteReleased(const void* pKey);
+// Reads the resident size at the end of a frame.
+void LayerSampleHeldMemory();
 
 // From a test: with a list, the layer appends to it each call it makes that changes files or forces them to the
 // disk, with its resolved paths: "open PATH" (for writing), "mkdir PATH", "link FROM TO", "rename FROM TO",

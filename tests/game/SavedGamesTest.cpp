@@ -403,6 +403,18 @@ TEST_F(SavedGamesTest, AnErasedPlayersGameIsNotWrittenAgain)
     EXPECT_EQ(PlayPageItems(w), (std::vector<DWORD>{43, 8, 10, 12}));
 }
 
+// Every new game starts with the settings' hints, whatever the game played before it held.
+TEST_F(SavedGamesTest, ANewGameStartsWithTheSettingsHints)
+{
+    ASSERT_EQ(w->m_pHint->m_wStartHints, 3);
+    for (const INT iMode : {GAME_MODE_NORMAL, GAME_MODE_TIMED})
+    {
+        w->m_pHint->m_wHintsLeft = 7;
+        PlayNewGame(iMode, 0);
+        EXPECT_EQ(w->m_pHint->m_wHintsLeft, 3) << iMode;
+    }
+}
+
 // The bonus panel opened from the menu after a story and closed again: the story is saved at the quit as it was
 // left, and the next start continues it.
 TEST_F(SavedGamesTest, TheBonusPanelOpenedAndClosedKeepsTheStory)

@@ -76,6 +76,7 @@ protected:
         r.m_byPlayHours = 0;
         r.m_bTutorialSeen[0] = 1;
         r.m_pLevelTimes[0] = SLevelTime{0.0f, 1, 0};
+        w->GameData()->m_iMode = GAME_MODE_NORMAL;
         w->m_iLevel = 1;
         w->m_fMissTimer = 30.0f;
         w->m_byMissCount = 1;

@@ -208,3 +208,132 @@ TEST_F(D3D8DeviceTest, CopyRectsAndBackBufferWrites)
     pBack->Release();
     pImage->Release();
 }
+
+// A managed texture lets go of its CPU copy once uploaded at the end of a lock; a later lock reads the level back
+// from GL, so that what a partial write leaves alone, and every level, keeps its bytes. Pitches that are no whole
+// number of texels (three-byte texels) go through a packed copy.
+TEST_F(D3D8DeviceTest, ManagedTexelsOutliveTheirCpuCopyThroughPartialLocks)
+{
+    struct SCase
+    {
+        D3DFORMAT format;
+        UINT bpp;
+    };
+    const SCase cases[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_A8L8, 2}, {D3DFMT_R5G6B5, 2}, {D3DFMT_R8G8B8, 3}};
+    const UINT w = 5, h = 3;
+    auto Byte = [](UINT uLevel, UINT x, UINT y, UINT b)
+    { return (BYTE)(0x21 + uLevel * 0x40 + x * 9 + y * 31 + b * 5); };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        IDirect3DTexture8* pTexture = nullptr;
+        ASSERT_EQ(m_pDevice->CreateTexture(w, h, 2, 0, c.format, D3DPOOL_MANAGED, &pTexture), D3D_OK);
+        D3DLOCKED_RECT lr;
+        for (UINT uLevel = 0; uLevel < 2; ++uLevel)
+        {
+            ASSERT_EQ(pTexture->LockRect(uLevel, &lr, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < (uLevel ? 1u : h); ++y)
+                for (UINT x = 0; x < (uLevel ? 2u : w); ++x)
+                    for (UINT b = 0; b < c.bpp; ++b)
+                        ((BYTE*)lr.pBits)[y * lr.Pitch + x * c.bpp + b] = Byte(uLevel, x, y, b);
+            ASSERT_EQ(pTexture->UnlockRect(uLevel), D3D_OK);
+        }
+        // Texel (3, 1) of level 0 written alone; then every byte read again.
+        RECT r = {3, 1, 4, 2};
+        ASSERT_EQ(pTexture->LockRect(0, &lr, &r, 0), D3D_OK);
+        memset(lr.pBits, 0x5A, c.bpp);
+        ASSERT_EQ(pTexture->UnlockRect(0), D3D_OK);
+        for (UINT uLevel = 0; uLevel < 2; ++uLevel)
+        {
+            ASSERT_EQ(pTexture->LockRect(uLevel, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            for (UINT y = 0; y < (uLevel ? 1u : h); ++y)
+                for (UINT x = 0; x < (uLevel ? 2u : w); ++x)
+                    for (UINT b = 0; b < c.bpp; ++b)
+                        EXPECT_EQ(((BYTE*)lr.pBits)[y * lr.Pitch + x * c.bpp + b],
+                                  uLevel == 0 && x == 3 && y == 1 ? 0x5A : Byte(uLevel, x, y, b))
+                            << uLevel << ": " << x << "," << y << " byte " << b;
+            pTexture->UnlockRect(uLevel);
+        }
+        pTexture->Release();
+    }
+}
+
+// A managed level whose CPU copy was let go after its upload is read back from GL by whatever locks it: a copy out of
+// its surface, a partial load into it (which keeps the texels it does not write), a read of an untouched level, and
+// a load of the whole level (which reads nothing back and still reaches GL). Draws show what GL holds after each.
+TEST_F(D3D8DeviceTest, ManagedLevelsReadBackThroughTheirSurfacesOnceUploaded)
+{
+    IDirect3DTexture8* pTexture = nullptr;
+    ASSERT_EQ(m_pDevice->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture), D3D_OK);
+    FillTexture(pTexture, 4, 4, Checker);
+    D3DLOCKED_RECT lr;
+    const D3DCOLOR small = 0xFF123456;
+    ASSERT_EQ(pTexture->LockRect(1, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 2; ++y)
+        for (UINT x = 0; x < 2; ++x)
+            memcpy((BYTE*)lr.pBits + y * lr.Pitch + x * 4, &small, 4);
+    ASSERT_EQ(pTexture->UnlockRect(1), D3D_OK);
+    m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_pDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    m_pDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    auto DrawnTexels = [&](D3DCOLOR (*expected)(UINT, UINT))
+    {
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_pDevice->SetTexture(0, pTexture);
+        DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+        m_pDevice->SetTexture(0, nullptr);
+        std::vector<D3DCOLOR> frame = Frame();
+        for (UINT y = 0; y < 4; ++y)
+            for (UINT x = 0; x < 4; ++x)
+                EXPECT_EQ(frame[y * kWidth + x], expected(x, y)) << "drawn " << x << "," << y;
+    };
+    DrawnTexels(Checker);
+
+    IDirect3DSurface8* pLevel = nullptr;
+    IDirect3DSurface8* pImage = nullptr;
+    ASSERT_EQ(pTexture->GetSurfaceLevel(0, &pLevel), D3D_OK);
+    ASSERT_EQ(m_pDevice->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, &pImage), D3D_OK);
+    ASSERT_EQ(m_pDevice->CopyRects(pLevel, nullptr, 0, pImage, nullptr), D3D_OK);
+    ASSERT_EQ(pImage->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x)
+        {
+            D3DCOLOR c;
+            memcpy(&c, (const BYTE*)lr.pBits + y * lr.Pitch + x * 4, 4);
+            EXPECT_EQ(c, Checker(x, y)) << "copied " << x << "," << y;
+        }
+    pImage->UnlockRect();
+
+    // Texel (2, 1) loaded alone: the others come back from GL and are drawn as before.
+    static constexpr D3DCOLOR kLoaded = 0xFFABCDEF;
+    ASSERT_EQ(pImage->LockRect(&lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 4; ++x)
+            memcpy((BYTE*)lr.pBits + y * lr.Pitch + x * 4, &kLoaded, 4);
+    pImage->UnlockRect();
+    RECT one = {2, 1, 3, 2};
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(pLevel, nullptr, &one, pImage, nullptr, &one, D3DX_FILTER_POINT, 0), D3D_OK);
+    DrawnTexels([](UINT x, UINT y) { return x == 2 && y == 1 ? kLoaded : Checker(x, y); });
+
+    IDirect3DSurface8* pSmall = nullptr;
+    ASSERT_EQ(pTexture->GetSurfaceLevel(1, &pSmall), D3D_OK);
+    ASSERT_EQ(pSmall->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < 2; ++y)
+        for (UINT x = 0; x < 2; ++x)
+        {
+            D3DCOLOR c;
+            memcpy(&c, (const BYTE*)lr.pBits + y * lr.Pitch + x * 4, 4);
+            EXPECT_EQ(c, small) << "level 1 " << x << "," << y;
+        }
+    pSmall->UnlockRect();
+    pSmall->Release();
+
+    // The whole level loaded: nothing of the old picture is left.
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(pLevel, nullptr, nullptr, pImage, nullptr, nullptr, D3DX_FILTER_POINT, 0),
+              D3D_OK);
+    DrawnTexels([](UINT, UINT) { return kLoaded; });
+    pImage->Release();
+    pLevel->Release();
+    pTexture->Release();
+}

@@ -8,22 +8,6 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/dx81/3DEngineDX81.h"
 #include "platform/d3d8/D3DX8.h"
-#include "platform/win32/Seams.h"
-
-namespace
-{
-// A managed texture's bytes as the device keeps them: the CPU copy of each level and the GL texture it is
-// uploaded to.
-int64_t HeldBytes(IDirect3DTexture8* pTexture)
-{
-    int64_t iBytes = 0;
-    D3DSURFACE_DESC desc{};
-    for (DWORD i = 0; i < pTexture->GetLevelCount(); ++i)
-        if (SUCCEEDED(pTexture->GetLevelDesc(i, &desc)))
-            iBytes += 2 * int64_t(desc.Size);
-    return iBytes;
-}
-} // namespace
 
 C3DTextureDX81::C3DTextureDX81(SSharedInfos* pSharedInfos) : C3DTexture(pSharedInfos), m_pTexture(nullptr) {}
 
@@ -36,7 +20,6 @@ void C3DTextureDX81::DropTexture()
 {
     if (!m_pTexture)
         return;
-    LayerCountTextureBytes(-HeldBytes(m_pTexture));
     m_pTexture->Release();
     m_pTexture = nullptr;
 }
@@ -209,7 +192,6 @@ HRESULT C3DTextureDX81::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth
         m_pTexture = nullptr;
         return RESULT_FAILED;
     }
-    LayerCountTextureBytes(HeldBytes(m_pTexture));
     D3DLOCKED_RECT locked{};
     if (FAILED(m_pTexture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
     {

@@ -14,20 +14,13 @@
 
 namespace
 {
-// A texture's bytes as the GL implementation keeps them: its picture's mip chain down to 1 x 1.
-int64_t MipChainBytes(WORD wWidth, WORD wHeight, BYTE byDepth)
+// The levels of a picture's mip chain down to 1 x 1.
+int MipLevels(WORD wWidth, WORD wHeight)
 {
-    int64_t iBytes = 0;
-    int64_t w = wWidth, h = wHeight;
-    while (w > 0 && h > 0)
-    {
-        iBytes += w * h * (byDepth / 8);
-        if (w == 1 && h == 1)
-            break;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
-    return iBytes;
+    int iLevels = 1;
+    for (WORD w = wWidth, h = wHeight; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
+        ++iLevels;
+    return iLevels;
 }
 
 // True when every pixel of the picture holds the same bytes (each pixel equals the one before it).
@@ -63,7 +56,7 @@ void C3DTextureGL::DeleteName()
 {
     if (!m_uTextureId)
         return;
-    LayerCountTextureBytes(-MipChainBytes(m_wWidth, m_wHeight, m_byDepth));
+    LayerNoteReleased(this);
     if (m_pSharedInfos->m_pRendererData)
         GLStateOf(m_pSharedInfos).TextureDeleted(m_uTextureId);
     glDeleteTextures(1, &m_uTextureId);
@@ -152,7 +145,6 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
     glGenTextures(1, &m_uTextureId);
     if (m_uTextureId == 0)
         return RESULT_FAILED;
-    LayerCountTextureBytes(MipChainBytes(wWidth, wHeight, byDepth));
     gl.BindTexture(m_uTextureId);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (m_dwFlags & TEXTURE_WRAP_U) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (m_dwFlags & TEXTURE_WRAP_V) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -162,15 +154,24 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // GLU filters each level on the CPU; a one-colour picture (the blank screenshot texture, a plain fill) needs no
     // filtering, as long as GLU would not rescale it (a power of two within the largest texture).
-    if (IsPowerOfTwo(wWidth) && IsPowerOfTwo(wHeight) && wWidth <= m_pSharedInfos->m_dwMaxTextureWidth &&
-        wHeight <= m_pSharedInfos->m_dwMaxTextureHeight &&
-        IsOneColour(pPixels, size_t(wWidth) * wHeight * (byDepth / 8), byDepth / 8))
+    const bool bKeepsSize = IsPowerOfTwo(wWidth) && IsPowerOfTwo(wHeight) &&
+                            wWidth <= m_pSharedInfos->m_dwMaxTextureWidth &&
+                            wHeight <= m_pSharedInfos->m_dwMaxTextureHeight;
+    // Level 1 defined first, without pixels, makes the driver lay out the whole chain at once: given level 0 first,
+    // Mesa keeps it alone and lays out the chain again beside it at level 1, both held until the first draw.
+    if (bKeepsSize && (wWidth > 1 || wHeight > 1))
+        glTexImage2D(GL_TEXTURE_2D, 1, iComponents, wWidth > 1 ? wWidth / 2 : 1, wHeight > 1 ? wHeight / 2 : 1, 0,
+                     eFormat, GL_UNSIGNED_BYTE, nullptr);
+    if (bKeepsSize && IsOneColour(pPixels, size_t(wWidth) * wHeight * (byDepth / 8), byDepth / 8))
         UploadOneColourChain(iComponents, wWidth, wHeight, eFormat, pPixels);
     else if (gluBuild2DMipmaps(GL_TEXTURE_2D, iComponents, wWidth, wHeight, eFormat, GL_UNSIGNED_BYTE, pPixels) != 0)
     {
         Release();
         return RESULT_FAILED;
     }
+    SLayerHeld held{LAYER_HELD_TEXTURE};
+    held.iWidth = wWidth, held.iHeight = wHeight, held.iFormat = iComponents, held.iLevels = MipLevels(wWidth, wHeight);
+    LayerNoteHeld(this, held);
     return C3DTexture::CreateFromPixels(wWidth, wHeight, byDepth, pPixels, pszName);
 }
 

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,6 +111,13 @@ void CLoopbackReply::Serve()
             std::lock_guard<std::mutex> lock(m_mutex);
             reply = m_vReply;
         }
+        // Corked, the reply waits in the kernel until the shutdown puts the stream's end on the same segment: the
+        // client finds the reply and its end together whatever the threads' timing (for a reply of one segment, as
+        // the fuzzer's inputs of at most 4 KiB are). Sent bare, the end came now with the reply, now after the
+        // client's read, so that a body ending with the connection ended in the request's open or in its read.
+        const int iCork = 1;
+        if (setsockopt(iClient, IPPROTO_TCP, TCP_CORK, &iCork, sizeof(iCork)) != 0)
+            Stop("TCP_CORK");
         SendAll(iClient, reply);
         shutdown(iClient, SHUT_WR);
         close(iClient);

@@ -22,7 +22,7 @@ public:
     CLoopbackReply& operator=(const CLoopbackReply&) = delete;
 
     // The bytes of the next replies: each request is read to its blank line, answered with them, and its connection
-    // closed.
+    // closed; the client receives a short reply and the connection's end at once.
     void SetReply(const uint8_t* pData, size_t nSize);
     // "http://127.0.0.1:PORT".
     const std::string& Address() const { return m_strAddress; }

@@ -702,6 +702,7 @@ TEST_F(ShootTest, ProgressRoundTripsByteForByteAndRefusesDamagedSlots)
     ASSERT_EQ(0, m_level.ReadProgress(&in, 79));
     EXPECT_EQ(0u, in.BytesLeft());
     EXPECT_EQ((std::vector<int>{1, 6}), Occupied());
+    EXPECT_EQ(0.0f, m_level.m_fSpawnWait) << "the restart's wait is not kept";
     EXPECT_EQ(90, p->iLoseText);
     fixtures::CBufferStream again;
     ASSERT_EQ(0, m_level.WriteProgress(&again));
