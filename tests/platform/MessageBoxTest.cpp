@@ -83,9 +83,10 @@ TEST(MessageBox, WithoutSdlsBoxGtksIsShownAndAnswered)
         SXWindowState state;
         const bool bShown = WaitForXWindow(
             pszDisplay, strTitle.c_str(), [](const SXWindowState&) { return true; }, 60000, &state);
-        EXPECT_TRUE(bShown);
+        const bool bAnswered = bShown && AnswerXWindow(pszDisplay, strTitle.c_str(), c.pszKey);
+        EXPECT_TRUE(bAnswered) << "the box was " << (bShown ? "gone before it was answered" : "never shown");
         std::string strLine;
-        if (bShown && AnswerXWindow(pszDisplay, strTitle.c_str(), c.pszKey))
+        if (bAnswered)
         {
             EXPECT_TRUE(ReadChildLine(&child, &strLine));
             EXPECT_EQ(strLine, "answer " + std::to_string(c.iAnswer));
