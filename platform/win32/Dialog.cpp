@@ -106,6 +106,15 @@ void SyncWidget(SDialogControl* pControl)
 }
 } // namespace
 
+bool LayerShowWidgetMessageBox(const SMessageBoxRequest& request, int* piAnswer)
+{
+    const SDialogWidgets* pWidgets = Widgets();
+    if (!pWidgets)
+        return false;
+    *piAnswer = pWidgets->pfMessageBox(&request);
+    return true;
+}
+
 void RegisterDialogTemplate(const SDialogTemplate* pTemplate)
 {
     if (pTemplate)

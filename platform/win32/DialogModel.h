@@ -3,6 +3,7 @@
 // dialog never loads GTK.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,15 +45,47 @@ struct SDialogHost
     void (*pfShown)(SDialogBox* pBox);
 };
 
+// A message box as MessageBoxW has decided it: its buttons in order, the one Return presses and the answer that
+// Escape or the close box gives.
+enum EMessageBoxIcon
+{
+    MBICON_INFORMATION,
+    MBICON_WARNING,
+    MBICON_ERROR,
+};
+
+struct SMessageBoxButton
+{
+    int iAnswer;
+    const char* pszLabel;
+};
+
+struct SMessageBoxRequest
+{
+    const char* pszCaption; // UTF-8
+    const char* pszText;
+    EMessageBoxIcon eIcon;
+    const SMessageBoxButton* pButtons;
+    size_t nButtons;
+    size_t iDefault;
+    int iEscapeAnswer;
+};
+
 // What the widget module offers: opening the display (false when GTK cannot), the widgets of a box, a control's
-// widget updated from the model, and the modal run of a built box until it ends (its widgets destroyed after).
+// widget updated from the model, the modal run of a built box until it ends (its widgets destroyed after), and a
+// modal message box that returns the answer of the button pressed.
 struct SDialogWidgets
 {
     bool (*pfOpen)();
     void (*pfBuild)(SDialogBox* pBox);
     void (*pfSync)(SDialogControl* pControl);
     void (*pfRun)(SDialogBox* pBox);
+    int (*pfMessageBox)(const SMessageBoxRequest* pRequest);
 };
+
+// Shows the message box with the widget module; false when the module cannot be loaded or GTK cannot open the
+// display (Dialog.cpp).
+bool LayerShowWidgetMessageBox(const SMessageBoxRequest& request, int* piAnswer);
 
 // The module's one entry point, found by this name.
 #define DIALOG_WIDGETS_ENTRY "BrannocDialogWidgets"

@@ -205,3 +205,32 @@ bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb)
     XDestroyImage(pImage);
     return true;
 }
+
+bool AnswerXWindow(const char* pszDisplay, const char* pszTitle, const char* pszKey)
+{
+    Display* pDisplay = XOpenDisplay(pszDisplay);
+    if (!pDisplay)
+        return false;
+    const Window window = FindShownWindow(pDisplay, pszTitle);
+    if (window != None && pszKey)
+    {
+        XSetInputFocus(pDisplay, window, RevertToPointerRoot, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(pDisplay, XStringToKeysym(pszKey));
+        XTestFakeKeyEvent(pDisplay, code, True, CurrentTime);
+        XTestFakeKeyEvent(pDisplay, code, False, CurrentTime);
+    }
+    else if (window != None)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(pDisplay, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(pDisplay, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(pDisplay, window, False, NoEventMask, &event);
+    }
+    XSync(pDisplay, False);
+    XCloseDisplay(pDisplay);
+    return window != None;
+}

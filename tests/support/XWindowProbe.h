@@ -34,3 +34,8 @@ bool WaitForXWindow(const char* pszDisplay, const char* pszTitle,
 
 // The pixel (x, y) of the window's client area as the X server holds it, as 0xRRGGBB; false when it cannot be read.
 bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb);
+
+// Answers a shown top-level window of the display (":N") whose name is the title, as a player would: with a key
+// (an X keysym name such as "Return"), the window is given the focus and the key pressed and let go through XTest;
+// with null, the window's close box is asked for (WM_DELETE_WINDOW). False when no such window is shown.
+bool AnswerXWindow(const char* pszDisplay, const char* pszTitle, const char* pszKey);

@@ -21,8 +21,11 @@ int UnitsToPixelsY(int y)
     return (y * 13 + 4) / 8;
 }
 
+// GTK would set the process's locale from the environment, changing how the program reads and writes numbers once
+// a box has been shown.
 bool Open()
 {
+    gtk_disable_setlocale();
     return gtk_init_check(nullptr, nullptr);
 }
 
@@ -173,7 +176,29 @@ void Run(SDialogBox* pBox)
         gtk_main_iteration();
 }
 
-const SDialogWidgets g_widgets = {Open, BuildWidgets, SyncWidget, Run};
+// Responses are the buttons' indices; Escape and the close box give GTK_RESPONSE_DELETE_EVENT.
+int MessageBox(const SMessageBoxRequest* r)
+{
+    const GtkMessageType eType = r->eIcon == MBICON_ERROR     ? GTK_MESSAGE_ERROR
+                                 : r->eIcon == MBICON_WARNING ? GTK_MESSAGE_WARNING
+                                                              : GTK_MESSAGE_INFO;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, eType, GTK_BUTTONS_NONE, "%s", r->pszText);
+    gtk_window_set_title(GTK_WINDOW(dialog), r->pszCaption);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    for (size_t i = 0; i < r->nButtons; ++i)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), r->pButtons[i].pszLabel, static_cast<gint>(i));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), static_cast<gint>(r->iDefault));
+    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), static_cast<gint>(r->iDefault)));
+    const gint iResponse = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    return iResponse >= 0 && static_cast<size_t>(iResponse) < r->nButtons ? r->pButtons[iResponse].iAnswer
+                                                                          : r->iEscapeAnswer;
+}
+
+const SDialogWidgets g_widgets = {Open, BuildWidgets, SyncWidget, Run, MessageBox};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const SDialogWidgets* BrannocDialogWidgets(const SDialogHost* pHost)
