@@ -339,9 +339,8 @@ TEST_F(FilesTest, TheLowLevelOpenTakesOnlyARegularFileOfItsExactName)
         EXPECT_NE(lstat("nowhere", &st), 0) << "a file was made where a link led";
         if (c.dwError == ERROR_SUCCESS)
         {
-            ASSERT_EQ(lstat("game.sav", &st), 0);
-            EXPECT_TRUE(S_ISREG(st.st_mode));
-            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_TRUE(lstat("game.sav", &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600)
+                << "no new file of the owner's of that name";
         }
     }
 }
