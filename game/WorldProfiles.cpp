@@ -463,8 +463,8 @@ HRESULT CHiddenObjectsWorld::EraseProfile(INT iMode, INT iSlot, BYTE bClearName)
     WCHAR szName[MAX_PATH], szPath[MAX_PATH];
     if (FormatProfileName(iMode, iSlot, szName))
     {
-        // The path for reading moves an older name first, so the emptied file is the one read next.
-        // The emptied file takes the save's place as every save does.
+        // The path for reading moves an older name first, so the emptied file is the one read next; it takes the
+        // save's place as every save does.
         if (GetUserFilePath(szName, 0, szPath) < 0 || WriteUserFile(szPath, [](CStream*) { return true; }) < 0)
             hr = RESULT_FAILED;
         m_unsavedGames[iMode][iSlot].clear();
