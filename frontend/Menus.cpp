@@ -1002,11 +1002,12 @@ void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit
         CopyShown(sz, MENU_ENTRY_UNITS, ItemString(dwItem));
         return std::u16string(sz);
     };
-    const DWORD dwReason = dwError == ERROR_ACCESS_DENIED ? MENU_ITEM_SAVE_DENIED
-                           : dwError == ERROR_PATH_NOT_FOUND || dwError == ERROR_FILE_NOT_FOUND
-                               ? MENU_ITEM_SAVE_NO_FOLDER
-                           : dwError == ERROR_DISK_FULL ? MENU_ITEM_SAVE_DISK_FULL
-                                                        : MENU_ITEM_SAVE_OTHER;
+    const DWORD dwReason = dwError == ERROR_ACCESS_DENIED                                  ? MENU_ITEM_SAVE_DENIED
+                           : dwError == ERROR_PATH_NOT_FOUND                               ? MENU_ITEM_SAVE_NO_PARENT
+                           : dwError == ERROR_DIRECTORY || dwError == ERROR_FILE_NOT_FOUND ? MENU_ITEM_SAVE_NO_FOLDER
+                           : dwError == ERROR_LAYER_FOREIGN_FOLDER                         ? MENU_ITEM_SAVE_FOREIGN
+                           : dwError == ERROR_DISK_FULL                                    ? MENU_ITEM_SAVE_DISK_FULL
+                                                                                           : MENU_ITEM_SAVE_OTHER;
     std::u16string strText =
         Shown(MENU_ITEM_SAVE_FAILED) + u"\n\n" + (pszFolder ? pszFolder : u"") + u"\n\n" + Shown(dwReason);
     if (dwReason == MENU_ITEM_SAVE_OTHER)

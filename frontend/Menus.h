@@ -98,6 +98,8 @@ constexpr DWORD MENU_ITEM_SAVE_DENIED = 78;
 constexpr DWORD MENU_ITEM_SAVE_NO_FOLDER = 79;
 constexpr DWORD MENU_ITEM_SAVE_DISK_FULL = 80;
 constexpr DWORD MENU_ITEM_SAVE_OTHER = 81;
+constexpr DWORD MENU_ITEM_SAVE_NO_PARENT = 82;
+constexpr DWORD MENU_ITEM_SAVE_FOREIGN = 83;
 
 // Menu commands the world reads after Render.
 constexpr INT MENU_COMMAND_MORE_GAMES = 6;

@@ -308,11 +308,14 @@ private:
     void DeleteElements();
     // Saves (WorldOptions.cpp): write writes the file into a temporary file beside pszPath, which then
     // replaces pszPath; on any failure the old file stays, the temporary one goes and m_dwSaveError holds the
-    // system's reason. Every user file is made for its owner alone.
+    // system's reason. Every user file is made new, under its exact name, for its owner alone.
     HRESULT WriteUserFile(const WCHAR* pszPath, const std::function<bool(CStream*)>& write);
-    // The user data folder could not be made (logged once).
+    // Logs why a user file that stands at pszPath could not be opened for reading (a missing one is no news).
+    void LogUnopenedUserFile(const WCHAR* pszPath, DWORD dwError) const;
+    // The user data folder could not be made or used (logged once).
     BYTE m_bUserFolderFailed = 0;
-    // The game's folder in the user data folder and the system's error code of its last failed creation.
+    // The game's folder in the user data folder and the error code of its last failed check: it could not be made,
+    // or it is not the player's own (LayerMakeOwnFolder).
     WCHAR m_szUserFolder[MAX_PATH] = {};
     DWORD m_dwUserFolderError = 0;
     // The failed saves so far, the error code of the last one, and whether the player has been told; the saves
@@ -332,6 +335,9 @@ private:
     void WriteUnsavedGames();
     // Marks the save at pszPath damaged and keeps a copy of it beside it.
     void KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* pszPath);
+    // Copies the user file at pszPath (a save or the options) as it is to "NAME.damaged" beside it (its name into
+    // pszCopy, MAX_PATH units); false when nothing could be read from it or the copy could not be written.
+    bool KeepDamagedCopy(const WCHAR* pszPath, WCHAR* pszCopy);
     // Profiles (WorldProfiles.cpp): the file name of a mode and slot; false for mode 2 and bad slots.
     bool FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName) const;
     // The world's part of the game state as saved (fields 14 to 23).

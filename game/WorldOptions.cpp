@@ -30,12 +30,6 @@ FLOAT ClampVolume(FLOAT f)
         return 0.0f;
     return f > 1.0f ? 1.0f : f;
 }
-
-// Creates a folder that may exist already.
-bool EnsureFolder(const WCHAR* pszPath)
-{
-    return CreateDirectoryW(pszPath, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
 } // namespace
 
 HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWriting, WCHAR* pszOut)
@@ -50,15 +44,21 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
         FormatString(szPath, MAX_PATH, u"%s%s/%s/%s.v2.%s", szFolder, kCollectionFolder, m_szAppName, m_szAppName,
                      pszFileName) >= 0;
     CopyString(m_szUserFolder, MAX_PATH, bNamed ? szApplication : u"APPDATA");
-    if (!bNamed || !EnsureFolder(szCollection) || !EnsureFolder(szApplication))
+    // Both folders are made when missing and used only as the player's own, closed to others: another user who
+    // could enter them could put links where the game's files go.
+    const WCHAR* pszFailed = !bNamed                              ? u"APPDATA"
+                             : !LayerMakeOwnFolder(szCollection)  ? szCollection
+                             : !LayerMakeOwnFolder(szApplication) ? szApplication
+                                                                  : nullptr;
+    if (pszFailed)
     {
         m_dwUserFolderError = bNamed ? GetLastError() : ERROR_ENVVAR_NOT_FOUND;
         // Without the folder no option or save is ever written: the log says so, once.
         if (!m_bUserFolderFailed)
             WriteLog(m_pSharedInfos->m_szLogPath, 1,
-                     u"# CHiddenObjectsWorld::GetUserFilePath failed! the user data folder \"%s\" cannot be made: "
-                     u"options and saves are not written\n",
-                     bNamed ? szApplication : u"APPDATA");
+                     u"# CHiddenObjectsWorld::GetUserFilePath failed! the user data folder \"%s\" cannot be made or "
+                     u"used (error %u): options and saves are not written\n",
+                     pszFailed, static_cast<unsigned>(m_dwUserFolderError));
         m_bUserFolderFailed = 1;
         return RESULT_FAILED;
     }
@@ -77,7 +77,8 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
 HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, const std::function<bool(CStream*)>& write)
 {
     // Written beside the target first, then put in its place in one step once it is on the disk: a failed write,
-    // a crash or a power cut leaves the old file or the whole new one.
+    // a crash or a power cut leaves the old file or the whole new one. The temporary file is made new: what a
+    // crash left at its name goes first, and nothing standing there (a link, say) is ever written through.
     WCHAR szTemporary[MAX_PATH];
     if (FormatString(szTemporary, MAX_PATH, u"%s.tmp", pszPath) < 0)
     {
@@ -85,7 +86,7 @@ HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, const std::func
         return RESULT_FAILED;
     }
     DeleteFileW(szTemporary);
-    CFileStream stream(STREAM_WRITE | STREAM_OWNER_ONLY, szTemporary);
+    CFileStream stream(STREAM_WRITE | STREAM_PRIVATE, szTemporary);
     if (stream.Open() < 0)
     {
         m_dwSaveError = GetLastError();
@@ -103,6 +104,18 @@ HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, const std::func
     m_dwSaveError = dwError;
     DeleteFileW(szTemporary);
     return RESULT_FAILED;
+}
+
+void CHiddenObjectsWorld::LogUnopenedUserFile(const WCHAR* pszPath, DWORD dwError) const
+{
+    if (dwError == ERROR_FILE_NOT_FOUND)
+        return;
+    if (dwError == ERROR_CANT_ACCESS_FILE)
+        WriteLog(m_pSharedInfos->m_szLogPath, 1,
+                 u"# CHiddenObjectsWorld: \"%s\" is not read: it is not a regular file (a link, say)\n", pszPath);
+    else
+        WriteLog(m_pSharedInfos->m_szLogPath, 1, u"# CHiddenObjectsWorld: \"%s\" cannot be opened (error %u)\n",
+                 pszPath, static_cast<unsigned>(dwError));
 }
 
 void CHiddenObjectsWorld::NoteSaveFailure()
@@ -133,8 +146,10 @@ HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
     WCHAR szPath[MAX_PATH];
     if (GetUserFilePath(kOptionsFile, 0, szPath) >= 0)
     {
-        CFileStream stream(STREAM_READ, szPath);
-        if (stream.Open() >= 0)
+        CFileStream stream(STREAM_READ | STREAM_PRIVATE, szPath);
+        if (stream.Open() < 0)
+            LogUnopenedUserFile(szPath, GetLastError());
+        else
         {
             SOptionsFields f = {};
             const DWORD nRead = ReadOptionsFields(&stream, &f);
@@ -167,6 +182,20 @@ HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
             ClearInvalidAccountFields(d);
             hr = nRead == OPTIONS_FIELD_COUNT ? RESULT_OK : RESULT_FAILED;
             stream.Close();
+            // A file that breaks off is kept as it was before the quit's save takes its place.
+            if (hr < 0)
+            {
+                WCHAR szCopy[MAX_PATH];
+                const bool bKept = KeepDamagedCopy(szPath, szCopy);
+                WriteLog(m_pSharedInfos->m_szLogPath, 1,
+                         bKept ? u"# CHiddenObjectsWorld::LoadOptions: the options file \"%s\" cannot be read from its "
+                                 u"field %u (%S) on: a copy is kept as \"%s\", and the options it does not give keep "
+                                 u"their defaults\n"
+                               : u"# CHiddenObjectsWorld::LoadOptions: the options file \"%s\" cannot be read from its "
+                                 u"field %u (%S) on, and no copy of it could be kept; the options it does not give "
+                                 u"keep their defaults\n",
+                         szPath, static_cast<unsigned>(nRead + 1), kOptionsFieldNames[nRead + 1], szCopy);
+            }
         }
     }
     // Slots 0 to 2 exist; any other stored profile (3 included) selects the first.

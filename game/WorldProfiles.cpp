@@ -21,6 +21,7 @@
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/scene/SceneTimer.h"
 #include "game/scene/Tooltip.h"
+#include "platform/win32/Kernel.h"
 
 namespace
 {
@@ -371,13 +372,12 @@ bool CHiddenObjectsWorld::IsSaveDamaged(INT iMode, INT iSlot) const
            iSlot < static_cast<INT>(PROFILE_SLOT_COUNT) && m_abSaveDamaged[iMode][iSlot];
 }
 
-void CHiddenObjectsWorld::KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* pszPath)
+bool CHiddenObjectsWorld::KeepDamagedCopy(const WCHAR* pszPath, WCHAR* pszCopy)
 {
-    m_abSaveDamaged[iMode][iSlot] = 1;
-    // Saves are a few kilobytes; a file far beyond that is not copied whole into memory.
+    // The game's files are a few kilobytes; a file far beyond that is not copied whole into memory.
     constexpr DWORD MAX_COPIED_BYTES = 64u << 20;
     std::vector<BYTE> bytes;
-    CFileStream file(STREAM_READ, pszPath);
+    CFileStream file(STREAM_READ | STREAM_PRIVATE, pszPath);
     if (file.Open() >= 0)
     {
         const DWORD n = file.GetBytesLeft();
@@ -389,9 +389,17 @@ void CHiddenObjectsWorld::KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* psz
         }
         file.Close();
     }
-    WCHAR szCopy[MAX_PATH] = {};
-    const bool bKept = !bytes.empty() && FormatString(szCopy, MAX_PATH, u"%s.damaged", pszPath) >= 0 &&
-                       WriteUserFile(szCopy, WriteBytes(bytes)) >= 0;
+    pszCopy[0] = 0;
+    if (bytes.empty() || FormatString(pszCopy, MAX_PATH, u"%s.damaged", pszPath) < 0)
+        return false;
+    return WriteUserFile(pszCopy, WriteBytes(bytes)) >= 0;
+}
+
+void CHiddenObjectsWorld::KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* pszPath)
+{
+    m_abSaveDamaged[iMode][iSlot] = 1;
+    WCHAR szCopy[MAX_PATH];
+    const bool bKept = KeepDamagedCopy(pszPath, szCopy);
     WriteLog(m_pSharedInfos->m_szLogPath, 1,
              bKept ? u"# CHiddenObjectsWorld: the saved game \"%s\" cannot be read back: a copy is kept as \"%s\"\n"
                    : u"# CHiddenObjectsWorld: the saved game \"%s\" cannot be read back, and no copy of it could be "
@@ -418,9 +426,10 @@ HRESULT CHiddenObjectsWorld::ReadProfileFile(INT iMode, INT iSlot, BYTE bReadSta
     }
     if (GetUserFilePath(szName, 0, szPath) < 0)
         return RESULT_FAILED;
-    CFileStream stream(STREAM_READ, szPath);
+    CFileStream stream(STREAM_READ | STREAM_PRIVATE, szPath);
     if (stream.Open() < 0)
     {
+        LogUnopenedUserFile(szPath, GetLastError());
         // A game to continue whose save has gone cannot be continued either.
         if ((dwHow & PROFILE_READ_GAME) && pRecord->m_bUsed)
             m_abSaveDamaged[iMode][iSlot] = 1;
@@ -454,15 +463,10 @@ HRESULT CHiddenObjectsWorld::EraseProfile(INT iMode, INT iSlot, BYTE bClearName)
     WCHAR szName[MAX_PATH], szPath[MAX_PATH];
     if (FormatProfileName(iMode, iSlot, szName))
     {
-        // The path for reading moves an older name first, so the emptied file is the one read next.
-        if (GetUserFilePath(szName, 0, szPath) < 0)
+        // The path for reading moves an older name first, so the emptied file is the one read next; it takes the
+        // save's place as every save does.
+        if (GetUserFilePath(szName, 0, szPath) < 0 || WriteUserFile(szPath, [](CStream*) { return true; }) < 0)
             hr = RESULT_FAILED;
-        else
-        {
-            CFileStream file(STREAM_WRITE | STREAM_OWNER_ONLY, szPath);
-            if (file.Open() < 0 || file.Close() < 0)
-                hr = RESULT_FAILED;
-        }
         m_unsavedGames[iMode][iSlot].clear();
         m_abSaveDamaged[iMode][iSlot] = 0;
     }

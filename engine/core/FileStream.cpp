@@ -39,10 +39,14 @@ HRESULT CFileStream::Open()
         pszMode = u"wb";
     else
         return RESULT_FAILED;
-    if ((m_dwFlags & STREAM_OWNER_ONLY) && !(m_dwFlags & STREAM_READ))
+    if (m_dwFlags & STREAM_PRIVATE)
     {
-        // Created readable and writable by its owner alone, or truncated as it is.
-        const int fd = _wsopen(m_szPath, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+        // The layer's low-level open takes the exact name, never a link, and only a regular file; a file written
+        // is made new, readable and writable by its owner alone.
+        const int iFlags = (m_dwFlags & STREAM_READ) && (m_dwFlags & STREAM_WRITE) ? _O_RDWR
+                           : (m_dwFlags & STREAM_READ)                             ? _O_RDONLY
+                                                                                   : _O_WRONLY | _O_CREAT | _O_EXCL;
+        const int fd = _wsopen(m_szPath, iFlags | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd < 0)
             return RESULT_FAILED;
         m_pFile = _wfdopen(fd, pszMode);

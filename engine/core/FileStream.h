@@ -11,8 +11,8 @@ public:
     CFileStream(DWORD dwFlags, const WCHAR* pszPath);
     ~CFileStream() override;
 
-    // Opens the path with "r+b" (read and write), "rb" (read) or "wb" (write); a write-only stream with
-    // STREAM_OWNER_ONLY creates its file readable and writable by its owner alone.
+    // Opens the path with "r+b" (read and write), "rb" (read) or "wb" (write); with STREAM_PRIVATE, as that flag
+    // says (a write-only stream then creates its file readable and writable by its owner alone).
     HRESULT Open() override;
     // Fails when the file could not be closed (its buffered writes did not all reach it).
     HRESULT Close() override;

@@ -32,11 +32,18 @@ void WriteLog(const WCHAR* pszLogPath, BYTE bEnable, const WCHAR* pszFormat, ...
     OutputDebugStringW(szMessage);
     const std::string text = Utf16ToUtf8(szMessage);
     std::fputs(text.c_str(), stderr);
-    if (pszLogPath && pszLogPath[0])
-        if (FILE* pFile = _wfopen(pszLogPath, u"a"))
-        {
-            std::fputs(text.c_str(), pFile);
-            std::fflush(pFile);
-            std::fclose(pFile);
-        }
+    if (!pszLogPath || !pszLogPath[0])
+        return;
+    // Appended to a regular file of that exact name, never through a link there; a new log is its owner's alone.
+    const int fd = _wsopen(pszLogPath, _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return;
+    if (FILE* pFile = _wfdopen(fd, u"a"))
+    {
+        std::fputs(text.c_str(), pFile);
+        std::fflush(pFile);
+        std::fclose(pFile);
+    }
+    else
+        _close(fd);
 }

@@ -9,7 +9,10 @@ constexpr DWORD STREAM_READ = 0x01;
 constexpr DWORD STREAM_WRITE = 0x02;
 constexpr DWORD STREAM_SWAP_READ = 0x10;  // reverse each 2- or 4-byte element after every read
 constexpr DWORD STREAM_SWAP_WRITE = 0x20; // write 2- and 4-byte elements with their bytes reversed
-constexpr DWORD STREAM_OWNER_ONLY = 0x40; // a file stream creates its file for its owner alone
+// A file stream over a file of the user's own folder: opened by its exact name, never through a link, and only
+// when a regular file stands there; written, it creates a new file (nothing may stand at the name) for its owner
+// alone.
+constexpr DWORD STREAM_PRIVATE = 0x40;
 
 // Seek origins.
 constexpr int STREAM_SEEK_SET = 0;

@@ -62,7 +62,7 @@ void RecordFileCall(const std::string& strCall)
 // Forces a file's or a folder's contents (a folder's: its entries) to the disk.
 bool SyncPath(const std::string& strPath, bool bFolder)
 {
-    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | (bFolder ? O_DIRECTORY : 0));
+    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | (bFolder ? O_DIRECTORY : O_NOFOLLOW | O_NONBLOCK));
     if (fd < 0)
         return false;
     RecordFileCall("fsync " + strPath);
@@ -210,8 +210,10 @@ FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode)
         return nullptr;
     }
     const std::string strMode = Utf16ToUtf8(pszMode);
-    const std::string strPath = LayerResolvePath(pszPath);
-    if (strMode.find_first_of("wa+") != std::string::npos)
+    // Only a file read alone may be found under another case of its name.
+    const bool bWriting = strMode.find_first_of("wa+") != std::string::npos;
+    const std::string strPath = bWriting ? LayerNormalizePath(pszPath) : LayerResolvePath(pszPath);
+    if (bWriting)
         RecordFileCall("open " + strPath);
     FILE* pFile = std::fopen(strPath.c_str(), strMode.c_str());
     if (!pFile)
@@ -241,12 +243,26 @@ int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions)
         mode |= S_IRUSR;
     if (iPermissions & _S_IWRITE)
         mode |= S_IWUSR;
-    const std::string strPath = LayerResolvePath(pszPath);
-    if (iFlags & (_O_WRONLY | _O_RDWR))
+    const std::string strPath = LayerNormalizePath(pszPath);
+    if (iFlags & (_O_WRONLY | _O_RDWR | _O_CREAT))
         RecordFileCall("open " + strPath);
-    const int fd = open(strPath.c_str(), iOpen | O_CLOEXEC, mode);
+    // Never through a link at the name; O_NONBLOCK keeps a FIFO's or a device's open from waiting on a peer, and
+    // what is not a regular file is closed again before anything reads or writes it.
+    const int fd = open(strPath.c_str(), iOpen | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0)
-        g_dwLastError = ErrorFromErrno(errno);
+    {
+        const int iErrno = errno;
+        g_dwLastError =
+            (iErrno == ELOOP || iErrno == ENXIO || iErrno == EISDIR) ? ERROR_CANT_ACCESS_FILE : ErrorFromErrno(iErrno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    {
+        close(fd);
+        g_dwLastError = ERROR_CANT_ACCESS_FILE;
+        return -1;
+    }
     return fd;
 }
 
@@ -282,7 +298,7 @@ BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES*)
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    const std::string strPath = LayerResolvePath(pszPath);
+    const std::string strPath = LayerNormalizePath(pszPath);
     RecordFileCall("mkdir " + strPath);
     // Without security attributes Windows gives a folder the access of the folder it is made in, which in the
     // user's profile is the user's alone: here it is made for its owner alone.
@@ -301,8 +317,8 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    const std::string strFrom = LayerResolvePath(pszExisting);
-    const std::string strTo = LayerResolvePath(pszNew);
+    const std::string strFrom = LayerNormalizePath(pszExisting);
+    const std::string strTo = LayerNormalizePath(pszNew);
     if (!Exists(strFrom))
     {
         g_dwLastError = ERROR_FILE_NOT_FOUND;
@@ -348,8 +364,8 @@ BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    const std::string strFrom = LayerResolvePath(pszExisting);
-    const std::string strTo = LayerResolvePath(pszNew);
+    const std::string strFrom = LayerNormalizePath(pszExisting);
+    const std::string strTo = LayerNormalizePath(pszNew);
     const bool bWriteThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
     struct stat st;
     if (lstat(strFrom.c_str(), &st) != 0)
@@ -404,7 +420,7 @@ BOOL DeleteFileW(LPCWSTR pszPath)
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    const std::string strPath = LayerResolvePath(pszPath);
+    const std::string strPath = LayerNormalizePath(pszPath);
     RecordFileCall("unlink " + strPath);
     if (unlink(strPath.c_str()) != 0)
     {
@@ -412,6 +428,70 @@ BOOL DeleteFileW(LPCWSTR pszPath)
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL LayerMakeOwnFolder(LPCWSTR pszPath)
+{
+    if (!pszPath)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    std::string strPath = LayerNormalizePath(pszPath);
+    // Without its last "/", the name is the folder's own entry (a link at it is not followed by lstat).
+    if (strPath.size() > 1 && strPath.back() == '/')
+        strPath.pop_back();
+    auto Fail = [](DWORD dwError)
+    {
+        g_dwLastError = dwError;
+        return FALSE;
+    };
+    auto FolderError = [](int iErrno)
+    {
+        return iErrno == ENOENT                                         ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
+               : iErrno == ENOTDIR                                      ? static_cast<DWORD>(ERROR_DIRECTORY)
+               : iErrno == EACCES || iErrno == EPERM || iErrno == EROFS ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
+                                                                        : ErrorFromErrno(iErrno);
+    };
+    struct stat st;
+    if (lstat(strPath.c_str(), &st) != 0)
+    {
+        if (errno != ENOENT)
+            return Fail(FolderError(errno));
+        RecordFileCall("mkdir " + strPath);
+        if (mkdir(strPath.c_str(), 0700) != 0 && errno != EEXIST)
+            return Fail(FolderError(errno));
+        if (lstat(strPath.c_str(), &st) != 0)
+            return Fail(FolderError(errno));
+    }
+    const uid_t uid = geteuid();
+    const bool bLink = S_ISLNK(st.st_mode);
+    if (!bLink && !S_ISDIR(st.st_mode))
+        return Fail(ERROR_DIRECTORY);
+    if (st.st_uid != uid)
+        return Fail(ERROR_LAYER_FOREIGN_FOLDER);
+    // What is checked and tightened is the folder opened, whatever takes the name's place meanwhile.
+    const int fd = open(strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+    {
+        // A link that leads nowhere, or not to a folder, stands where the folder should.
+        const bool bNoFolder = errno == ELOOP || errno == ENOTDIR || (bLink && errno == ENOENT);
+        return Fail(bNoFolder ? static_cast<DWORD>(ERROR_DIRECTORY) : FolderError(errno));
+    }
+    struct stat folder;
+    DWORD dwError = ERROR_SUCCESS;
+    if (fstat(fd, &folder) != 0)
+        dwError = FolderError(errno);
+    else if (folder.st_uid != uid)
+        dwError = ERROR_LAYER_FOREIGN_FOLDER;
+    else if (folder.st_mode & 077)
+    {
+        RecordFileCall("chmod " + strPath);
+        if (fchmod(fd, 0700) != 0)
+            dwError = ERROR_ACCESS_DENIED;
+    }
+    close(fd);
+    return dwError == ERROR_SUCCESS ? TRUE : Fail(dwError);
 }
 
 DWORD GetLastError()

@@ -31,7 +31,12 @@ struct SECURITY_ATTRIBUTES;
 #define ERROR_PROC_NOT_FOUND 127
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_ENVVAR_NOT_FOUND 203
+#define ERROR_DIRECTORY 267
 #define ERROR_IO_DEVICE 1117
+#define ERROR_CANT_ACCESS_FILE 1920
+// The layer's own code (bit 29 marks codes that are no system's): a folder, or the link at its name, is another
+// user's (LayerMakeOwnFolder).
+#define ERROR_LAYER_FOREIGN_FOLDER 0x20000001
 
 // Clocks. With BRANNOC_VIRTUAL_CLOCK=1 they read a virtual clock that only Sleep and the test seams move.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* pCount);
@@ -58,11 +63,15 @@ BOOL FreeLibrary(HMODULE hModule);
 DWORD GetLastError();
 void SetLastError(DWORD dwError);
 
-// Files and folders. Paths follow the layer's rules: "\\" becomes "/", "folder/.." collapses in the text,
-// and an existing file is found by its exact name first, then case-insensitively in its folder.
+// Files and folders. Paths follow the layer's rules: "\\" becomes "/", "folder/.." collapses in the text; a file
+// opened for reading alone is found by its exact name first, then case-insensitively in its folder, while every
+// call that creates, writes, moves or deletes takes the name exactly as it is given.
 FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode);
 // Low-level open of the C runtime: the flags below; a file it creates gets the permission bits of pmode and
-// no others (_S_IREAD | _S_IWRITE: its owner alone may read and write it). -1 on failure.
+// no others (_S_IREAD | _S_IWRITE: its owner alone may read and write it). -1 on failure. It is the layer's open
+// for the user's own files and the log: by the exact name, never through a symbolic link at that name, and only
+// a regular file (a link, a folder, a FIFO or a device there fails with ERROR_CANT_ACCESS_FILE, without waiting
+// on it); with _O_CREAT | _O_EXCL it fails where anything at all stands at the name.
 #define _O_RDONLY 0x0000
 #define _O_WRONLY 0x0001
 #define _O_RDWR 0x0002
@@ -90,6 +99,14 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);
 BOOL DeleteFileW(LPCWSTR pszPath);
+// The layer's own: makes the folder when it is missing (for its owner alone, as CreateDirectoryW does) and makes
+// sure it is the caller's own before files go into it. A folder of the caller's that others may enter, read or
+// write in is tightened to its owner alone (0700); a link at its name is taken only when the link and the folder
+// it leads to are both the caller's. FALSE, with GetLastError: ERROR_PATH_NOT_FOUND when a folder above it is
+// missing, ERROR_DIRECTORY when something other than a folder stands at its name or at a folder's above it,
+// ERROR_LAYER_FOREIGN_FOLDER when it (or the link at its name) is another user's, ERROR_ACCESS_DENIED when it
+// cannot be made, entered or tightened.
+BOOL LayerMakeOwnFolder(LPCWSTR pszPath);
 
 // The system's language from the locale (LC_ALL, then LC_MESSAGES, then LANG): a Windows language identifier,
 // English (United States) for "C", "POSIX", an unset locale or a language the table does not know.

@@ -70,6 +70,6 @@ void LayerNoteReleased(const void* pKey);
 void LayerSampleHeldMemory();
 
 // From a test: with a list, the layer appends to it each call it makes that changes files or forces them to the
-// disk, with its resolved paths: "open PATH" (for writing), "mkdir PATH", "link FROM TO", "rename FROM TO",
-// "unlink PATH", "fsync PATH"; null stops the record.
+// disk, with its resolved paths: "open PATH" (for writing or creating), "mkdir PATH", "chmod PATH", "link FROM TO",
+// "rename FROM TO", "unlink PATH", "fsync PATH"; null stops the record.
 void LayerRecordFileCalls(std::vector<std::string>* pCalls);

@@ -233,7 +233,7 @@ TEST(Saves, ASaveThatCannotBeWrittenIsToldAndContinueGoesBackIntoTheLevel)
         CANNOT_RUN_TEST("this build has no play-through script");
     CGameRun run("Saves.Unwritable");
     ASSERT_TRUE(WriteBytes(run.Path("user/Kivlander"), std::vector<char>{'x'}));
-    run.AllowLogLines("cannot be made: options and saves are not written");
+    run.AllowLogLines("cannot be made or used (error 267): options and saves are not written");
     run.AllowLogLines("# CHiddenObjectsWorld: a save into");
     CScript script = CScript::FromText(strPart);
     script.Wait(150).Snap("left").Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/Embedded.h"
 #include "engine/core/ParamStatic.h"
@@ -29,6 +30,7 @@
 #include "support/GameProcess.h"
 #include "support/TestWorld.h"
 #include "support/MustRun.h"
+#include "support/UnusedUser.h"
 
 using fixtures::CBufferStream;
 using world_test::CScratchFolder;
@@ -374,6 +376,74 @@ TEST_F(SavedGamesTest, ASaveThatCannotBeWrittenIsToldAndItsGameContinues)
     EXPECT_EQ(Count(strQuit, strLost), 1u) << strQuit;
     EXPECT_EQ(Count(strQuit, strGoesOn), 0u) << strQuit;
     unsetenv("LC_ALL");
+}
+
+// The game's folder cannot be used: the player is told at the first save, with the folder and the reason the
+// system gave, and nothing goes into a folder of another user's (which root could write in). Another user's folders
+// are made by root for a user id of no account.
+TEST_F(SavedGamesTest, AGameFolderThatCannotBeUsedIsToldWithItsReason)
+{
+    Quit();
+    uid_t uidOther = 0;
+    gid_t gidOther = 0;
+    const bool bOthers = geteuid() == 0 && FindUnusedUser(&uidOther, &gidOther);
+    const std::string strUser = m_folder.m_strDir + "/user";
+    const struct
+    {
+        const char* pszWhat;
+        const char* pszAppData;    // below the scratch folder
+        const char* pszOtherUsers; // the folder made another user's, below APPDATA; null for none
+        const char* pszReason;
+    } kCases[] = {
+        {"a missing user data folder", "/gone", nullptr, "Reason: a folder above it is missing."},
+        {"the collection folder made by another user", "/user", "/Kivlander",
+         "Reason: this folder, or the one above it, belongs to another user."},
+        {"the game folder made by another user", "/user", "/Kivlander/Brannoc",
+         "Reason: this folder, or the one above it, belongs to another user."},
+    };
+    setenv("LC_ALL", "C", 1); // the system's language, English, is the game's
+    size_t nSkipped = 0;
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        if (c.pszOtherUsers && !bOthers)
+        {
+            ++nSkipped;
+            continue;
+        }
+        const std::string strAppData = m_folder.m_strDir + c.pszAppData;
+        fs::remove_all(strUser + "/Kivlander");
+        if (c.pszOtherUsers)
+        {
+            // Made before the player's first start, open to all, as another user would leave it.
+            const std::string strOther = strAppData + c.pszOtherUsers;
+            fs::create_directories(strOther);
+            fs::permissions(strOther, fs::perms::all);
+            ASSERT_EQ(chown(strOther.c_str(), uidOther, gidOther), 0);
+        }
+        setenv("APPDATA", strAppData.c_str(), 1);
+        Start();
+        testing::internal::CaptureStderr();
+        PlayNewGame(GAME_MODE_NORMAL, 0);
+        const std::string strPlaying = testing::internal::GetCapturedStderr();
+        Quit();
+        EXPECT_NE(strPlaying.find("Brannoc cannot save your game in this folder:\n\n" + strAppData +
+                                  "/Kivlander/Brannoc/\n\n" + c.pszReason + "\n\nYou can play on."),
+                  std::string::npos)
+            << strPlaying;
+        if (c.pszOtherUsers)
+        {
+            const std::string strOther = strAppData + c.pszOtherUsers;
+            EXPECT_EQ(Mode(strOther), 0777);
+            for (const fs::directory_entry& e : fs::recursive_directory_iterator(strAppData + "/Kivlander"))
+                EXPECT_TRUE(e.is_directory()) << e.path() << " was written";
+        }
+    }
+    setenv("APPDATA", strUser.c_str(), 1);
+    unsetenv("LC_ALL");
+    if (nSkipped)
+        CANNOT_RUN_TEST("another user's folders can only be made as root, for a user id of no account: " +
+                        std::to_string(nSkipped) + " cases not run");
 }
 
 // Erasing the player whose story is in the world, back in the menu: the world drops the game, so the quit writes

@@ -1,11 +1,12 @@
 // The options file and "prefetch.params": what the world keeps of each field, damaged and older files, the
-// user data folder, and the writer's round trip.
+// user data folder and the links another user could plant in it, and the writer's round trip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,17 @@ protected:
         return m_pWorld->LoadOptions(u"Brannoc");
     }
     SGameData* D() { return m_pWorld->GameData(); }
+    static std::vector<BYTE> ReadBytes(const std::string& strPath)
+    {
+        std::ifstream in(strPath, std::ios::binary);
+        return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The permission bits of what stands at the path (a link's own are not looked at: 0 for a link).
+    static unsigned FileMode(const std::string& strPath)
+    {
+        struct stat st;
+        return lstat(strPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) ? st.st_mode & 07777 : 0;
+    }
 
     CScratchFolder m_folder{true};
     const std::string& m_strDir = m_folder.m_strDir;
@@ -208,7 +220,8 @@ TEST_F(OptionsTest, AnAccountFieldOutsideItsEntryRulesReadsAsNoAccount)
     }
 }
 
-TEST_F(OptionsTest, ADamagedFileKeepsWhatWasReadBeforeTheDamage)
+// The file as it was is kept beside it as "NAME.damaged" for the player, and the log names the field it broke off at.
+TEST_F(OptionsTest, ADamagedFileKeepsWhatWasReadBeforeTheDamageAndACopy)
 {
     const std::vector<BYTE> good = FileOf(Fields());
     const struct
@@ -217,13 +230,14 @@ TEST_F(OptionsTest, ADamagedFileKeepsWhatWasReadBeforeTheDamage)
         BYTE byPatchAt;
         BYTE byPatch;
         bool bLanguage, bNames, bLogin;
+        const char* pszField; // where the read broke off
     } rows[] = {
-        {good.size(), 0, 13, false, false, false},  // version 13
-        {good.size(), 2, 3, false, false, false},   // format byte 3
-        {8, 0, 12, true, false, false},             // cut after the language
-        {good.size(), 18, 1, true, false, false},   // a name's format byte other than 2
-        {220, 0, 12, true, true, false},            // cut inside the login
-        {good.size() - 1, 0, 12, true, true, true}, // cut inside the e-mail
+        {good.size(), 0, 13, false, false, false, "1 (version)"},      // version 13
+        {good.size(), 2, 3, false, false, false, "2 (format)"},        // format byte 3
+        {8, 0, 12, true, false, false, "5 (profile)"},                 // cut after the language
+        {good.size(), 18, 1, true, false, false, "9 (profile_names)"}, // a name's format byte other than 2
+        {220, 0, 12, true, true, false, "11 (login)"},                 // cut inside the login
+        {good.size() - 1, 0, 12, true, true, true, "13 (email)"},      // cut inside the e-mail
     };
     for (const auto& row : rows)
     {
@@ -231,11 +245,111 @@ TEST_F(OptionsTest, ADamagedFileKeepsWhatWasReadBeforeTheDamage)
         std::vector<BYTE> bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(row.nKeep));
         bytes[row.byPatchAt] = row.byPatch;
         Write(OptionsPath(), bytes);
+        fs::remove(OptionsPath() + ".damaged");
+        testing::internal::CaptureStderr();
         EXPECT_EQ(Load(), RESULT_FAILED);
+        const std::string strLog = testing::internal::GetCapturedStderr();
         EXPECT_EQ(m_pWorld->m_iOptionsLanguage, row.bLanguage ? 1 : WORLD_NO_LANGUAGE);
         EXPECT_EQ(std::u16string(D()->m_szProfileNames[0]), row.bNames ? u"Ada" : u"");
         EXPECT_EQ(std::u16string(D()->m_szLogin), row.bLogin ? u"player" : u"");
         EXPECT_EQ(D()->m_szEmail[0], 0);
+        EXPECT_TRUE(ReadBytes(OptionsPath() + ".damaged") == bytes);
+        EXPECT_EQ(FileMode(OptionsPath() + ".damaged"), 0600u);
+        EXPECT_NE(strLog.find("# CHiddenObjectsWorld::LoadOptions: the options file \"" + OptionsPath() +
+                              "\" cannot be read from its field " + row.pszField + " on: a copy is kept as \"" +
+                              OptionsPath() + ".damaged\""),
+                  std::string::npos)
+            << strLog;
+    }
+}
+
+// Another user who could enter the game's folders (the player's own, left open to all) planted links where the
+// game's files go and at other cases of their names, leading to a file of the player's outside the game: nothing is
+// written or read through them, what the game writes there is a regular file of its own, and the folders are closed
+// to others again before anything goes into them.
+TEST_F(OptionsTest, LinksPlantedInAnOpenGameFolderLeadNowhere)
+{
+    const std::string strFolder = m_strDir + "/user/Kivlander/Brannoc/";
+    const std::string strOutside = m_strDir + "/outside";
+    const std::string strSave = m_folder.UserFile("profile_normal_full_0.sav");
+    // The player's file is an options file of another language, so that a read through a link would show.
+    SOptionsFields outside = Fields();
+    outside.iLanguage = 4;
+    const std::vector<BYTE> outsideBytes = FileOf(outside);
+    auto SaveOptions = [this]()
+    {
+        CTestGameWorld* w = m_pWorld.get();
+        w->m_pStringsManager = new CStringsManager(w->m_pSharedInfos);
+        w->m_pBrightnessManager = new CBrightnessManager(w->m_pSharedInfos);
+        EXPECT_EQ(w->SaveOptions(), RESULT_OK);
+        DropBrightness(w);
+    };
+    auto ReadSave = [this]() { EXPECT_EQ(m_pWorld->LoadProfileFile(GAME_MODE_NORMAL, 0, 0), RESULT_FAILED); };
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::string> links; // in the game folder, leading to the player's file
+        std::vector<BYTE> save;         // a damaged save there first (not empty)
+        std::function<void()> play;
+        std::string strWritten; // a file the game writes there; empty for none
+        std::string strLogged;  // what the log says of it
+    } kCases[] = {
+        {"the options' temporary file, in other cases",
+         {"BRANNOC.V2.OPTIONS.SAV.TMP", "brannoc.v2.options.sav.tmp", "Brannoc.v2.Options.sav.tmp"},
+         {},
+         SaveOptions,
+         OptionsPath(),
+         ""},
+        {"the options file",
+         {"Brannoc.v2.options.sav"},
+         {},
+         SaveOptions,
+         OptionsPath(),
+         "# CHiddenObjectsWorld: \"" + OptionsPath() + "\" is not read: it is not a regular file (a link, say)\n"},
+        {"a save",
+         {"Brannoc.v2.profile_normal_full_0.sav"},
+         {},
+         ReadSave,
+         "",
+         "# CHiddenObjectsWorld: \"" + strSave + "\" is not read: it is not a regular file (a link, say)\n"},
+        {"the damaged copy's temporary file, in other cases",
+         {"BRANNOC.V2.PROFILE_NORMAL_FULL_0.SAV.DAMAGED.TMP", "brannoc.v2.profile_normal_full_0.sav.damaged.tmp"},
+         {'d', 'a', 'm', 'a', 'g', 'e', 'd'},
+         ReadSave,
+         strSave + ".damaged",
+         "a copy is kept as \"" + strSave + ".damaged\""},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        fs::remove_all(m_strDir + "/user/Kivlander");
+        fs::create_directories(strFolder);
+        for (const std::string& strOpen : {m_strDir + "/user/Kivlander", strFolder})
+            fs::permissions(strOpen, fs::perms::all);
+        Write(strOutside, outsideBytes);
+        fs::permissions(strOutside, fs::perms::owner_read | fs::perms::owner_write);
+        for (const std::string& strLink : c.links)
+            fs::create_symlink(strOutside, strFolder + strLink);
+        if (!c.save.empty())
+            Write(strSave, c.save);
+        // As every start does, the options are read first.
+        testing::internal::CaptureStderr();
+        Load();
+        c.play();
+        const std::string strLog = testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(ReadBytes(strOutside) == outsideBytes) << "the player's file was written";
+        EXPECT_NE(m_pWorld->m_iOptionsLanguage, outside.iLanguage) << "the options were read through a link";
+        EXPECT_FALSE(fs::exists(strSave + ".damaged") && ReadBytes(strSave + ".damaged") == outsideBytes)
+            << "the player's file was copied";
+        if (!c.strWritten.empty())
+        {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.strWritten)));
+            EXPECT_EQ(FileMode(c.strWritten), 0600u);
+        }
+        for (const std::string& strClosed : {m_strDir + "/user/Kivlander", strFolder})
+            EXPECT_EQ(FileMode(strClosed), 0700u) << strClosed;
+        EXPECT_NE(strLog.find(c.strLogged), std::string::npos) << strLog;
     }
 }
 

@@ -3,10 +3,12 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Seams.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include "platform/win32/Utf.h"
+#include "support/MustRun.h"
+#include "support/UnusedUser.h"
 
 namespace
 {
@@ -95,13 +99,29 @@ TEST_F(FilesTest, OpensExactNameFirstThenCaseInsensitiveInItsFolder)
     EXPECT_EQ(_wfopen(u"DATA\\sound.wav", u"rb"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-    // Writing to a name that exists in another case writes that file.
-    f = _wfopen(u"Data\\SOUND.wav", u"wb");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    // A file written, moved or deleted is named exactly: another case of its name is left as it is.
+    std::remove("Data/sound.wav");
     struct stat st;
-    EXPECT_EQ(stat("Data/Sound.WAV", &st) == 0 || stat("Data/sound.wav", &st) == 0, true);
-    EXPECT_NE(stat("Data/SOUND.wav", &st), 0);
+    for (const char16_t* pszMode : {u"wb", u"ab", u"r+b"})
+    {
+        f = _wfopen(u"Data\\SOUND.wav", pszMode);
+        if (pszMode[0] == u'r')
+            EXPECT_EQ(f, nullptr) << "r+b finds no file of that exact name";
+        else
+        {
+            ASSERT_NE(f, nullptr);
+            std::fclose(f);
+            EXPECT_EQ(lstat("Data/SOUND.wav", &st), 0);
+            std::remove("Data/SOUND.wav");
+        }
+    }
+    EXPECT_FALSE(DeleteFileW(u"Data\\SOUND.wav"));
+    Write("Data/new.tmp", "new");
+    EXPECT_TRUE(MoveFileExW(u"Data\\new.tmp", u"Data\\SOUND.wav", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileW(u"Data\\sound.WAV", u"Data\\moved.wav"));
+    f = _wfopen(u"Data\\Sound.WAV", u"rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "upper");
 
     // A log path beside the data folder needs no existing folder in its text.
     f = _wfopen(u"Missing_Folder\\..\\Brannoc.log", u"wb");
@@ -244,6 +264,176 @@ TEST_F(FilesTest, LowLevelOpenCreatesOwnerOnlyFiles)
     EXPECT_EQ(_wsopen(u"Users.private", _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE), -1);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(_wsopen(u"x", _O_WRONLY | _O_CREAT, 0777), -1); // only the owner's read and write bits exist
+}
+
+// The low-level open is the layer's open for the user's own files: a link at the name is never gone through, nor
+// a link at another case of it; what is no regular file is refused at once, even a FIFO that a reader or a writer
+// would wait on. The file outside stays as it was.
+TEST_F(FilesTest, TheLowLevelOpenTakesOnlyARegularFileOfItsExactName)
+{
+    constexpr int READ = _O_RDONLY | _O_BINARY, WRITE = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                  CREATE_NEW = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+    enum EPlanted
+    {
+        LINK,
+        LINK_TO_NOTHING,
+        FIFO,
+        FOLDER
+    };
+    const struct
+    {
+        const char* pszWhat;
+        EPlanted ePlanted;
+        const char* pszName; // where it is planted; the game opens "game.sav"
+        int iFlags;
+        DWORD dwError; // ERROR_SUCCESS: opened, a new regular file "game.sav"
+    } kCases[] = {
+        {"a link, read", LINK, "game.sav", READ, ERROR_CANT_ACCESS_FILE},
+        {"a link, written", LINK, "game.sav", WRITE, ERROR_CANT_ACCESS_FILE},
+        {"a link, made new", LINK, "game.sav", CREATE_NEW, ERROR_ALREADY_EXISTS},
+        {"a link that leads nowhere, written", LINK_TO_NOTHING, "game.sav", WRITE, ERROR_CANT_ACCESS_FILE},
+        {"a link at another case, read", LINK, "GAME.SAV", READ, ERROR_FILE_NOT_FOUND},
+        {"a link at another case, written", LINK, "Game.Sav", WRITE, ERROR_SUCCESS},
+        {"a FIFO, read", FIFO, "game.sav", READ, ERROR_CANT_ACCESS_FILE},
+        {"a FIFO, written", FIFO, "game.sav", WRITE, ERROR_CANT_ACCESS_FILE},
+        {"a folder, read", FOLDER, "game.sav", READ, ERROR_CANT_ACCESS_FILE},
+        {"a folder, written", FOLDER, "game.sav", WRITE, ERROR_CANT_ACCESS_FILE},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::system("rm -rf game.sav GAME.SAV Game.Sav nowhere");
+        Write("outside", "the player's own");
+        ASSERT_EQ(chmod("outside", 0600), 0);
+        int fdHeld = -1;
+        switch (c.ePlanted)
+        {
+        case LINK:
+            ASSERT_EQ(symlink((m_strDir + "/outside").c_str(), c.pszName), 0);
+            break;
+        case LINK_TO_NOTHING:
+            ASSERT_EQ(symlink((m_strDir + "/nowhere").c_str(), c.pszName), 0);
+            break;
+        case FIFO:
+            // Held open at both ends here, so that an open that took the FIFO would not wait and the case ends.
+            ASSERT_EQ(mkfifo(c.pszName, 0600), 0);
+            fdHeld = open(c.pszName, O_RDWR | O_NONBLOCK);
+            ASSERT_GE(fdHeld, 0);
+            break;
+        case FOLDER:
+            ASSERT_EQ(mkdir(c.pszName, 0700), 0);
+            break;
+        }
+        SetLastError(ERROR_SUCCESS);
+        const int fd = _wsopen(u"game.sav", c.iFlags, _S_IREAD | _S_IWRITE);
+        if (fd >= 0)
+            _close(fd);
+        if (fdHeld >= 0)
+            close(fdHeld);
+        EXPECT_EQ(fd >= 0, c.dwError == ERROR_SUCCESS);
+        EXPECT_EQ(GetLastError(), c.dwError);
+        FILE* f = std::fopen("outside", "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(Read(f), "the player's own");
+        struct stat st;
+        EXPECT_NE(lstat("nowhere", &st), 0) << "a file was made where a link led";
+        if (c.dwError == ERROR_SUCCESS)
+        {
+            EXPECT_TRUE(lstat("game.sav", &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600)
+                << "no new file of the owner's of that name";
+        }
+    }
+}
+
+// The game's folders are the user's own before anything goes into them: made when missing, a folder of the user's
+// that others may enter tightened, anything else refused with its reason. Another user's folders and links are
+// made by root for a user id of no account.
+TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
+{
+    uid_t uidOther = 0;
+    gid_t gidOther = 0;
+    const bool bOthers = geteuid() == 0 && FindUnusedUser(&uidOther, &gidOther);
+    // Each step of a plant must work.
+    auto Ok = [](int iResult) { EXPECT_EQ(iResult, 0) << std::strerror(errno); };
+    auto Folder = [Ok](const char* pszName, mode_t mode)
+    {
+        Ok(mkdir(pszName, 0700));
+        Ok(chmod(pszName, mode));
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void()> plant; // what stands at "game" (and around it) before the call
+        const char* pszPath;
+        DWORD dwError;    // ERROR_SUCCESS: taken
+        mode_t modeAfter; // the mode of "game" (or of the folder its link leads to) after the call; 0: not looked at
+        bool bNeedsOthers;
+    } kCases[] = {
+        {"missing", [] {}, "game", ERROR_SUCCESS, 0700, false},
+        {"the user's own, closed", [=] { Folder("game", 0700); }, "game\\", ERROR_SUCCESS, 0700, false},
+        {"the user's own, open to all", [=] { Folder("game", 0777); }, "game", ERROR_SUCCESS, 0700, false},
+        {"the user's own, readable by its group", [=] { Folder("game", 02750); }, "game", ERROR_SUCCESS, 0700, false},
+        {"a link of the user's to an open folder of the user's",
+         [=]
+         {
+             Folder("folder", 0755);
+             Ok(symlink("folder", "game"));
+         },
+         "game", ERROR_SUCCESS, 0700, false},
+        {"the folder above missing", [] {}, "above\\game", ERROR_PATH_NOT_FOUND, 0, false},
+        {"a file in its place", [] { std::fclose(std::fopen("game", "w")); }, "game", ERROR_DIRECTORY, 0, false},
+        {"a file in the place of the folder above", [] { std::fclose(std::fopen("above", "w")); }, "above\\game",
+         ERROR_DIRECTORY, 0, false},
+        {"a link that leads nowhere", [=] { Ok(symlink("nowhere", "game")); }, "game", ERROR_DIRECTORY, 0, false},
+        {"another user's folder",
+         [=]
+         {
+             Folder("game", 0777);
+             Ok(chown("game", uidOther, gidOther));
+         },
+         "game", ERROR_LAYER_FOREIGN_FOLDER, 0777, true},
+        {"another user's link to a folder of the user's",
+         [=]
+         {
+             Folder("folder", 0755);
+             Ok(symlink("folder", "game"));
+             Ok(lchown("game", uidOther, gidOther));
+         },
+         "game", ERROR_LAYER_FOREIGN_FOLDER, 0755, true},
+        {"a link of the user's to another user's folder",
+         [=]
+         {
+             Folder("folder", 0777);
+             Ok(chown("folder", uidOther, gidOther));
+             Ok(symlink("folder", "game"));
+         },
+         "game", ERROR_LAYER_FOREIGN_FOLDER, 0777, true},
+    };
+    std::vector<std::string> skipped;
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        if (c.bNeedsOthers && !bOthers)
+        {
+            skipped.push_back(c.pszWhat);
+            continue;
+        }
+        std::system("rm -rf game folder above");
+        c.plant();
+        SetLastError(ERROR_SUCCESS);
+        const BOOL bTaken = LayerMakeOwnFolder(Utf8ToUtf16(c.pszPath).c_str());
+        EXPECT_EQ(bTaken, c.dwError == ERROR_SUCCESS);
+        EXPECT_EQ(GetLastError(), c.dwError);
+        struct stat st;
+        if (c.modeAfter)
+        {
+            ASSERT_EQ(stat("game", &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.modeAfter);
+        }
+    }
+    if (!skipped.empty())
+        CANNOT_RUN_TEST("another user's folders can only be made as root, for a user id of no account: " +
+                        std::to_string(skipped.size()) + " cases not run");
 }
 
 // APPDATA, else the XDG data home, else ~/.local/share; the fallback folder is made for its owner when missing.

@@ -1,4 +1,4 @@
-// The log writer: the enable flag, formatting, appending and cutting.
+// The log writer: the enable flag, formatting, appending and cutting, and the file it writes into.
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -15,6 +17,11 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::u16string Wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
 }
 } // namespace
 
@@ -62,4 +69,51 @@ TEST(Log, WritesOnlyWhenEnabled)
     testing::internal::CaptureStderr();
     WriteLog(u"no/such/folder/x.log", 1, u"# still shown\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "# still shown\n");
+}
+
+// The log beside the data folder is written only into a regular file of its exact name: a link planted there, or
+// at another case of the name, leads the lines nowhere, and the player's file it points at stays as it was. A log
+// the writer makes is its owner's alone.
+TEST(Log, NeverWritesThroughALink)
+{
+    char szTemplate[] = "/tmp/brannoc-log-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strDir = szTemplate;
+    const std::string strLog = strDir + "/Brannoc.log", strOutside = strDir + "/outside";
+    const struct
+    {
+        const char* pszWhat;
+        const char* pszLink; // planted beside the log, leading to the player's file; null: nothing planted
+        bool bWritten;       // the line reaches a log of the exact name
+    } kCases[] = {
+        {"nothing there", nullptr, true},
+        {"a link at the log's name", "Brannoc.log", false},
+        {"a link at another case of it", "BRANNOC.LOG", true},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::system(("rm -f '" + strDir + "'/*").c_str());
+        std::ofstream(strOutside) << "the player's own";
+        ASSERT_EQ(chmod(strOutside.c_str(), 0600), 0);
+        if (c.pszLink)
+        {
+            ASSERT_EQ(symlink(strOutside.c_str(), (strDir + "/" + c.pszLink).c_str()), 0);
+        }
+        const mode_t oldMask = umask(0);
+        testing::internal::CaptureStderr();
+        WriteLog(Wide(strLog).c_str(), 1, u"# STARTED...\n");
+        testing::internal::GetCapturedStderr();
+        umask(oldMask);
+        EXPECT_EQ(ReadAll(strOutside), "the player's own");
+        struct stat st;
+        ASSERT_EQ(lstat(strLog.c_str(), &st), 0);
+        EXPECT_EQ(S_ISREG(st.st_mode), c.bWritten);
+        if (c.bWritten)
+        {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(ReadAll(strLog), "# STARTED...\n");
+        }
+    }
+    std::system(("rm -rf '" + strDir + "'").c_str());
 }

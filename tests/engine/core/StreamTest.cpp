@@ -133,11 +133,11 @@ TEST(FileStream, CloseReportsWritesThatNeverReachedTheFile)
     EXPECT_EQ(full.Close(), RESULT_FAILED);
     EXPECT_EQ(full.Close(), RESULT_OK); // nothing left to close
 
-    // An owner-only stream creates its file for its owner alone.
+    // A private stream creates its file for its owner alone.
     const std::string path = testing::TempDir() + "file_stream_owner.bin";
     std::remove(path.c_str());
     {
-        CFileStream stream(STREAM_WRITE | STREAM_OWNER_ONLY, Wide(path).c_str());
+        CFileStream stream(STREAM_WRITE | STREAM_PRIVATE, Wide(path).c_str());
         ASSERT_EQ(stream.Open(), RESULT_OK);
         EXPECT_TRUE(stream.Write("xy", 1, 2));
         EXPECT_EQ(stream.Close(), RESULT_OK);
