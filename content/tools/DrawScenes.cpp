@@ -995,8 +995,21 @@ void Splash(cairo_t* cr, bool bStory)
     cairo_paint(cr);
     if (bStory)
     {
-        FancyText(cr, "A keeper's light, a torn map,", 512, 600, FONT_SERIF_ITALIC, 40, GoldLight, PlumDark, 2);
-        FancyText(cr, "and a grandfather gone missing...", 512, 650, FONT_SERIF_ITALIC, 40, GoldLight, PlumDark, 2);
+        // The story without words: grandfather's chart torn in four, its pieces drifting apart on the quay.
+        const struct
+        {
+            double x, y, angle;
+        } pieces[4] = {{-72, -50, -0.12}, {76, -56, 0.09}, {-80, 54, 0.07}, {70, 60, -0.1}};
+        for (int q = 0; q < 4; q++)
+        {
+            cairo_save(cr);
+            cairo_translate(cr, 540 + pieces[q].x, 620 + pieces[q].y);
+            cairo_rotate(cr, pieces[q].angle);
+            SoftDisc(cr, 4, 8, 80, Rgb(0x000000, 0.45), Rgb(0x000000, 0));
+            cairo_translate(cr, -62, -45);
+            DrawObject(cr, "mappiece" + std::to_string(q + 1), 124, 90);
+            cairo_restore(cr);
+        }
     }
     IntroTitle(cr);
 }
@@ -1025,7 +1038,9 @@ public:
     {
         cairo_surface_t* pSurface = NewSurface(w, h);
         cairo_t* cr = cairo_create(pSurface);
+        NoteLetteringOf(strName);
         draw(cr);
+        NoteLetteringOf("");
         const bool bDrawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
         const std::string strPath = (bData ? m_strData : m_strStage) + "/" + strName;
