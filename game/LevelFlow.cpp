@@ -257,8 +257,11 @@ HRESULT CHiddenObjectsWorld::EnterLevel(INT iLevel)
     SProgressRecord* pRecord = bRecord ? &pData->m_records[pData->m_iMode][pData->m_byProfile] : nullptr;
     const bool bAudio = m_pAudioEngine && m_pSoundsManager;
 
-    if (m_pIntroScreen && m_pIntroScreen->m_bLoaded && pData->m_iMode != GAME_MODE_BONUS)
-        m_pIntroScreen->UnloadFiles();
+    // The title screens' pictures are not kept through a level, whichever screen it was entered from (a bonus
+    // level goes back to its panel over the title screen).
+    for (CScreenLayeredMenu* pScreen : {m_pIntroScreen, m_pOutroScreen})
+        if (pScreen && pScreen->m_bLoaded && pData->m_iMode != GAME_MODE_BONUS)
+            pScreen->UnloadFiles();
 
     const bool bPlayedRecord = pData->m_iMode == GAME_MODE_NORMAL || pData->m_iMode == GAME_MODE_TIMED;
     if (bPlayedRecord && pRecord->m_bUsed && iLevel == m_iLevel && m_iRequestedStage == -1)

@@ -594,9 +594,32 @@ static void CentredTextPath(cairo_t* cr, const char* pszText, double cx, double 
     cairo_text_path(cr, pszText);
 }
 
+namespace
+{
+std::string s_strLetteringOf;
+std::vector<std::pair<std::string, std::string>> s_lettering;
+
+void NoteLettering(const char* pszText)
+{
+    if (!s_strLetteringOf.empty())
+        s_lettering.emplace_back(s_strLetteringOf, pszText);
+}
+} // namespace
+
+void NoteLetteringOf(const std::string& strPicture)
+{
+    s_strLetteringOf = strPicture;
+}
+
+const std::vector<std::pair<std::string, std::string>>& NotedLettering()
+{
+    return s_lettering;
+}
+
 void FancyText(cairo_t* cr, const char* pszText, double cx, double cy, EFont eFont, double size, const SColor& fill,
                const SColor& outline, double outlineWidth)
 {
+    NoteLettering(pszText);
     cairo_save(cr);
     SetFont(cr, eFont, size);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -616,6 +639,7 @@ void FancyText(cairo_t* cr, const char* pszText, double cx, double cy, EFont eFo
 
 void PlainText(cairo_t* cr, const char* pszText, double cx, double cy, EFont eFont, double size, const SColor& fill)
 {
+    NoteLettering(pszText);
     cairo_save(cr);
     SetFont(cr, eFont, size);
     cairo_new_path(cr);

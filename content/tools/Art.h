@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct SColor
 {
@@ -107,6 +110,10 @@ void FancyText(cairo_t* cr, const char* pszText, double cx, double cy, EFont eFo
 void PlainText(cairo_t* cr, const char* pszText, double cx, double cy, EFont eFont, double size, const SColor& fill);
 // Width of a text in the current font.
 double TextWidth(cairo_t* cr, const char* pszText);
+// The lettering of the pictures: while a picture is named ("" stops it), every text that FancyText and PlainText
+// draw is noted as {picture, text}, so that the build can list which words each picture carries.
+void NoteLetteringOf(const std::string& strPicture);
+const std::vector<std::pair<std::string, std::string>>& NotedLettering();
 
 // A deterministic random source for the drawings (the same pictures at every build).
 class CArtRandom

@@ -872,11 +872,8 @@ static void CreditsEmblem(cairo_t* cr, int kind, double cx, double cy, double r)
     }
 }
 
-static const char* const kCreditNames[3][2] = {
-    {"PELLORY", "publishing"},
-    {"INKWELL", "atelier"},
-    {"DRISKET & FARROWEL", "game studio"},
-};
+// Names only: the logos are the same pictures in every language.
+static const char* const kCreditNames[3] = {"PELLORY", "INKWELL", "DRISKET & FARROWEL"};
 
 // The largest font size up to the given one at which the text fits the width.
 static double FitSize(cairo_t* cr, const char* pszText, EFont eFont, double size, double maxWidth)
@@ -889,10 +886,9 @@ static double FitSize(cairo_t* cr, const char* pszText, EFont eFont, double size
 static void DrawCreditsLogo(cairo_t* cr, int w, int, int kind)
 {
     double c = w / 2.0;
-    CreditsEmblem(cr, kind, c, c * 0.82, c * 0.62);
-    double size = FitSize(cr, kCreditNames[kind][0], FONT_SERIF_BOLD, w * 0.13, w * 0.9);
-    FancyText(cr, kCreditNames[kind][0], c, w * 0.83, FONT_SERIF_BOLD, size, GoldLight, Darken(PlumDark, 0.4), 2.5);
-    FancyText(cr, kCreditNames[kind][1], c, w * 0.94, FONT_SERIF_ITALIC, w * 0.07, White, Darken(PlumDark, 0.4), 1.5);
+    CreditsEmblem(cr, kind, c, c * 0.86, c * 0.66);
+    double size = FitSize(cr, kCreditNames[kind], FONT_SERIF_BOLD, w * 0.13, w * 0.9);
+    FancyText(cr, kCreditNames[kind], c, w * 0.88, FONT_SERIF_BOLD, size, GoldLight, Darken(PlumDark, 0.4), 2.5);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1286,18 +1282,29 @@ static void DrawIntroLogo(cairo_t* cr, int w, int h, int kind)
     cairo_paint(cr);
     cairo_pattern_destroy(p);
     Damask(cr, W, H, 64, Rgb(0xFFFFFF, 0.03));
+    // No words but the names: the logos are the same pictures in every language.
     if (kind == 2)
     {
-        KCrest(cr, W / 2, H * 0.4, 170);
-        FancyText(cr, "the Kivlander collection", W / 2, H * 0.78, FONT_SERIF_ITALIC, 44, GoldLight, PlumDark, 2);
-        FancyText(cr, "hidden-object adventures", W / 2, H * 0.86, FONT_SANS_BOLD, 22, White, PlumDark, 1.5);
+        // The collection's crest over a row of the things its games hide.
+        KCrest(cr, W / 2, H * 0.42, 170);
+        const EIcon aeFinds[5] = {ICON_KEY, ICON_HOURGLASS, ICON_MAGNIFIER, ICON_STAR, ICON_HEART};
+        for (int i = 0; i < 5; i++)
+            PaintIcon(cr, aeFinds[i], W / 2 + (i - 2) * 100, H * 0.76, 34, GoldLight, PlumDark);
         return;
     }
-    CreditsEmblem(cr, kind == 0 ? 0 : 2, W / 2, H * 0.36, 150);
+    CreditsEmblem(cr, kind == 0 ? 0 : 2, W / 2, H * 0.38, 150);
     const char* pszName = kind == 0 ? "PELLORY" : "DRISKET & FARROWEL";
-    const char* pszLine = kind == 0 ? "publishing presents" : "game studio";
-    FancyText(cr, pszName, W / 2, H * 0.68, FONT_SERIF_BOLD, kind == 0 ? 96 : 64, Gold, Darken(PlumDark, 0.4), 4);
-    FancyText(cr, pszLine, W / 2, H * 0.79, FONT_SERIF_ITALIC, 36, White, Darken(PlumDark, 0.4), 2);
+    FancyText(cr, pszName, W / 2, H * 0.7, FONT_SERIF_BOLD, kind == 0 ? 96 : 64, Gold, Darken(PlumDark, 0.4), 4);
+    // A gold rule under the name, a diamond at its middle.
+    for (int side = -1; side <= 1; side += 2)
+    {
+        cairo_move_to(cr, W / 2 + side * 24, H * 0.79);
+        cairo_line_to(cr, W / 2 + side * 220, H * 0.79);
+    }
+    SetColor(cr, Rgb(0xE9B443, 0.8));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    GoldDiamond(cr, W / 2, H * 0.79, 14);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1687,7 +1694,9 @@ int main(int argc, char** argv)
     {
         cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
         cairo_t* cr = cairo_create(pSurface);
+        NoteLetteringOf(pic.pszName);
         pic.pfDraw(cr, pic.w, pic.h, pic.arg);
+        NoteLetteringOf("");
         cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         std::string path = out + "/" + pic.pszName;
@@ -1744,6 +1753,16 @@ int main(int argc, char** argv)
         strFile += ".png";
         cairo_surface_write_to_png(r.pSurface, (reviewFolder / strFile).c_str());
     }
+    // The words drawn into each picture, a line "PICTURE<tab>TEXT" each, beside the sheet.
+    if (FILE* pLettering = fopen(std::filesystem::path(argv[2]).replace_filename("lettering.txt").c_str(), "w"))
+    {
+        for (const auto& [strPicture, strText] : NotedLettering())
+            fprintf(pLettering, "%s\t%s\n", strPicture.c_str(), strText.c_str());
+        if (fclose(pLettering) != 0)
+            result = 1;
+    }
+    else
+        result = 1;
     if (result == 0 && !WriteContactSheet(surfaces, extras, review, argv[2]))
     {
         fprintf(stderr, "cannot write the contact sheet \"%s\"\n", argv[2]);

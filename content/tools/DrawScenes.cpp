@@ -905,8 +905,10 @@ void IntroTitle(cairo_t* cr)
 
 void OutroTitle(cairo_t* cr, const char* pszText)
 {
-    SoftDisc(cr, 512, 150, 300, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
-    FancyText(cr, pszText, 512, 150, FONT_SERIF_ITALIC, 110, GoldLight, Darken(PlumDark, 0.4), 5);
+    // Left of centre, as the intro's title, well clear of the moon at the top right (the sky layer rests larger than
+    // this one, which takes the moon further right still).
+    SoftDisc(cr, 420, 150, 280, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
+    FancyText(cr, pszText, 420, 150, FONT_SERIF_ITALIC, 100, GoldLight, Darken(PlumDark, 0.4), 5);
 }
 
 // Speaker labels: a portrait in a gold ring with a name plate.
@@ -995,8 +997,21 @@ void Splash(cairo_t* cr, bool bStory)
     cairo_paint(cr);
     if (bStory)
     {
-        FancyText(cr, "A keeper's light, a torn map,", 512, 600, FONT_SERIF_ITALIC, 40, GoldLight, PlumDark, 2);
-        FancyText(cr, "and a grandfather gone missing...", 512, 650, FONT_SERIF_ITALIC, 40, GoldLight, PlumDark, 2);
+        // The story without words: grandfather's chart torn in four, its pieces drifting apart on the quay.
+        const struct
+        {
+            double x, y, angle;
+        } pieces[4] = {{-72, -50, -0.12}, {76, -56, 0.09}, {-80, 54, 0.07}, {70, 60, -0.1}};
+        for (int q = 0; q < 4; q++)
+        {
+            cairo_save(cr);
+            cairo_translate(cr, 540 + pieces[q].x, 620 + pieces[q].y);
+            cairo_rotate(cr, pieces[q].angle);
+            SoftDisc(cr, 4, 8, 80, Rgb(0x000000, 0.45), Rgb(0x000000, 0));
+            cairo_translate(cr, -62, -45);
+            DrawObject(cr, "mappiece" + std::to_string(q + 1), 124, 90);
+            cairo_restore(cr);
+        }
     }
     IntroTitle(cr);
 }
@@ -1025,7 +1040,9 @@ public:
     {
         cairo_surface_t* pSurface = NewSurface(w, h);
         cairo_t* cr = cairo_create(pSurface);
+        NoteLetteringOf(strName);
         draw(cr);
+        NoteLetteringOf("");
         const bool bDrawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
         const std::string strPath = (bData ? m_strData : m_strStage) + "/" + strName;

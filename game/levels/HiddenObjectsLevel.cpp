@@ -1038,6 +1038,49 @@ void CHiddenObjectsLevel::RenderTutorialButtons()
     }
 }
 
+bool CHiddenObjectsLevel::MeetsTooltipInStage(DWORD dwTooltip)
+{
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    CTooltip* pTooltip = pWorld && pWorld->m_ppTooltips && dwTooltip < pWorld->m_dwTooltipCount
+                             ? pWorld->m_ppTooltips[dwTooltip]
+                             : nullptr;
+    if (!pTooltip)
+        return false;
+    bool bOfLevel = false;
+    for (DWORD i = 0; !bOfLevel && i < pTooltip->m_dwLinkCount; ++i)
+    {
+        const STooltipLinkHead* pHead = pTooltip->GetLink(i);
+        bOfLevel = pHead && pHead->wLevel == m_wIndex;
+    }
+    if (!bOfLevel)
+        return false;
+    if (!pTooltip->m_bHidden)
+        return true;
+    const SHiddenObjectsStage* pStage = GetHiddenStage();
+    if (!pStage)
+        return false;
+    if (pStage->pEntryShowTooltip && pStage->pEntryShowTooltip->Names(dwTooltip))
+        return true;
+    for (const SModeBlock& block : pStage->modes)
+        if (block.pShowTooltips && block.pShowTooltips->Names(dwTooltip))
+            return true;
+    return false;
+}
+
+void CHiddenObjectsLevel::RenderTutorialTooltips(DWORD dwType, BYTE bOpen)
+{
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    CTooltip* pWaiting = dwType == ELEMENT_TYPE_TOOLTIP_USE_ZONE ? m_pActiveUseZone : nullptr;
+    for (DWORD t = 0; pWorld && pWorld->m_ppTooltips && t < pWorld->m_dwTooltipCount; ++t)
+    {
+        CTooltip* pTooltip = pWorld->m_ppTooltips[t];
+        if (pTooltip && pTooltip != pWaiting && pTooltip->m_dwType == dwType && MeetsTooltipInStage(t))
+            pTooltip->RenderAt(bOpen);
+    }
+    if (pWaiting)
+        pWaiting->RenderAt(bOpen);
+}
+
 void CHiddenObjectsLevel::RenderTutorial()
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
@@ -1068,15 +1111,10 @@ void CHiddenObjectsLevel::RenderTutorial()
         bText = false;
         break;
     case 6:
+        RenderTutorialTooltips(ELEMENT_TYPE_TOOLTIP_ZONE, 0);
+        break;
     case 7:
-        for (DWORD t = 0; pWorld->m_ppTooltips && t < pWorld->m_dwTooltipCount; ++t)
-        {
-            CTooltip* pTooltip = pWorld->m_ppTooltips[t];
-            const DWORD dwType =
-                pData->m_iTutorialPage == 6 ? ELEMENT_TYPE_TOOLTIP_ZONE : ELEMENT_TYPE_TOOLTIP_USE_ZONE;
-            if (pTooltip && pTooltip->m_dwType == dwType)
-                pTooltip->RenderAt(pData->m_iTutorialPage == 7 ? 1 : 0);
-        }
+        RenderTutorialTooltips(ELEMENT_TYPE_TOOLTIP_USE_ZONE, 1);
         break;
     case 8:
         if (pWorld->m_pClock)

@@ -265,6 +265,12 @@ private:
     HRESULT TakeHit(SHiddenObjectsStage* pStage, DWORD dwObject, bool bGhostPath);
     void WrapQuizText(INT iString, WCHAR* pszOut, FLOAT fWidth);
     void RenderTutorialButtons();
+    // Tooltip t is one of this level's (a link names the level) and the player meets it in the current stage: it is
+    // available now, or the stage's entry or one of its modes shows it.
+    bool MeetsTooltipInStage(DWORD dwTooltip);
+    // Pages 6 and 7: the tooltips of the kind that the player meets in this stage, at rest or open; the use zone
+    // that is waiting for its object comes last, over the others.
+    void RenderTutorialTooltips(DWORD dwType, BYTE bOpen);
 };
 
 // The hidden-object part of a level file as plain records (writers of the tools and tests). Action lists are

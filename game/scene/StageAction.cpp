@@ -161,6 +161,14 @@ HRESULT CStageActionRefs8::Read(CStream* pStream)
     return ReadReferences(pStream, 1);
 }
 
+bool CStageActionRefs8::Names(DWORD dwReference) const
+{
+    for (DWORD i = 0; i < m_byCount; ++i)
+        if (Reference<BYTE>(this, i) == dwReference)
+            return true;
+    return false;
+}
+
 CStageActionRefs16::CStageActionRefs16(SSharedInfos* pSharedInfos) : CStageAction(pSharedInfos) {}
 
 void CStageActionRefs16::Clear()

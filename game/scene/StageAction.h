@@ -92,6 +92,8 @@ public:
     void Clear() override;
     HRESULT Write(CStream* pStream) override;
     HRESULT Read(CStream* pStream) override;
+    // One of the references is the value (a tooltip number).
+    bool Names(DWORD dwReference) const;
 };
 
 class CStageActionRefs16 : public CStageAction

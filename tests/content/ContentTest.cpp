@@ -1,4 +1,5 @@
-// Checks the demo data the build makes: pictures named by the game text, sounds, settings file, strings, font.
+// Checks the demo data the build makes: pictures named by the game text and the words drawn into them, sounds,
+// settings file, strings, font.
 #include "content/PictureList.h"
 #include "content/SoundNames.h"
 #include "content/StringKeys.h"
@@ -305,6 +306,42 @@ TEST(ContentPictures, ContactSheetIsWritten)
 {
     unsigned w = 0, h = 0;
     EXPECT_TRUE(DecodeFile(std::string(BRANNOC_BINARY_DIR) + "/content/contact_sheet.png", &w, &h));
+}
+
+// The words the pictures may carry whatever the language: the game's, its people's and its makers' names.
+const std::set<std::string> kNames = {"BRANNOC", "KIVLANDER",          "K",    "PELLORY",
+                                      "INKWELL", "DRISKET & FARROWEL", "Mira", "Oswin"};
+
+// A picture shown in every language (one without a French twin beside it, "NAME.fr.EXT") carries no words but names:
+// the drawing tool lists the words it draws into each picture.
+TEST(ContentPictures, PicturesOfEveryLanguageCarryNoWordsButNames)
+{
+    std::ifstream in(std::string(BRANNOC_BINARY_DIR) + "/content/lettering.txt");
+    ASSERT_TRUE(in.good()) << "the drawing tool wrote no list of the pictures' words";
+    const auto twin = [](const std::string& strName)
+    {
+        const size_t nDot = strName.rfind('.');
+        std::string strTwin = strName;
+        strTwin.insert(nDot == std::string::npos ? strTwin.size() : nDot, ".fr");
+        return strTwin;
+    };
+    std::string strLine;
+    size_t nLines = 0;
+    while (std::getline(in, strLine))
+    {
+        ++nLines;
+        const size_t nTab = strLine.find('\t');
+        ASSERT_NE(nTab, std::string::npos) << strLine;
+        const std::string strPicture = strLine.substr(0, nTab), strText = strLine.substr(nTab + 1);
+        const std::string strTwin = twin(strPicture);
+        if (strPicture.find(".fr.") != std::string::npos || std::filesystem::exists(kStage + strTwin) ||
+            std::filesystem::exists(kData + strTwin))
+            continue;
+        const bool bLetters = std::any_of(strText.begin(), strText.end(), [](char c) { return std::isalpha(c); });
+        EXPECT_TRUE(!bLetters || kNames.count(strText))
+            << strPicture << " shows \"" << strText << "\" in every language";
+    }
+    EXPECT_GT(nLines, 0u);
 }
 
 namespace

@@ -416,15 +416,22 @@ double MeanDifference(const SSnap& a, const SSnap& b)
 
 double MeanDifference(const SSnap& a, const SSnap& b, int y0, int y1)
 {
+    return MeanDifference(a, b, 0, y0, a.iWidth, y1);
+}
+
+double MeanDifference(const SSnap& a, const SSnap& b, int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, a.iWidth);
     y0 = std::max(y0, 0);
     y1 = std::min(y1, a.iHeight);
-    if (a.iWidth != b.iWidth || a.iHeight != b.iHeight || a.rgb.empty() || y0 >= y1)
+    if (a.iWidth != b.iWidth || a.iHeight != b.iHeight || a.rgb.empty() || y0 >= y1 || x0 >= x1)
         return -1.0;
-    const size_t nStart = size_t(y0) * a.iWidth * 3, nEnd = size_t(y1) * a.iWidth * 3;
     uint64_t qwSum = 0;
-    for (size_t i = nStart; i < nEnd; ++i)
-        qwSum += uint64_t(std::abs(int(a.rgb[i]) - int(b.rgb[i])));
-    return double(qwSum) / double(nEnd - nStart);
+    for (int y = y0; y < y1; ++y)
+        for (size_t i = (size_t(y) * a.iWidth + x0) * 3, nEnd = (size_t(y) * a.iWidth + x1) * 3; i < nEnd; ++i)
+            qwSum += uint64_t(std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return double(qwSum) / (double(y1 - y0) * double(x1 - x0) * 3.0);
 }
 
 testing::AssertionResult SnapsAgree(const std::string& strA, const std::string& strB)

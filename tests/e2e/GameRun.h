@@ -150,6 +150,8 @@ bool ReadSnap(const std::string& strPath, SSnap* pSnap);
 double MeanDifference(const SSnap& a, const SSnap& b);
 // The same over the rows y0 to y1 - 1 only.
 double MeanDifference(const SSnap& a, const SSnap& b, int y0, int y1);
+// The same over the box of columns x0 to x1 - 1 and rows y0 to y1 - 1.
+double MeanDifference(const SSnap& a, const SSnap& b, int x0, int y0, int x1, int y1);
 // Both snaps exist and agree within the tolerance of the two renderers (2 levels per channel).
 testing::AssertionResult SnapsAgree(const std::string& strA, const std::string& strB);
 } // namespace e2e

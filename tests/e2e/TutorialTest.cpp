@@ -1,10 +1,13 @@
 // The study's first tutorial as a player pages it: the green next arrow shows the second page, Return pages on,
-// and paged past its last page the tutorial lets the game go on and counts as seen (it is not shown again).
+// and paged past its last page the tutorial lets the game go on and counts as seen (it is not shown again). The
+// page on the use zones shows the close-up that the object just clicked has opened, and that stays open after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "GameRun.h"
 #include "support/MustRun.h"
@@ -47,6 +50,72 @@ double MeanLevel(const SSnap& snap, int x, int y)
             for (int c = 0; c < 3; ++c)
                 dSum += snap.rgb[size_t(3 * (py * snap.iWidth + px) + c)];
     return n ? dSum / n : 0.0;
+}
+
+// The play-through's lines from its start through the first release in the study's drawer stage (the brass key,
+// which opens the drawer's close-up and with it the page on the use zones), and the places of the releases after
+// it there: the first closes the page, the next uses the key where the close-up's keyhole is. No lines when the
+// script has no such stage.
+struct SDrawerPart
+{
+    std::string strLines;
+    std::vector<SPoint> later;
+};
+
+SDrawerPart IntoTheDrawerStage(const std::string& strScript)
+{
+    std::istringstream in(strScript);
+    std::ostringstream out;
+    std::string strLine;
+    bool bInStudy = false, bInDrawer = false;
+    SDrawerPart part;
+    while (std::getline(in, strLine))
+    {
+        if (strLine.rfind("# level", 0) == 0)
+            bInStudy = strLine == "# level study";
+        if (strLine.rfind("# stage", 0) == 0)
+            bInDrawer = bInStudy && strLine == "# stage drawer";
+        int iFrame = 0;
+        SPoint at = {0, 0};
+        const bool bRelease =
+            bInDrawer && std::sscanf(strLine.c_str(), "%d lbuttonup %d %d", &iFrame, &at.x, &at.y) == 3;
+        if (bRelease && !part.strLines.empty())
+            part.later.push_back(at);
+        else if (part.strLines.empty())
+            out << strLine << "\n";
+        if (bRelease && part.strLines.empty())
+            part.strLines = out.str();
+    }
+    if (part.later.size() < 2)
+        part.strLines.clear();
+    return part;
+}
+
+TEST(Tutorial, TheUseZonesPageShowsTheCloseUpThatStaysOpenAfterItOnBothRenderers)
+{
+    const SDrawerPart part = IntoTheDrawerStage(PlayThroughScript());
+    if (part.strLines.empty())
+        CANNOT_RUN_TEST("this build has no play-through script into the study's drawer stage");
+    const SPoint use = part.later[1];
+    CScript script = CScript::FromText(part.strLines);
+    script.Wait(100).Snap("page").Click(place::NAV_RIGHT.x, place::NAV_RIGHT.y).Wait(40).Snap("open").Close();
+    CGameRun d3d8("Tutorial.UseZones.d3d8"), gl("Tutorial.UseZones.gl");
+    ASSERT_TRUE(PlayOnBothRenderers(&d3d8, &gl, "use-zones", script));
+    for (const CGameRun* pRun : {&d3d8, &gl})
+    {
+        SCOPED_TRACE(pRun->Folder());
+        SSnap page, open;
+        ASSERT_TRUE(ReadSnap(pRun->SnapPath("page"), &page));
+        ASSERT_TRUE(ReadSnap(pRun->SnapPath("open"), &open));
+        // The page closed: the text over the scene is gone.
+        EXPECT_GT(MeanDifference(page, open), 4.0);
+        // Around the keyhole, where the key is used next, the page showed the close-up that is open now.
+        const double fCloseUp = MeanDifference(page, open, use.x - 80, use.y - 60, use.x + 80, use.y + 60);
+        std::printf("[ use zones ] %s: the close-up around (%d, %d) differs by %.2f\n", pRun->Folder().c_str(), use.x,
+                    use.y, fCloseUp);
+        EXPECT_GE(fCloseUp, 0.0);
+        EXPECT_LT(fCloseUp, 6.0) << "the page showed another close-up than the one open after it";
+    }
 }
 
 TEST(Tutorial, TheNextArrowPagesOnAndPagedPastItsLastPageTheTutorialIsSeen)

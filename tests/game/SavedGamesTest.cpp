@@ -1,6 +1,7 @@
 // The saves of the demo game, loaded headless with its real components: a damaged save tried and refused leaves
 // the game in the world and the other mode's save as they were; the bonus panel opened and closed keeps the game
-// left through the menus; choosing another profile keeps each profile's game in its own file.
+// left through the menus; choosing another profile keeps each profile's game in its own file. And what the
+// renderer holds in a level is the same whichever title screen the game was started from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,10 @@
 #include <unistd.h>
 
 #include "app/Embedded.h"
+#include "engine/core/LinkedList.h"
 #include "engine/core/ParamStatic.h"
+#include "engine/render/3DEngine.h"
+#include "engine/render/3DTexture.h"
 #include "frontend/Menus.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
@@ -483,6 +487,55 @@ TEST_F(SavedGamesTest, ANewGameStartsWithTheSettingsHints)
         PlayNewGame(iMode, 0);
         EXPECT_EQ(w->m_pHint->m_wHintsLeft, 3) << iMode;
     }
+}
+
+namespace
+{
+// The names of the textures the renderer holds, sorted.
+std::vector<std::string> HeldTextures(CHiddenObjectsWorld* w)
+{
+    std::vector<std::string> names;
+    CLinkedList* pList = w->m_p3DEngine->m_plistTextures;
+    for (void* v = pList->GetFirst(); v; v = pList->GetNext())
+    {
+        const WCHAR* pszName = static_cast<C3DTexture*>(v)->m_pszName;
+        std::string strName;
+        for (; pszName && *pszName; ++pszName)
+            strName += char(*pszName);
+        names.push_back(strName);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// A new story started from the intro's title screen and one started from the outro's (a finished story played
+// again) hold the same textures in their first level: neither title screen keeps its pictures.
+TEST_F(SavedGamesTest, ALevelHoldsTheSameTexturesAfterEitherTitleScreen)
+{
+    const auto hold = [&](const std::string& strName)
+    {
+        const std::vector<std::string> names = HeldTextures(w);
+        return std::find(names.begin(), names.end(), strName) != names.end();
+    };
+    ASSERT_NE(w->ShowIntroMenu(), nullptr);
+    ASSERT_TRUE(hold("textures/menu_intro_title.png"));
+    PlayNewGame(GAME_MODE_NORMAL, 0);
+    const std::vector<std::string> afterIntro = HeldTextures(w);
+    EXPECT_FALSE(hold("textures/menu_intro_title.png"));
+
+    Record(GAME_MODE_NORMAL).m_bCompleted = 1;
+    ASSERT_NE(w->ShowOutroMenu(), nullptr);
+    ASSERT_TRUE(hold("textures/menu_outro_title.png"));
+    PlayNewGame(GAME_MODE_NORMAL, 0);
+    const std::vector<std::string> afterOutro = HeldTextures(w);
+    std::vector<std::string> more, fewer;
+    std::set_difference(afterOutro.begin(), afterOutro.end(), afterIntro.begin(), afterIntro.end(),
+                        std::back_inserter(more));
+    std::set_difference(afterIntro.begin(), afterIntro.end(), afterOutro.begin(), afterOutro.end(),
+                        std::back_inserter(fewer));
+    EXPECT_EQ(more, std::vector<std::string>()) << "held after the outro's title screen only";
+    EXPECT_EQ(fewer, std::vector<std::string>()) << "held after the intro's title screen only";
 }
 
 // The bonus panel opened from the menu after a story and closed again: the story is saved at the quit as it was

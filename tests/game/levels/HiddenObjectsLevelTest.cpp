@@ -387,6 +387,69 @@ TEST_F(HiddenObjectsLevelTest, UseZoneObjectOpensItsTooltipAndSparklesUntilAnoth
     EXPECT_TRUE(Found(1));
 }
 
+namespace
+{
+// A tooltip of the kind with one link, naming a level, that logs where the tutorial pages draw it.
+template <typename TKind> class CDrawnTooltip : public TKind
+{
+public:
+    CDrawnTooltip(SSharedInfos* p, WORD wIndex, WORD wLevel, BYTE bHidden, Log* pLog) : TKind(p, wIndex), m_pLog(pLog)
+    {
+        this->m_bHidden = bHidden;
+        if (this->AllocLinks(1) >= 0)
+        {
+            this->m_dwLinkCount = 1;
+            this->GetLink(0)->wLevel = wLevel;
+        }
+    }
+    void RenderAt(BYTE bOpen) override
+    {
+        m_pLog->push_back("tooltip " + std::to_string(this->m_wIndex) + (bOpen ? " open" : " at rest"));
+    }
+    Log* m_pLog;
+};
+} // namespace
+
+TEST_F(HiddenObjectsLevelTest, TutorialPagesDrawTheTooltipsTheStageMeetsTheWaitingUseZoneLast)
+{
+    using CZone = CDrawnTooltip<CTooltipZone>;
+    using CUseZone = CDrawnTooltip<CTooltipUseZone>;
+    SHiddenObjectsStageFile stage = HiddenStage(HO);
+    stage.modes[HO].showTooltips = {1}; // shown once the hidden objects are found
+    SLevelBaseFile base = Base();
+    base.stages[0].entryShowTooltip = {7};
+    h.MakeLevel(Row(1), base, Part({stage}));
+    Log* pLog = &h.w.m_log;
+    CTooltip* pWaiting = new CUseZone(h.w.m_p, 4, 0, 0, pLog);
+    h.w.SetTooltips({
+        new CZone(h.w.m_p, 0, 0, 0, pLog),    // this level's, shown
+        new CZone(h.w.m_p, 1, 0, 1, pLog),    // this level's, hidden, shown when the mode ends
+        new CZone(h.w.m_p, 2, 1, 0, pLog),    // another level's
+        new CZone(h.w.m_p, 3, 0, 1, pLog),    // this level's, hidden in this stage
+        pWaiting,                             // the use zone waiting for its object
+        new CUseZone(h.w.m_p, 5, 0, 0, pLog), // this level's
+        new CUseZone(h.w.m_p, 6, 1, 0, pLog), // another level's
+        new CUseZone(h.w.m_p, 7, 0, 1, pLog), // this level's, hidden, shown by the stage's entry
+    });
+    Enter();
+    h.m_pLevel->m_pActiveUseZone = static_cast<CTooltipUseZone*>(pWaiting);
+    const struct
+    {
+        INT iPage;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {6, {"tooltip 0 at rest", "tooltip 1 at rest"}},
+        {7, {"tooltip 5 open", "tooltip 7 open", "tooltip 4 open"}},
+    };
+    for (const auto& c : cases)
+    {
+        h.ClearLog();
+        h.w.m_pData->m_iTutorialPage = c.iPage;
+        h.m_pLevel->RenderTutorial();
+        EXPECT_EQ(c.drawn, h.Lines("tooltip")) << "page " << c.iPage;
+    }
+}
+
 TEST_F(HiddenObjectsLevelTest, EmptiedListEndsTheModeWithItsEndTextIntoTheNextMode)
 {
     SHiddenObjectsStageFile stage = HiddenStage(OBJECT_KIND_EXTRA);
