@@ -907,8 +907,8 @@ void OutroTitle(cairo_t* cr, const char* pszText)
 {
     // Left of centre, as the intro's title, well clear of the moon at the top right (the sky layer rests larger than
     // this one, which takes the moon further right still).
-    SoftDisc(cr, 420, 150, 280, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
-    FancyText(cr, pszText, 420, 150, FONT_SERIF_ITALIC, 100, GoldLight, Darken(PlumDark, 0.4), 5);
+    SoftDisc(cr, 370, 150, 260, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
+    FancyText(cr, pszText, 370, 150, FONT_SERIF_ITALIC, 92, GoldLight, Darken(PlumDark, 0.4), 5);
 }
 
 // Speaker labels: a portrait in a gold ring with a name plate.
