@@ -101,6 +101,16 @@ protected:
             s += m_level.m_pCells[i].bMovable ? '1' : '.';
         return s;
     }
+    // A dealt board (its tools shown) laid out as "AAB", "CDA", "DCB", and the swap of the two right-hand gems of
+    // the first two rows clicked: it makes the top row a line of A.
+    void StartLineSwap()
+    {
+        m_level.DealBoard(0);
+        Board({"AAB", "CDA", "DCB"});
+        m_level.m_iAnimation = MATCH3_ANIM_NONE;
+        Click(2, 1);
+        Click(2, 0);
+    }
     static FLOAT CellX(int c) { return kLeft + kW * c + kW / 2; }
     static FLOAT CellY(int r) { return kTop + kH * r + kH / 2; }
     void Click(int c, int r, INT iButton = SCREEN_BUTTON_NONE)
@@ -433,11 +443,7 @@ TEST_F(Match3Test, AnAcceptedSwapShrinksFallsAndSettles)
     Stage(MATCH3_SWAP, 4);
     m_world.Data()->m_dwTutorialTextIds[MATCH3_NO_MOVE_TEXT] = 77;
     Board({"AAB", "CDA", "DCB"});
-    m_level.DealBoard(0);
-    Board({"AAB", "CDA", "DCB"});
-    m_level.m_iAnimation = MATCH3_ANIM_NONE;
-    Click(2, 1);
-    Click(2, 0);
+    StartLineSwap();
     ASSERT_EQ(MATCH3_ANIM_SWAP, m_level.m_iAnimation);
     Frames(8);
     EXPECT_EQ(MATCH3_ANIM_SHRINK, m_level.m_iAnimation);
@@ -463,11 +469,7 @@ TEST_F(Match3Test, TheWinningMovesCascadeComesToRestBeforeTheStageEnds)
     p->fPopupSeconds = 0.5f;
     p->iNextLevel = 2;
     m_world.m_iRequestedLevel = -1;
-    m_level.DealBoard(0);
-    Board({"AAB", "CDA", "DCB"});
-    m_level.m_iAnimation = MATCH3_ANIM_NONE;
-    Click(2, 1);
-    Click(2, 0);
+    StartLineSwap();
     ASSERT_EQ(MATCH3_ANIM_SWAP, m_level.m_iAnimation);
     bool bSolvedWhileFalling = false;
     for (int i = 0; i < 400 && m_world.m_iRequestedLevel == -1; ++i)
