@@ -1345,7 +1345,8 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
         pLevel->Render();
         pLevel->RenderStar();
     }
-    // A level in the dark draws its pulses itself, under the darkness.
+    // No particles on the still that the pause or a tutorial page will show; a level in the dark draws its pulses
+    // itself, under the darkness.
     const bool bStill = IsDrawingStill();
     const bool bDark = pLevel && pLevel->DrawsPulses();
     if (m_pParticules && !bStill && !bDark)
