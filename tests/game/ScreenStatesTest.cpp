@@ -713,7 +713,6 @@ TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTuto
     m_world.Own(&m_world.m_pParticules, new CLoggedParticules(m_world.Infos(), &log));
     CDarkLevel level(m_world.Infos(), &log);
     m_world.UseLevels({&level}, 0);
-    m_world.Data()->m_records[GAME_MODE_NORMAL][0].m_bTutorialSeen[level.GetTutorialKind()] = 1;
     const struct
     {
         const char* pszName;
