@@ -490,8 +490,20 @@ HRESULT CMenus::GetItemText(const SMenuItem* pItem, WCHAR* pszOut, DWORD nMax, B
     const WCHAR szBlank[2] = {Symbol(u' '), 0};
     if (id >= 8 && id <= 11)
     {
-        SProgressRecord& r = d->m_records[id <= 9 ? 0 : 1][p];
-        FormatProgressTime(&r);
+        const INT iMode = id <= 9 ? GAME_MODE_NORMAL : GAME_MODE_TIMED;
+        SProgressRecord& r = d->m_records[iMode][p];
+        const CHiddenObjectsWorld* pGame = Game();
+        if (pGame && pGame->IsSaveDamaged(iMode, p))
+        {
+            // The button offers a new game in place of the damaged one: it shows a new game's time, as for a
+            // record never played, and not the time of the game that cannot be continued.
+            SProgressRecord fresh = r;
+            fresh.m_bUsed = 0;
+            FormatProgressTime(&fresh);
+            CopyString(r.m_szTimeText, PROGRESS_TIME_TEXT_UNITS, fresh.m_szTimeText);
+        }
+        else
+            FormatProgressTime(&r);
         FormatString(pszOut, nMax, u"%s%s%s", szItem, szBlank, r.m_szTimeText);
     }
     else if (id == 16)

@@ -90,6 +90,9 @@ public:
     virtual HRESULT ReturnToMenu();
     virtual void ResumeGame();
     void Pause();
+    // The frame being drawn is the still that the pause or a tutorial page will show (they are asked for): it
+    // shows no particles, which would stand frozen on it.
+    bool IsDrawingStill() const;
     void ReturnToModes();
     void ShowLevelOverlay();
     void ShowMoreBonus();

@@ -184,10 +184,17 @@ static bool OfferRelease(CHiddenObjectsWorld* pWorld, CLevel* pLevel, FLOAT fX, 
             pWorld->m_pMenus->PlayClickSound();
         return true;
     }
-    if (!pLevel->IsHintDisabled() && pWorld->m_pHint && pWorld->m_pHint->OnTimerClick() >= 0)
+    if (!pLevel->IsHintDisabled() && pWorld->m_pHint)
     {
-        pLevel->UseHint();
-        return true;
+        if (pWorld->m_pHint->OnTimerClick() >= 0)
+        {
+            pLevel->UseHint();
+            return true;
+        }
+        // A click on a timer that is still charging spends nothing and ends there: an open close-up stays open,
+        // as it does when a hint is spent.
+        if (pWorld->m_pHint->IsTimerClicked())
+            return true;
     }
     if (!pLevel->IsHudHidden() && pWorld->ClickTooltips(fX, fY) >= 0)
         return true;

@@ -125,6 +125,11 @@ void CHiddenObjectsWorld::ResumeGame()
     m_iResumeScreenState = eScreenPlay;
 }
 
+bool CHiddenObjectsWorld::IsDrawingStill() const
+{
+    return m_iPendingScreenState == eScreenPause || m_iPendingScreenState == eScreenTutorial;
+}
+
 void CHiddenObjectsWorld::Pause()
 {
     m_iResumeScreenState = eScreenPlay;
@@ -1340,7 +1345,11 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
         pLevel->Render();
         pLevel->RenderStar();
     }
-    if (m_pParticules)
+    // No particles on the still that the pause or a tutorial page will show; a level in the dark draws its pulses
+    // itself, under the darkness.
+    const bool bStill = IsDrawingStill();
+    const bool bDark = pLevel && pLevel->DrawsPulses();
+    if (m_pParticules && !bStill && !bDark)
         m_pParticules->RenderKinds(4);
     if (pData->m_iMode == GAME_MODE_TIMED && m_pClock)
     {
@@ -1382,7 +1391,7 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     }
     if (m_pHint && m_pHint->m_bHintOnTop)
         m_pHint->RenderHint();
-    if (m_pParticules)
+    if (m_pParticules && !bStill)
         m_pParticules->RenderKinds(DWORD(-5));
 
     if (m_iLevelBusy || m_iTooltipBusy || m_iPendingScreenState == eScreenTutorial)

@@ -1021,6 +1021,10 @@ void Splash(cairo_t* cr, bool bStory)
 
 using FScene = std::function<void(cairo_t*)>;
 
+// The menubar's width, as its picture's name gives it (textures.Desktop/menubar.60x768.png): the mini-games' play
+// screen shows their scene at the fitting zoom 1 right of it.
+constexpr double MENUBAR_WIDTH = 60.0;
+
 cairo_surface_t* NewSurface(int w, int h)
 {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -1307,15 +1311,25 @@ void DrawLevel(const SLevelSource& level, CPictureWriter& writer, std::vector<SR
         if (const SSourceNode* p = pStage->Child("intro-picture"); p && !p->args.empty())
             pIntro = &p->args[0];
     // The level-intro backdrop, shared by the level's stages and languages: the room alone (no object that a
-    // stage may have found, no sign's lettering), stretched over the screen's square picture and darkened.
+    // stage may have found, no sign's lettering), stretched over the screen's square picture and darkened. A
+    // mini-game's room stands where its play shows it, right of the menubar (its left edge drawn on under the
+    // menubar's place), so that its board is where the player meets it.
+    const double fRoomX = level.strType == "hidden" ? 0.0 : MENUBAR_WIDTH;
     if (pIntro)
         writer.Write(*pIntro, 1024, 1024,
                      [&](cairo_t* cr)
                      {
+                         cairo_surface_t* pRoom = NewSurface(1024, 768);
+                         cairo_t* pc = cairo_create(pRoom);
+                         composite(pc, true, false);
+                         cairo_destroy(pc);
                          cairo_save(cr);
                          cairo_scale(cr, 1.0, 1024.0 / 768.0);
-                         composite(cr, true, false);
+                         cairo_set_source_surface(cr, pRoom, fRoomX, 0);
+                         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+                         cairo_paint(cr);
                          cairo_restore(cr);
+                         cairo_surface_destroy(pRoom);
                          SetColor(cr, Rgb(0x0E0814, 0.55));
                          cairo_paint(cr);
                          Vignette(cr, 1024, 1024, 0.6);

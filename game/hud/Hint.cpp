@@ -265,12 +265,17 @@ bool CHint::InTimerSquare(FLOAT fX, FLOAT fY) const
     return std::fabs(fX - m_vTimerPos.x) < m_fTimerHalfWidth && std::fabs(fY - m_vTimerPos.y) < m_fTimerHalfWidth;
 }
 
+bool CHint::IsTimerClicked()
+{
+    const SSharedInfos* p = m_pSharedInfos;
+    return InTimerSquare(p->m_fMouseX, p->m_fMouseY) && InTimerSquare(p->m_fMousePressX, p->m_fMousePressY);
+}
+
 HRESULT CHint::OnTimerClick()
 {
     if (!m_pSharedInfos->m_pGameData->m_bDeveloperMode && (m_byTimerFrame != HINT_FRAME_FULL || m_wHintsLeft == 0))
         return RESULT_FAILED;
-    const SSharedInfos* p = m_pSharedInfos;
-    if (!InTimerSquare(p->m_fMouseX, p->m_fMouseY) || !InTimerSquare(p->m_fMousePressX, p->m_fMousePressY))
+    if (!IsTimerClicked())
         return RESULT_FAILED;
     if (m_wHintsLeft > 0)
     {

@@ -44,6 +44,8 @@ public:
     virtual void RenderTimerPreview(FLOAT fY);
     // 0 when a hint was spent.
     virtual HRESULT OnTimerClick();
+    // The press and the release of the click both lie on the timer, whether it spends a hint or not.
+    virtual bool IsTimerClicked();
     // The position is a place of the scene, drawn under the camera; with bOnTop (a hint over the interface) it is
     // a place of the virtual screen.
     virtual void StartHint(const vec3* pPosition, FLOAT fParallaxX, FLOAT fParallaxY, BYTE bOnTop);

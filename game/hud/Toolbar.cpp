@@ -343,10 +343,25 @@ FLOAT CToolbar::EntryWidth(const SToolbarEntry* pEntry) const
 
 void CToolbar::FormatEntryText(const SToolbarEntry* pEntry, WCHAR* pszOut) const
 {
+    // A name may carry its plural after the marker symbol ('^'): "Map piece^Map pieces". One object shows the
+    // name, several show their count and the plural (the name again when it has none).
+    WCHAR szName[ENTRY_TEXT_UNITS];
+    CopyString(szName, ENTRY_TEXT_UNITS, HudGameString(m_pSharedInfos, pEntry->iKey));
+    const CManagedWorld* pWorld = dynamic_cast<CManagedWorld*>(m_pSharedInfos->m_pWorld);
+    const WCHAR wMarker = pWorld && pWorld->m_pStringsManager ? pWorld->m_pStringsManager->Symbol(u'^') : u'^';
+    const WCHAR* pszName = szName;
+    for (WCHAR* p = szName; *p; ++p)
+        if (*p == wMarker)
+        {
+            *p = 0;
+            if (pEntry->iCount > 1)
+                pszName = p + 1;
+            break;
+        }
     if (pEntry->iCount <= 1)
-        CopyString(pszOut, ENTRY_TEXT_UNITS, HudGameString(m_pSharedInfos, pEntry->iKey));
+        CopyString(pszOut, ENTRY_TEXT_UNITS, pszName);
     else if (m_iLayout == 0)
-        FormatString(pszOut, ENTRY_TEXT_UNITS, u"%d x %s", pEntry->iCount, HudGameString(m_pSharedInfos, pEntry->iKey));
+        FormatString(pszOut, ENTRY_TEXT_UNITS, u"%d x %s", pEntry->iCount, pszName);
     else
         FormatString(pszOut, ENTRY_TEXT_UNITS, u"%d x ", pEntry->iCount);
     DecodeForFont(m_pSharedInfos, pszOut);

@@ -135,6 +135,11 @@ bool CHiddenObjectsLevel::IsFlashlightMode()
     return pBlock && pBlock->bFlashlight;
 }
 
+bool CHiddenObjectsLevel::DrawsPulses()
+{
+    return IsFlashlightMode();
+}
+
 void CHiddenObjectsLevel::PlayLevelSound(WORD wSound)
 {
     PlaySound(wSound, 1);
@@ -259,6 +264,9 @@ void CHiddenObjectsLevel::Render()
         RenderScene();
     if (pWorld->m_pBorders)
         pWorld->m_pBorders->Render();
+    // In the dark the sparkles of the objects to find are lit only by the torch, like the objects.
+    if (DrawsPulses() && pWorld->m_pParticules && !pWorld->IsDrawingStill())
+        pWorld->m_pParticules->RenderKinds(PARTICULE_PULSE);
     if (IsFlashlightMode() && pWorld->m_pFlashlight)
         pWorld->m_pFlashlight->Render();
     if (m_pSceneMesh)

@@ -907,7 +907,8 @@ void CMatch3Level::UpdateAnimation()
         else
         {
             m_iAnimation = MATCH3_ANIM_NONE;
-            if (CountMoves() == 0)
+            // A solved stage is not dealt again, so its last board is not said to have no move left.
+            if (CountMoves() == 0 && !m_bSolved)
             {
                 if (const SGameData* pData = GetGameData())
                     PushPopupText(INT(pData->m_dwTutorialTextIds[MATCH3_NO_MOVE_TEXT]));
@@ -1377,6 +1378,11 @@ void CMatch3Level::ShowTutorialPage(INT iPage, const INT* piArguments, INT iArgu
     else
         pWorld->m_pTutorialText->SetTextFormat(iIndex, pszText, piArguments[0],
                                                iArgumentCount > 1 ? piArguments[1] : 0);
+    if (iPage == kTutorialFirstPage)
+    {
+        const SMatch3Stage* p = CurrentMatch3Stage();
+        ApplyTutorialMarker(p && p->wHintReward != 0);
+    }
     pWorld->m_pTutorialText->LayoutPage(1);
 }
 

@@ -204,6 +204,9 @@ bool CMiniGameLevel::IsStageEndHeld(BYTE bSolved)
         return true;
     if (pWorld->m_iLevelBusy || pWorld->m_iTooltipBusy)
         return true;
+    // The move that solved the stage plays out first: its texts and the next screen come over a board at rest.
+    if (IsBoardSettling())
+        return true;
     if (pWorld->m_iScreenState == eScreenLevelOverlay || pWorld->m_iPendingScreenState == eScreenLevelOverlay)
         return true;
     // The request is made once; the switch to it runs over the next frames.
@@ -267,7 +270,7 @@ void CMiniGameLevel::ShowTutorialPlain(INT iPage)
     pWorld->m_pTutorialText->LayoutPage(1);
 }
 
-void CMiniGameLevel::ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond)
+void CMiniGameLevel::ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond, INT iMarker)
 {
     CHiddenObjectsWorld* pWorld = GetWorld();
     if (!pWorld || !pWorld->m_pTutorialText)
@@ -275,7 +278,38 @@ void CMiniGameLevel::ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond)
     INT iIndex = -1;
     const WCHAR* pszFormat = GetTutorialString(iPage, &iIndex);
     pWorld->m_pTutorialText->SetTextFormat(iIndex, pszFormat, iFirst, iSecond);
+    if (iMarker != TUTORIAL_MARKER_KEPT)
+        ApplyTutorialMarker(iMarker == TUTORIAL_MARKER_LINE_BREAK);
     pWorld->m_pTutorialText->LayoutPage(1);
+}
+
+WCHAR CMiniGameLevel::TutorialMarker()
+{
+    const CHiddenObjectsWorld* pWorld = GetWorld();
+    return pWorld && pWorld->m_pStringsManager
+               ? static_cast<WCHAR>(pWorld->m_pStringsManager->m_awSymbols[MINIGAME_TUTORIAL_MARKER])
+               : MINIGAME_TUTORIAL_MARKER;
+}
+
+void CMiniGameLevel::ApplyTutorialMarker(bool bLineBreak)
+{
+    CHiddenObjectsWorld* pWorld = GetWorld();
+    WCHAR* pszSource = pWorld && pWorld->m_pTutorialText ? pWorld->m_pTutorialText->m_szSource : nullptr;
+    if (!pszSource)
+        return;
+    // Done before the page is wrapped, so that the lines break where the text does and not where the marker
+    // stood among the words.
+    const WCHAR wMarker = TutorialMarker();
+    for (WCHAR* p = pszSource; *p; ++p)
+        if (*p == wMarker)
+        {
+            if (!bLineBreak)
+            {
+                *p = 0;
+                break;
+            }
+            *p = u'\n';
+        }
 }
 
 void CMiniGameLevel::RenderMarkedTutorialText(bool bLineBreak)
@@ -284,9 +318,7 @@ void CMiniGameLevel::RenderMarkedTutorialText(bool bLineBreak)
     SGameData* pData = GetGameData();
     if (!pWorld || !pData || !pWorld->m_pTutorialText || !pWorld->m_pTutorialText->m_szPage || !pWorld->m_pFont)
         return;
-    const WCHAR wMarker = pWorld->m_pStringsManager
-                              ? static_cast<WCHAR>(pWorld->m_pStringsManager->m_awSymbols[MINIGAME_TUTORIAL_MARKER])
-                              : MINIGAME_TUTORIAL_MARKER;
+    const WCHAR wMarker = TutorialMarker();
     WCHAR szText[POPUP_TEXT_UNITS];
     DWORD n = 0;
     for (const WCHAR* p = pWorld->m_pTutorialText->m_szPage; *p && n + 1 < POPUP_TEXT_UNITS; ++p)
@@ -351,7 +383,8 @@ void CMiniGameLevel::RenderButtonsOrOverlay(const BYTE* pabButtons, DWORD dwCoun
 void CMiniGameLevel::ShowRewardPage(INT iPage, WORD wHintReward)
 {
     const CHiddenObjectsWorld* pWorld = GetWorld();
-    ShowTutorialFormat(iPage, wHintReward, pWorld && pWorld->m_pHint ? pWorld->m_pHint->m_wMaxHints : 0);
+    ShowTutorialFormat(iPage, wHintReward, pWorld && pWorld->m_pHint ? pWorld->m_pHint->m_wMaxHints : 0,
+                       wHintReward != 0 ? TUTORIAL_MARKER_LINE_BREAK : TUTORIAL_MARKER_END);
 }
 
 void CMiniGameLevel::ShowChargePage(INT iPage, bool bSolve)

@@ -30,6 +30,10 @@ constexpr FLOAT MINIGAME_SKIP_BURST_Y = 0.89f;
 // The character the tutorial texts mark the part that only applies with a hint reward with: a line break
 // when the stage rewards hints, the end of the text otherwise.
 constexpr WCHAR MINIGAME_TUTORIAL_MARKER = u'^';
+// What a tutorial page does with the marker before its page is laid out.
+constexpr INT TUTORIAL_MARKER_KEPT = 0;
+constexpr INT TUTORIAL_MARKER_LINE_BREAK = 1;
+constexpr INT TUTORIAL_MARKER_END = 2;
 
 // What tells the mini-game kinds apart where their steps are alike: the element type, the size of their stage
 // record, and their tutorial kind and pages. The default is a level of no kind (no stage record, every tutorial).
@@ -93,8 +97,13 @@ public:
     const WCHAR* GetTutorialString(INT iPage, INT* piIndex);
     // The page's text into the tutorial popup (plain), laid out animated.
     void ShowTutorialPlain(INT iPage);
-    // The same formatted with one or two integer arguments.
-    void ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond);
+    // The same formatted with one or two integer arguments, the marker kept, or made a line break or the end of
+    // the text before the page is laid out.
+    void ShowTutorialFormat(INT iPage, INT iFirst, INT iSecond, INT iMarker = TUTORIAL_MARKER_KEPT);
+    // The strings manager's code of the marker character.
+    WCHAR TutorialMarker();
+    // The tutorial popup's text with the marker made a line break (bLineBreak) or the end of the text.
+    void ApplyTutorialMarker(bool bLineBreak);
     // The tutorial popup's text with the marker turned into a line break (bLineBreak) or cut there, drawn at the
     // screen centre.
     void RenderMarkedTutorialText(bool bLineBreak);

@@ -845,6 +845,11 @@ bool CLevel::IsBoardSettling()
     return false;
 }
 
+bool CLevel::DrawsPulses()
+{
+    return false;
+}
+
 INT CLevel::GetObjectiveText(INT iStage)
 {
     const SGameData* pData = GetGameData();

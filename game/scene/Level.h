@@ -166,9 +166,11 @@ public:
     virtual void RenderTutorial();
     virtual void RenderSolution();
     virtual bool CanZoom();
-    // The board is still moving into its places (a MATCH3 deal falling in): the tutorial that opens over the
-    // level waits, so that the page shows the board as it is played.
+    // The board is still moving into its places (a MATCH3 deal falling in, a cascade): the tutorial that opens
+    // over the level and the end of a solved stage wait, so that the page and the texts show the board at rest.
     virtual bool IsBoardSettling();
+    // The level draws the world's pulses itself (under the darkness of a flashlight mode), so the world does not.
+    virtual bool DrawsPulses();
 
     // Called by the world and the popup texts; virtual so that tests can stand in for a level.
     // The objective of a stage (-1: the current one), or -1.

@@ -153,6 +153,68 @@ void ExpectSnapsShowWhatTheSourcesSay(const CGameRun& run, const SChecks& checks
     }
 }
 
+// The shift of a's picture against b's along their rows y0 to y1 - 1 (from -100 to 100 pixels) at which their
+// edges (the brightness steps from pixel to pixel) best line up: 0 when what both show stands at the same place,
+// however differently bright the two are.
+int BestRowShift(const SSnap& a, const SSnap& b, int y0, int y1)
+{
+    auto Edges = [](const SSnap& s, int y)
+    {
+        std::vector<int> v(size_t(s.iWidth), 0);
+        auto Lum = [&](int x)
+        {
+            const size_t n = (size_t(y) * size_t(s.iWidth) + size_t(x)) * 3;
+            return int(s.rgb[n]) + int(s.rgb[n + 1]) + int(s.rgb[n + 2]);
+        };
+        for (int x = 1; x < s.iWidth; ++x)
+            v[size_t(x)] = std::abs(Lum(x) - Lum(x - 1));
+        return v;
+    };
+    std::vector<std::vector<int>> ea, eb;
+    for (int y = y0; y < y1; ++y)
+    {
+        ea.push_back(Edges(a, y));
+        eb.push_back(Edges(b, y));
+    }
+    int iBest = 0;
+    double fBest = -1.0;
+    for (int iShift = -100; iShift <= 100; ++iShift)
+    {
+        double fScore = 0.0;
+        for (size_t r = 0; r < ea.size(); ++r)
+            for (int x = 160; x + 160 < b.iWidth; ++x)
+                fScore += double(ea[r][size_t(x + iShift)]) * double(eb[r][size_t(x)]);
+        if (fScore > fBest)
+        {
+            fBest = fScore;
+            iBest = iShift;
+        }
+    }
+    return iBest;
+}
+
+// A mini-game's intro (its objective over the level's backdrop) shows the room, its board's frame with it, where
+// the play that follows shows it: right of the menubar. The rows compared lie above the objective's text.
+void ExpectMiniGameIntrosShowTheBoardWhereItIsPlayed(const CGameRun& run, const std::vector<std::string>& vSnaps)
+{
+    const std::string strIntro = "_stage_intro";
+    int nCompared = 0;
+    for (const std::string& strSnap : vSnaps)
+    {
+        if (strSnap.size() <= strIntro.size() ||
+            strSnap.compare(strSnap.size() - strIntro.size(), strIntro.size(), strIntro) != 0)
+            continue;
+        const std::string strPlay = strSnap.substr(0, strSnap.size() - strIntro.size()) + "_stage";
+        SSnap intro, play;
+        ASSERT_TRUE(ReadSnap(run.SnapPath(strSnap), &intro)) << strSnap;
+        ASSERT_TRUE(ReadSnap(run.SnapPath(strPlay), &play)) << strPlay;
+        ASSERT_EQ(intro.iWidth, play.iWidth);
+        EXPECT_EQ(BestRowShift(intro, play, 60, 300), 0) << run.SnapPath(strSnap) << " against " << strPlay;
+        ++nCompared;
+    }
+    EXPECT_GE(nCompared, 3) << "the play-through has the intros of JIGSAW, SLIDING and MATCH3";
+}
+
 // Plays the script on both renderers side by side (each program on an X server of its own), then compares their
 // snaps milestone by milestone and reads the mode's save.
 void PlayAndCheckOnBothRenderers(const std::string& strName, const std::string& strScript, const std::string& strSave)
@@ -168,7 +230,10 @@ void PlayAndCheckOnBothRenderers(const std::string& strName, const std::string& 
     const SChecks checks = ReadChecks(PlayThroughScript("playthrough.checks"));
     EXPECT_FALSE(checks.snapTabs.empty()) << "the content step says nothing about the snaps";
     for (const CGameRun* pRun : {&d3d8, &gl})
+    {
         ExpectSnapsShowWhatTheSourcesSay(*pRun, checks);
+        ExpectMiniGameIntrosShowTheBoardWhereItIsPlayed(*pRun, vSnaps);
+    }
 
     // The outro reached: the record is used and completed, not yet sent; the elements' states read whole with
     // the pack's game.

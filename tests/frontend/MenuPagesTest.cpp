@@ -451,6 +451,43 @@ TEST_F(MenuPagesTest, FormatProgressTime)
     EXPECT_EQ(TextOf(M()->m_pPageContainer->FindById(9)), u"I9 (00:00:03)");
 }
 
+// A save that cannot be continued is offered as a new game: its button shows the time a new game shows (the best
+// time, or none), not the time of the game that was lost.
+TEST_F(MenuPagesTest, TheNewGameInPlaceOfADamagedSaveShowsANewGamesTime)
+{
+    D()->m_bTimeAttack = 1;
+    struct SCase
+    {
+        const char* pszName;
+        bool bDamaged;
+        FLOAT fBestFrames;
+        BYTE byBestMinutes, byBestHours;
+        DWORD dwId;
+        const char16_t* pszText;
+    } const cases[] = {
+        {"damaged, never finished", true, FLT_MAX, 255, 255, 10, u"I10 (00:00:00)"},
+        {"damaged, a best time", true, 900, 3, 2, 10, u"I10 (02:03:30)"},
+        {"read whole: its own time", false, FLT_MAX, 255, 255, 11, u"I11 (00:05:46)"},
+    };
+    for (const SCase& c : cases)
+    {
+        SProgressRecord& r = Record(1, 0);
+        r.m_bUsed = 1;
+        r.m_fPlayFrames = 1350;
+        r.m_byPlayMinutes = 5;
+        r.m_byPlayHours = 0;
+        r.m_fBestFrames = c.fBestFrames;
+        r.m_byBestMinutes = c.byBestMinutes;
+        r.m_byBestHours = c.byBestHours;
+        W()->m_vDamaged.clear();
+        if (c.bDamaged)
+            W()->m_vDamaged = {{1, 0}};
+        M()->ShowPage(2);
+        EXPECT_EQ(TextOf(M()->m_pPageContainer->FindById(c.dwId)), c.pszText) << c.pszName;
+    }
+    W()->m_vDamaged.clear();
+}
+
 // Holding the button over a slider sets the volume or the brightness by the step under the pointer.
 TEST_F(MenuPagesTest, OptionsSlidersReachTheVolumesAndTheBrightness)
 {

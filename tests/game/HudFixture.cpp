@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace hud
 {
-const char16_t* const kGameStrings[GAME_STRING_COUNT] = {u"Key", u"Lantern", u"A very long name of an object", u"Cup"};
+const char16_t* const kGameStrings[GAME_STRING_COUNT] = {u"Key", u"Lantern", u"A very long name of an object", u"Cup",
+                                                         u"Map piece^Map pieces"};
 
 // The game text: the built-in values of the sections the components read.
 const char* const kGameText =

@@ -69,7 +69,7 @@ extern const char* const kSettingsText;
 std::string GameTextWith(const std::string& strKey, const std::string& strValue);
 // Game strings of the fixture, by index.
 extern const char16_t* const kGameStrings[];
-constexpr int GAME_STRING_COUNT = 4;
+constexpr int GAME_STRING_COUNT = 5;
 
 // The game world around the components, on a renderer's shared-infos block: a pack of small pictures of one colour
 // each, the game text and settings file, the measuring font, the game strings and one current level.

@@ -22,6 +22,7 @@ struct SStageAnswers
     bool bHandlesDrag = false;
     bool bPanInverted = false;
     bool bHudHidden = false;
+    bool bHintDisabled = true;
     bool bListHidden = false;
     bool bFarEdge = false;
     bool bPinFarX = false;
@@ -49,7 +50,7 @@ public:
     bool IsHudHidden() override { return a.bHudHidden; }
     bool IsObjectListHidden() override { return a.bListHidden; }
     bool IgnoresMisses() override { return a.bIgnoresMisses; }
-    bool IsHintDisabled() override { return true; }
+    bool IsHintDisabled() override { return a.bHintDisabled; }
     bool StartsAtFarEdge() override { return a.bFarEdge; }
     bool PinsViewFarX() override { return a.bPinFarX; }
     bool PinsViewFarY() override { return a.bPinFarY; }

@@ -11,6 +11,7 @@
 #include "frontend/Menus.h"
 #include "game/PlayFixture.h"
 #include "game/ScreenState.h"
+#include "game/hud/Hint.h"
 #include "game/scene/Tooltip.h"
 #include "platform/win32/User.h"
 #include "support/MemoryEngine.h"
@@ -484,4 +485,41 @@ TEST_F(PointerInputTest, ObjectIsUsedOnTheFirstVisibleZoneThatAcceptsIt)
     zones.m_dwObjectCount = 0;
     zones.m_pLinks = nullptr;
     zones.m_dwLinkCount = 0;
+}
+
+// The hint timer still charging: a click on it spends nothing and ends there, so an open close-up (which closes at
+// a click outside its zones) stays open, as it does when a hint is spent. A click beside the timer goes on.
+TEST_F(PointerInputTest, AClickOnTheChargingHintTimerLeavesTheOpenCloseUpAlone)
+{
+    std::vector<std::string> log;
+    CAnsweringTooltip closeUp(m_world.Infos(), 0, &log);
+    UseTooltips({&closeUp});
+    CHint* pHint = m_world.Own(&m_world.m_pHint, new CHint(m_world.Infos()));
+    pHint->m_vTimerPos = {30.0f, 700.0f, 0.0f};
+    pHint->m_fTimerHalfWidth = 20.0f;
+    pHint->m_wHintsLeft = 3;
+    pHint->m_byTimerFrame = 5;
+    m_world.m_level.a.bHintDisabled = false;
+    const struct
+    {
+        const char* pszWhere;
+        FLOAT fX, fY;
+        std::vector<std::string> offered;
+        size_t nLevelClicks;
+    } cases[] = {
+        {"on the timer", 30.0f, 700.0f, {}, 0},
+        {"beside it", 300.0f, 700.0f, {"closed 0", "open 0"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        log.clear();
+        m_world.m_level.m_vClicks.clear();
+        SSharedInfos* p = m_world.Infos();
+        p->m_fMousePressX = p->m_fMouseX = c.fX;
+        p->m_fMousePressY = p->m_fMouseY = c.fY;
+        Click(c.fX, c.fY, c.fX, c.fY);
+        EXPECT_EQ(c.offered, log) << c.pszWhere;
+        EXPECT_EQ(c.nLevelClicks, m_world.m_level.m_vClicks.size()) << c.pszWhere;
+        EXPECT_EQ(3, pHint->m_wHintsLeft) << c.pszWhere;
+    }
 }

@@ -22,6 +22,7 @@
 #include "frontend/ScreenLayeredMenu.h"
 #include "game/FlowWorld.h"
 #include "game/ScreenState.h"
+#include "game/hud/Particules.h"
 #include "game/hud/Toolbar.h"
 #include "game/scene/Level.h"
 #include "game/scene/SceneTimer.h"
@@ -684,6 +685,56 @@ TEST_F(ScreenStatesTest, TheTutorialWaitsForTheListToSettle)
     m_world.Render();
     EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState) << "the change is faded: it takes place at the frame's end";
     EXPECT_EQ(1, m_world.Data()->m_iTutorialPage);
+    m_world.UseLevels({&m_level}, -1);
+}
+
+// The particles of the running game: the pulses under the interface, the rest on top. A level in the dark draws
+// the pulses itself (under its darkness), and the frame that becomes the still of the pause or of a tutorial page
+// shows none: they would stand frozen on it (the idle sparkle of MATCH3 as a grey disc).
+TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTutorial)
+{
+    std::vector<std::string> log;
+    class CLoggedParticules : public CParticules
+    {
+    public:
+        CLoggedParticules(SSharedInfos* p, std::vector<std::string>* pLog) : CParticules(p), m_pLog(pLog) {}
+        void RenderKinds(DWORD dwMask) override { m_pLog->push_back("particles " + std::to_string(INT(dwMask))); }
+        std::vector<std::string>* m_pLog;
+    };
+    class CDarkLevel : public CSwitchLevel
+    {
+    public:
+        CDarkLevel(SSharedInfos* p, std::vector<std::string>* pLog) : CSwitchLevel(p, 0), m_pLog(pLog) {}
+        void Render() override { m_pLog->push_back("level"); }
+        bool DrawsPulses() override { return m_bDark; }
+        std::vector<std::string>* m_pLog;
+        bool m_bDark = false;
+    };
+    m_world.Own(&m_world.m_pParticules, new CLoggedParticules(m_world.Infos(), &log));
+    CDarkLevel level(m_world.Infos(), &log);
+    m_world.UseLevels({&level}, 0);
+    const struct
+    {
+        const char* pszName;
+        bool bDark;
+        INT iPending;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"play", false, eScreenNone, {"level", "particles 4", "particles -5"}},
+        {"in the dark", true, eScreenNone, {"level", "particles -5"}},
+        {"the pause asked for", false, eScreenPause, {"level"}},
+        {"a tutorial page asked for", false, eScreenTutorial, {"level"}},
+    };
+    for (const auto& c : cases)
+    {
+        log.clear();
+        level.m_bDark = c.bDark;
+        m_world.m_iScreenState = eScreenPlay;
+        m_world.m_iPendingScreenState = c.iPending;
+        m_world.Render();
+        EXPECT_EQ(c.drawn, log) << c.pszName;
+    }
+    m_world.m_iPendingScreenState = eScreenNone;
     m_world.UseLevels({&m_level}, -1);
 }
 

@@ -13,7 +13,7 @@ namespace hud
 {
 namespace
 {
-constexpr INT KEY = 0, LANTERN = 1, LONG_NAME = 2, CUP = 3;
+constexpr INT KEY = 0, LANTERN = 1, LONG_NAME = 2, CUP = 3, MAP_PIECE = 4;
 
 class ToolbarTest : public HudTest
 {
@@ -121,6 +121,32 @@ TEST_F(ToolbarTest, SameKeyCountsAndFindingOneSlidesTheRestBack)
     Frames(20);
     EXPECT_FLOAT_EQ(Entry(1)->fOffset, 0.0f);
     EXPECT_FLOAT_EQ(Entry(0)->fSlide, 0.0f);
+}
+
+// A name may carry its plural after '^': several objects read "3 x Map pieces", the last one "Map piece". A name
+// without one reads the same after its count.
+TEST_F(ToolbarTest, ACountReadsWithThePluralOfTheName)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pToolbar->AddObject(MAP_PIECE, 0, 0, 50, 40, 0);
+    m_pToolbar->AddObject(KEY, 0, 0, 50, 40, 0);
+    m_pToolbar->AddObject(KEY, 0, 0, 50, 40, 0);
+    auto Drawn = [&]()
+    {
+        m_pToolbar->Update();
+        m_pFont->m_vDrawn.clear();
+        m_pToolbar->RenderList();
+        std::vector<std::u16string> texts;
+        for (const SDrawnText& text : m_pFont->m_vDrawn)
+            texts.push_back(text.strText);
+        return texts;
+    };
+    EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"3 x Map pieces", u"2 x Key"}));
+    EXPECT_FLOAT_EQ(Entry(0)->fTextWidth, 140.0f);
+    m_pToolbar->OnObjectFound(MAP_PIECE, 0, 0, 0);
+    m_pToolbar->OnObjectFound(MAP_PIECE, 0, 0, 0);
+    EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"Map piece", u"2 x Key"}));
+    EXPECT_FLOAT_EQ(Entry(0)->fTextWidth, 90.0f);
 }
 
 TEST_F(ToolbarTest, FoundEntryHighlightsThenLeavesWithItsFades)

@@ -39,7 +39,8 @@ public:
     Log* m_pLog;
 };
 
-// Logs "burst x y part", "trail x y -> x y part", "pulse x y part" and "stop" with handles of its own.
+// Logs "burst x y part", "trail x y -> x y part", "pulse x y part", "stop" (with handles of its own) and
+// "particles draw MASK".
 class CEffectParticules : public CParticules
 {
 public:
@@ -53,6 +54,7 @@ public:
     HRESULT RemoveEmitter(PARTICULE_HANDLE hEmitter) override;
     HRESULT MoveEmitter(PARTICULE_HANDLE, const vec3*) override { return RESULT_OK; }
     void Clear() override { m_pLog->push_back("particles clear"); }
+    void RenderKinds(DWORD dwMask) override { m_pLog->push_back("particles draw " + std::to_string(dwMask)); }
 
     Log* m_pLog;
     PARTICULE_HANDLE m_dwIssued = PARTICULE_NO_HANDLE;

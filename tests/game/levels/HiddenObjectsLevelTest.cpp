@@ -629,6 +629,41 @@ TEST_F(HiddenObjectsLevelTest, AHintInTheDarkPutsTheDiscOnTheObjectsPlaceOnScree
     EXPECT_FLOAT_EQ(200.0f, pLight->m_vDiscPos.y);
 }
 
+// In the dark the sparkles of the objects to find are drawn under the darkness, which hides them but where the
+// torch shines; in the light the world draws them over the scene.
+TEST_F(HiddenObjectsLevelTest, InTheDarkTheSparklesAreDrawnUnderTheDarkness)
+{
+    class CLoggedFlashlight : public CFlashlight
+    {
+    public:
+        CLoggedFlashlight(SSharedInfos* p, scenetest::Log* pLog) : CFlashlight(p), m_pLog(pLog) {}
+        void Render() override { m_pLog->push_back("darkness"); }
+        scenetest::Log* m_pLog;
+    };
+    SHiddenObjectsStageFile stage = HiddenStage(HO);
+    stage.modes[HO].bFlashlight = 1;
+    h.MakeLevel({Placed(HO, 1, {380, 280, 420, 320})}, Base(), Part({stage}));
+    h.w.m_pWorld->m_pFlashlight = new CLoggedFlashlight(h.w.m_p, &h.w.m_log); // the world deletes it
+    Enter();
+    h.ClearLog();
+    h.m_pLevel->Render();
+    EXPECT_TRUE(h.m_pLevel->DrawsPulses());
+    const std::vector<std::string> drawn = h.Lines("");
+    const auto pulses = std::find(drawn.begin(), drawn.end(), "particles draw 4");
+    const auto dark = std::find(drawn.begin(), drawn.end(), "darkness");
+    ASSERT_NE(pulses, drawn.end());
+    ASSERT_NE(dark, drawn.end());
+    EXPECT_LT(pulses, dark) << "the pulses, then the dark";
+
+    stage.modes[HO].bFlashlight = 0;
+    h.MakeLevel({Placed(HO, 1, {380, 280, 420, 320})}, Base(), Part({stage}));
+    Enter();
+    h.ClearLog();
+    h.m_pLevel->Render();
+    EXPECT_FALSE(h.m_pLevel->DrawsPulses());
+    EXPECT_TRUE(h.Lines("particles draw").empty());
+}
+
 TEST_F(HiddenObjectsLevelTest, DeveloperSolveFindsTheModesObjectsAtOnceAndEndsTheMode)
 {
     std::vector<SPlaced> objects = {

@@ -55,28 +55,6 @@ public:
     INT m_iPick = NAV_NONE;
 };
 
-// A strings table of the given entries.
-CStringsManager* MakeStrings(SSharedInfos* p, const std::vector<std::u16string>& entries)
-{
-    std::u16string text;
-    std::vector<WORD> offsets;
-    for (const std::u16string& e : entries)
-    {
-        offsets.push_back(WORD(text.size()));
-        text += e;
-        text.push_back(0);
-    }
-    auto* pStrings = new CStringsManager(p);
-    pStrings->m_pszText = new WCHAR[text.size()];
-    std::memcpy(pStrings->m_pszText, text.data(), text.size() * sizeof(WCHAR));
-    pStrings->m_pwOffsets = new WORD[offsets.size()];
-    std::memcpy(pStrings->m_pwOffsets, offsets.data(), offsets.size() * sizeof(WORD));
-    pStrings->m_nEntries = INT(offsets.size());
-    for (DWORD i = 0; i < 257; ++i)
-        pStrings->m_awSymbols[i] = WORD(i);
-    return pStrings;
-}
-
 // A quiz stage whose answers with a text are those of the list (text 1 + index), each leading to level 1 + index.
 SHiddenObjectsStageFile QuizStage(const std::vector<DWORD>& present)
 {
@@ -282,7 +260,7 @@ TEST_F(HiddenObjectsQuizTest, QuestionLongerThanAPathIsWrappedWhole)
     std::u16string question;
     for (int i = 0; i < 120; ++i)
         question += u"word|";
-    h.w.m_pWorld->m_pStringsManager = MakeStrings(h.w.m_p, {question, u"Yes"});
+    h.w.m_pWorld->m_pStringsManager = scenetest::MakeStrings(h.w.m_p, {question, u"Yes"});
     Make(QuizStage({0}));
     const std::u16string wrapped(h.w.m_pData->m_szQuizQuestion);
     EXPECT_EQ(question.size(), wrapped.size());

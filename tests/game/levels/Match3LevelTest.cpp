@@ -101,6 +101,16 @@ protected:
             s += m_level.m_pCells[i].bMovable ? '1' : '.';
         return s;
     }
+    // A dealt board (its tools shown) laid out as "AAB", "CDA", "DCB", and the swap of the two right-hand gems of
+    // the first two rows clicked: it makes the top row a line of A.
+    void StartLineSwap()
+    {
+        m_level.DealBoard(0);
+        Board({"AAB", "CDA", "DCB"});
+        m_level.m_iAnimation = MATCH3_ANIM_NONE;
+        Click(2, 1);
+        Click(2, 0);
+    }
     static FLOAT CellX(int c) { return kLeft + kW * c + kW / 2; }
     static FLOAT CellY(int r) { return kTop + kH * r + kH / 2; }
     void Click(int c, int r, INT iButton = SCREEN_BUTTON_NONE)
@@ -185,10 +195,11 @@ TEST_F(Match3Test, NewLinesScoreAPopupThatCountsOnlyOnceItHasFaded)
     EXPECT_FLOAT_EQ(580.0f, pPopup->vPosition.y);
 
     // A second pass reaches the goal: the score stops at it, the reward comes once, also while the next level is
-    // on its way and a later line scores.
+    // on its way (asked for once the board is at rest) and a later line scores.
     p->iNextLevel = 2;
     Board({"BBB", "ACA", "CAC"});
     m_level.FindMatches();
+    m_level.m_iAnimation = MATCH3_ANIM_NONE;
     for (int i = 0; i < 40; ++i)
         m_level.UpdateTransition();
     EXPECT_EQ(50, m_level.m_iScore);
@@ -432,11 +443,7 @@ TEST_F(Match3Test, AnAcceptedSwapShrinksFallsAndSettles)
     Stage(MATCH3_SWAP, 4);
     m_world.Data()->m_dwTutorialTextIds[MATCH3_NO_MOVE_TEXT] = 77;
     Board({"AAB", "CDA", "DCB"});
-    m_level.DealBoard(0);
-    Board({"AAB", "CDA", "DCB"});
-    m_level.m_iAnimation = MATCH3_ANIM_NONE;
-    Click(2, 1);
-    Click(2, 0);
+    StartLineSwap();
     ASSERT_EQ(MATCH3_ANIM_SWAP, m_level.m_iAnimation);
     Frames(8);
     EXPECT_EQ(MATCH3_ANIM_SHRINK, m_level.m_iAnimation);
@@ -451,6 +458,31 @@ TEST_F(Match3Test, AnAcceptedSwapShrinksFallsAndSettles)
         for (char ch : row)
             EXPECT_TRUE(ch >= 'A' && ch <= 'D') << row;
     EXPECT_EQ(0, m_level.FindMatches()) << "a resting board holds no line";
+}
+
+// The swap that reaches the goal: its pop-up counts while the gems still fall. The stage ends (the next level is
+// asked for, the end texts come) only once the board is at rest, never over a fall stopped half-way.
+TEST_F(Match3Test, TheWinningMovesCascadeComesToRestBeforeTheStageEnds)
+{
+    SMatch3Stage* p = Stage(MATCH3_SWAP, 4);
+    p->iGoal = 30;
+    p->fPopupSeconds = 0.5f;
+    p->iNextLevel = 2;
+    m_world.m_iRequestedLevel = -1;
+    StartLineSwap();
+    ASSERT_EQ(MATCH3_ANIM_SWAP, m_level.m_iAnimation);
+    bool bSolvedWhileFalling = false;
+    for (int i = 0; i < 400 && m_world.m_iRequestedLevel == -1; ++i)
+    {
+        Frames(1);
+        bSolvedWhileFalling |= m_level.m_bSolved && m_level.m_iAnimation == MATCH3_ANIM_FALL;
+    }
+    ASSERT_TRUE(bSolvedWhileFalling) << "the goal was not reached during the fall";
+    ASSERT_EQ(2, m_world.m_iRequestedLevel);
+    EXPECT_EQ(MATCH3_ANIM_NONE, m_level.m_iAnimation);
+    for (const std::string& row : Rows())
+        for (char ch : row)
+            EXPECT_TRUE(ch >= 'A' && ch <= 'D') << row;
 }
 
 TEST_F(Match3Test, ABoardWithoutMovesQueuesItsTextAndIsDealtAgainKeepingTheScore)

@@ -11,6 +11,7 @@
 #include "game/ScreenState.h"
 #include "game/hud/Particules.h"
 #include "game/levels/MiniGameLevel.h"
+#include "game/scene/SceneFixture.h"
 
 namespace
 {
@@ -267,6 +268,7 @@ TEST_F(MiniGameLevelTest, TheGameEndsOnceTheLastStagesLeaveTextWasRead)
 
 namespace
 {
+// Every glyph one character width wide; records what it draws.
 class CRecordingFont : public CQuarnelFont
 {
 public:
@@ -278,6 +280,9 @@ public:
         return pOut;
     }
     std::vector<std::u16string> m_vTexts;
+
+protected:
+    float GlyphAdvance(DWORD) const override { return 1.0f; }
 };
 } // namespace
 
@@ -291,4 +296,44 @@ TEST_F(MiniGameLevelTest, TheTutorialMarkerBreaksTheLineWithAHintRewardAndEndsTh
     m_level.RenderMarkedTutorialText(true);
     m_level.RenderMarkedTutorialText(false);
     EXPECT_EQ((std::vector<std::u16string>{u"Put it back.\nWin 2 hints\n(of 5).", u"Put it back."}), pFont->m_vTexts);
+}
+
+// The first page's text is laid out with the marker already a line break (or the end of the text), so its lines
+// break between the two sentences and not among the words of the second, as they did where the marker was taken
+// for a letter: "Libérez-le pour gagner 2 / indices".
+TEST_F(MiniGameLevelTest, TheFirstTutorialPageIsWrappedWithItsMarkerAlreadyALineBreakOrTheEnd)
+{
+    constexpr INT kPage = 31;
+    CRecordingFont* pFont = new CRecordingFont(m_world.Infos());
+    m_world.m_pFont = pFont;
+    m_world.m_pStringsManager = scenetest::MakeStrings(
+        m_world.Infos(), {u"", u"Faites glisser les blocs pour libérer le bloc doré.^Libérez-le pour gagner %d "
+                               u"indices (vous pouvez en garder %d)."});
+    m_world.Data()->m_dwTutorialTextIds[kPage + 4] = 1;
+    m_world.m_wPopupTextBorder = 200;
+    CHint* pHint = m_world.Own(&m_world.m_pHint, new CHint(m_world.Infos()));
+    pHint->m_wMaxHints = 9;
+    CPopupText* pText = m_world.Own(&m_world.m_pTutorialText, new CPopupText(m_world.Infos()));
+    // 103 characters on a line of 824 units; the popup's buffers without its text node (no renderer here).
+    pText->m_szSource = new WCHAR[POPUP_TEXT_UNITS]();
+    pText->m_szPage = new WCHAR[POPUP_TEXT_UNITS]();
+    pText->m_szTyped = new WCHAR[POPUP_TEXT_UNITS]();
+    pText->m_fCharWidth = 8.0f;
+    pText->m_fCharHeight = 16.0f;
+    const struct
+    {
+        WORD wReward;
+        const char16_t* pszDrawn;
+    } cases[] = {
+        {2, u"Faites glisser les blocs pour libérer le bloc doré.\nLibérez-le pour gagner 2 indices (vous pouvez en "
+            u"garder 9)."},
+        {0, u"Faites glisser les blocs pour libérer le bloc doré."},
+    };
+    for (const auto& c : cases)
+    {
+        pFont->m_vTexts.clear();
+        m_level.ShowRewardPage(kPage, c.wReward);
+        m_level.RenderMarkedTutorialText(c.wReward != 0);
+        EXPECT_EQ(std::vector<std::u16string>{c.pszDrawn}, pFont->m_vTexts) << c.wReward;
+    }
 }

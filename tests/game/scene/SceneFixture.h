@@ -23,6 +23,9 @@ namespace scenetest
 {
 using Log = std::vector<std::string>;
 
+// A strings table of the given entries, every symbol its own character; the caller owns it.
+CStringsManager* MakeStrings(SSharedInfos* p, const std::vector<std::u16string>& entries);
+
 // Logs every part it draws with the colour it draws it in.
 class CDrawLogObject : public C3DObjectMemory
 {
