@@ -1018,9 +1018,7 @@ void CShootLevel::DrawClassPage(const SShootClass& shootClass)
     if (!pText || !pText->m_szPage || !pWorld->m_pFont)
         return;
     // The text up to the marker; with escape points the rest follows lower down.
-    const WCHAR wMarker = pWorld->m_pStringsManager
-                              ? WCHAR(pWorld->m_pStringsManager->m_awSymbols[MINIGAME_TUTORIAL_MARKER])
-                              : MINIGAME_TUTORIAL_MARKER;
+    const WCHAR wMarker = TutorialMarker();
     WCHAR szFirst[POPUP_TEXT_UNITS];
     DWORD n = 0;
     const WCHAR* pszRest = nullptr;
