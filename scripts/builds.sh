@@ -24,6 +24,15 @@ build_sanitized() {
   cmake --build build-asan -j "$JOBS"
 }
 
+# libFuzzer's coverage alone, without the sanitizers, optimised as the plain build, and only the fuzz targets:
+# scripts/fuzz.sh replays the corpora that the sanitizer build's runs grew in shuffled orders there, where the edges
+# are the program's own branches (the sanitizers' checks add blocks that follow the memory's layout).
+build_fuzz_coverage() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRANNOC_SANITIZE=OFF -DBRANNOC_FUZZ=ON
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
+}
+
 # intercept_tls_get_addr=0: clang 14's runtime takes the 16 bytes before a thread's dynamic TLS block for a header
 # of glibc's giving the block's bounds whenever the block starts 16 bytes into a page. The GL driver's compiler
 # (libLLVM, loaded at run time) has such a block, which glibc takes from the sanitizer's heap, where those bytes
