@@ -82,6 +82,9 @@ struct SLevelRecords
     std::vector<uint8_t> state, progress;
 };
 std::vector<SLevelRecords> g_levelRecords;
+// Whether each hidden-object level's wobble has played, as its files left it: the wobble plays at the first entry
+// into a stage and is not saved.
+std::vector<BYTE> g_levelWobbleDone;
 // The levels that an input's play made current.
 std::set<int> g_playedLevels;
 // The elements whose files were loaded before the baselines (the title screens, then the levels): an input's play
@@ -89,6 +92,16 @@ std::set<int> g_playedLevels;
 std::vector<BYTE> g_baseLoaded;
 INT g_iScreenState = 0;
 INT g_iMenuPage = -1;
+// What the frames compute and leave for the next frame, as the load left it: the transforms (an input's first
+// steps use the last frame's), the screen state before the current one and the camera's movement.
+struct SFrameState
+{
+    FLOAT afScene[16], afHud[16], afBackground[16], afScreen[16];
+    INT iPrevScreenState;
+    BYTE bPointerHeld, bCameraAnimating;
+    FLOAT fOverscroll, fCameraProgress;
+};
+SFrameState g_frameState;
 
 [[noreturn]] void Stop(const std::string& strWhat)
 {
@@ -182,15 +195,17 @@ template <typename TPopup> void FreePopups(CLinkedList* pList)
 
 // What a level keeps from frame to frame outside its records, which the baselines do not put back: the handles of
 // its sparkles (their emitters went with the particles, and a handle that finds none takes other paths than no
-// handle), the mini-games' score pop-ups (whose points count when they expire) and MATCH3's idle time before its
-// sparkle.
-void ForgetLevelRun(CLevel* pLevel)
+// handle), a hidden-object level's wobble, the mini-games' score pop-ups (whose points count when they expire) and
+// MATCH3's idle time before its sparkle.
+void ForgetLevelRun(CLevel* pLevel, DWORD dwLevel)
 {
     if (!pLevel)
         return;
     if (pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
     {
         auto* pHidden = static_cast<CHiddenObjectsLevel*>(pLevel);
+        pHidden->m_bWobbleDone = g_levelWobbleDone.at(dwLevel);
+        pHidden->m_fWobble = 0.0f;
         for (DWORD i = 0; i < pLevel->m_dwStageCount; ++i)
         {
             auto* pStage = static_cast<SHiddenObjectsStage*>(pLevel->GetStage(i));
@@ -210,8 +225,32 @@ void ForgetLevelRun(CLevel* pLevel)
         FreePopups<SShootPopup>(&static_cast<CShootLevel*>(pLevel)->m_listPopups);
 }
 
-// The clock, the frame timer, both generators and what reads the clock as at the start of every input, and no
-// particles: what a run does then depends only on the input.
+// The frame state from the world into g_frameState (bTake), or back.
+void CopyFrameState(CHiddenObjectsWorld* pWorld, bool bTake)
+{
+    SGameData* d = pWorld->GameData();
+    SFrameState& f = g_frameState;
+    const auto Copy = [bTake](auto& world, auto& kept)
+    {
+        static_assert(sizeof(world) == sizeof(kept));
+        if (bTake)
+            std::memcpy(&kept, &world, sizeof(kept));
+        else
+            std::memcpy(&world, &kept, sizeof(kept));
+    };
+    Copy(d->m_matScene, f.afScene);
+    Copy(d->m_matHud, f.afHud);
+    Copy(d->m_matBackground, f.afBackground);
+    Copy(d->m_matScreen, f.afScreen);
+    Copy(pWorld->m_iPrevScreenState, f.iPrevScreenState);
+    Copy(pWorld->m_bPointerHeld, f.bPointerHeld);
+    Copy(pWorld->m_bCameraAnimating, f.bCameraAnimating);
+    Copy(pWorld->m_fOverscroll, f.fOverscroll);
+    Copy(pWorld->m_fCameraProgress, f.fCameraProgress);
+}
+
+// The clock, the frame timer, both generators, what reads the clock and what the frames leave for the next one as at
+// the start of every input, and no particles: what a run does then depends only on the input.
 void ResetRunState(CHiddenObjectsWorld* pWorld)
 {
     LayerSetVirtualClock(true);
@@ -223,7 +262,12 @@ void ResetRunState(CHiddenObjectsWorld* pWorld)
     ResetInertia(pWorld->m_pGameInertia);
     ResetInertia(pWorld->m_pCreditsInertia);
     if (pWorld->m_pToolbar)
+    {
+        // A press on the list that an input did not release holds the list dragged.
+        pWorld->m_pToolbar->m_bDragging = 0;
         ResetInertia(pWorld->m_pToolbar->m_pListInertia);
+    }
+    CopyFrameState(pWorld, false);
     ClearFuzzParticles(pWorld);
 }
 
@@ -237,6 +281,13 @@ void TakeBaselines(CHiddenObjectsWorld* pWorld)
             Stop("the files of level " + std::to_string(i) + " do not load");
     for (CSceneElement* pOwner : FilesOwners(pWorld))
         g_baseLoaded.push_back(pOwner ? pOwner->m_bLoaded : 0);
+    CopyFrameState(pWorld, true);
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+    {
+        CLevel* pLevel = pWorld->m_ppLevels[i];
+        const bool bHidden = pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS;
+        g_levelWobbleDone.push_back(bHidden ? static_cast<CHiddenObjectsLevel*>(pLevel)->m_bWobbleDone : 0);
+    }
     SGameData* d = pWorld->GameData();
     d->m_iMode = GAME_MODE_NORMAL;
     d->m_byProfile = 0;
@@ -368,7 +419,7 @@ void ClearFuzzParticles(CHiddenObjectsWorld* pWorld)
     if (pWorld->m_pParticules)
         pWorld->m_pParticules->Clear();
     for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
-        ForgetLevelRun(pWorld->m_ppLevels[i]);
+        ForgetLevelRun(pWorld->m_ppLevels[i], i);
 }
 
 void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClicks, size_t nClickBytes)

@@ -52,8 +52,8 @@ void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClic
 
 // Ends one input on the world: stops the process when a draw reached past a vertex array or an index store,
 // empties the memory renderer's call log, so that a long run keeps its memory, and sets the virtual clock, the frame
-// timer, the game's and the system's generators and the drags' inertia back to where every input starts, with no
-// particles.
+// timer, the game's and the system's generators, the drags and what the frames leave for the next one (transforms,
+// the camera's movement) back to where every input starts, with no particles.
 void EndFuzzInput();
 
 // The input cut at the markers into nParts parts; missing parts are empty and the last part keeps the rest.
