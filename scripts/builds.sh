@@ -1,5 +1,5 @@
-# Sourced by the test and benchmark scripts (run from the source root): the plain and the sanitizer builds, the
-# sanitizers' options, and commands and ctest under a virtual X screen.
+# Sourced by the test and benchmark scripts (run from the source root): the plain, the sanitizer and the
+# coverage-only fuzz builds, the sanitizers' options, and commands and ctest under a virtual X screen.
 # JOBS: parallel builds and tests (all cores unless the caller sets it, as on a machine shared with other builds).
 JOBS=${JOBS:-$(nproc)}
 export ALSOFT_DRIVERS=null

@@ -25,9 +25,9 @@ jobs=${FUZZ_JOBS:-$((($(nproc) + 1) / 2))}
 order_seeds="31415926 1000003 7777777"
 rm -f "$dir"/fuzz_*.failed
 
-# replay TARGET LOG [LIBFUZZER OPTION...] -- DIR...: the target run once over the inputs of the folders, under no
-# address randomisation (the same history of allocations then gives the same addresses). Ends non-zero when the
-# target does.
+# replay TARGET LOG ARGUMENT...: the target run once over the inputs that libFuzzer's arguments give (folders, or a
+# list), under no address randomisation (the same history of allocations then gives the same addresses). Ends
+# non-zero when the target does.
 replay() {
   local target=$1 log=$2
   shift 2
