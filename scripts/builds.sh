@@ -1,5 +1,5 @@
-# Sourced by the test and benchmark scripts (run from the source root): the plain and the sanitizer builds, the
-# sanitizers' options, and commands and ctest under a virtual X screen.
+# Sourced by the test and benchmark scripts (run from the source root): the plain, the sanitizer and the
+# coverage-only fuzz builds, the sanitizers' options, and commands and ctest under a virtual X screen.
 # JOBS: parallel builds and tests (all cores unless the caller sets it, as on a machine shared with other builds).
 JOBS=${JOBS:-$(nproc)}
 export ALSOFT_DRIVERS=null
@@ -22,6 +22,15 @@ build_sanitized() {
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBRANNOC_SANITIZE=ON -DBRANNOC_FUZZ=ON
   cmake --build build-asan -j "$JOBS"
+}
+
+# libFuzzer's coverage alone, without the sanitizers, optimised as the plain build, and only the fuzz targets:
+# scripts/fuzz.sh replays the corpora that the sanitizer build's runs grew in shuffled orders there, where the edges
+# are the program's own branches (the sanitizers' checks add blocks that follow the memory's layout).
+build_fuzz_coverage() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRANNOC_SANITIZE=OFF -DBRANNOC_FUZZ=ON
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
 }
 
 # intercept_tls_get_addr=0: clang 14's runtime takes the 16 bytes before a thread's dynamic TLS block for a header

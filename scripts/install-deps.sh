@@ -6,6 +6,9 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   clang libclang-rt-14-dev
+  # llvm-symbolizer (as /usr/bin/llvm-symbolizer-14, where clang 14's sanitizer runtimes look for it): the source
+  # lines of the sanitizers' reports and of libFuzzer's coverage, which scripts/fuzz.sh checks.
+  llvm-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev libx11-dev
   libsdl2-dev
   libgl1-mesa-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return 0;
     static const INT s_iPage = pWorld->m_pMenus->m_nCurrentPage;
     pServer->SetReply(pData + 1, nSize - 1);
-    SetText(d->m_szScoringUrl, GAME_PATH_UNITS, pServer->Address() + "/api/");
+    // An address that only the loopback server, as the proxy, answers: its own address holds a port that changes from
+    // run to run, and with it every request's check value.
+    SetText(d->m_szScoringUrl, GAME_PATH_UNITS, "http://scores.invalid/api/");
     SetText(d->m_szLogin, LOGIN_UNITS, "player");
     SetText(d->m_szPassword, PASSWORD_UNITS, "secret");
     SetText(d->m_szEmail, EMAIL_UNITS, "player@example.org");

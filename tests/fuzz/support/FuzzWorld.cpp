@@ -1,10 +1,12 @@
 // The fuzz targets' loaded world, input parts and in-memory pack entries.
 #include "fuzz/support/FuzzWorld.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "engine/core/ParamStatic.h"
 #include "engine/core/Random.h"
 #include "engine/core/SharedInfos.h"
+#include "engine/core/Stopwatch.h"
 #include "engine/core/TimerFactor.h"
 #include "engine/services/StringsManager.h"
 #include "frontend/Menus.h"
@@ -27,7 +30,12 @@
 #include "game/ProfileFile.h"
 #include "game/ProgressRecord.h"
 #include "game/ScreenState.h"
+#include "game/hud/InertiaPosition.h"
 #include "game/hud/Particules.h"
+#include "game/hud/Toolbar.h"
+#include "game/levels/HiddenObjectsLevel.h"
+#include "game/levels/Match3Level.h"
+#include "game/levels/ShootLevel.h"
 #include "game/scene/Level.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Seams.h"
@@ -74,6 +82,9 @@ struct SLevelRecords
     std::vector<uint8_t> state, progress;
 };
 std::vector<SLevelRecords> g_levelRecords;
+// Whether each hidden-object level's wobble has played, as its files left it: the wobble plays at the first entry
+// into a stage and is not saved.
+std::vector<BYTE> g_levelWobbleDone;
 // The levels that an input's play made current.
 std::set<int> g_playedLevels;
 // The elements whose files were loaded before the baselines (the title screens, then the levels): an input's play
@@ -81,6 +92,16 @@ std::set<int> g_playedLevels;
 std::vector<BYTE> g_baseLoaded;
 INT g_iScreenState = 0;
 INT g_iMenuPage = -1;
+// What the frames compute and leave for the next frame, as the load left it: the transforms (an input's first
+// steps use the last frame's), the screen state before the current one and the camera's movement.
+struct SFrameState
+{
+    FLOAT afScene[16], afHud[16], afBackground[16], afScreen[16];
+    INT iPrevScreenState;
+    BYTE bPointerHeld, bCameraAnimating;
+    FLOAT fOverscroll, fCameraProgress;
+};
+SFrameState g_frameState;
 
 [[noreturn]] void Stop(const std::string& strWhat)
 {
@@ -151,9 +172,86 @@ void RestoreLoadedFiles(CHiddenObjectsWorld* pWorld)
     }
 }
 
-// The clock, the frame timer and both generators as at the start of every input: what a run does then depends only
-// on the input.
-void ResetClockAndGenerators(CHiddenObjectsWorld* pWorld)
+// A drag's inertia with no drag behind it: no coasting and no samples, and its stopwatch started at the clock's
+// start. The virtual clock goes back there for each input: a stopwatch that an earlier input started later would
+// find the counter below its start.
+void ResetInertia(CInertiaPosition* pInertia)
+{
+    if (!pInertia)
+        return;
+    pInertia->Stop();
+    std::fill(std::begin(pInertia->m_samples), std::end(pInertia->m_samples), SInertiaSample{});
+    pInertia->m_bySampleCount = 0;
+    pInertia->m_vLastPosition = {0.0f, 0.0f};
+    if (pInertia->m_pStopwatch)
+        pInertia->m_pStopwatch->Start();
+}
+
+template <typename TPopup> void FreePopups(CLinkedList* pList)
+{
+    for (void* p = pList->GetFirst(); p; p = pList->RemoveCurrent())
+        delete static_cast<TPopup*>(p);
+}
+
+// What a level keeps from frame to frame outside its records, which the baselines do not put back: the handles of
+// its sparkles (their emitters went with the particles, and a handle that finds none takes other paths than no
+// handle), a hidden-object level's wobble, the mini-games' score pop-ups (whose points count when they expire) and
+// MATCH3's idle time before its sparkle.
+void ForgetLevelRun(CLevel* pLevel, DWORD dwLevel)
+{
+    if (!pLevel)
+        return;
+    if (pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS)
+    {
+        auto* pHidden = static_cast<CHiddenObjectsLevel*>(pLevel);
+        pHidden->m_bWobbleDone = g_levelWobbleDone.at(dwLevel);
+        pHidden->m_fWobble = 0.0f;
+        for (DWORD i = 0; i < pLevel->m_dwStageCount; ++i)
+        {
+            auto* pStage = static_cast<SHiddenObjectsStage*>(pLevel->GetStage(i));
+            if (pStage && pStage->pSparkleEmitters)
+                std::fill(pStage->pSparkleEmitters, pStage->pSparkleEmitters + pHidden->m_dwObjectCount,
+                          PARTICULE_NO_HANDLE);
+        }
+    }
+    else if (pLevel->m_dwType == ELEMENT_TYPE_MATCH3)
+    {
+        auto* pMatch3 = static_cast<CMatch3Level*>(pLevel);
+        pMatch3->m_hSparkle = PARTICULE_NO_HANDLE;
+        pMatch3->m_fIdleFrames = 0.0f;
+        FreePopups<SMatch3Popup>(&pMatch3->m_listPopups);
+    }
+    else if (pLevel->m_dwType == ELEMENT_TYPE_SHOOT)
+        FreePopups<SShootPopup>(&static_cast<CShootLevel*>(pLevel)->m_listPopups);
+}
+
+// The frame state from the world into g_frameState (bTake), or back.
+void CopyFrameState(CHiddenObjectsWorld* pWorld, bool bTake)
+{
+    SGameData* d = pWorld->GameData();
+    SFrameState& f = g_frameState;
+    const auto Copy = [bTake](auto& world, auto& kept)
+    {
+        static_assert(sizeof(world) == sizeof(kept));
+        if (bTake)
+            std::memcpy(&kept, &world, sizeof(kept));
+        else
+            std::memcpy(&world, &kept, sizeof(kept));
+    };
+    Copy(d->m_matScene, f.afScene);
+    Copy(d->m_matHud, f.afHud);
+    Copy(d->m_matBackground, f.afBackground);
+    Copy(d->m_matScreen, f.afScreen);
+    Copy(pWorld->m_iPrevScreenState, f.iPrevScreenState);
+    Copy(pWorld->m_bPointerHeld, f.bPointerHeld);
+    Copy(pWorld->m_bCameraAnimating, f.bCameraAnimating);
+    Copy(pWorld->m_fOverscroll, f.fOverscroll);
+    Copy(pWorld->m_fCameraProgress, f.fCameraProgress);
+}
+
+// The clock, the frame timer, both generators, what reads the clock and what the frames leave for the next one as at
+// the start of every input, and no particles: what a run does then depends only on the input.
+void ResetRunState(CHiddenObjectsWorld* pWorld)
 {
     LayerSetVirtualClock(true);
     SSharedInfos* p = pWorld->m_pSharedInfos;
@@ -161,6 +259,16 @@ void ResetClockAndGenerators(CHiddenObjectsWorld* pWorld)
         p->m_pTimerFactor->Init();
     InitRandom(p, FUZZ_RANDOM_SEED);
     SeedSystemRandom(FUZZ_RANDOM_SEED);
+    ResetInertia(pWorld->m_pGameInertia);
+    ResetInertia(pWorld->m_pCreditsInertia);
+    if (pWorld->m_pToolbar)
+    {
+        // A press on the list that an input did not release holds the list dragged.
+        pWorld->m_pToolbar->m_bDragging = 0;
+        ResetInertia(pWorld->m_pToolbar->m_pListInertia);
+    }
+    CopyFrameState(pWorld, false);
+    ClearFuzzParticles(pWorld);
 }
 
 // A game of the normal mode in profile 0, begun and saved as the world left it after its load, with every level's
@@ -173,6 +281,13 @@ void TakeBaselines(CHiddenObjectsWorld* pWorld)
             Stop("the files of level " + std::to_string(i) + " do not load");
     for (CSceneElement* pOwner : FilesOwners(pWorld))
         g_baseLoaded.push_back(pOwner ? pOwner->m_bLoaded : 0);
+    CopyFrameState(pWorld, true);
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+    {
+        CLevel* pLevel = pWorld->m_ppLevels[i];
+        const bool bHidden = pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS;
+        g_levelWobbleDone.push_back(bHidden ? static_cast<CHiddenObjectsLevel*>(pLevel)->m_bWobbleDone : 0);
+    }
     SGameData* d = pWorld->GameData();
     d->m_iMode = GAME_MODE_NORMAL;
     d->m_byProfile = 0;
@@ -235,7 +350,7 @@ CHiddenObjectsWorld* LoadWorld()
     if (pWorld->Load(nullptr, 1024, 768, 32, 0, 0, 1, 1, data.c_str(), 0xFFFF, 0xFFFF) < 0)
         Stop("the world's load failed on " + strData);
     TakeBaselines(pWorld);
-    ResetClockAndGenerators(pWorld);
+    ResetRunState(pWorld);
     return pWorld;
 }
 } // namespace
@@ -299,9 +414,12 @@ void RestoreFuzzLevel(CHiddenObjectsWorld* pWorld, int iLevel)
 
 void ClearFuzzParticles(CHiddenObjectsWorld* pWorld)
 {
-    // A level's progress read makes its sparkles: none are left for the next input.
+    // A level's progress read makes its sparkles: none are left for the next input, nor what the levels kept of
+    // them and of their play.
     if (pWorld->m_pParticules)
         pWorld->m_pParticules->Clear();
+    for (DWORD i = 0; i < pWorld->m_dwLevelCount; ++i)
+        ForgetLevelRun(pWorld->m_ppLevels[i], i);
 }
 
 void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClicks, size_t nClickBytes)
@@ -353,7 +471,7 @@ void EndFuzzInput()
     if (pEngine->m_dwOutOfRange)
         Stop("a draw reached past a vertex array or an index store");
     pEngine->m_vLog.clear();
-    ResetClockAndGenerators(pWorld);
+    ResetRunState(pWorld);
 }
 
 std::vector<std::vector<uint8_t>> SplitFuzzInput(const uint8_t* pData, size_t nSize, size_t nParts)

@@ -35,7 +35,8 @@ void RestoreFuzzGame(CHiddenObjectsWorld* pWorld, int iLoadedLevel);
 // Puts back only the state and progress records of one level as the load left them (for an input that read those
 // records and nothing else).
 void RestoreFuzzLevel(CHiddenObjectsWorld* pWorld, int iLevel);
-// Ends the particles that a level's progress read made.
+// Ends the particles that a level's progress read made, and what the levels kept of them and of their play (the
+// sparkles' handles, the mini-games' score pop-ups, MATCH3's idle time).
 void ClearFuzzParticles(CHiddenObjectsWorld* pWorld);
 
 // Shows the screen state (set at once when it is not the current one) for nFrames frames of the world's frame loop
@@ -51,7 +52,8 @@ void PlayFuzzGame(CHiddenObjectsWorld* pWorld, int nFrames, const uint8_t* pClic
 
 // Ends one input on the world: stops the process when a draw reached past a vertex array or an index store,
 // empties the memory renderer's call log, so that a long run keeps its memory, and sets the virtual clock, the frame
-// timer and the game's and the system's generators back to where every input starts.
+// timer, the game's and the system's generators, the drags and what the frames leave for the next one (transforms,
+// the camera's movement) back to where every input starts, with no particles.
 void EndFuzzInput();
 
 // The input cut at the markers into nParts parts; missing parts are empty and the last part keeps the rest.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -85,8 +86,10 @@ CLoopbackReply::~CLoopbackReply()
 
 void CLoopbackReply::SetReply(const uint8_t* pData, size_t nSize)
 {
+    // A new buffer: one refilled in place takes the paths of the size that an earlier reply left it.
+    std::vector<uint8_t> reply(pData, pData + nSize);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_vReply.assign(pData, pData + nSize);
+    m_vReply = std::move(reply);
 }
 
 void CLoopbackReply::Serve()
