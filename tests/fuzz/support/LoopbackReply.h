@@ -24,14 +24,13 @@ public:
     // The bytes of the next replies: each request is read to its blank line, answered with them, and its connection
     // closed; the client receives a short reply and the connection's end at once.
     void SetReply(const uint8_t* pData, size_t nSize);
-    // "http://127.0.0.1:PORT".
-    const std::string& Address() const { return m_strAddress; }
 
 private:
     void Serve();
 
     int m_iListen = -1;
     int m_iWake[2] = {-1, -1};
+    // "http://127.0.0.1:PORT", the proxy of every address.
     std::string m_strAddress;
     std::mutex m_mutex;
     std::vector<uint8_t> m_vReply;
