@@ -11,8 +11,8 @@ struct SChildProcess
     int fdOut = -1; // the child's standard output
 };
 
-// Starts this test executable again with BRANNOC_TEST_CHILD set to the role.
-bool StartChildProcess(const char* pszRole, SChildProcess* pChild);
+// Starts this test executable again with BRANNOC_TEST_CHILD set to the role (or, given a program, that copy of it).
+bool StartChildProcess(const char* pszRole, SChildProcess* pChild, const std::string& strProgram = "/proc/self/exe");
 // Reads the child's next line (true), or finds that the child ended (false). The time-out only ends the wait on a
 // child that hangs, long after any loaded machine would have printed the line. With a task, the wait runs it every
 // few milliseconds meanwhile (a test that serves the child's requests from its own message loop).
