@@ -151,6 +151,14 @@ int RunWindowOwnerRole()
         return 4;
     std::printf("ready\n");
     std::fflush(stdout);
+    // A game busy with a box: its message loop runs only once the box is answered.
+    if (const char* pszBox = std::getenv("OWNER_BOX_TITLE"))
+    {
+        unsetenv("BRANNOC_NONINTERACTIVE");
+        setenv("BRANNOC_NO_SDL_MESSAGEBOX", "1", 1);
+        const std::string strBox = pszBox;
+        MessageBoxW(nullptr, u"Busy", std::u16string(strBox.begin(), strBox.end()).c_str(), MB_OK);
+    }
     bool bForeground = false, bShown = false;
     // Serves requests until the test stops it (SIGTERM closes the window, which takes its socket file with it), or
     // the test process ends.

@@ -30,5 +30,6 @@ int RunChildRole(const char* pszRole, int (*pfnRole)());
 
 // Role "window-owner": owns a hidden window of class "Kivlander" titled "Kivlander - Owner" through the layer,
 // prints "ready", then "foreground" once it is brought to the front and "shown" once it is shown; it serves until
-// it is stopped (SIGTERM) or its parent ends, and then destroys its window.
+// it is stopped (SIGTERM) or its parent ends, and then destroys its window. With OWNER_BOX_TITLE set it shows a
+// GTK box of that title after "ready" and serves only once the box is answered.
 int RunWindowOwnerRole();
