@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <system_error>
 
 #include "engine/core/Log.h"
 #include "engine/core/PackerFile.h"
@@ -12,6 +14,7 @@
 #include "engine/render/3DTexture.h"
 #include "engine/render/3DTextureRaw.h"
 #include "platform/win32/Seams.h"
+#include "platform/win32/Threads.h"
 
 namespace
 {
@@ -38,11 +41,29 @@ struct CPictureQueue::SJob
 
 CPictureQueue::CPictureQueue(SSharedInfos* pSharedInfos) : m_pSharedInfos(pSharedInfos)
 {
-    // The loading thread reads the pack and uploads; the others decode. A few suffice for a start's pictures.
-    const unsigned uCores = std::max(1u, std::thread::hardware_concurrency());
+    // The loading thread reads the pack and uploads; the others decode. A few suffice for a start's pictures, and
+    // no more than the processors this process may run on.
+    const unsigned uCores = LayerUsableProcessors();
     const unsigned uWorkers = std::min(4u, uCores > 1 ? uCores - 1 : 1u);
-    for (unsigned i = 0; i < uWorkers; ++i)
-        m_workers.emplace_back(&CPictureQueue::Work, this);
+    // Under a process or thread limit a worker may not start: the ones that did decode, or with none the loading
+    // thread does (Defer then declines every picture).
+    std::string strWhy;
+    for (unsigned i = 0; i < uWorkers && strWhy.empty(); ++i)
+    {
+        try
+        {
+            m_workers.emplace_back(&CPictureQueue::Work, this);
+        }
+        catch (const std::system_error& e)
+        {
+            strWhy = e.what();
+        }
+    }
+    if (!strWhy.empty())
+        WriteLog(m_pSharedInfos->m_szLogPath, 1,
+                 u"# CPictureQueue: %u of %u decoding threads could not start (%S): the pictures are decoded %s\n",
+                 uWorkers - static_cast<unsigned>(m_workers.size()), uWorkers, strWhy.c_str(),
+                 m_workers.empty() ? u"on the loading thread" : u"by the threads that started");
     if (!g_pActive)
         g_pActive = this;
 }

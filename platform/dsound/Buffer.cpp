@@ -458,6 +458,7 @@ private:
     {
         if (!m_bPlaying)
             return false;
+        m_ctx->MixElapsed();
         m_ctx->MakeCurrent();
         ALint state = AL_STOPPED;
         alGetSourcei(m_aSources[0], AL_SOURCE_STATE, &state);

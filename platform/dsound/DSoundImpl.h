@@ -23,10 +23,16 @@ struct SDSoundContext
     DS3DLISTENER listenerDeferred;
     bool bListenerDeferred = false;
     std::vector<CDSoundBuffer*> buffers3D; // live 3D buffers, which follow the listener's roll-off factor
+    // Where OpenAL could not start its mixing thread: a loopback device, mixed on the program's thread as the
+    // clock runs (MixElapsed) and heard nowhere, so that sounds play, loop and end as on a device.
+    LPALCRENDERSAMPLESSOFT pfRenderSamples = nullptr;
+    DWORD dwMixedTick = 0;
 
     ~SDSoundContext();
     void MakeCurrent() const;
     void ApplyListener() const;
+    // A loopback device: mixes the time passed since the last call (nothing on a device that mixes itself).
+    void MixElapsed();
 };
 
 typedef std::shared_ptr<SDSoundContext> PDSoundContext;

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "platform/dsound/DSoundImpl.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Threads.h"
 
 const GUID IID_IDirectSound8 = {0x6b1e0001, 0x5a11, 0x4d50, {0x80, 0x01, 0x62, 0x72, 0x61, 0x6e, 0x6e, 0x6f}};
 const GUID IID_IDirectSoundBuffer = {0x6b1e0002, 0x5a11, 0x4d50, {0x80, 0x01, 0x62, 0x72, 0x61, 0x6e, 0x6e, 0x6f}};
@@ -29,6 +31,44 @@ void SDSoundContext::MakeCurrent() const
 {
     if (alcGetCurrentContext() != pContext)
         alcMakeContextCurrent(pContext);
+}
+
+namespace
+{
+// The loopback device's mix: what a common output takes.
+constexpr ALCint kLoopbackRate = 44100;
+// At most this much of the time passed is mixed at once; a longer wait (a box, a long load) is skipped, as a
+// device that fell behind skips.
+constexpr DWORD kMostMixedMs = 1000;
+
+// A device whose mix the program makes itself, on its own thread; null when OpenAL offers none.
+ALCdevice* OpenLoopbackDevice(LPALCRENDERSAMPLESSOFT* ppfRender)
+{
+    auto pfOpen =
+        reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    *ppfRender = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    return pfOpen && *ppfRender ? pfOpen(nullptr) : nullptr;
+}
+} // namespace
+
+void SDSoundContext::MixElapsed()
+{
+    if (!pfRenderSamples)
+        return;
+    const DWORD dwNow = GetTickCount();
+    DWORD dwMs = dwNow - dwMixedTick;
+    if (dwMs == 0)
+        return;
+    dwMixedTick = dwNow;
+    if (dwMs > kMostMixedMs)
+        dwMs = kMostMixedMs;
+    static short s_asFrames[2 * 4096];
+    for (ALCsizei nLeft = static_cast<ALCsizei>(dwMs * kLoopbackRate / 1000); nLeft > 0;)
+    {
+        const ALCsizei n = nLeft < 4096 ? nLeft : 4096;
+        pfRenderSamples(pDevice, s_asFrames, n);
+        nLeft -= n;
+    }
 }
 
 // DirectSound's frame is left-handed (z forward), OpenAL's right-handed (z backward): z changes sign.
@@ -148,7 +188,7 @@ HRESULT DirectSoundCreate8(const GUID* pcGuidDevice, IDirectSound8** ppDS8, IUnk
     if (!ctx->pDevice)
         return DSERR_NODRIVER;
     // HRTF is asked of the device; only 3D buffers go through it, the others feed the output channels directly.
-    ALCint attrs[8];
+    ALCint attrs[16];
     int n = 0;
     attrs[n++] = ALC_MONO_SOURCES;
     attrs[n++] = 512;
@@ -161,6 +201,26 @@ HRESULT DirectSoundCreate8(const GUID* pcGuidDevice, IDirectSound8** ppDS8, IUnk
     }
     attrs[n] = 0;
     ctx->pContext = alcCreateContext(ctx->pDevice, attrs);
+    // The device mixes on a thread of its own; where the system refuses one, the program mixes on its own thread.
+    if (!ctx->pContext && !LayerCanStartThread())
+    {
+        alcCloseDevice(ctx->pDevice);
+        ctx->pDevice = OpenLoopbackDevice(&ctx->pfRenderSamples);
+        if (!ctx->pDevice)
+            return DSERR_NODRIVER;
+        attrs[n++] = ALC_FORMAT_CHANNELS_SOFT;
+        attrs[n++] = ALC_STEREO_SOFT;
+        attrs[n++] = ALC_FORMAT_TYPE_SOFT;
+        attrs[n++] = ALC_SHORT_SOFT;
+        attrs[n++] = ALC_FREQUENCY;
+        attrs[n++] = kLoopbackRate;
+        attrs[n] = 0;
+        ctx->pContext = alcCreateContext(ctx->pDevice, attrs);
+        ctx->dwMixedTick = GetTickCount();
+        if (ctx->pContext)
+            LayerNoteThreadRefused("the sound device (OpenAL)",
+                                   "the sound is mixed on the program's thread and not heard");
+    }
     if (!ctx->pContext)
         return DSERR_NODRIVER;
     ctx->MakeCurrent();

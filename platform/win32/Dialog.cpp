@@ -12,6 +12,7 @@
 
 #include "platform/win32/DialogModel.h"
 #include "platform/win32/Seams.h"
+#include "platform/win32/Threads.h"
 #include "platform/win32/Utf.h"
 
 namespace
@@ -68,33 +69,44 @@ void BoxShown(SDialogBox* pBox)
 
 const SDialogHost g_host = {SendCommand, CloseBox, BoxShown};
 
-// The widget module, loaded once: beside the program first, else where the build put it. Null when it cannot be
+// The widget module, loaded once, from the program's own folder only: a folder named at build time may be missing
+// where the program runs, and whoever can make it there would have their code loaded. Null when it cannot be
 // loaded or GTK cannot open the display.
 const SDialogWidgets* Widgets()
 {
     static int s_iState = -1;
     static const SDialogWidgets* s_pWidgets = nullptr;
+    // GTK starts threads as it opens (its fonts' set-up among them) and ends the program when one is refused:
+    // without a thread to spare, boxes and dialogs go to standard error instead.
+    if (s_iState < 0 && !LayerCanStartThread())
+    {
+        LayerNoteThreadRefused("the GTK dialogs", "boxes and dialogs are written to standard error");
+        return nullptr;
+    }
     if (s_iState < 0)
     {
         s_iState = 0;
         void* pModule = nullptr;
         char szExe[4096];
         const ssize_t n = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
-        if (n > 0)
+        const std::string strExe(szExe, n > 0 ? size_t(n) : 0);
+        const size_t nSlash = strExe.find_last_of('/');
+        if (nSlash != std::string::npos)
         {
-            std::string strPath(szExe, size_t(n));
-            strPath = strPath.substr(0, strPath.find_last_of('/') + 1) + BRANNOC_DIALOG_MODULE_NAME;
+            const std::string strPath = strExe.substr(0, nSlash + 1) + BRANNOC_DIALOG_MODULE_NAME;
             pModule = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         }
-        if (!pModule)
-            pModule = dlopen(BRANNOC_DIALOG_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         PFDIALOGWIDGETS pfEntry =
             pModule ? reinterpret_cast<PFDIALOGWIDGETS>(dlsym(pModule, DIALOG_WIDGETS_ENTRY)) : nullptr;
         s_pWidgets = pfEntry ? pfEntry(&g_host) : nullptr;
         if (s_pWidgets && s_pWidgets->pfOpen())
             s_iState = 1;
         else if (!pModule)
-            std::fprintf(stderr, "dialog: cannot load %s: %s\n", BRANNOC_DIALOG_MODULE_NAME, dlerror());
+        {
+            const char* pszWhy = dlerror();
+            std::fprintf(stderr, "dialog: cannot load %s beside the program: %s\n", BRANNOC_DIALOG_MODULE_NAME,
+                         pszWhy ? pszWhy : "the program's folder is unknown");
+        }
     }
     return s_iState == 1 ? s_pWidgets : nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/win32/Internal.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/Utf.h"
 
 namespace
@@ -101,30 +103,102 @@ bool IsPrivateFolder(const std::string& strPath)
     return lstat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
-// $XDG_RUNTIME_DIR when it is the user's own, else "brannoc-UID" in the temporary folder, made when missing;
-// empty when that is not private either (another user made it first, or opened it up).
-std::string ChannelFolder()
+// Writes a note on where the channel is once per note, to standard error (the layer's log).
+void NoteChannelPlace(const std::string& strNote)
+{
+    static std::vector<std::string> s_told;
+    for (const std::string& str : s_told)
+        if (str == strNote)
+            return;
+    s_told.push_back(strNote);
+    std::fprintf(stderr, "FindWindowW: %s\n", strNote.c_str());
+}
+
+// What stands at the path, for a note: "" when it is a folder of the user's.
+std::string WhatStandsThere(const struct stat& st)
+{
+    const char* pszKind = S_ISDIR(st.st_mode)    ? "a folder"
+                          : S_ISLNK(st.st_mode)  ? "a link"
+                          : S_ISFIFO(st.st_mode) ? "a FIFO"
+                          : S_ISSOCK(st.st_mode) ? "a socket"
+                          : S_ISREG(st.st_mode)  ? "a file"
+                                                 : "a special file";
+    if (S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+        return "";
+    return std::string(pszKind) + (st.st_uid == geteuid() ? " of the user's" : " of user " + std::to_string(st.st_uid));
+}
+
+// The user's own folder at the path, made when missing (bMake), a wider mode tightened to 0700: true when it is
+// then private. The checks and the change go through one handle of the folder itself, never through a link.
+bool TakeOwnFolder(const std::string& strPath, bool bMake)
+{
+    if (bMake && mkdir(strPath.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (lstat(strPath.c_str(), &st) != 0)
+        return false;
+    const std::string strWhat = WhatStandsThere(st);
+    if (!strWhat.empty())
+    {
+        NoteChannelPlace(strPath + " is " + strWhat + ", not a folder of the user's");
+        return false;
+    }
+    const int fd = open(strPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool bPrivate = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+    if (bPrivate && (st.st_mode & 077) != 0)
+    {
+        // Made wider by the umask's absence or by hand: whatever the mode, the folder becomes the user's alone.
+        bPrivate = fchmod(fd, 0700) == 0;
+        if (bPrivate)
+            NoteChannelPlace(strPath + " was open to others: it is now the user's alone (0700)");
+    }
+    close(fd);
+    return bPrivate;
+}
+
+// The folders where the windows' channels may be, in the order a window takes them: $XDG_RUNTIME_DIR when it is
+// the user's own; else "brannoc-UID" in the temporary folder and, for when another user holds that place, a
+// folder of the user's in the user data folder. Each is the user's alone (made when bMake); empty when none is.
+std::vector<std::string> ChannelFolders(bool bMake)
 {
     const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
     if (pszRuntime && pszRuntime[0] == '/' && IsPrivateFolder(pszRuntime))
-        return pszRuntime;
+        return {pszRuntime};
+    std::vector<std::string> folders;
     const char* pszTemp = std::getenv("TMPDIR");
-    std::string strFolder = pszTemp && pszTemp[0] == '/' ? pszTemp : "/tmp";
-    while (strFolder.size() > 1 && strFolder.back() == '/')
-        strFolder.pop_back();
-    strFolder += "/brannoc-" + std::to_string(geteuid());
-    if (mkdir(strFolder.c_str(), 0700) == 0)
-        chmod(strFolder.c_str(), 0700); // whatever the umask took away
-    return IsPrivateFolder(strFolder) ? strFolder : std::string();
+    std::string strTemp = pszTemp && pszTemp[0] == '/' ? pszTemp : "/tmp";
+    while (strTemp.size() > 1 && strTemp.back() == '/')
+        strTemp.pop_back();
+    strTemp += "/brannoc-" + std::to_string(geteuid());
+    if (TakeOwnFolder(strTemp, true))
+        folders.push_back(strTemp);
+    WCHAR szData[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(u"APPDATA", szData, MAX_PATH);
+    const std::string strData = n > 0 && n < MAX_PATH ? Utf16ToUtf8(szData) : "";
+    if (!strData.empty() && strData[0] == '/')
+    {
+        const std::string strOwn = strData + (strData.back() == '/' ? "" : "/") + "brannoc-channel";
+        // Only where the usual place cannot be had is the folder made; a window that took it is looked for there
+        // even after that place came free.
+        if (TakeOwnFolder(strOwn, bMake && folders.empty()))
+        {
+            if (folders.empty())
+                NoteChannelPlace("the windows' channel is in " + strOwn);
+            folders.push_back(strOwn);
+        }
+    }
+    if (folders.empty())
+        NoteChannelPlace("no folder of the user's alone can hold the windows' channel: they go without one");
+    return folders;
 }
 
 // "brannoc-window." and the display, the scope and the folded class joined by "/", with "/", "%" and control
-// bytes written as %XX; a name too long for a socket address is replaced by its FNV-1a hash.
-std::string ChannelPath(const std::u16string& strClass)
+// bytes written as %XX; a name too long for a socket address is replaced by its FNV-1a hash. Empty when even that
+// does not fit.
+std::string ChannelPath(const std::string& strFolder, const std::u16string& strClass)
 {
-    const std::string strFolder = ChannelFolder();
-    if (strFolder.empty())
-        return "";
     // BRANNOC_INSTANCE_SCOPE (a test seam) keeps concurrent test runs from finding each other's windows.
     const char* pszScope = std::getenv("BRANNOC_INSTANCE_SCOPE");
     const std::string strName = DisplayScope() + "/" +
@@ -149,6 +223,19 @@ std::string ChannelPath(const std::u16string& strClass)
     }
     const std::string strPath = strFolder + "/" + strFile;
     return strPath.size() <= kMaxPath ? strPath : std::string();
+}
+
+// The socket files of the class, one per channel folder, in the order a window takes them.
+std::vector<std::string> ChannelPaths(const std::u16string& strClass, bool bMake)
+{
+    std::vector<std::string> paths;
+    for (const std::string& strFolder : ChannelFolders(bMake))
+    {
+        const std::string strPath = ChannelPath(strFolder, strClass);
+        if (!strPath.empty())
+            paths.push_back(strPath);
+    }
+    return paths;
 }
 
 socklen_t ToAddress(const std::string& strPath, sockaddr_un* pAddr)
@@ -251,26 +338,57 @@ bool Exchange(int fd, const std::string& strCommand, std::string* pstrReply)
     return eStep == EStep::Done;
 }
 
-bool Request(const std::u16string& strClass, const std::string& strCommand, std::string* pstrReply)
+// What a request to a window came to.
+enum class EAnswer
 {
-    const std::string strPath = ChannelPath(strClass);
-    if (strPath.empty())
-        return false;
+    None,     // no window of this user is there
+    Answered, // the window answered OK
+    Busy,     // a live process of this user holds the channel but did not answer in time (a box, a long request)
+};
+
+// Sends the request line to the window at the socket file and, unless bLeaveQueued, waits for its reply, within
+// one deadline. A connection that a live process of this user took means that its window is there, answer or not;
+// with bLeaveQueued the line is left for it to carry out when it serves its channel again.
+EAnswer Request(const std::string& strPath, const std::string& strCommand, bool bLeaveQueued, std::string* pstrReply)
+{
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return EAnswer::None;
     sockaddr_un addr;
     const socklen_t nLen = ToAddress(strPath, &addr);
-    std::string strReply;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), nLen) != 0)
+    {
+        // A full queue of connections: a window of this user (the folder is the user's alone) that has not taken
+        // its clients for a while.
+        struct stat st;
+        const bool bFull =
+            errno == EAGAIN && lstat(strPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
+        close(fd);
+        return bFull ? EAnswer::Busy : EAnswer::None;
+    }
     // A server of another user is no window: it is sent nothing.
-    const bool bOk = connect(fd, reinterpret_cast<const sockaddr*>(&addr), nLen) == 0 && PeerIsThisUser(fd) &&
-                     Exchange(fd, strCommand, &strReply);
+    if (!PeerIsThisUser(fd))
+    {
+        close(fd);
+        return EAnswer::None;
+    }
+    if (bLeaveQueued)
+    {
+        const std::string strLine = strCommand + "\n";
+        send(fd, strLine.data(), strLine.size(), MSG_NOSIGNAL);
+        close(fd);
+        return EAnswer::Busy;
+    }
+    std::string strReply;
+    const bool bExchanged = Exchange(fd, strCommand, &strReply);
     close(fd);
-    if (!bOk || strReply.compare(0, 2, "OK") != 0)
-        return false;
+    if (!bExchanged)
+        return EAnswer::Busy;
+    if (strReply.compare(0, 2, "OK") != 0)
+        return EAnswer::None;
     if (pstrReply)
         *pstrReply = strReply.size() > 3 ? strReply.substr(3) : "";
-    return true;
+    return EAnswer::Answered;
 }
 
 // ---- the serving side: from the message loop, never waiting on a client ----
@@ -384,12 +502,13 @@ bool IsStale(const std::string& strPath, const sockaddr_un& addr, socklen_t nLen
 
 std::string LayerClassSocketPath(const std::u16string& strClass)
 {
-    return ChannelPath(strClass);
+    const std::vector<std::string> paths = ChannelPaths(strClass, true);
+    return paths.empty() ? std::string() : paths.front();
 }
 
 int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass)
 {
-    const std::string strPath = ChannelPath(strClass);
+    const std::string strPath = LayerClassSocketPath(strClass);
     if (strPath.empty())
         return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -399,9 +518,12 @@ int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass)
     const socklen_t nLen = ToAddress(strPath, &addr);
     const sockaddr* pAddr = reinterpret_cast<const sockaddr*>(&addr);
     bool bBound = bind(fd, pAddr, nLen) == 0;
-    if (!bBound && errno == EADDRINUSE && IsStale(strPath, addr, nLen))
-        bBound = unlink(strPath.c_str()) == 0 && bind(fd, pAddr, nLen) == 0;
+    // A socket file that nothing answers on is left from a window that ended; what another user put there while
+    // the folder was open to others is no longer theirs to keep in a folder of the user's alone.
     struct stat st;
+    if (!bBound && errno == EADDRINUSE &&
+        (IsStale(strPath, addr, nLen) || (lstat(strPath.c_str(), &st) == 0 && st.st_uid != geteuid())))
+        bBound = unlink(strPath.c_str()) == 0 && bind(fd, pAddr, nLen) == 0;
     if (!bBound || lstat(strPath.c_str(), &st) != 0 || listen(fd, static_cast<int>(kMaxConnections)) != 0)
     {
         if (bBound)
@@ -449,30 +571,43 @@ void LayerPollClassSockets()
 
 HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle)
 {
-    std::string strTitle;
-    if (!Request(strClass, "TITLE", &strTitle))
-        return nullptr;
-    if (pszTitle && Utf8ToUtf16(strTitle) != pszTitle)
-        return nullptr;
-    const std::u16string strFolded = LayerFoldCase(strClass);
-    for (auto& p : g_remotes)
+    std::string strTitle, strPath;
+    EAnswer eAnswer = EAnswer::None;
+    for (const std::string& str : ChannelPaths(strClass, true))
     {
-        if (LayerFoldCase(p->strClass) == strFolded)
+        eAnswer = Request(str, "TITLE", false, &strTitle);
+        if (eAnswer != EAnswer::None)
         {
-            p->strTitle = Utf8ToUtf16(strTitle);
-            return reinterpret_cast<HWND>(p.get());
+            strPath = str;
+            break;
         }
     }
-    auto* p = new SLayerWindow;
-    g_remotes.emplace_back(p);
-    p->bRemote = true;
-    p->strClass = strClass;
-    p->strTitle = Utf8ToUtf16(strTitle);
-    LayerAddRemoteWindow(p);
+    // A busy window's title is not known: it is found only by its class.
+    if (eAnswer == EAnswer::None || (pszTitle && (eAnswer == EAnswer::Busy || Utf8ToUtf16(strTitle) != pszTitle)))
+        return nullptr;
+    const std::u16string strFolded = LayerFoldCase(strClass);
+    SLayerWindow* p = nullptr;
+    for (auto& pRemote : g_remotes)
+        if (LayerFoldCase(pRemote->strClass) == strFolded)
+            p = pRemote.get();
+    if (!p)
+    {
+        p = new SLayerWindow;
+        g_remotes.emplace_back(p);
+        p->bRemote = true;
+        p->strClass = strClass;
+        LayerAddRemoteWindow(p);
+    }
+    if (eAnswer == EAnswer::Answered)
+        p->strTitle = Utf8ToUtf16(strTitle);
+    p->strRemoteSocket = strPath;
+    p->bRemoteBusy = eAnswer == EAnswer::Busy;
     return reinterpret_cast<HWND>(p);
 }
 
 bool LayerSendRemote(SLayerWindow* pRemote, const std::string& strCommand, std::string* pstrReply)
 {
-    return pRemote && pRemote->bRemote && Request(pRemote->strClass, strCommand, pstrReply);
+    // A window found busy gets the request queued, carried out once its message loop runs again.
+    return pRemote && pRemote->bRemote &&
+           Request(pRemote->strRemoteSocket, strCommand, pRemote->bRemoteBusy, pstrReply) == EAnswer::Answered;
 }

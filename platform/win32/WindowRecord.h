@@ -54,6 +54,8 @@ struct SLayerWindow
     std::map<std::u16string, HANDLE> mapProps; // keys folded to lower case
     int iInstanceSocket = -1;                  // listening socket named after the class, when this window holds it
     bool bRemote = false;                      // a window of another process, reached through its class socket
+    std::string strRemoteSocket;               // remote: the socket file it was found at
+    bool bRemoteBusy = false; // remote: took a request but did not answer in time; later ones are left queued
 };
 
 // The SDL window behind a window of this process (null for other handles).

@@ -1,13 +1,16 @@
 // Window classes and windows on SDL2, properties, visibility, focus, foreground and mouse capture.
 #include <SDL.h>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/win32/Internal.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Threads.h"
 #include "platform/win32/Utf.h"
 
 // After the layer's headers, whose APIENTRY stays.
@@ -232,6 +235,16 @@ bool LayerInitVideo()
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // Mesa's software renderer draws on a thread for each processor (32 at most), and waits for ever on those
+        // that did not start; where the system would refuse some it is told to draw on the program's thread (it
+        // reads this once, as it loads).
+        const long lProcessors = sysconf(_SC_NPROCESSORS_ONLN);
+        const unsigned uDrawing = lProcessors > 32 ? 32u : lProcessors > 1 ? static_cast<unsigned>(lProcessors) : 0u;
+        if (!std::getenv("LP_NUM_THREADS") && LayerSpareThreads(uDrawing) < uDrawing)
+        {
+            setenv("LP_NUM_THREADS", "0", 0);
+            LayerNoteThreadRefused("the GL driver (Mesa's llvmpipe)", "it is told to draw on the program's thread");
+        }
         g_iVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
         if (g_iVideo)
             SDL_StartTextInput();

@@ -1,7 +1,10 @@
 // WinINet sessions and URL requests on libcurl: one easy handle per URL, pumped through a multi handle.
 #include "platform/wininet/WinINet.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/win32/Threads.h"
 #include "platform/win32/Utf.h"
 
 namespace
@@ -39,7 +43,8 @@ struct SLayerInternet
     CURL* pEasy = nullptr;
     CURLM* pMulti = nullptr;
     curl_slist* pHeaders = nullptr;
-    std::string strBody; // body bytes received and not yet read
+    curl_slist* pResolved = nullptr; // the host's addresses, where they were looked up here
+    std::string strBody;             // body bytes received and not yet read
     size_t nWanted = READ_AHEAD;
     bool bPaused = false;
     bool bDone = false;
@@ -146,6 +151,56 @@ void Pump(SLayerInternet* h)
         curl_multi_poll(h->pMulti, nullptr, 0, 50, nullptr);
 }
 
+// Runs the transfer until the final headers are in or it ended.
+void RunToHeaders(SLayerInternet* h)
+{
+    while (!h->bHeadersDone && !h->bDone)
+        Pump(h);
+}
+
+// The address's host looked up on this thread, as CURLOPT_RESOLVE takes it ("HOST:PORT:ADDRESS,..."); empty when
+// it cannot be looked up.
+std::string LookUpHere(const std::string& strUrl)
+{
+    CURLU* pUrl = curl_url();
+    char* pszHost = nullptr;
+    char* pszPort = nullptr;
+    std::string strEntry;
+    if (pUrl && curl_url_set(pUrl, CURLUPART_URL, strUrl.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(pUrl, CURLUPART_HOST, &pszHost, 0) == CURLUE_OK &&
+        curl_url_get(pUrl, CURLUPART_PORT, &pszPort, CURLU_DEFAULT_PORT) == CURLUE_OK)
+    {
+        addrinfo hints = {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* pFound = nullptr;
+        if (getaddrinfo(pszHost, pszPort, &hints, &pFound) == 0)
+        {
+            std::string strAddresses;
+            for (const addrinfo* p = pFound; p; p = p->ai_next)
+            {
+                char sz[INET6_ADDRSTRLEN] = {};
+                const void* pAddress =
+                    p->ai_family == AF_INET6
+                        ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(p->ai_addr)->sin6_addr)
+                        : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(p->ai_addr)->sin_addr);
+                if ((p->ai_family != AF_INET && p->ai_family != AF_INET6) ||
+                    !inet_ntop(p->ai_family, pAddress, sz, sizeof(sz)))
+                    continue;
+                strAddresses += (strAddresses.empty() ? "" : ",") +
+                                (p->ai_family == AF_INET6 ? "[" + std::string(sz) + "]" : std::string(sz));
+            }
+            freeaddrinfo(pFound);
+            if (!strAddresses.empty())
+                strEntry = std::string(pszHost) + ":" + pszPort + ":" + strAddresses;
+        }
+    }
+    curl_free(pszHost);
+    curl_free(pszPort);
+    curl_url_cleanup(pUrl);
+    return strEntry;
+}
+
 void FreeUrl(SLayerInternet* h)
 {
     if (h->pMulti && h->pEasy)
@@ -156,6 +211,8 @@ void FreeUrl(SLayerInternet* h)
         curl_multi_cleanup(h->pMulti);
     if (h->pHeaders)
         curl_slist_free_all(h->pHeaders);
+    if (h->pResolved)
+        curl_slist_free_all(h->pResolved);
     delete h;
 }
 
@@ -271,8 +328,26 @@ HINTERNET InternetOpenUrlW(HINTERNET hInternet, LPCWSTR lpszUrl, LPCWSTR lpszHea
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, h->pHeaders);
 
     curl_multi_add_handle(h->pMulti, e);
-    while (!h->bHeadersDone && !h->bDone)
-        Pump(h);
+    RunToHeaders(h);
+    // libcurl looks the host name up on a thread of its own; where the system refuses one, the name is looked up
+    // here and the request made again.
+    if (h->bDone && h->result == CURLE_COULDNT_RESOLVE_HOST && !LayerCanStartThread())
+    {
+        const std::string strResolved = LookUpHere(url);
+        if (!strResolved.empty())
+        {
+            LayerNoteThreadRefused("an HTTP request's name lookup (libcurl)",
+                                   "the name is looked up on the program's thread");
+            curl_multi_remove_handle(h->pMulti, e);
+            h->pResolved = curl_slist_append(nullptr, strResolved.c_str());
+            curl_easy_setopt(e, CURLOPT_RESOLVE, h->pResolved);
+            h->bDone = false;
+            h->result = CURLE_OK;
+            h->szError[0] = 0;
+            curl_multi_add_handle(h->pMulti, e);
+            RunToHeaders(h);
+        }
+    }
     if (h->bDone && h->result != CURLE_OK && !h->bHeadersDone)
     {
         FreeUrl(h);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -15,6 +16,7 @@
 #include "support/ChildProcess.h"
 #include "support/TestWorld.h"
 #include "support/MustRun.h"
+#include "support/XWindowProbe.h"
 
 static const int s_iOwnerRole = RunChildRole("window-owner", RunWindowOwnerRole);
 
@@ -231,4 +233,58 @@ TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)
     EXPECT_EQ(RunEntry(u"-again", &strError), -1);
     EXPECT_EQ(strError, kErrorBox);
     StopChildProcess(&child);
+}
+
+// A second start without arguments while the first game is busy, as when a box is up or its process stalls, ends
+// as when the window answers: no box of its own, no second game; the first window comes forward once its message
+// loop runs again.
+TEST_F(EntryTest, ASecondStartWhileTheFirstIsBusyEnds)
+{
+    const char* pszDisplay = std::getenv("DISPLAY");
+    if (!pszDisplay || !*pszDisplay || !LayerInitVideo())
+        CANNOT_RUN_TEST(NoDisplayReason());
+    const struct
+    {
+        const char* pszWhat;
+        bool bBox; // else the process is stopped
+    } kCases[] = {
+        {"a box is up", true},
+        {"its process is stopped", false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string strBox = "Busy " + std::to_string(getpid());
+        if (c.bBox)
+            setenv("OWNER_BOX_TITLE", strBox.c_str(), 1);
+        SChildProcess child;
+        const bool bStarted = StartChildProcess("window-owner", &child);
+        unsetenv("OWNER_BOX_TITLE");
+        ASSERT_TRUE(bStarted);
+        ASSERT_TRUE(WaitForChildLine(&child, "ready"));
+        if (c.bBox)
+        {
+            SXWindowState state;
+            ASSERT_TRUE(WaitForXWindow(
+                pszDisplay, strBox.c_str(), [](const SXWindowState&) { return true; }, 60000, &state))
+                << "the box was never shown";
+        }
+        else
+        {
+            ASSERT_EQ(kill(child.pid, SIGSTOP), 0);
+            int iStatus = 0;
+            ASSERT_EQ(waitpid(child.pid, &iStatus, WUNTRACED), child.pid);
+            ASSERT_TRUE(WIFSTOPPED(iStatus));
+        }
+        std::string strError;
+        EXPECT_EQ(RunEntry(u"", &strError), -1);
+        EXPECT_EQ(strError, ""); // no box: the first instance was found
+        if (c.bBox)
+            EXPECT_TRUE(AnswerXWindow(pszDisplay, strBox.c_str(), "Return"));
+        else
+            kill(child.pid, SIGCONT);
+        EXPECT_TRUE(WaitForChildLine(&child, "foreground"));
+        EXPECT_TRUE(WaitForChildLine(&child, "shown"));
+        StopChildProcess(&child);
+    }
 }

@@ -261,6 +261,7 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
     game.strLogFile = Path(strName + ".log");
     game.vEnv = vEnv;
     game.vEnv.push_back("DISPLAY=" + m_display.Name());
+    game.vCommand = m_vCommand;
     if (!WriteTextFile(game.strScript, script.Text()))
         return testing::AssertionFailure() << "cannot write " << game.strScript;
     if (!StartGame(&game))

@@ -102,6 +102,8 @@ public:
     testing::AssertionResult Play(const std::string& strName, const CScript& script,
                                   const std::string& strRenderer = "d3d8", const std::vector<std::string>& vEnv = {},
                                   const std::function<void(pid_t)>& fnWhileRunning = {});
+    // The run's plays start the program under this command (setpriv, prlimit).
+    void RunUnder(const std::vector<std::string>& vCommand) { m_vCommand = vCommand; }
     // Log lines holding the text are no faults in this run's plays (a test that makes a fault on purpose).
     void AllowLogLines(const std::string& strPart) { m_vAllowedLines.push_back(strPart); }
     // Waits until the file NAME of the run's folder has been written and closed (a snap, say); false when the
@@ -122,6 +124,7 @@ private:
     std::string m_strFolder;
     std::string m_strDataFolder;
     std::vector<std::string> m_vAllowedLines;
+    std::vector<std::string> m_vCommand;
     // Every run has an X server of its own: the game pauses when its window loses the input focus, which programs
     // of other tests on a shared display would take.
     CPrivateDisplay m_display;

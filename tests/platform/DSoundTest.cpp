@@ -2,9 +2,16 @@
 #include "platform/dsound/DSound.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+
+#include "platform/win32/Seams.h"
+#include "support/ThreadLimit.h"
 
 namespace
 {
@@ -262,4 +269,58 @@ TEST_F(DSound, LostBufferRefusesUntilRestored)
     EXPECT_EQ(dwStatus, 0u);
     EXPECT_EQ(p->Play(0, 0, 0), DS_OK);
     p->Release();
+}
+
+// Where OpenAL cannot start its mixing thread (a process limit) the device still opens: it is mixed on the
+// program's thread as the clock runs, so a buffer plays, moves on and ends as on a device. In a child process held
+// to no spare thread, on the virtual clock.
+TEST(DSoundShortOfThreads, TheDeviceIsMixedAsTheClockRuns)
+{
+    std::string strOutput;
+    const int iStatus = RunForked(
+        []
+        {
+            const std::string strWhyNot = LimitThreads(0);
+            if (!strWhyNot.empty())
+            {
+                std::printf("%s\n", strWhyNot.c_str());
+                return 2;
+            }
+            LayerSetVirtualClock(true);
+            IDirectSound8* pDS = nullptr;
+            if (DirectSoundCreate8(nullptr, &pDS, nullptr) != DS_OK ||
+                pDS->SetCooperativeLevel(nullptr, DSSCL_PRIORITY) != DS_OK)
+                return 3;
+            WAVEFORMATEX f = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+            DSBUFFERDESC d = {};
+            d.dwSize = sizeof(d);
+            d.dwFlags = DSBCAPS_CTRLVOLUME;
+            d.dwBufferBytes = 8820; // 100 ms
+            d.lpwfxFormat = &f;
+            IDirectSoundBuffer* p = nullptr;
+            if (pDS->CreateSoundBuffer(&d, &p, nullptr) != DS_OK || p->Play(0, 0, 0) != DS_OK)
+                return 4;
+            DWORD dwStatus = 0, dwPlay = 0;
+            LayerAdvanceVirtualClock(50000);
+            p->GetStatus(&dwStatus);
+            p->GetCurrentPosition(&dwPlay, nullptr);
+            std::printf("after 50 ms: status %u, position %u\n", unsigned(dwStatus), unsigned(dwPlay));
+            LayerAdvanceVirtualClock(100000);
+            p->GetStatus(&dwStatus);
+            std::printf("after 150 ms: status %u\n", unsigned(dwStatus));
+            p->Release();
+            pDS->Release();
+            return 0;
+        },
+        &strOutput);
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "status " << iStatus << "\n" << strOutput;
+    // Mixed in blocks of the device's: about half the buffer, a block either way.
+    const size_t nAt = strOutput.find("after 50 ms: status 1, position ");
+    ASSERT_NE(nAt, std::string::npos) << strOutput;
+    const unsigned uPlay = unsigned(std::strtoul(strOutput.c_str() + nAt + 32, nullptr, 10));
+    EXPECT_GT(uPlay, 2000u) << strOutput;
+    EXPECT_LT(uPlay, 7000u) << strOutput;
+    EXPECT_NE(strOutput.find("after 150 ms: status 0\n"), std::string::npos) << strOutput;
+    EXPECT_NE(strOutput.find("threads: the sound device (OpenAL) could not start a thread"), std::string::npos)
+        << strOutput;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <clocale>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "support/ChildProcess.h"
 #include "support/MustRun.h"
+#include "support/PrivateDisplay.h"
+#include "support/ThreadLimit.h"
 #include "support/XWindowProbe.h"
 
 TEST(MessageBox, NonInteractiveWritesCaptionAndTextAndTakesTheDefault)
@@ -38,8 +41,9 @@ TEST(MessageBox, NonInteractiveWritesCaptionAndTextAndTakesTheDefault)
 
 namespace
 {
-// Shows an interactive box of type BOX_TYPE titled BOX_TITLE with SDL's box ruled out, and prints its answer and
-// the process's locale after it (the environment naming another).
+// Shows an interactive box of type BOX_TYPE titled BOX_TITLE with SDL's box ruled out (with BOX_NO_SPARE_THREAD,
+// held to no spare thread), and prints its answer and the process's locale after it (the environment naming
+// another).
 int RunInteractiveBoxRole()
 {
     unsetenv("BRANNOC_NONINTERACTIVE");
@@ -49,6 +53,15 @@ int RunInteractiveBoxRole()
     const char* pszTitle = std::getenv("BOX_TITLE");
     if (!pszType || !pszTitle)
         return 1;
+    if (std::getenv("BOX_NO_SPARE_THREAD"))
+    {
+        const std::string strWhyNot = LimitThreads(0);
+        if (!strWhyNot.empty())
+        {
+            std::printf("cannot limit the threads: %s\n", strWhyNot.c_str());
+            return 1;
+        }
+    }
     std::u16string strTitle(pszTitle, pszTitle + std::string(pszTitle).size());
     const int iAnswer = MessageBoxW(nullptr, u"Save the game?", strTitle.c_str(), UINT(std::atoi(pszType)));
     std::printf("answer %d\nlocale %s\n", iAnswer, setlocale(LC_ALL, nullptr));
@@ -98,4 +111,63 @@ TEST(MessageBox, WithoutSdlsBoxGtksIsShownAndAnswered)
     }
     unsetenv("BOX_TYPE");
     unsetenv("BOX_TITLE");
+}
+
+// Where GTK's box cannot be had, the box is written to standard error and takes its default answer: GTK's module
+// is taken from the program's own folder only (a copy of the program with no module beside it shows no GTK box),
+// and GTK, which ends the program when it cannot start its threads, is not started without a thread to spare. The
+// boxes go to an X server of the test's own, which a process of another user may reach too.
+TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
+{
+    CPrivateDisplay display;
+    if (!display.Start(640, 480))
+        CANNOT_RUN_TEST("Xvfb did not start");
+    const char* pszTemp = std::getenv("TMPDIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(pszTemp && *pszTemp ? pszTemp : "/tmp") / ("brannoc-box-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path copy = folder / "program";
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::error_code error;
+    std::filesystem::create_hard_link(self, copy, error);
+    if (error)
+        std::filesystem::copy_file(self, copy, error);
+    ASSERT_FALSE(error) << error.message();
+    const struct
+    {
+        const char* pszWhat;
+        std::string strProgram;
+        bool bNoSpareThread;
+    } kCases[] = {
+        {"a copy of the program without the module beside it", copy.string(), false},
+        {"no thread to spare", "/proc/self/exe", true},
+    };
+    const std::string strOldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string strTitle = "Box " + std::to_string(getpid()) + " " + c.pszWhat;
+        setenv("BOX_TYPE", std::to_string(MB_YESNO | MB_DEFBUTTON2).c_str(), 1);
+        setenv("BOX_TITLE", strTitle.c_str(), 1);
+        if (c.bNoSpareThread)
+            setenv("BOX_NO_SPARE_THREAD", "1", 1);
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        SChildProcess child;
+        const bool bStarted = StartChildProcess("interactive-box", &child, c.strProgram);
+        setenv("DISPLAY", strOldDisplay.c_str(), 1);
+        unsetenv("BOX_NO_SPARE_THREAD");
+        ASSERT_TRUE(bStarted);
+        std::string strLine;
+        // The answer comes at once; a box shown instead waits for one.
+        const bool bAnswered = ReadChildLine(&child, &strLine, 60000);
+        EXPECT_TRUE(bAnswered) << "the child ended or waited without answering";
+        if (bAnswered)
+            EXPECT_EQ(strLine, "answer " + std::to_string(IDNO));
+        else
+            EXPECT_FALSE(AnswerXWindow(display.Name().c_str(), strTitle.c_str(), "Return")) << "GTK's box was shown";
+        StopChildProcess(&child);
+    }
+    unsetenv("BOX_TYPE");
+    unsetenv("BOX_TITLE");
+    std::filesystem::remove_all(folder);
 }

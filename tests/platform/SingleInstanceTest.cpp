@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 #include "support/MustRun.h"
+#include "support/ThreadLimit.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <grp.h>
+#include <memory>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <poll.h>
@@ -606,88 +608,164 @@ TEST(SingleInstance, HeldConnectionsAreFewAndShortLived)
     EXPECT_EQ(Exchange(strPath, {"TITLE\n"}), "OK Kivlander - Mine");
 }
 
-// A second start asks with one bounded wait: a window that sends its reply a byte at a time, and never ends it,
-// is no window long before it gives up.
-TEST(SingleInstance, AWindowThatNeverEndsItsReplyIsNoWindow)
+// A process of this user that holds the class's socket is its window, whether it answers in time or not (a box is
+// up, a request runs): one that takes the connection and never ends its reply, one that never takes its
+// connections, one whose queue of connections is full. A second start asks with one bounded wait; a busy window
+// is found by its class alone, and what is asked of it afterwards is left queued for it, without a wait.
+TEST(SingleInstance, ABusyWindowIsFoundWithinTheBoundedWait)
 {
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
-    const int fdListen = BindAt(strPath);
-    ASSERT_GE(fdListen, 0);
-    ASSERT_EQ(listen(fdListen, 8), 0);
-    CTrickle server([&] { return accept(fdListen, nullptr, nullptr); }, "", 'O', std::chrono::seconds(20));
-    EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
-    shutdown(fdListen, SHUT_RDWR); // a request that never came no longer holds the server in accept
-    EXPECT_FALSE(server.Stop()) << "the request outwaited the window";
-    close(fdListen);
-    unlink(strPath.c_str());
+    const struct
+    {
+        const char* pszWhat;
+        int iBacklog;
+        bool bTrickle;    // a server that takes the connection and sends a byte now and then
+        bool bQueueFull;  // one connection fills the queue first
+        bool bTakesLater; // the request left for it is read once it takes its connections
+    } kCases[] = {
+        {"it takes the connection and never ends its reply", 8, true, false, false},
+        {"it never takes its connections", 8, false, false, true},
+        {"its queue of connections is full", 0, false, true, false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const int fdListen = BindAt(strPath);
+        ASSERT_GE(fdListen, 0);
+        ASSERT_EQ(listen(fdListen, c.iBacklog), 0);
+        const int fdFilling = c.bQueueFull ? Connect(strPath) : -1;
+        std::unique_ptr<CTrickle> server;
+        if (c.bTrickle)
+            server = std::make_unique<CTrickle>([&] { return accept(fdListen, nullptr, nullptr); }, "", 'O',
+                                                std::chrono::seconds(20));
+        const HWND hBusy = FindWindowW(u"Kivlander", nullptr);
+        EXPECT_NE(hBusy, nullptr);
+        if (server)
+        {
+            EXPECT_EQ(FindWindowW(u"Kivlander", u"Kivlander - Owner"), nullptr) << "a busy window's title is unknown";
+            shutdown(fdListen, SHUT_RDWR); // a request that never came no longer holds the server in accept
+            EXPECT_FALSE(server->Stop()) << "the request outwaited the window";
+        }
+        // Left queued: the call returns at once, and the window reads the request once it takes its connections.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(SetForegroundWindow(hBusy));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (c.bTakesLater)
+        {
+            // The connection of the look, given up, then the one left with its request.
+            std::vector<std::string> lines;
+            for (int i = 0; i < 2; ++i)
+            {
+                // Both are queued already: the bound only ends the wait where nothing was.
+                pollfd p = {fdListen, POLLIN, 0};
+                if (poll(&p, 1, 10000) != 1)
+                    break;
+                const int fd = accept(fdListen, nullptr, nullptr);
+                ASSERT_GE(fd, 0);
+                std::string strLine;
+                char ch;
+                while (read(fd, &ch, 1) == 1 && ch != '\n')
+                    strLine += ch;
+                lines.push_back(strLine);
+                close(fd);
+            }
+            EXPECT_EQ(lines, (std::vector<std::string>{"TITLE", "FOREGROUND"}));
+        }
+        if (fdFilling >= 0)
+            close(fdFilling);
+        close(fdListen);
+        unlink(strPath.c_str());
+    }
 }
 
-// The socket file lies in $XDG_RUNTIME_DIR when that is the user's alone, else in a folder of the user's that is
-// made private, and nowhere when that folder is not private.
+// The socket file lies in $XDG_RUNTIME_DIR when that is the user's alone, else in a folder of the user's in the
+// temporary folder, made or tightened to be the user's alone; where another user holds that place (a folder, a
+// file, a FIFO, a link), in a folder of the user's in the user data folder, and the log (standard error) says so.
 TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
 {
     char szTemplate[] = "/tmp/brannoc-channel-XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);
     const std::string strDir = szTemplate;
-    const std::string strPrivate = strDir + "/run", strOpen = strDir + "/open";
-    ASSERT_EQ(mkdir(strPrivate.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(strOpen.c_str(), 0700), 0);
+    const std::string strPrivate = strDir + "/run", strOpen = strDir + "/open", strData = strDir + "/data";
+    for (const std::string& str : {strPrivate, strOpen, strData})
+        ASSERT_EQ(mkdir(str.c_str(), 0700), 0);
     ASSERT_EQ(chmod(strOpen.c_str(), 0755), 0);
     const std::string strOwnFolder = strDir + "/brannoc-" + std::to_string(geteuid());
-    uid_t uidOther;
-    gid_t gidOther;
-    OtherUser(&uidOther, &gidOther);
+    const std::string strFallback = strData + "/brannoc-channel";
+    const uid_t uidOther = UnusedUid();
     const struct
     {
         const char* pszWhat;
         const char* pszRuntime;
-        mode_t modeOwnFolder; // 0: none there
-        bool bOtherOwner;
-        bool bLink;            // the own folder's name is a link to a private folder of the user's
-        std::string strFolder; // where the socket file is, empty for nowhere
+        std::function<bool()> make; // what stands where the own folder goes; null for nothing
+        bool bOtherUser;            // made another user's (chown, lchown): as root only
+        std::string strFolder;      // where the socket file is
+        std::string strNote;        // a line of the log, empty for none
     } kCases[] = {
-        {"the runtime folder", strPrivate.c_str(), 0, false, false, strPrivate},
-        {"no runtime folder", nullptr, 0, false, false, strOwnFolder},
-        {"a runtime folder that others may enter", strOpen.c_str(), 0, false, false, strOwnFolder},
-        {"an own folder made before", nullptr, 0700, false, false, strOwnFolder},
-        {"an own folder that others may read", nullptr, 0750, false, false, ""},
-        {"an own folder of another user", nullptr, 0700, true, false, ""},
-        {"a link where the own folder goes", nullptr, 0, false, true, ""},
+        {"the runtime folder", strPrivate.c_str(), nullptr, false, strPrivate, ""},
+        {"no runtime folder", nullptr, nullptr, false, strOwnFolder, ""},
+        {"a runtime folder that others may enter", strOpen.c_str(), nullptr, false, strOwnFolder, ""},
+        {"an own folder made before", nullptr, [&] { return mkdir(strOwnFolder.c_str(), 0700) == 0; }, false,
+         strOwnFolder, ""},
+        {"an own folder that others may read", nullptr,
+         [&] { return mkdir(strOwnFolder.c_str(), 0700) == 0 && chmod(strOwnFolder.c_str(), 0755) == 0; }, false,
+         strOwnFolder, strOwnFolder + " was open to others: it is now the user's alone (0700)"},
+        {"a link of the user's where the own folder goes", nullptr,
+         [&] { return symlink(strPrivate.c_str(), strOwnFolder.c_str()) == 0; }, false, strFallback,
+         strOwnFolder + " is a link of the user's, not a folder of the user's"},
+        // Another user's: as root only.
+        {"a folder of another user", nullptr, [&] { return mkdir(strOwnFolder.c_str(), 0700) == 0; }, true, strFallback,
+         strOwnFolder + " is a folder of user " + std::to_string(uidOther) + ", not a folder of the user's"},
+        {"a file of another user", nullptr,
+         [&]
+         {
+             FILE* pFile = std::fopen(strOwnFolder.c_str(), "w");
+             return pFile && std::fclose(pFile) == 0;
+         },
+         true, strFallback,
+         strOwnFolder + " is a file of user " + std::to_string(uidOther) + ", not a folder of the user's"},
+        {"a FIFO of another user", nullptr, [&] { return mkfifo(strOwnFolder.c_str(), 0600) == 0; }, true, strFallback,
+         strOwnFolder + " is a FIFO of user " + std::to_string(uidOther) + ", not a folder of the user's"},
+        {"a link of another user", nullptr, [&] { return symlink(strPrivate.c_str(), strOwnFolder.c_str()) == 0; },
+         true, strFallback,
+         strOwnFolder + " is a link of user " + std::to_string(uidOther) + ", not a folder of the user's"},
     };
     CScopedEnv temp("TMPDIR", strDir.c_str());
+    CScopedEnv data("APPDATA", strData.c_str());
+    std::string strLog;
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.pszWhat);
-        if (c.bOtherOwner && geteuid() != 0)
+        if (c.bOtherUser && geteuid() != 0)
+            CANNOT_RUN_TEST("files of another user can only be made as root (chown)");
+        std::system(("rm -rf '" + strOwnFolder + "' '" + strFallback + "'").c_str());
+        if (c.make)
         {
-            std::printf("skipped case \"%s\": a folder of another user can only be made as root\n", c.pszWhat);
-            continue;
-        }
-        unlink(strOwnFolder.c_str());
-        rmdir(strOwnFolder.c_str());
-        if (c.bLink)
-        {
-            ASSERT_EQ(symlink(strPrivate.c_str(), strOwnFolder.c_str()), 0);
-        }
-        if (c.modeOwnFolder)
-        {
-            ASSERT_EQ(mkdir(strOwnFolder.c_str(), 0700), 0);
-            ASSERT_EQ(chmod(strOwnFolder.c_str(), c.modeOwnFolder), 0);
-            if (c.bOtherOwner)
+            ASSERT_TRUE(c.make());
+            if (c.bOtherUser)
             {
-                ASSERT_EQ(chown(strOwnFolder.c_str(), uidOther, gidOther), 0);
+                ASSERT_EQ(lchown(strOwnFolder.c_str(), uidOther, uidOther), 0);
             }
         }
         CScopedEnv runtime("XDG_RUNTIME_DIR", c.pszRuntime);
+        testing::internal::CaptureStderr();
         const std::string strPath = LayerClassSocketPath(u"Kivlander");
+        const std::string strCaseLog = testing::internal::GetCapturedStderr();
+        strLog += strCaseLog;
         EXPECT_EQ(strPath.substr(0, strPath.rfind('/')), c.strFolder);
-        if (c.strFolder == strOwnFolder)
+        struct stat st;
+        ASSERT_EQ(lstat(c.strFolder.c_str(), &st), 0);
+        if (c.strFolder != strPrivate)
         {
-            struct stat st;
-            ASSERT_EQ(lstat(strOwnFolder.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0700u);
         }
+        if (!c.strNote.empty())
+        {
+            EXPECT_NE(strCaseLog.find("FindWindowW: " + c.strNote + "\n"), std::string::npos) << strCaseLog;
+        }
     }
+    EXPECT_NE(strLog.find("FindWindowW: the windows' channel is in " + strFallback + "\n"), std::string::npos)
+        << strLog;
     // Where the name would not fit a socket address it is shortened, and stays one name.
     const std::string strDeep = strDir + "/" + std::string(30, 'd');
     ASSERT_EQ(mkdir(strDeep.c_str(), 0700), 0);
@@ -698,5 +776,50 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
     EXPECT_EQ(strPath.substr(0, strPath.rfind('/')), strDeep + "/brannoc-" + std::to_string(geteuid()));
     EXPECT_EQ(LayerClassSocketPath(u"KIVLANDER"), strPath);
     EXPECT_NE(LayerClassSocketPath(u"Other"), strPath);
+    std::system(("rm -rf '" + strDir + "'").c_str());
+}
+
+// Where another user holds the usual place, both ends use the other: a second start finds the window there, also
+// once the usual place has come free; and what another user left in the user's own folder while it was open to
+// others makes way for the window's socket file.
+TEST(SingleInstance, BothEndsFindTheChannelWhereAnotherUserTookItsPlace)
+{
+    if (geteuid() != 0)
+        CANNOT_RUN_TEST("files of another user can only be made as root (chown)");
+    if (!LayerInitVideo())
+        CANNOT_RUN_TEST(NoDisplayReason());
+    char szTemplate[] = "/tmp/brannoc-taken-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strDir = szTemplate, strData = strDir + "/data";
+    const std::string strOwnFolder = strDir + "/brannoc-" + std::to_string(geteuid());
+    ASSERT_EQ(mkdir(strData.c_str(), 0700), 0);
+    const uid_t uidOther = UnusedUid();
+    CScopedEnv temp("TMPDIR", strDir.c_str());
+    CScopedEnv data("APPDATA", strData.c_str());
+    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+
+    ASSERT_EQ(mkdir(strOwnFolder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(strOwnFolder.c_str(), uidOther, uidOther), 0);
+    SChildProcess child;
+    ASSERT_TRUE(StartChildProcess("window-owner", &child));
+    ASSERT_TRUE(WaitForChildLine(&child, "ready"));
+    EXPECT_NE(FindWindowW(u"Kivlander", nullptr), nullptr);
+    ASSERT_EQ(rmdir(strOwnFolder.c_str()), 0);
+    EXPECT_NE(FindWindowW(u"Kivlander", u"Kivlander - Owner"), nullptr) << "not looked for where it is";
+    StopChildProcess(&child);
+
+    // The own folder (which the look made again), open to all, where another user left a file at the socket's
+    // name; then made the user's alone.
+    ASSERT_EQ(chmod(strOwnFolder.c_str(), 0777), 0);
+    const std::string strPath = LayerClassSocketPath(u"Kivlander");
+    ASSERT_EQ(strPath.substr(0, strPath.rfind('/')), strOwnFolder);
+    FILE* pFile = std::fopen(strPath.c_str(), "w");
+    ASSERT_TRUE(pFile && std::fclose(pFile) == 0);
+    ASSERT_EQ(chown(strPath.c_str(), uidOther, uidOther), 0);
+    {
+        COwnWindow own;
+        ASSERT_NE(own.Handle(), nullptr);
+        EXPECT_EQ(Exchange(strPath, {"TITLE\n"}), "OK Kivlander - Mine");
+    }
     std::system(("rm -rf '" + strDir + "'").c_str());
 }

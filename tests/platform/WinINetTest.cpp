@@ -1,15 +1,22 @@
 // WinINet on libcurl against the loopback test server: gathering, escaping, redirects, status, headers, failures.
 #include "platform/wininet/WinINet.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <string>
 
 #include "platform/win32/Utf.h"
 #include "support/HttpStub.h"
+#include "support/MustRun.h"
+#include "support/ThreadLimit.h"
 
 namespace
 {
@@ -119,4 +126,42 @@ TEST(WinINet, UnreachableAndSilentServersFail)
         ADD_FAILURE() << "the request to a silent server did not end";
     unsetenv("BRANNOC_HTTP_TIMEOUT_MS");
     InternetCloseHandle(hNet);
+}
+
+// libcurl looks a host name up on a thread of its own; where none can start (a process limit), the name is looked
+// up on the caller's thread and the request still made. In a child process held to no spare thread, through a name
+// of this host (curl resolves "localhost" without a thread).
+TEST(WinINet, ShortOfThreadsAHostNameIsLookedUpOnTheCallersThread)
+{
+    char szHost[256] = {};
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pFound = nullptr;
+    const bool bLoopback = gethostname(szHost, sizeof(szHost) - 1) == 0 &&
+                           getaddrinfo(szHost, nullptr, &hints, &pFound) == 0 &&
+                           reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr.s_addr == htonl(0x7F000001);
+    if (pFound)
+        freeaddrinfo(pFound);
+    if (!bLoopback)
+        CANNOT_RUN_TEST(std::string("the host's name \"") + szHost + "\" is not 127.0.0.1");
+    CHttpStub stub;
+    ASSERT_TRUE(stub.IsRunning());
+    const std::string strUrl = "http://" + std::string(szHost) + ":" + std::to_string(stub.Port()) + "/agent";
+    std::string strOutput;
+    const int iStatus = RunForked(
+        [&]
+        {
+            const std::string strWhyNot = LimitThreads(0);
+            if (!strWhyNot.empty())
+            {
+                std::printf("%s\n", strWhyNot.c_str());
+                return 2;
+            }
+            std::printf("body \"%s\"\n", Fetch(strUrl).body.c_str());
+            return 0;
+        },
+        &strOutput);
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "status " << iStatus << "\n" << strOutput;
+    EXPECT_NE(strOutput.find("body \"WebForm 1\"\n"), std::string::npos) << strOutput;
 }

@@ -30,7 +30,7 @@ struct SInstanceScope
 } g_instanceScope;
 } // namespace
 
-bool StartChildProcess(const char* pszRole, SChildProcess* pChild)
+bool StartChildProcess(const char* pszRole, SChildProcess* pChild, const std::string& strProgram)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -49,10 +49,10 @@ bool StartChildProcess(const char* pszRole, SChildProcess* pChild)
     }
     env.push_back(strRole.data());
     env.push_back(nullptr);
-    char szExe[] = "/proc/self/exe";
-    char* argv[] = {szExe, nullptr};
+    std::string strExe = strProgram;
+    char* argv[] = {strExe.data(), nullptr};
     pid_t pid = -1;
-    const int r = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data());
+    const int r = posix_spawn(&pid, strExe.c_str(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (r != 0)
@@ -151,6 +151,14 @@ int RunWindowOwnerRole()
         return 4;
     std::printf("ready\n");
     std::fflush(stdout);
+    // A game busy with a box: its message loop runs only once the box is answered.
+    if (const char* pszBox = std::getenv("OWNER_BOX_TITLE"))
+    {
+        unsetenv("BRANNOC_NONINTERACTIVE");
+        setenv("BRANNOC_NO_SDL_MESSAGEBOX", "1", 1);
+        const std::string strBox = pszBox;
+        MessageBoxW(nullptr, u"Busy", std::u16string(strBox.begin(), strBox.end()).c_str(), MB_OK);
+    }
     bool bForeground = false, bShown = false;
     // Serves requests until the test stops it (SIGTERM closes the window, which takes its socket file with it), or
     // the test process ends.

@@ -11,8 +11,8 @@ struct SChildProcess
     int fdOut = -1; // the child's standard output
 };
 
-// Starts this test executable again with BRANNOC_TEST_CHILD set to the role.
-bool StartChildProcess(const char* pszRole, SChildProcess* pChild);
+// Starts this test executable again with BRANNOC_TEST_CHILD set to the role (or, given a program, that copy of it).
+bool StartChildProcess(const char* pszRole, SChildProcess* pChild, const std::string& strProgram = "/proc/self/exe");
 // Reads the child's next line (true), or finds that the child ended (false). The time-out only ends the wait on a
 // child that hangs, long after any loaded machine would have printed the line. With a task, the wait runs it every
 // few milliseconds meanwhile (a test that serves the child's requests from its own message loop).
@@ -30,5 +30,6 @@ int RunChildRole(const char* pszRole, int (*pfnRole)());
 
 // Role "window-owner": owns a hidden window of class "Kivlander" titled "Kivlander - Owner" through the layer,
 // prints "ready", then "foreground" once it is brought to the front and "shown" once it is shown; it serves until
-// it is stopped (SIGTERM) or its parent ends, and then destroys its window.
+// it is stopped (SIGTERM) or its parent ends, and then destroys its window. With OWNER_BOX_TITLE set it shows a
+// GTK box of that title after "ready" and serves only once the box is answered.
 int RunWindowOwnerRole();

@@ -100,10 +100,14 @@ bool StartGame(SGameProcess* pGame)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, pGame->strWorkDir.c_str());
-    std::string strProgram = BuildProgramPath();
-    char szArgument[] = "x";
-    char* argv[] = {strProgram.data(), szArgument, nullptr};
-    const int r = posix_spawn(&pGame->pid, strProgram.c_str(), &actions, nullptr, argv, env.data());
+    std::vector<std::string> vArguments = pGame->vCommand;
+    vArguments.push_back(BuildProgramPath());
+    vArguments.push_back("x");
+    std::vector<char*> argv;
+    for (std::string& str : vArguments)
+        argv.push_back(str.data());
+    argv.push_back(nullptr);
+    const int r = posix_spawnp(&pGame->pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (r != 0)
         pGame->pid = -1;

@@ -10,13 +10,14 @@
 
 struct SGameProcess
 {
-    std::string strWorkDir;           // the working folder: holds "Data_full_Win32" and "user" (APPDATA)
-    std::string strRenderer = "d3d8"; // BRANNOC_RENDERER
-    std::string strScript;            // BRANNOC_EVENT_SCRIPT, empty for none
-    bool bVirtualClock = true;        // BRANNOC_VIRTUAL_CLOCK=1
-    bool bLogAll = true;              // BRANNOC_LOG_ALL=1
-    std::vector<std::string> vEnv;    // further NAME=VALUE settings
-    std::string strLogFile;           // standard error; empty: WORKDIR/stderr.txt
+    std::string strWorkDir;            // the working folder: holds "Data_full_Win32" and "user" (APPDATA)
+    std::string strRenderer = "d3d8";  // BRANNOC_RENDERER
+    std::string strScript;             // BRANNOC_EVENT_SCRIPT, empty for none
+    bool bVirtualClock = true;         // BRANNOC_VIRTUAL_CLOCK=1
+    bool bLogAll = true;               // BRANNOC_LOG_ALL=1
+    std::vector<std::string> vEnv;     // further NAME=VALUE settings
+    std::string strLogFile;            // standard error; empty: WORKDIR/stderr.txt
+    std::vector<std::string> vCommand; // a command the program runs under (setpriv, prlimit), empty for none
     pid_t pid = -1;
 };
 

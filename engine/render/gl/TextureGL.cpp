@@ -177,8 +177,12 @@ HRESULT C3DTextureGL::CreateFromPixels(WORD wWidth, WORD wHeight, BYTE byDepth, 
 
 void C3DTextureGL::Apply(DWORD dwRenderFlags, DWORD dwStage)
 {
-    UploadPending();
     CGLStateFilter& gl = GLStateOf(m_pSharedInfos);
+    // The stage's unit first: a picture taken to GL at its first use is bound where it is made, and would
+    // otherwise take the place of the previous stage's texture on that stage's unit.
+    if (RendererDataGL(m_pSharedInfos)->m_bMultitexture)
+        gl.ActiveTexture(GL_TEXTURE0_ARB + dwStage);
+    UploadPending();
     const SSharedInfos* pInfos = m_pSharedInfos;
     const DWORD f = m_dwFilterFlags;
     if (pInfos->m_bAlpha[0] && (dwRenderFlags & OBJECT_RENDER_ALPHA) && (f & TEXTURE_FILTER_ALPHA))
@@ -192,8 +196,6 @@ void C3DTextureGL::Apply(DWORD dwRenderFlags, DWORD dwStage)
         gl.Disable(GL_ALPHA_TEST);
     }
     gl.BlendFunc(GL_SRC_ALPHA, (f & TEXTURE_FILTER_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-    if (RendererDataGL(m_pSharedInfos)->m_bMultitexture)
-        gl.ActiveTexture(GL_TEXTURE0_ARB + dwStage);
     gl.Enable(GL_TEXTURE_2D);
     gl.BindTexture(m_uTextureId);
     gl.Disable(GL_TEXTURE_GEN_S);

@@ -3,6 +3,8 @@
 // end of the load.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "engine/render/PictureQueue.h"
 #include "support/ImageFixtures.h"
 #include "support/MemoryEngine.h"
+#include "support/MustRun.h"
+#include "support/ThreadLimit.h"
 #include "platform/win32/Utf.h"
 
 namespace
@@ -216,4 +220,112 @@ TEST_F(PictureQueueTest, WhatTheHeaderCannotTellIsDecodedAtOnceAndABrokenPicture
     EXPECT_EQ(pKept->m_vPixels.size(), 16u * 16u * 4u);
     for (C3DTextureMemory* pTexture : {pWide, pBroken, pKept})
         m_renderer.m_pEngine->DestroyTexture(pTexture);
+}
+
+// Short of threads, as under a process limit: a decoding thread that cannot start is logged once, and its pictures
+// are decoded by the threads that did start, or by the loading thread when none did. The workers follow the
+// processors the process may run on. Each case runs in a child process held to its limit.
+TEST_F(PictureQueueTest, DecodingThreadsThatCannotStartLeaveTheirPicturesToTheOthers)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    if (CPU_COUNT(&all) < 3)
+        CANNOT_RUN_TEST("the process may run on fewer than 3 processors");
+    std::vector<SEntry> entries = Pictures();
+    ASSERT_NO_FATAL_FAILURE(WritePack(entries));
+    std::vector<Bytes> expected;
+    for (const SEntry& e : entries)
+    {
+        HRESULT hr = RESULT_FAILED;
+        C3DTextureMemory* pTexture = Load(e, &hr);
+        ASSERT_EQ(hr, RESULT_OK);
+        expected.push_back(pTexture->m_vPixels);
+        m_renderer.m_pEngine->DestroyTexture(pTexture);
+    }
+    const std::string strCannot = "# CPictureQueue: ";
+    const struct
+    {
+        const char* pszWhat;
+        int iSpare;                         // -1: no limit
+        std::string strLogStart, strLogEnd; // the line's start and end, empty for no line
+    } kCases[] = {
+        {"threads to spare", -1, "", ""},
+        {"no thread to spare", 0, strCannot + "2 of 2 decoding threads could not start (",
+         "): the pictures are decoded on the loading thread\n"},
+        {"one thread to spare", 1, strCannot + "1 of 2 decoding threads could not start (",
+         "): the pictures are decoded by the threads that started\n"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        if (c.iSpare > 0 && geteuid() != 0)
+            CANNOT_RUN_TEST(LimitThreads(c.iSpare));
+        std::string strOutput;
+        const int iStatus = RunForked(
+            [&]
+            {
+                // Three processors: two decoding threads.
+                cpu_set_t three;
+                CPU_ZERO(&three);
+                for (int i = 0, n = 0; i < CPU_SETSIZE && n < 3; ++i)
+                    if (CPU_ISSET(i, &all))
+                    {
+                        CPU_SET(i, &three);
+                        ++n;
+                    }
+                if (sched_setaffinity(0, sizeof(three), &three) != 0)
+                    return 2;
+                if (c.iSpare >= 0)
+                {
+                    const std::string strWhyNot = LimitThreads(c.iSpare);
+                    if (!strWhyNot.empty())
+                    {
+                        std::printf("%s\n", strWhyNot.c_str());
+                        return 3;
+                    }
+                }
+                std::vector<C3DTextureMemory*> textures;
+                {
+                    CPictureQueue queue(m_renderer.m_pSharedInfos);
+                    for (const SEntry& e : entries)
+                    {
+                        HRESULT hr = RESULT_FAILED;
+                        textures.push_back(Load(e, &hr));
+                        if (hr != RESULT_OK)
+                            return 4;
+                    }
+                    if (queue.FinishAll() != RESULT_OK)
+                        return 5;
+                }
+                for (size_t i = 0; i < textures.size(); ++i)
+                {
+                    textures[i]->Bind(0);
+                    if (textures[i]->m_vPixels != expected[i])
+                    {
+                        std::printf("picture %zu differs\n", i);
+                        return 6;
+                    }
+                }
+                return 0;
+            },
+            &strOutput);
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "status " << iStatus << "\n" << strOutput;
+        const size_t nAt = strOutput.find(strCannot);
+        if (c.strLogStart.empty())
+        {
+            EXPECT_EQ(nAt, std::string::npos) << strOutput;
+            continue;
+        }
+        if (nAt == std::string::npos)
+        {
+            ADD_FAILURE() << "no line on the threads:\n" << strOutput;
+            continue;
+        }
+        const std::string strLine = strOutput.substr(nAt, strOutput.find('\n', nAt) + 1 - nAt);
+        EXPECT_EQ(strLine.rfind(c.strLogStart, 0), 0u) << strLine;
+        EXPECT_TRUE(strLine.size() >= c.strLogEnd.size() &&
+                    strLine.compare(strLine.size() - c.strLogEnd.size(), c.strLogEnd.size(), c.strLogEnd) == 0)
+            << strLine;
+        EXPECT_EQ(strOutput.find(strCannot, nAt + 1), std::string::npos) << "logged more than once:\n" << strOutput;
+    }
 }

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "engine/render/3DStencilShadow.h"
+#include "engine/render/3DTextureRaw.h"
 #include "engine/render/3DView.h"
 #include "engine/render/gl/ObjectIndexGL.h"
 #include "engine/render/gl/TextureGL.h"
+#include "support/ImageFixtures.h"
 
 #include <GL/glu.h>
+#include <png.h>
 
 namespace
 {
@@ -447,4 +450,57 @@ TEST_F(RendererGLTest, WireframeDrawsEdgesWithoutTextures)
     pQuad->SetTexture(nullptr, 0);
     EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
     EXPECT_EQ(m_pEngine->DestroyTexture(pRed), RESULT_OK);
+}
+
+// A texture whose picture is taken to GL at its first use is bound on its own stage's unit in that very draw: the
+// stages of a two-stage draw modulate yellow by cyan into green from the first frame on.
+TEST_F(RendererGLTest, EachStageTakesItsOwnTextureInTheDrawThatFirstUsesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRenderer());
+    const BYTE colours[2][4] = {{255, 255, 0, 255}, {0, 255, 255, 255}}; // stage 0 yellow, stage 1 cyan
+    // A texture holding its picture for the first use, as the textures of the world's load do.
+    auto FirstUse = [&](const BYTE* pColour)
+    {
+        std::vector<BYTE> rows;
+        for (int i = 0; i < 16; ++i)
+            rows.insert(rows.end(), pColour, pColour + 4);
+        const std::vector<uint8_t> png = fixtures::WritePng({4, 4, PNG_COLOR_TYPE_RGBA, 8, false, rows, {}, {}});
+        C3DTextureRaw* pRaw = new C3DTextureRaw(m_pInfos.get());
+        EXPECT_EQ(pRaw->DecodeFromAddress(png.data(), (DWORD)png.size(), u"first-use.png"), RESULT_OK);
+        C3DTexture* pTexture = m_pEngine->CreateTexture(0, 0x52);
+        pTexture->KeepPicture(pRaw, u"first-use.png");
+        return pTexture;
+    };
+    const struct
+    {
+        const char* pszWhat;
+        bool bFirstUse[2];
+    } kCases[] = {
+        {"stage 1's texture used for the first time", {false, true}},
+        {"both stages' textures used for the first time", {true, true}},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        C3DTexture* apTextures[2];
+        for (int i = 0; i < 2; ++i)
+            apTextures[i] = c.bFirstUse[i] ? FirstUse(colours[i]) : MakeTexture(0x52, 1, 1, colours[i]);
+        C3DObject* pQuad = MakeScreenQuad(GAME_CREATE_FLAGS, GAME_RENDER_FLAGS | 0x1000, 100, 100, 300, 200);
+        ASSERT_NE(pQuad, nullptr);
+        pQuad->SetTexture(apTextures[0], 0);
+        pQuad->SetTexture(apTextures[1], 1);
+        for (int iFrame = 0; iFrame < 2; ++iFrame)
+        {
+            SCOPED_TRACE(iFrame);
+            BeginFrame();
+            pQuad->Draw();
+            EXPECT_TRUE(Near(PixelAt(200, 150), 0, 255, 0));
+            EXPECT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+        }
+        pQuad->SetTexture(nullptr, 0);
+        pQuad->SetTexture(nullptr, 1);
+        EXPECT_EQ(m_pEngine->DestroyObject(pQuad), RESULT_OK);
+        for (C3DTexture* pTexture : apTextures)
+            EXPECT_EQ(m_pEngine->DestroyTexture(pTexture), RESULT_OK);
+    }
 }
