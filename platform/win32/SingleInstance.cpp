@@ -129,33 +129,28 @@ std::string WhatStandsThere(const struct stat& st)
 }
 
 // The user's own folder at the path, made when missing (bMake), a wider mode tightened to 0700: true when it is
-// then private. The checks and the change go through one handle of the folder itself, never through a link.
+// then private. Anything else there, a link of the user's too, is told and refused; LayerMakeOwnFolder checks and
+// changes the folder through one handle of the folder itself.
 bool TakeOwnFolder(const std::string& strPath, bool bMake)
 {
-    if (bMake && mkdir(strPath.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
     struct stat st;
-    if (lstat(strPath.c_str(), &st) != 0)
+    const bool bThere = lstat(strPath.c_str(), &st) == 0;
+    if (!bThere && !bMake)
         return false;
-    const std::string strWhat = WhatStandsThere(st);
-    if (!strWhat.empty())
+    if (bThere)
     {
-        NoteChannelPlace(strPath + " is " + strWhat + ", not a folder of the user's");
-        return false;
+        const std::string strWhat = WhatStandsThere(st);
+        if (!strWhat.empty())
+        {
+            NoteChannelPlace(strPath + " is " + strWhat + ", not a folder of the user's");
+            return false;
+        }
     }
-    const int fd = open(strPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (!LayerMakeOwnFolder(Utf8ToUtf16(strPath).c_str()))
         return false;
-    bool bPrivate = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-    if (bPrivate && (st.st_mode & 077) != 0)
-    {
-        // Made wider by the umask's absence or by hand: whatever the mode, the folder becomes the user's alone.
-        bPrivate = fchmod(fd, 0700) == 0;
-        if (bPrivate)
-            NoteChannelPlace(strPath + " was open to others: it is now the user's alone (0700)");
-    }
-    close(fd);
-    return bPrivate;
+    if (bThere && (st.st_mode & 077) != 0)
+        NoteChannelPlace(strPath + " was open to others: it is now the user's alone (0700)");
+    return true;
 }
 
 // The folders where the windows' channels may be, in the order a window takes them: $XDG_RUNTIME_DIR when it is
