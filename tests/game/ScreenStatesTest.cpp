@@ -579,6 +579,152 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
         {"the penalty", eScreenAbuse, -1, -1, eScreenAbuse, false},
         {"a level being entered", eScreenLevelSwitch, 0, -1, eScreenPlay, false},
     };
+    // One case in its own call: a failed assertion ends the case, not the table.
+    auto Play = [&](const SCase& test, EAway away)
+    {
+        const bool bFind = std::string(test.pszName).find("close-up") != std::string::npos;
+        const bool bText = test.iState == eScreenIntroText || test.iState == eScreenInGameText ||
+                           test.iState == eScreenObjectiveText || test.iState == eScreenTutorial;
+        // The screens drawn over a copy of the frame they were entered from.
+        const bool bCopy = bText || test.iState == eScreenLevelOverlay || test.iState == eScreenAbuse;
+        m_world.UseLevels({&level, &next}, 0);
+        m_world.m_iScreenState = eScreenPlay;
+        m_world.m_iPendingScreenState = eScreenNone;
+        m_world.m_iRequestedLevel = m_world.m_iRequestedStage = -1;
+        for (CPlainText* pText :
+             {Text(eScreenIntroText), Text(eScreenInGameText), Text(eScreenObjectiveText), Text(eScreenTutorial)})
+            pText->Clear();
+        std::fill(std::begin(record.m_bTutorialSeen), std::end(record.m_bTutorialSeen), 1);
+        renderer.m_pScreenshot->m_fAlpha = 0.0f;
+        m_pMenus->m_iNav = NAV_NONE;
+
+        // The screen, faded in from the play.
+        if (test.iState == eScreenTutorial)
+        {
+            record.m_bTutorialSeen[3] = 0;
+            m_world.ShowTutorial(3);
+            Text(eScreenTutorial)->SetText(TEXT_ID, u"page 2");
+        }
+        else if (test.iState != eScreenPlay && test.iState != eScreenLevelSwitch)
+        {
+            if (bText)
+                Text(test.iState)->SetText(TEXT_ID, u"text");
+            m_world.SetScreenState(test.iState, 1);
+        }
+        m_world.m_iRequestedLevel = test.iRequestLevel;
+        m_world.m_iRequestedStage = test.iRequestStage;
+        if (test.iState == eScreenLevelSwitch)
+            Frame();
+        const int iCopyFrame = renderer.m_iFrame + 1;
+        Frame();
+        ASSERT_EQ(test.iState, m_world.m_iScreenState);
+        if (test.iState == eScreenTutorial)
+            m_world.Data()->m_iTutorialPage = 2;
+        auto Fading = [&] { return renderer.m_pScreenshot->m_fAlpha != 0.0f; };
+        if (away != EAway::DuringTheFade)
+        {
+            ASSERT_TRUE(FramesWhile(Fading));
+        }
+        if (bFind)
+        {
+            closeUp.m_nFramesLeft = 5;
+            closeUp.PushPopupText(FIND_TEXT_ID);
+            Frame(); // the click's frame: the close-up starts to fly in
+        }
+        const int nFlightLeft = closeUp.m_nFramesLeft;
+        const INT iTutorialPage = m_world.Data()->m_iTutorialPage;
+
+        // Ten seconds away.
+        pClock->m_nUpdates = 0;
+        record.m_fPlayFrames = 0.0f;
+        m_world.m_fPenaltyTimer = 100.0f;
+        m_pMenus->m_vPages.clear();
+        if (away == EAway::Minimized)
+        {
+            const SWorldMessage killFocus = {nullptr, WM_KILLFOCUS, 0, 0};
+            EXPECT_EQ(RESULT_OK, m_world.OnMessage(&killFocus));
+            m_world.Infos()->m_bMinimized = 1;
+            for (int i = 0; i < 300; ++i)
+                m_world.RunFrame();
+            m_world.Infos()->m_bMinimized = 0;
+        }
+        else
+        {
+            m_world.Infos()->m_bFocused = 0;
+            for (int i = 0; i < 300; ++i)
+                Frame();
+            m_world.Infos()->m_bFocused = 1;
+        }
+        Frame();
+        ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != eScreenPause; }));
+        EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
+        EXPECT_EQ(0, pClock->m_nUpdates);
+        EXPECT_EQ(0.0f, record.m_fPlayFrames);
+        EXPECT_EQ(100.0f, m_world.m_fPenaltyTimer);
+        EXPECT_EQ(test.iState == eScreenLevelSwitch ? -1 : test.iRequestLevel, m_world.m_iRequestedLevel);
+        EXPECT_EQ(0, m_world.m_iLevel);
+        EXPECT_EQ(nFlightLeft, closeUp.m_nFramesLeft);
+
+        if (test.bHowTo)
+        {
+            // The pause page's "How to play": its pages alone, over what the paused screen is shown over.
+            m_world.ShowTutorial(TUTORIAL_KIND_ALL);
+            EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState);
+            EXPECT_EQ(1, m_world.Data()->m_iTutorialPage);
+            Frame();
+            ASSERT_TRUE(FramesWhile(Fading));
+            if (bCopy)
+            {
+                EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the paused screen's own text shows";
+            }
+            m_pMenus->m_iNav = NAV_CLOSE;
+            Frame();
+            m_pMenus->m_iNav = NAV_NONE;
+            EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
+            EXPECT_EQ(eScreenNone, m_world.m_iPendingScreenState);
+            EXPECT_EQ(iTutorialPage, m_world.Data()->m_iTutorialPage);
+            EXPECT_EQ(test.iState == eScreenTutorial ? 0 : 1, record.m_bTutorialSeen[3]);
+            EXPECT_EQ(1, record.m_bTutorialSeen[0]);
+            EXPECT_EQ(0, m_world.m_iLevel);
+        }
+
+        m_world.ResumeGame();
+        ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != test.iResumed; }));
+        if (bFind)
+        {
+            // The close-up flies in first, then its text shows over it.
+            EXPECT_EQ(nFlightLeft, closeUp.m_nFramesLeft);
+            ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != eScreenInGameText; }));
+            EXPECT_EQ(0, closeUp.m_nFramesLeft);
+            EXPECT_EQ(FIND_TEXT_ID, Text(eScreenInGameText)->m_nStringIndex);
+            return;
+        }
+        ASSERT_TRUE(FramesWhile(Fading));
+        EXPECT_EQ(test.iResumed, m_world.m_iScreenState);
+        if (bText)
+        {
+            EXPECT_EQ(TEXT_ID, Text(test.iState)->m_nStringIndex);
+        }
+        if (bCopy)
+        {
+            EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the copy under the screen is not the one it had";
+        }
+        if (test.iState == eScreenTutorial)
+        {
+            EXPECT_EQ(2, m_world.Data()->m_iTutorialPage);
+        }
+        if (test.iRequestLevel != -1 && test.iState != eScreenLevelSwitch)
+        {
+            // Read, the text lets the next stage or level come.
+            EXPECT_EQ(0, m_world.m_iLevel);
+            m_pMenus->m_iNav = NAV_NEXT;
+            Frame();
+            m_pMenus->m_iNav = NAV_NONE;
+            EXPECT_TRUE(FramesWhile([&] { return m_world.m_iRequestedLevel != -1; }));
+            EXPECT_EQ(test.iRequestLevel, m_world.m_iLevel);
+            EXPECT_EQ(eScreenPlay, m_world.m_iScreenState);
+        }
+    };
     for (const SCase& test : cases)
         for (const EAway away : {EAway::AfterTheFade, EAway::DuringTheFade, EAway::Minimized})
         {
@@ -589,142 +735,7 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
             SCOPED_TRACE(std::string(test.pszName) + (away == EAway::AfterTheFade    ? ", after the fade"
                                                       : away == EAway::DuringTheFade ? ", during the fade"
                                                                                      : ", minimized"));
-            const bool bFind = std::string(test.pszName).find("close-up") != std::string::npos;
-            const bool bText = test.iState == eScreenIntroText || test.iState == eScreenInGameText ||
-                               test.iState == eScreenObjectiveText || test.iState == eScreenTutorial;
-            m_world.UseLevels({&level, &next}, 0);
-            m_world.m_iScreenState = eScreenPlay;
-            m_world.m_iPendingScreenState = eScreenNone;
-            m_world.m_iRequestedLevel = m_world.m_iRequestedStage = -1;
-            for (CPlainText* pText :
-                 {Text(eScreenIntroText), Text(eScreenInGameText), Text(eScreenObjectiveText), Text(eScreenTutorial)})
-                pText->Clear();
-            std::fill(std::begin(record.m_bTutorialSeen), std::end(record.m_bTutorialSeen), 1);
-            renderer.m_pScreenshot->m_fAlpha = 0.0f;
-            m_pMenus->m_iNav = NAV_NONE;
-
-            // The screen, faded in from the play.
-            if (test.iState == eScreenTutorial)
-            {
-                record.m_bTutorialSeen[3] = 0;
-                m_world.ShowTutorial(3);
-                Text(eScreenTutorial)->SetText(TEXT_ID, u"page 2");
-            }
-            else if (test.iState != eScreenPlay && test.iState != eScreenLevelSwitch)
-            {
-                if (bText)
-                    Text(test.iState)->SetText(TEXT_ID, u"text");
-                m_world.SetScreenState(test.iState, 1);
-            }
-            m_world.m_iRequestedLevel = test.iRequestLevel;
-            m_world.m_iRequestedStage = test.iRequestStage;
-            if (test.iState == eScreenLevelSwitch)
-                Frame();
-            const int iCopyFrame = renderer.m_iFrame + 1;
-            Frame();
-            ASSERT_EQ(test.iState, m_world.m_iScreenState);
-            if (test.iState == eScreenTutorial)
-                m_world.Data()->m_iTutorialPage = 2;
-            auto Fading = [&] { return renderer.m_pScreenshot->m_fAlpha != 0.0f; };
-            if (away != EAway::DuringTheFade)
-            {
-                ASSERT_TRUE(FramesWhile(Fading));
-            }
-            if (bFind)
-            {
-                closeUp.m_nFramesLeft = 5;
-                closeUp.PushPopupText(FIND_TEXT_ID);
-                Frame(); // the click's frame: the close-up starts to fly in
-            }
-            const int nFlightLeft = closeUp.m_nFramesLeft;
-            const INT iTutorialPage = m_world.Data()->m_iTutorialPage;
-
-            // Ten seconds away.
-            pClock->m_nUpdates = 0;
-            record.m_fPlayFrames = 0.0f;
-            m_world.m_fPenaltyTimer = 100.0f;
-            m_pMenus->m_vPages.clear();
-            if (away == EAway::Minimized)
-            {
-                const SWorldMessage killFocus = {nullptr, WM_KILLFOCUS, 0, 0};
-                EXPECT_EQ(RESULT_OK, m_world.OnMessage(&killFocus));
-                m_world.Infos()->m_bMinimized = 1;
-                for (int i = 0; i < 300; ++i)
-                    m_world.RunFrame();
-                m_world.Infos()->m_bMinimized = 0;
-            }
-            else
-            {
-                m_world.Infos()->m_bFocused = 0;
-                for (int i = 0; i < 300; ++i)
-                    Frame();
-                m_world.Infos()->m_bFocused = 1;
-            }
-            Frame();
-            ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != eScreenPause; }));
-            EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
-            EXPECT_EQ(0, pClock->m_nUpdates);
-            EXPECT_EQ(0.0f, record.m_fPlayFrames);
-            EXPECT_EQ(100.0f, m_world.m_fPenaltyTimer);
-            EXPECT_EQ(test.iState == eScreenLevelSwitch ? -1 : test.iRequestLevel, m_world.m_iRequestedLevel);
-            EXPECT_EQ(0, m_world.m_iLevel);
-            EXPECT_EQ(nFlightLeft, closeUp.m_nFramesLeft);
-
-            if (test.bHowTo)
-            {
-                // The pause page's "How to play": its pages alone, over what the paused screen is shown over.
-                m_world.ShowTutorial(TUTORIAL_KIND_ALL);
-                EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState);
-                EXPECT_EQ(1, m_world.Data()->m_iTutorialPage);
-                Frame();
-                if (test.iState != eScreenPlay && away != EAway::Minimized)
-                {
-                    EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the paused screen's own text shows";
-                }
-                m_pMenus->m_iNav = NAV_CLOSE;
-                Frame();
-                m_pMenus->m_iNav = NAV_NONE;
-                EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
-                EXPECT_EQ(eScreenNone, m_world.m_iPendingScreenState);
-                EXPECT_EQ(iTutorialPage, m_world.Data()->m_iTutorialPage);
-                EXPECT_EQ(test.iState == eScreenTutorial ? 0 : 1, record.m_bTutorialSeen[3]);
-                EXPECT_EQ(1, record.m_bTutorialSeen[0]);
-                EXPECT_EQ(0, m_world.m_iLevel);
-            }
-
-            m_world.ResumeGame();
-            ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != test.iResumed; }));
-            if (bFind)
-            {
-                // The close-up flies in first, then its text shows over it.
-                EXPECT_EQ(nFlightLeft, closeUp.m_nFramesLeft);
-                ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != eScreenInGameText; }));
-                EXPECT_EQ(0, closeUp.m_nFramesLeft);
-                EXPECT_EQ(FIND_TEXT_ID, Text(eScreenInGameText)->m_nStringIndex);
-                continue;
-            }
-            ASSERT_TRUE(FramesWhile(Fading));
-            EXPECT_EQ(test.iResumed, m_world.m_iScreenState);
-            if (bText)
-            {
-                EXPECT_EQ(TEXT_ID, Text(test.iState)->m_nStringIndex);
-                EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the copy under the screen is not the one it had";
-            }
-            if (test.iState == eScreenTutorial)
-            {
-                EXPECT_EQ(2, m_world.Data()->m_iTutorialPage);
-            }
-            if (test.iRequestLevel != -1 && test.iState != eScreenLevelSwitch)
-            {
-                // Read, the text lets the next stage or level come.
-                EXPECT_EQ(0, m_world.m_iLevel);
-                m_pMenus->m_iNav = NAV_NEXT;
-                Frame();
-                m_pMenus->m_iNav = NAV_NONE;
-                EXPECT_TRUE(FramesWhile([&] { return m_world.m_iRequestedLevel != -1; }));
-                EXPECT_EQ(test.iRequestLevel, m_world.m_iLevel);
-                EXPECT_EQ(eScreenPlay, m_world.m_iScreenState);
-            }
+            Play(test, away);
         }
     m_world.UseLevels({&m_level}, -1);
 
