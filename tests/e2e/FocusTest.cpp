@@ -93,8 +93,6 @@ struct SMoment
     bool bMinimize = false; // the window goes down with the focus
 };
 
-constexpr SPoint PAUSE_RESUME = {512, 257};
-constexpr SPoint PAUSE_HOW_TO_PLAY = {512, 342};
 // Frames: for the pause page to fade in once the focus is back; for the Resume's cross-fade; for a close-up to fly
 // in and its text to come.
 constexpr int SETTLE = 40, RESUMED = 24, CLOSE_UP_RESUMED = 60;
@@ -259,8 +257,9 @@ TEST(Focus, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
                     << "closed, the how-to pages did not give back the pause page";
             }
         }
-        // Both stages' intro texts stand over one picture: the how-to pages drawn alone over it are one picture.
-        EXPECT_LT(MeanDifference(snaps["intro-howto"], snaps["intro2-howto"]), SAME)
+        // Both stages' intro texts stand over one picture: the how-to pages drawn alone over it are one picture, also
+        // in the screen's middle, where the texts stand.
+        EXPECT_LT(MeanDifference(snaps["intro-howto"], snaps["intro2-howto"], 330, 440), SAME)
             << "the paused text shows under the how-to pages";
         EXPECT_GT(MeanDifference(snaps["intro-before"], snaps["intro2-before"]), 1.0);
         // Read, the level's leave text lets the next level come.
