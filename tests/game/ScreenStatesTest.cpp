@@ -563,26 +563,27 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
         INT iState;        // the screen the focus goes on, entered from the play
         INT iRequestLevel; // the level asked for while it shows (-1 none), and its stage
         INT iRequestStage;
-        INT iResumed; // the screen Resume gives back
-        bool bHowTo;  // the how-to pages are opened from the pause
+        INT iResumed;  // the screen Resume gives back
+        bool bHowTo;   // the how-to pages are opened from the pause
+        bool bCloseUp; // a find's close-up flies in, its text waiting
     };
     const SCase cases[] = {
-        {"the play", eScreenPlay, -1, -1, eScreenPlay, true},
-        {"an intro text", eScreenIntroText, -1, -1, eScreenIntroText, true},
-        {"an in-game text", eScreenInGameText, -1, -1, eScreenInGameText, false},
-        {"the objective text", eScreenObjectiveText, -1, -1, eScreenObjectiveText, false},
-        {"a tutorial page", eScreenTutorial, -1, -1, eScreenTutorial, true},
-        {"a find's text waiting for its close-up", eScreenPlay, -1, -1, eScreenPlay, false},
-        {"a stage's leave text", eScreenInGameText, 0, 0, eScreenInGameText, false},
-        {"a level's leave text", eScreenInGameText, 1, -1, eScreenInGameText, false},
-        {"the level's overlay", eScreenLevelOverlay, -1, -1, eScreenLevelOverlay, false},
-        {"the penalty", eScreenAbuse, -1, -1, eScreenAbuse, false},
-        {"a level being entered", eScreenLevelSwitch, 0, -1, eScreenPlay, false},
+        {"the play", eScreenPlay, -1, -1, eScreenPlay, true, false},
+        {"an intro text", eScreenIntroText, -1, -1, eScreenIntroText, true, false},
+        {"an in-game text", eScreenInGameText, -1, -1, eScreenInGameText, false, false},
+        {"the objective text", eScreenObjectiveText, -1, -1, eScreenObjectiveText, false, false},
+        {"a tutorial page", eScreenTutorial, -1, -1, eScreenTutorial, true, false},
+        {"a find's text waiting for its close-up", eScreenPlay, -1, -1, eScreenPlay, false, true},
+        {"a stage's leave text", eScreenInGameText, 0, 0, eScreenInGameText, false, false},
+        {"a level's leave text", eScreenInGameText, 1, -1, eScreenInGameText, false, false},
+        {"the level's overlay", eScreenLevelOverlay, -1, -1, eScreenLevelOverlay, false, false},
+        {"the penalty", eScreenAbuse, -1, -1, eScreenAbuse, false, false},
+        {"a level being entered", eScreenLevelSwitch, 0, -1, eScreenPlay, false, false},
     };
     // One case in its own call: a failed assertion ends the case, not the table.
     auto Play = [&](const SCase& test, EAway away)
     {
-        const bool bFind = std::string(test.pszName).find("close-up") != std::string::npos;
+        const bool bFind = test.bCloseUp;
         const bool bText = test.iState == eScreenIntroText || test.iState == eScreenInGameText ||
                            test.iState == eScreenObjectiveText || test.iState == eScreenTutorial;
         // The screens drawn over a copy of the frame they were entered from.
