@@ -395,6 +395,14 @@ private:
     // The focus went while the level's screens ran: pauses once for this absence, from the screen it went on (a
     // level switch under way pauses where it ends). The game's own screens only stop updating.
     void PauseOnFocusLoss();
+    // The capture of a frame whose end changes the screen; a pause keeps the copy of the screen it gives back.
+    void CaptureForPendingState();
+    // Under the how-to pages opened from the pause: what the screen the pause gives back draws under its text,
+    // darkened.
+    void RenderPausedBackdrop();
+    // The how-to pages opened from the pause are done: the pause page again, and the level's own tutorial page as
+    // it was.
+    void LeaveHowToForThePause(CLevel* pLevel);
 
     // The window lost its focus (the pause opens once).
     BYTE m_bFocusLost = 0;
@@ -402,8 +410,13 @@ private:
     // update after it is the first to hear of it, whatever the focus is by then.
     BYTE m_bFocusLossSeen = 0;
     // The screen a pause goes back to: the play, or the level's text, overlay, penalty or tutorial it was opened
-    // on when the focus went.
+    // on when the focus went, or the screen asked for in the frame the pause was.
     INT m_iResumeScreenState = 33;
+    // The resume asked for gives back the copy that screen was shown over.
+    BYTE m_bGiveBackBackdrop = 0;
+    // The tutorial shows the how-to pages opened from the pause; the level's tutorial page they replaced.
+    BYTE m_bHowToFromPause = 0;
+    INT m_iPausedTutorialPage = 0;
     // This frame draws the in-game text on top with no cross-fade.
     BYTE m_bTextOnTop = 0;
 };

@@ -80,7 +80,13 @@ void CHiddenObjectsWorld::SetScreenState(INT iState, BYTE bFaded)
 {
     const SGameData* pData = m_pSharedInfos->m_pGameData;
     const bool bForceNow = pData && pData->m_bDeveloperMode && GetKeyState(VK_CONTROL) < 0;
-    if (!bFaded || bForceNow)
+    if (iState != eScreenTutorial)
+        m_bHowToFromPause = 0;
+    // A pause asked for in this frame wins over the screens asked for after it: the last of them is what the
+    // pause gives back.
+    if (m_iPendingScreenState == eScreenPause && iState != eScreenPause)
+        m_iResumeScreenState = iState;
+    else if (!bFaded || bForceNow)
     {
         m_iPrevScreenState = m_iScreenState;
         m_iScreenState = iState;
@@ -113,6 +119,9 @@ HRESULT CHiddenObjectsWorld::ReturnToMenu()
             pLevel->UnloadFiles();
         m_iLevel = -1;
     }
+    // A level asked for before the pause (its leave text was showing) is not entered from the menu; the save holds
+    // the request.
+    m_iRequestedLevel = m_iRequestedStage = -1;
     if (m_pMenus)
         m_pMenus->ShowPage(MENU_PAGE_MAIN);
     SetScreenState(eScreenFadeToTitle, 1);
@@ -121,8 +130,17 @@ HRESULT CHiddenObjectsWorld::ReturnToMenu()
 
 void CHiddenObjectsWorld::ResumeGame()
 {
+    // The play draws no copy; the level's other screens draw the one they were shown over before the pause.
+    m_bGiveBackBackdrop = m_iResumeScreenState != eScreenPlay ? 1 : 0;
     SetScreenState(m_iResumeScreenState, 1);
     m_iResumeScreenState = eScreenPlay;
+    // A change made at once (the developer's Ctrl) has no capture to wait for.
+    if (m_bGiveBackBackdrop && m_iPendingScreenState == eScreenNone)
+    {
+        if (m_pScreenshot)
+            m_pScreenshot->RestoreBackdrop();
+        m_bGiveBackBackdrop = 0;
+    }
 }
 
 bool CHiddenObjectsWorld::IsDrawingStill() const
@@ -172,10 +190,12 @@ void CHiddenObjectsWorld::PauseOnFocusLoss()
         return;
     // A screen already asked for is the one the player would have found.
     const INT iShown = m_iPendingScreenState != eScreenNone ? m_iPendingScreenState : m_iScreenState;
-    if (IsLevelSwitch(iShown) || m_iRequestedLevel != -1)
+    if (IsLevelSwitch(iShown))
         return;
     m_bFocusLost = 1;
-    if (!IsLevelScreen(iShown))
+    // A text shown while the next stage or level waits (a leave text) pauses as any other; the how-to pages opened
+    // from the pause are part of the pause.
+    if (!IsLevelScreen(iShown) || m_bHowToFromPause)
         return;
     Pause();
     m_iResumeScreenState = iShown;
@@ -204,10 +224,22 @@ INT CHiddenObjectsWorld::ShowTutorial(DWORD dwKind)
     SGameData* pData = m_pSharedInfos->m_pGameData;
     if (!pLevel)
         return -1;
+    const bool bFromPause = m_iScreenState == eScreenPause;
+    if (bFromPause)
+        m_iPausedTutorialPage = pData->m_iTutorialPage;
     if (pData->m_iMode >= 0 && pData->m_iMode < INT(GAME_MODE_COUNT))
         pLevel->StartTutorial(pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen, dwKind);
-    SetScreenState(eScreenTutorial, m_iScreenState == eScreenPause ? 0 : 1);
+    SetScreenState(eScreenTutorial, bFromPause ? 0 : 1);
+    m_bHowToFromPause = bFromPause ? 1 : 0;
     return 0;
+}
+
+void CHiddenObjectsWorld::LeaveHowToForThePause(CLevel* pLevel)
+{
+    m_pSharedInfos->m_pGameData->m_iTutorialPage = m_iPausedTutorialPage;
+    if (m_iResumeScreenState == eScreenTutorial && pLevel)
+        pLevel->ShowTutorialText();
+    SetScreenState(eScreenPause, 0);
 }
 
 namespace
@@ -308,6 +340,37 @@ void CHiddenObjectsWorld::RenderTooltipOverlays()
             if (CTooltip* pTooltip = m_ppTooltips[i];
                 pTooltip && (pTooltip->m_dwTransitionState == TOOLTIP_CLOSED) == (iPass == 1))
                 pTooltip->RenderOverlay();
+}
+
+void CHiddenObjectsWorld::CaptureForPendingState()
+{
+    if (!m_pScreenshot)
+        return;
+    // The screen a pause gives back keeps the copy it draws under its text: the one it is shown over now, or this
+    // frame when it was only asked for. The play draws none.
+    const bool bPausing = m_iPendingScreenState == eScreenPause && m_iScreenState != eScreenPause;
+    const bool bKeep = bPausing && m_iResumeScreenState != eScreenPlay;
+    if (bPausing && !bKeep)
+        m_pScreenshot->ReleaseBackdrop();
+    if (bKeep && m_iResumeScreenState == m_iScreenState)
+        m_pScreenshot->KeepBackdrop();
+    m_pScreenshot->Capture(0, 0, 0, 0);
+    if (bKeep && m_iResumeScreenState != m_iScreenState)
+        m_pScreenshot->KeepBackdrop();
+    // The resume cross-fades from the pause page to the screen over its own copy.
+    if (m_bGiveBackBackdrop)
+        m_pScreenshot->RestoreBackdrop();
+    m_bGiveBackBackdrop = 0;
+}
+
+void CHiddenObjectsWorld::RenderPausedBackdrop()
+{
+    if (m_iResumeScreenState == eScreenIntroText && m_pBackground && m_pBackground->HasBackgroundPicture())
+        m_pBackground->Render(0, 0, 0, 1);
+    else if (m_pScreenshot)
+        m_pScreenshot->DrawKeptWithAlpha(255);
+    if (m_pBackground)
+        m_pBackground->RenderFade(255);
 }
 
 void CHiddenObjectsWorld::OnClockExpired()
@@ -536,8 +599,11 @@ HRESULT CHiddenObjectsWorld::Update()
 
     UpdateState();
 
+    // The pause (and the how-to pages opened from it) holds a level asked for while its leave text showed: the text
+    // is read after the Resume.
     if (m_iRequestedLevel != -1 && m_iPendingScreenState == eScreenNone &&
-        (m_iScreenState < eScreenLevelSwitch || m_iScreenState > eScreenObjectiveText) && !IsFading())
+        (m_iScreenState < eScreenLevelSwitch || m_iScreenState > eScreenObjectiveText) &&
+        m_iScreenState != eScreenPause && !m_bHowToFromPause && !IsFading())
     {
         if (m_pBackground)
             m_pBackground->RandomizeLoadingSprites();
@@ -793,19 +859,28 @@ void CHiddenObjectsWorld::UpdateTutorial(CLevel* pLevel)
     m_pMenus->UpdateNavButtons();
     if (m_pTutorialText)
         m_pTutorialText->UpdateText(NAV_NONE, 0.0f);
+    // The how-to pages opened from the pause go back to it and leave the game's tutorials as they were.
+    auto Back = [&]
+    {
+        if (m_bHowToFromPause)
+            LeaveHowToForThePause(pLevel);
+        else
+            SetScreenState(eScreenPlay, 1);
+    };
     // Paged past its last page or closed, the tutorial counts as seen.
     auto SeenAndBack = [&]
     {
         const DWORD dwKind = pLevel->GetTutorialKind();
-        if (pData->m_iMode >= 0 && pData->m_iMode < INT(GAME_MODE_COUNT) && dwKind < TUTORIAL_KIND_COUNT)
+        if (!m_bHowToFromPause && pData->m_iMode >= 0 && pData->m_iMode < INT(GAME_MODE_COUNT) &&
+            dwKind < TUTORIAL_KIND_COUNT)
             pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] = 1;
-        SetScreenState(eScreenPlay, 1);
+        Back();
     };
     switch (m_pMenus->PickNavButton())
     {
     case NAV_PREVIOUS:
         if (pLevel->PrevTutorialPage() < 0)
-            SetScreenState(eScreenPlay, 1);
+            Back();
         break;
     // The next button shows as 998 beside the close button; Space and Return give 997.
     case NAV_NEXT:
@@ -831,8 +906,7 @@ HRESULT CHiddenObjectsWorld::Render()
     RenderState();
     if (m_iPendingScreenState != eScreenNone)
     {
-        if (m_pScreenshot)
-            m_pScreenshot->Capture(0, 0, 0, 0);
+        CaptureForPendingState();
         ApplyPendingState();
     }
     else if (m_pScreenshot)
@@ -1073,12 +1147,18 @@ void CHiddenObjectsWorld::RenderState()
             const INT iCommand = m_pMenus->m_nCommand;
             m_pMenus->m_nCommand = -1;
             if (iCommand == MENU_COMMAND_MORE_BONUS)
+            {
+                // The level asked for before the pause is left with the level.
+                m_iRequestedLevel = m_iRequestedStage = -1;
                 ShowMoreBonus();
+            }
         }
         break;
     case eScreenTutorial:
+        if (m_bHowToFromPause)
+            RenderPausedBackdrop();
         if (m_pTutorialText)
-            m_pTutorialText->RenderBackground(1, 1, 0);
+            m_pTutorialText->RenderBackground(m_bHowToFromPause ? 0 : 1, m_bHowToFromPause ? 0 : 1, 0);
         if (pLevel)
             pLevel->RenderTutorial();
         if (m_iPendingScreenState == eScreenNone && m_pMenus)
@@ -1396,7 +1476,10 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
 
     if (m_iLevelBusy || m_iTooltipBusy || m_iPendingScreenState == eScreenTutorial)
         return;
-    const bool bQueued = QueueInGameText(eScreenInGameText) >= 0;
+    // A pause asked for in this frame comes first: the texts and the tutorial wait in their queues for the play
+    // after the Resume (a close-up flying in finishes first).
+    const bool bPausing = m_iPendingScreenState == eScreenPause;
+    const bool bQueued = !bPausing && QueueInGameText(eScreenInGameText) >= 0;
     const bool bQuiz = pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS && pLevel->m_iMode == QUIZ_MODE;
     if (!bQueued && bQuiz && m_iPendingScreenState == eScreenNone && !IsFading())
         static_cast<CHiddenObjectsLevel*>(pLevel)->RenderQuiz();
@@ -1405,7 +1488,7 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
         if (m_pBackground)
             m_pBackground->RenderFade(255);
     }
-    else if (!bQueued && pLevel && pData->m_iMode != GAME_MODE_BONUS && pData->m_iMode >= 0 &&
+    else if (!bQueued && !bPausing && pLevel && pData->m_iMode != GAME_MODE_BONUS && pData->m_iMode >= 0 &&
              pData->m_iMode < INT(GAME_MODE_COUNT) && !bHudHidden && !(m_pToolbar && m_pToolbar->m_bChanging))
     {
         // The tutorial waits for the list to settle: its pages show the list and tell what it holds.

@@ -42,7 +42,8 @@ struct SQuadCorner
 
 CScreenshot::CScreenshot(SSharedInfos* pSharedInfos)
     : m_pSharedInfos(pSharedInfos), m_dwLoadFlags(1024), m_wCaptureWidth(0), m_wCaptureHeight(0), m_fAlpha(0.0f),
-      m_fFadeStep(0.075f), m_pQuad(nullptr), m_pTexture(nullptr)
+      m_fFadeStep(0.075f), m_pQuad(nullptr), m_pTexture(nullptr), m_pSpareTexture(nullptr), m_pBackdrop(nullptr),
+      m_pKept(nullptr)
 {
 }
 
@@ -53,6 +54,31 @@ C3DEngine* CScreenshot::Engine() const
     return m_pSharedInfos->m_pWorld->m_p3DEngine;
 }
 
+C3DTexture* CScreenshot::CreateCaptureTexture(DWORD* pdwWidth, DWORD* pdwHeight)
+{
+    C3DEngine* pEngine = Engine();
+    C3DTexture* pTexture = pEngine->CreateTexture(1, 0x52);
+    if (!pTexture)
+        return nullptr;
+    DWORD dwTexWidth = m_wCaptureWidth, dwTexHeight = m_wCaptureHeight;
+    if (RendererNeedsPowerOfTwo(m_pSharedInfos))
+    {
+        dwTexWidth = NextPowerOfTwo(dwTexWidth);
+        dwTexHeight = NextPowerOfTwo(dwTexHeight);
+    }
+    *pdwWidth = dwTexWidth;
+    *pdwHeight = dwTexHeight;
+    const std::vector<BYTE> pixels(static_cast<size_t>(dwTexWidth) * dwTexHeight * 3, 0);
+    if (dwTexWidth > 0xFFFF || dwTexHeight > 0xFFFF ||
+        pTexture->CreateFromPixels(static_cast<WORD>(dwTexWidth), static_cast<WORD>(dwTexHeight), 24, pixels.data(),
+                                   nullptr) < 0)
+    {
+        pEngine->DestroyTexture(pTexture);
+        return nullptr;
+    }
+    return pTexture;
+}
+
 HRESULT CScreenshot::Load(DWORD dwFlags)
 {
     SSharedInfos* p = m_pSharedInfos;
@@ -60,30 +86,22 @@ HRESULT CScreenshot::Load(DWORD dwFlags)
         p->m_pGameParam ? p->m_pGameParam->ReadFloat(u"TEXTURES", u"SCREENSHOT_FADE_RATIO_SPEED", 0.075f) : 0.075f;
     C3DEngine* pEngine = Engine();
     Unload(); // a second load replaces the texture and the quad
-    m_pTexture = pEngine->CreateTexture(1, 0x52);
-    if (!m_pTexture)
-        return RESULT_FAILED;
     m_dwLoadFlags = dwFlags;
     m_wCaptureWidth = p->m_wRealWidth;
     m_wCaptureHeight = p->m_wRealHeight;
 
     const DWORD w = m_wCaptureWidth, h = m_wCaptureHeight;
-    DWORD dwTexWidth = w, dwTexHeight = h;
-    if (RendererNeedsPowerOfTwo(p))
+    DWORD dwTexWidth = 0, dwTexHeight = 0;
+    m_pTexture = CreateCaptureTexture(&dwTexWidth, &dwTexHeight);
+    if (!m_pTexture)
     {
-        dwTexWidth = NextPowerOfTwo(w);
-        dwTexHeight = NextPowerOfTwo(h);
-    }
-    const std::vector<BYTE> pixels(static_cast<size_t>(dwTexWidth) * dwTexHeight * 3, 0);
-    if (dwTexWidth > 0xFFFF || dwTexHeight > 0xFFFF ||
-        m_pTexture->CreateFromPixels(static_cast<WORD>(dwTexWidth), static_cast<WORD>(dwTexHeight), 24, pixels.data(),
-                                     nullptr) < 0)
-    {
-        WriteLog(p->m_szLogPath, 0, u"# CScreenshot::Load failed! Can't make from raw texture %dx%d\n",
-                 static_cast<int>(dwTexWidth), static_cast<int>(dwTexHeight));
+        if (dwTexWidth || dwTexHeight)
+            WriteLog(p->m_szLogPath, 0, u"# CScreenshot::Load failed! Can't make from raw texture %dx%d\n",
+                     static_cast<int>(dwTexWidth), static_cast<int>(dwTexHeight));
         Unload();
         return RESULT_FAILED;
     }
+    m_pBackdrop = m_pTexture;
 
     m_pQuad = pEngine->CreateObject(0x28010, 0x20C29);
     if (!m_pQuad || m_pQuad->Create(4, 16, 16) < 0)
@@ -145,8 +163,10 @@ HRESULT CScreenshot::Unload()
     }
     if (m_pTexture)
         pEngine->DestroyTexture(m_pTexture);
+    if (m_pSpareTexture)
+        pEngine->DestroyTexture(m_pSpareTexture);
     m_pQuad = nullptr;
-    m_pTexture = nullptr;
+    m_pTexture = m_pSpareTexture = m_pBackdrop = m_pKept = nullptr;
     return RESULT_OK;
 }
 
@@ -161,7 +181,11 @@ void CScreenshot::Capture(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLe
     }
     if (!m_pTexture || !m_pQuad)
         return;
+    // A kept copy is left as it is: the capture goes to the other texture.
+    if (m_pKept && m_pKept == m_pTexture)
+        std::swap(m_pTexture, m_pSpareTexture);
     m_pTexture->CopyFromRenderTarget(bSubImage, bRealSize, bGrey, dwLevel);
+    m_pBackdrop = m_pTexture;
     m_pQuad->NotifyChanged();
     // The time spent copying is not counted as frame time.
     if (p->m_pTimerFactor)
@@ -181,13 +205,57 @@ void CScreenshot::Update()
 void CScreenshot::Render()
 {
     if (m_fAlpha != 0.0f)
-        DrawWithAlpha(static_cast<BYTE>(static_cast<int>(m_fAlpha * 255.0f)));
+        Draw(m_pTexture, static_cast<BYTE>(static_cast<int>(m_fAlpha * 255.0f)));
 }
 
 void CScreenshot::DrawWithAlpha(BYTE byAlpha)
 {
-    if (!m_pQuad)
+    Draw(m_pBackdrop, byAlpha);
+}
+
+void CScreenshot::DrawKeptWithAlpha(BYTE byAlpha)
+{
+    Draw(m_pKept ? m_pKept : m_pBackdrop, byAlpha);
+}
+
+void CScreenshot::KeepBackdrop()
+{
+    if (!m_pBackdrop)
         return;
+    if (!m_pSpareTexture && m_pTexture)
+    {
+        // The spare has the capture texture's size: a resized back buffer rebuilds both.
+        DWORD dwTexWidth = 0, dwTexHeight = 0;
+        m_pSpareTexture = CreateCaptureTexture(&dwTexWidth, &dwTexHeight);
+        if (!m_pSpareTexture)
+        {
+            WriteLog(m_pSharedInfos->m_szLogPath, 0,
+                     u"# CScreenshot::KeepBackdrop failed! Can't make from raw texture %dx%d\n",
+                     static_cast<int>(dwTexWidth), static_cast<int>(dwTexHeight));
+            return;
+        }
+    }
+    m_pKept = m_pBackdrop;
+}
+
+void CScreenshot::RestoreBackdrop()
+{
+    if (m_pKept)
+        m_pBackdrop = m_pKept;
+    m_pKept = nullptr;
+}
+
+void CScreenshot::ReleaseBackdrop()
+{
+    m_pKept = nullptr;
+}
+
+void CScreenshot::Draw(C3DTexture* pTexture, BYTE byAlpha)
+{
+    if (!m_pQuad || !pTexture)
+        return;
+    if (m_pQuad->GetPartTexture(0, 0) != pTexture)
+        m_pQuad->SetTexture(pTexture, 0);
     const C3DView* pView = Engine()->m_pView;
     m_pQuad->SetAlpha(byAlpha);
     static const int aiParts[5] = {-1, 0, 1, 3, 2};

@@ -1,5 +1,6 @@
 // CScreenshot: a copy of the last frame in a screen-sized texture, drawn over the next frames with a falling
-// alpha (the cross-fade of every screen change) or once as a frozen backdrop.
+// alpha (the cross-fade of every screen change) or once as a frozen backdrop; a backdrop can be kept aside from
+// the captures that follow and given back.
 #pragma once
 
 #include "engine/core/WorldComponent.h"
@@ -27,8 +28,18 @@ public:
 
     // Copies the frame just drawn; rebuilds first when the back buffer changed size.
     void Capture(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLevel);
-    // Draws the copy once with the alpha, in the part of the view's orientation.
+    // Draws the backdrop once with the alpha, in the part of the view's orientation.
     void DrawWithAlpha(BYTE byAlpha);
+
+    // Keeps the backdrop drawn now: the captures that follow go to a second texture (made on the first keep) and
+    // leave it as it is. Without that texture nothing is kept.
+    void KeepBackdrop();
+    // The kept copy becomes the backdrop again (the last capture still fades out over it) and is no longer kept.
+    void RestoreBackdrop();
+    // The kept copy is no longer kept (the backdrop stays what it is).
+    void ReleaseBackdrop();
+    // Draws the kept copy once with the alpha, or the backdrop when none is kept.
+    void DrawKeptWithAlpha(BYTE byAlpha);
 
     SSharedInfos* m_pSharedInfos;
     DWORD m_dwLoadFlags;
@@ -37,8 +48,17 @@ public:
     FLOAT m_fAlpha;
     FLOAT m_fFadeStep;
     C3DObject* m_pQuad;
+    // The last capture: the fading copy, and the backdrop unless a kept copy was given back.
     C3DTexture* m_pTexture;
+    // The second capture texture, made by the first keep.
+    C3DTexture* m_pSpareTexture;
+    // The copy DrawWithAlpha draws, and the one kept from the captures (null when none is).
+    C3DTexture* m_pBackdrop;
+    C3DTexture* m_pKept;
 
 private:
     C3DEngine* Engine() const;
+    // A zeroed texture of the capture size (each side a power of two on the OpenGL family); null on failure.
+    C3DTexture* CreateCaptureTexture(DWORD* pdwWidth, DWORD* pdwHeight);
+    void Draw(C3DTexture* pTexture, BYTE byAlpha);
 };

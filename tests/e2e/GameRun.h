@@ -57,9 +57,11 @@ constexpr SPoint WEB_SITE_LOGO = {70, 705};
 constexpr SPoint NAV_RIGHT = {943, 688}; // the rightmost navigation button (close, or next when alone)
 constexpr SPoint NAV_SECOND = {838, 688};
 constexpr SPoint NAV_LEFT = {90, 688};
-constexpr SPoint MENUBAR_PAUSE = {30, 640};    // the menubar's pause button
-constexpr SPoint PAUSE_MAIN_MENU = {512, 511}; // the pause page's "Main menu"
-constexpr SPoint PROFILE_SLOT_2 = {512, 384};  // the profiles page's second slot, at the page's middle
+constexpr SPoint MENUBAR_PAUSE = {30, 640};      // the menubar's pause button
+constexpr SPoint PAUSE_RESUME = {512, 257};      // the pause page's "Resume"
+constexpr SPoint PAUSE_HOW_TO_PLAY = {512, 342}; // the pause page's "How to play"
+constexpr SPoint PAUSE_MAIN_MENU = {512, 511};   // the pause page's "Main menu"
+constexpr SPoint PROFILE_SLOT_2 = {512, 384};    // the profiles page's second slot, at the page's middle
 } // namespace place
 
 // The place of a play-through's click on the modes page (its second click: Play, then the new game), where a saved

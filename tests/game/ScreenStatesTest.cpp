@@ -149,7 +149,7 @@ public:
             Clear();
         return iCommand;
     }
-    void RenderBackground(BYTE, BYTE, BYTE) override {}
+    // The backdrop is drawn as the texts draw it (the copy of the screenshot, when there is one).
     void RenderText() override {}
     std::u16string m_strText;
 };
@@ -423,79 +423,330 @@ public:
 };
 } // namespace
 
-// Ten seconds away from any screen of a timed level (its play, its texts, overlay, penalty and tutorial), with or
-// without a fade running as the focus goes: the pause opens at once, the play time, the penalty and the clock hold,
-// and the pause goes back to the screen the focus went on.
-TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItWhereItWas)
+namespace
 {
+// A copy of the frame that remembers which frame it copied, and the memory renderer that makes them, handed to the
+// world with a loaded screenshot: what a screen draws as its backdrop tells which frame it shows.
+class CStampedTexture : public C3DTextureMemory
+{
+public:
+    CStampedTexture(SSharedInfos* p, C3DEngineMemory* pEngine, const int* piFrame)
+        : C3DTextureMemory(p, pEngine), m_piFrame(piFrame)
+    {
+    }
+    HRESULT CopyFromRenderTarget(BYTE, BYTE, BYTE, DWORD) override
+    {
+        m_iFrame = *m_piFrame;
+        return RESULT_OK;
+    }
+    const int* m_piFrame;
+    int m_iFrame = -1;
+};
+
+class CStampingRenderer : public C3DEngineMemory
+{
+public:
+    explicit CStampingRenderer(CFlowWorld* pWorld) : C3DEngineMemory(pWorld->Infos()), m_pWorld(pWorld)
+    {
+        pWorld->Infos()->m_wRealWidth = 1024;
+        pWorld->Infos()->m_wRealHeight = 768;
+        Load(nullptr);
+        pWorld->m_p3DEngine = this;
+        m_pOldScreenshot = pWorld->m_pScreenshot;
+        pWorld->m_pScreenshot = m_pScreenshot = new CScreenshot(pWorld->Infos());
+        m_pScreenshot->Load(0);
+    }
+    ~CStampingRenderer() override
+    {
+        m_pScreenshot->Unload();
+        delete m_pScreenshot;
+        m_pWorld->m_pScreenshot = m_pOldScreenshot;
+        Unload();
+        m_pWorld->m_p3DEngine = nullptr;
+    }
+    C3DTexture* CreateTexture(DWORD dwFlags, DWORD dwFilterFlags) override
+    {
+        return InstallTexture(new (std::nothrow) CStampedTexture(m_pSharedInfos, this, &m_iFrame), dwFlags,
+                              dwFilterFlags);
+    }
+    // The frame that the copy drawn last shows.
+    int Backdrop() const
+    {
+        const C3DTexture* pTexture = m_pScreenshot->m_pQuad ? m_pScreenshot->m_pQuad->GetPartTexture(0, 0) : nullptr;
+        return pTexture ? static_cast<const CStampedTexture*>(pTexture)->m_iFrame : -1;
+    }
+
+    CFlowWorld* m_pWorld;
+    CScreenshot* m_pScreenshot = nullptr;
+    CScreenshot* m_pOldScreenshot = nullptr;
+    int m_iFrame = 0;
+};
+
+// A close-up flying in for a number of frames, with the text of the find that opened it.
+class CFlyingCloseUp : public CTooltipZone
+{
+public:
+    using CTooltipZone::CTooltipZone;
+    INT UpdateTransition() override
+    {
+        if (m_nFramesLeft == 0)
+            return 0;
+        --m_nFramesLeft;
+        return 3;
+    }
+    void RenderOverlay() override {}
+    int m_nFramesLeft = 0;
+};
+
+// How the focus goes: once the screen has faded in, while it fades in, or with the window minimized (the focus
+// loss is heard by its message alone, and the focus is back before the first update after it).
+enum class EAway
+{
+    AfterTheFade,
+    DuringTheFade,
+    Minimized
+};
+} // namespace
+
+// Ten seconds away from every screen of a timed level pauses it on the screen the focus went on; back, the pause
+// page shows; nothing of the level ran (clock, play time, penalty, the level asked for next); Resume gives back the
+// same screen with the same text over the copy it was shown over. A find's text waiting for its close-up to fly in
+// comes once the close-up is in; a leave text is read before the next stage or level is entered; the how-to pages
+// opened from the pause show over the paused screen's backdrop without its text and give back the pause page, and
+// the paused tutorial, as they were.
+TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
+{
+    enum : INT
+    {
+        TEXT_ID = 5,
+        FIND_TEXT_ID = 6
+    };
+    CStampingRenderer renderer(&m_world);
     CCountingClock* pClock = m_world.Own(&m_world.m_pClock, new CCountingClock(m_world.Infos(), 0));
+    CTutorialLevel level(m_world.Infos(), 0), next(m_world.Infos(), 1);
+    // The world's tooltip table owns the close-up.
+    CFlyingCloseUp& closeUp = *new CFlyingCloseUp(m_world.Infos(), 0);
+    m_world.m_ppTooltips = static_cast<CTooltip**>(std::calloc(1, sizeof(CTooltip*)));
+    m_world.m_ppTooltips[0] = &closeUp;
+    m_world.m_dwTooltipCount = 1;
     m_world.Data()->m_iMode = GAME_MODE_TIMED;
     SProgressRecord& record = m_world.Data()->m_records[GAME_MODE_TIMED][0];
-    for (const INT iState : {eScreenIntroText, eScreenInGameText, eScreenObjectiveText, eScreenPlay,
-                             eScreenLevelOverlay, eScreenAbuse, eScreenTutorial})
-        for (const FLOAT fFade : {0.0f, 0.5f})
+    auto Frame = [&]
+    {
+        ++renderer.m_iFrame;
+        m_world.Update();
+        m_world.Render();
+    };
+    auto FramesWhile = [&](auto fnGoOn)
+    {
+        for (int i = 0; i < 40 && fnGoOn(); ++i)
+            Frame();
+        return !fnGoOn();
+    };
+    auto Text = [&](INT iState) -> CPlainText*
+    {
+        switch (iState)
         {
-            SCOPED_TRACE("state " + std::to_string(iState) + ", fade " + std::to_string(fFade));
-            m_world.m_iScreenState = iState;
-            m_world.m_iPendingScreenState = eScreenNone;
-            m_pFade->m_fAlpha = fFade;
-            m_world.m_fPenaltyTimer = 100.0f;
-            record.m_fPlayFrames = 0.0f;
-            pClock->m_nUpdates = 0;
-            m_pMenus->m_vPages.clear();
+        case eScreenIntroText:
+            return static_cast<CPlainText*>(m_world.m_pLevelIntroText);
+        case eScreenObjectiveText:
+            return static_cast<CPlainText*>(m_world.m_pWaitingText);
+        case eScreenTutorial:
+            return static_cast<CPlainText*>(m_world.m_pTutorialText);
+        default:
+            return static_cast<CPlainText*>(m_world.m_pInGameText);
+        }
+    };
+
+    struct SCase
+    {
+        const char* pszName;
+        INT iState;        // the screen the focus goes on, entered from the play
+        INT iRequestLevel; // the level asked for while it shows (-1 none), and its stage
+        INT iRequestStage;
+        INT iResumed;  // the screen Resume gives back
+        bool bHowTo;   // the how-to pages are opened from the pause
+        bool bCloseUp; // a find's close-up flies in, its text waiting
+    };
+    const SCase cases[] = {
+        {"the play", eScreenPlay, -1, -1, eScreenPlay, true, false},
+        {"an intro text", eScreenIntroText, -1, -1, eScreenIntroText, true, false},
+        {"an in-game text", eScreenInGameText, -1, -1, eScreenInGameText, false, false},
+        {"the objective text", eScreenObjectiveText, -1, -1, eScreenObjectiveText, false, false},
+        {"a tutorial page", eScreenTutorial, -1, -1, eScreenTutorial, true, false},
+        {"a find's text waiting for its close-up", eScreenPlay, -1, -1, eScreenPlay, false, true},
+        {"a stage's leave text", eScreenInGameText, 0, 0, eScreenInGameText, false, false},
+        {"a level's leave text", eScreenInGameText, 1, -1, eScreenInGameText, false, false},
+        {"the level's overlay", eScreenLevelOverlay, -1, -1, eScreenLevelOverlay, false, false},
+        {"the penalty", eScreenAbuse, -1, -1, eScreenAbuse, false, false},
+        {"a level being entered", eScreenLevelSwitch, 0, -1, eScreenPlay, false, false},
+    };
+    // One case in its own call: a failed assertion ends the case, not the table.
+    auto Play = [&](const SCase& test, EAway away)
+    {
+        const bool bFind = test.bCloseUp;
+        const bool bText = test.iState == eScreenIntroText || test.iState == eScreenInGameText ||
+                           test.iState == eScreenObjectiveText || test.iState == eScreenTutorial;
+        // The screens drawn over a copy of the frame they were entered from.
+        const bool bCopy = bText || test.iState == eScreenLevelOverlay || test.iState == eScreenAbuse;
+        m_world.UseLevels({&level, &next}, 0);
+        m_world.m_iScreenState = eScreenPlay;
+        m_world.m_iPendingScreenState = eScreenNone;
+        m_world.m_iRequestedLevel = m_world.m_iRequestedStage = -1;
+        for (CPlainText* pText :
+             {Text(eScreenIntroText), Text(eScreenInGameText), Text(eScreenObjectiveText), Text(eScreenTutorial)})
+            pText->Clear();
+        std::fill(std::begin(record.m_bTutorialSeen), std::end(record.m_bTutorialSeen), 1);
+        renderer.m_pScreenshot->m_fAlpha = 0.0f;
+        m_pMenus->m_iNav = NAV_NONE;
+
+        // The screen, faded in from the play.
+        if (test.iState == eScreenTutorial)
+        {
+            record.m_bTutorialSeen[3] = 0;
+            m_world.ShowTutorial(3);
+            Text(eScreenTutorial)->SetText(TEXT_ID, u"page 2");
+        }
+        else if (test.iState != eScreenPlay && test.iState != eScreenLevelSwitch)
+        {
+            if (bText)
+                Text(test.iState)->SetText(TEXT_ID, u"text");
+            m_world.SetScreenState(test.iState, 1);
+        }
+        m_world.m_iRequestedLevel = test.iRequestLevel;
+        m_world.m_iRequestedStage = test.iRequestStage;
+        if (test.iState == eScreenLevelSwitch)
+            Frame();
+        const int iCopyFrame = renderer.m_iFrame + 1;
+        Frame();
+        ASSERT_EQ(test.iState, m_world.m_iScreenState);
+        if (test.iState == eScreenTutorial)
+            m_world.Data()->m_iTutorialPage = 2;
+        auto Fading = [&] { return renderer.m_pScreenshot->m_fAlpha != 0.0f; };
+        if (away != EAway::DuringTheFade)
+        {
+            ASSERT_TRUE(FramesWhile(Fading));
+        }
+        if (bFind)
+        {
+            closeUp.m_nFramesLeft = 5;
+            closeUp.PushPopupText(FIND_TEXT_ID);
+            Frame(); // the click's frame: the close-up starts to fly in
+        }
+        const int nFlightLeft = closeUp.m_nFramesLeft;
+        const INT iTutorialPage = m_world.Data()->m_iTutorialPage;
+
+        // Ten seconds away.
+        pClock->m_nUpdates = 0;
+        record.m_fPlayFrames = 0.0f;
+        m_world.m_fPenaltyTimer = 100.0f;
+        m_pMenus->m_vPages.clear();
+        if (away == EAway::Minimized)
+        {
+            const SWorldMessage killFocus = {nullptr, WM_KILLFOCUS, 0, 0};
+            EXPECT_EQ(RESULT_OK, m_world.OnMessage(&killFocus));
+            m_world.Infos()->m_bMinimized = 1;
+            for (int i = 0; i < 300; ++i)
+                m_world.RunFrame();
+            m_world.Infos()->m_bMinimized = 0;
+        }
+        else
+        {
             m_world.Infos()->m_bFocused = 0;
             for (int i = 0; i < 300; ++i)
                 Frame();
             m_world.Infos()->m_bFocused = 1;
-            Frame();
-            EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
-            EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
-            EXPECT_EQ(0.0f, record.m_fPlayFrames);
-            EXPECT_EQ(0, pClock->m_nUpdates);
-            EXPECT_EQ(100.0f, m_world.m_fPenaltyTimer);
-            m_world.ResumeGame();
-            EXPECT_TRUE(FramesUntil(iState));
         }
+        Frame();
+        ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != eScreenPause; }));
+        EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
+        EXPECT_EQ(0, pClock->m_nUpdates);
+        EXPECT_EQ(0.0f, record.m_fPlayFrames);
+        EXPECT_EQ(100.0f, m_world.m_fPenaltyTimer);
+        EXPECT_EQ(test.iState == eScreenLevelSwitch ? -1 : test.iRequestLevel, m_world.m_iRequestedLevel);
+        EXPECT_EQ(0, m_world.m_iLevel);
+        EXPECT_EQ(nFlightLeft, closeUp.m_nFramesLeft);
+
+        if (test.bHowTo)
+        {
+            // The pause page's "How to play": its pages alone, over what the paused screen is shown over.
+            m_world.ShowTutorial(TUTORIAL_KIND_ALL);
+            EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState);
+            EXPECT_EQ(1, m_world.Data()->m_iTutorialPage);
+            Frame();
+            ASSERT_TRUE(FramesWhile(Fading));
+            if (bCopy)
+            {
+                EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the paused screen's own text shows";
+            }
+            m_pMenus->m_iNav = NAV_CLOSE;
+            Frame();
+            m_pMenus->m_iNav = NAV_NONE;
+            EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
+            EXPECT_EQ(eScreenNone, m_world.m_iPendingScreenState);
+            EXPECT_EQ(iTutorialPage, m_world.Data()->m_iTutorialPage);
+            EXPECT_EQ(test.iState == eScreenTutorial ? 0 : 1, record.m_bTutorialSeen[3]);
+            EXPECT_EQ(1, record.m_bTutorialSeen[0]);
+            EXPECT_EQ(0, m_world.m_iLevel);
+        }
+
+        m_world.ResumeGame();
+        ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != test.iResumed; }));
+        if (bFind)
+        {
+            // The close-up flies in first, then its text shows over it.
+            EXPECT_EQ(nFlightLeft, closeUp.m_nFramesLeft);
+            ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != eScreenInGameText; }));
+            EXPECT_EQ(0, closeUp.m_nFramesLeft);
+            EXPECT_EQ(FIND_TEXT_ID, Text(eScreenInGameText)->m_nStringIndex);
+            return;
+        }
+        ASSERT_TRUE(FramesWhile(Fading));
+        EXPECT_EQ(test.iResumed, m_world.m_iScreenState);
+        if (bText)
+        {
+            EXPECT_EQ(TEXT_ID, Text(test.iState)->m_nStringIndex);
+        }
+        if (bCopy)
+        {
+            EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the copy under the screen is not the one it had";
+        }
+        if (test.iState == eScreenTutorial)
+        {
+            EXPECT_EQ(2, m_world.Data()->m_iTutorialPage);
+        }
+        if (test.iRequestLevel != -1 && test.iState != eScreenLevelSwitch)
+        {
+            // Read, the text lets the next stage or level come.
+            EXPECT_EQ(0, m_world.m_iLevel);
+            m_pMenus->m_iNav = NAV_NEXT;
+            Frame();
+            m_pMenus->m_iNav = NAV_NONE;
+            EXPECT_TRUE(FramesWhile([&] { return m_world.m_iRequestedLevel != -1; }));
+            EXPECT_EQ(test.iRequestLevel, m_world.m_iLevel);
+            EXPECT_EQ(eScreenPlay, m_world.m_iScreenState);
+        }
+    };
+    for (const SCase& test : cases)
+        for (const EAway away : {EAway::AfterTheFade, EAway::DuringTheFade, EAway::Minimized})
+        {
+            // A level switch goes on only while the focus is away: a window minimized and back in between is not
+            // paused by it.
+            if (test.iState == eScreenLevelSwitch && away == EAway::Minimized)
+                continue;
+            SCOPED_TRACE(std::string(test.pszName) + (away == EAway::AfterTheFade    ? ", after the fade"
+                                                      : away == EAway::DuringTheFade ? ", during the fade"
+                                                                                     : ", minimized"));
+            Play(test, away);
+        }
+    m_world.UseLevels({&m_level}, -1);
+
     // A pause of the player's own goes back to the play.
     m_world.m_iScreenState = eScreenPlay;
     m_world.Pause();
     EXPECT_TRUE(FramesUntil(eScreenPause));
     m_world.ResumeGame();
     EXPECT_TRUE(FramesUntil(eScreenPlay));
-}
-
-// The focus lost while a level is being entered pauses the play once it is reached; a focus loss heard only by its
-// message (a minimized window's frames run no update, and the focus is back before the first update after it)
-// pauses at that update.
-TEST_F(ScreenStatesTest, AFocusLostDuringALevelSwitchOrAMinimizePausesThePlay)
-{
-    CCountingClock* pClock = m_world.Own(&m_world.m_pClock, new CCountingClock(m_world.Infos(), 0));
-    m_world.Data()->m_iMode = GAME_MODE_TIMED;
-    m_world.m_iScreenState = eScreenPlay;
-    m_world.m_iRequestedLevel = 0;
-    Frame();
-    ASSERT_EQ(eScreenLevelSwitch, m_world.m_iScreenState);
-    pClock->m_nUpdates = 0;
-    m_world.Infos()->m_bFocused = 0;
-    EXPECT_TRUE(FramesUntil(eScreenPause));
-    EXPECT_EQ(0, m_world.m_iLevel);
-    EXPECT_EQ(0, pClock->m_nUpdates);
-
-    m_world.Infos()->m_bFocused = 1;
-    m_world.ResumeGame();
-    ASSERT_TRUE(FramesUntil(eScreenPlay));
-    pClock->m_nUpdates = 0;
-    m_pMenus->m_vPages.clear();
-    const SWorldMessage killFocus = {nullptr, WM_KILLFOCUS, 0, 0};
-    EXPECT_EQ(RESULT_OK, m_world.OnMessage(&killFocus));
-    m_world.Infos()->m_bMinimized = 1;
-    for (int i = 0; i < 300; ++i)
-        m_world.RunFrame();
-    m_world.Infos()->m_bMinimized = 0;
-    Frame();
-    EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
-    EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
-    EXPECT_EQ(0, pClock->m_nUpdates);
 }
 
 // The tutorial's next button (998 beside the close button) and Space or Return (997) page on; paged past its last

@@ -1,5 +1,5 @@
 // Screenshot over the memory renderer in a managed world: texture sizes by renderer family, the quad, the
-// rebuild on a resized back buffer, the fade and the part drawn per orientation.
+// rebuild on a resized back buffer, the fade, the part drawn per orientation and a backdrop kept from the captures.
 #include <gtest/gtest.h>
 
 #include "engine/core/ModuleRegistry.h"
@@ -33,6 +33,9 @@ protected:
         Shot()->m_pQuad->GetVertexUV(&v, dwVertex);
         return v;
     }
+
+    // The texture the quad drew last.
+    C3DTexture* Drawn() { return Shot()->m_pQuad->GetPartTexture(0, 0); }
 
     CParamStatic m_param{nullptr, 0};
     CTestManagedWorld m_world;
@@ -148,5 +151,61 @@ TEST_F(ScreenshotTest, RenderDrawsThePartOfTheViewOrientation)
     }
     EXPECT_EQ(Shot()->m_pQuad->m_dwColor >> 24, 127u);
     E()->m_pView->m_iOrientation = 1;
+}
+// A kept backdrop is left alone by the captures that follow (they take turns in a second texture, made by the first
+// keep) until it is given back as the backdrop, while the last capture still fades out over it; a rebuild for a
+// resized back buffer drops it; the unload gives both textures back.
+TEST_F(ScreenshotTest, AKeptBackdropOutlivesTheCapturesUntilItIsGivenBack)
+{
+    const int iLiveBefore = E()->m_iLiveTextures;
+    ASSERT_EQ(m_world.LoadScreenshot(), RESULT_OK);
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 1) << "no second texture before a keep";
+    Shot()->Capture(0, 0, 0, 0);
+    C3DTexture* pText = Shot()->m_pTexture; // the copy a text is shown over
+    Shot()->KeepBackdrop();
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 2);
+    Shot()->Capture(0, 0, 0, 0); // the frame with the text: the pause's backdrop
+    C3DTexture* pPause = Shot()->m_pTexture;
+    EXPECT_NE(pText, pPause);
+    Shot()->DrawWithAlpha(255);
+    EXPECT_EQ(Drawn(), pPause);
+    Shot()->DrawKeptWithAlpha(255);
+    EXPECT_EQ(Drawn(), pText);
+    Shot()->Capture(0, 0, 0, 0); // the pause page, the resume's cross-fade
+    EXPECT_EQ(Shot()->m_pTexture, pPause);
+    Shot()->RestoreBackdrop();
+    Shot()->DrawWithAlpha(255);
+    EXPECT_EQ(Drawn(), pText);
+    Shot()->m_fAlpha = 0.5f;
+    Shot()->Render();
+    EXPECT_EQ(Drawn(), pPause);
+    // Given back, it is no longer kept: the next capture is the backdrop again.
+    Shot()->DrawKeptWithAlpha(255);
+    EXPECT_EQ(Drawn(), pText);
+    Shot()->Capture(0, 0, 0, 0);
+    Shot()->DrawWithAlpha(255);
+    EXPECT_EQ(Drawn(), pPause);
+
+    // A keep let go leaves the backdrop as it is and keeps nothing.
+    Shot()->KeepBackdrop();
+    Shot()->ReleaseBackdrop();
+    Shot()->Capture(0, 0, 0, 0);
+    Shot()->RestoreBackdrop();
+    Shot()->DrawWithAlpha(255);
+    EXPECT_EQ(Drawn(), Shot()->m_pTexture);
+
+    // A rebuild makes a capture texture of the new size and nothing kept.
+    Shot()->KeepBackdrop();
+    Infos()->m_wRealWidth = 800;
+    Infos()->m_wRealHeight = 600;
+    Shot()->Capture(0, 0, 0, 0);
+    Shot()->RestoreBackdrop();
+    Shot()->DrawWithAlpha(255);
+    EXPECT_EQ(Drawn(), Shot()->m_pTexture);
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 1);
+    Shot()->KeepBackdrop();
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 2);
+    Shot()->Unload();
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore);
 }
 } // namespace

@@ -242,9 +242,10 @@ TEST_F(MiniGameLevelTest, ASolvedStageAsksForTheNextLevelOnlyOnce)
     EXPECT_EQ(2, m_world.m_iRequestedLevel);
 }
 
-// A stage that ends the game has its leave text read first, as before the next level: the game ends once the
-// text has left the queue, and the text is queued once however often the stage's end is tried meanwhile.
-TEST_F(MiniGameLevelTest, TheGameEndsOnceTheLastStagesLeaveTextWasRead)
+// A stage that ends the game queues its leave text once however often the stage's end is tried, and the game ends
+// only once the text has left the queue (the world takes it for the in-game text, whose screen runs no level
+// update: the game ends at the play's first update after it was read, pause or none).
+TEST_F(MiniGameLevelTest, TheLastStagesLeaveTextIsQueuedOnceAndTheGameEndsOnceItLeftTheQueue)
 {
     for (BYTE bRepeat : {0, 1})
     {

@@ -1,4 +1,4 @@
-// The screenshot's cross-fade on the OpenGL renderer, checked in pixels.
+// The screenshot's cross-fade and a kept backdrop on the OpenGL renderer, checked in pixels.
 #include "RendererGLFixture.h"
 
 #include "engine/core/ModuleRegistry.h"
@@ -96,5 +96,33 @@ TEST_F(ScreenshotGLTest, ResizedBackBufferRebuildsAPowerOfTwoTexture)
     EXPECT_EQ(m_pScreenshot->m_pTexture->m_wWidth, 1024);
     EXPECT_EQ(m_pScreenshot->m_pTexture->m_wHeight, 1024);
     EXPECT_EQ(m_pScreenshot->m_wCaptureWidth, 800);
+}
+// A text's copy kept while the pause's frames are captured comes back as the backdrop, with the last capture (the
+// pause page) fading out over it.
+TEST_F(ScreenshotGLTest, AKeptCopyIsTheBackdropAgainUnderTheFadeOfTheLastCapture)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWorld(1024, 768));
+    m_pScreenshot = new CScreenshot(m_pInfos.get());
+    ASSERT_EQ(m_pScreenshot->Load(0x2422), RESULT_OK);
+    BeginFrame();
+    Quad(0, 768, 0xFFFF0000);
+    m_pScreenshot->Capture(0, 0, 0, 0);
+    ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+    m_pScreenshot->KeepBackdrop();
+    BeginFrame();
+    Quad(0, 768, 0xFF00FF00);
+    m_pScreenshot->Capture(0, 0, 0, 0);
+    ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+    m_pScreenshot->RestoreBackdrop();
+
+    BeginFrame();
+    Quad(0, 768, 0xFF0000FF);
+    m_pScreenshot->DrawWithAlpha(255);
+    ExpectNear(PixelAt(100, 100), 255, 0, 0);
+    m_pScreenshot->m_fAlpha = 0.5f;
+    m_pScreenshot->Render();
+    ExpectNear(PixelAt(100, 100), 128, 127, 0);
+    ExpectNear(PixelAt(900, 700), 128, 127, 0);
+    ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
 }
 } // namespace
