@@ -4,7 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 #include "support/MustRun.h"
-#include "support/ThreadLimit.h"
+#include "support/UnusedUser.h"
 
 #include <cerrno>
 #include <chrono>
