@@ -71,7 +71,7 @@ const SDialogHost g_host = {SendCommand, CloseBox, BoxShown};
 
 // The widget module, loaded once, from the program's own folder only: a folder named at build time may be missing
 // where the program runs, and whoever can make it there would have their code loaded. Null when it cannot be
-// loaded or GTK cannot open the display.
+// loaded, GTK cannot open the display or the threads GTK starts cannot be had.
 const SDialogWidgets* Widgets()
 {
     static int s_iState = -1;
