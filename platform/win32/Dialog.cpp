@@ -71,14 +71,16 @@ const SDialogHost g_host = {SendCommand, CloseBox, BoxShown};
 
 // The widget module, loaded once, from the program's own folder only: a folder named at build time may be missing
 // where the program runs, and whoever can make it there would have their code loaded. Null when it cannot be
-// loaded or GTK cannot open the display.
+// loaded, GTK cannot open the display or the threads GTK starts cannot be had.
 const SDialogWidgets* Widgets()
 {
     static int s_iState = -1;
     static const SDialogWidgets* s_pWidgets = nullptr;
-    // GTK starts threads as it opens (its fonts' set-up among them) and ends the program when one is refused:
-    // without a thread to spare, boxes and dialogs go to standard error instead.
-    if (s_iState < 0 && !LayerCanStartThread())
+    // GTK starts threads as it opens and as it lays out its first texts (Pango's fontconfig set-up and font
+    // matching: three at once), and ends the program when one is refused; a desktop session adds those of its bus
+    // and settings. Without that many threads to spare, boxes and dialogs go to standard error instead.
+    constexpr unsigned kGtkThreads = 6;
+    if (s_iState < 0 && LayerSpareThreads(kGtkThreads) < kGtkThreads)
     {
         LayerNoteThreadRefused("the GTK dialogs", "boxes and dialogs are written to standard error");
         return nullptr;

@@ -31,7 +31,7 @@ constexpr int64_t kServeDeadlineMs = 2000;
 constexpr size_t kMaxConnections = 8;
 // The connections a window takes in one poll, so that a flood of them never holds up a frame.
 constexpr int kAcceptsPerPoll = 16;
-// The whole of one request, from connecting to the reply; past it the other window counts as none.
+// The whole of one request, from connecting to the reply; past it a window that took the connection counts as busy.
 constexpr int64_t kRequestDeadlineMs = 3000;
 
 // One client of a window's channel.
@@ -313,9 +313,17 @@ bool WaitUntil(int fd, short sEvents, int64_t llDeadline)
     }
 }
 
+// kRequestDeadlineMs, or less where BRANNOC_INSTANCE_WAIT_MS (a test seam: tests of busy windows) says so.
+int64_t RequestDeadlineMs()
+{
+    const char* psz = std::getenv("BRANNOC_INSTANCE_WAIT_MS");
+    const long long ll = psz ? std::strtoll(psz, nullptr, 10) : 0;
+    return ll > 0 && ll < kRequestDeadlineMs ? ll : kRequestDeadlineMs;
+}
+
 bool Exchange(int fd, const std::string& strCommand, std::string* pstrReply)
 {
-    const int64_t llDeadline = MonotonicMs() + kRequestDeadlineMs;
+    const int64_t llDeadline = MonotonicMs() + RequestDeadlineMs();
     std::string strOut = strCommand + "\n", strIn;
     EStep eStep;
     while ((eStep = SendSome(fd, &strOut)) == EStep::Waiting)

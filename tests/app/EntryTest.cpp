@@ -277,7 +277,9 @@ TEST_F(EntryTest, ASecondStartWhileTheFirstIsBusyEnds)
             ASSERT_TRUE(WIFSTOPPED(iStatus));
         }
         std::string strError;
+        setenv("BRANNOC_INSTANCE_WAIT_MS", "300", 1); // the first never answers meanwhile: no need to wait the 3 s
         EXPECT_EQ(RunEntry(u"", &strError), -1);
+        unsetenv("BRANNOC_INSTANCE_WAIT_MS");
         EXPECT_EQ(strError, ""); // no box: the first instance was found
         if (c.bBox)
             EXPECT_TRUE(AnswerXWindow(pszDisplay, strBox.c_str(), "Return"));

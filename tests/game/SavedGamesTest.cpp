@@ -388,9 +388,9 @@ TEST_F(SavedGamesTest, ASaveThatCannotBeWrittenIsToldAndItsGameContinues)
 TEST_F(SavedGamesTest, AGameFolderThatCannotBeUsedIsToldWithItsReason)
 {
     Quit();
-    uid_t uidOther = 0;
-    gid_t gidOther = 0;
-    const bool bOthers = geteuid() == 0 && FindUnusedUser(&uidOther, &gidOther);
+    const uid_t uidOther = UnusedUid();
+    const gid_t gidOther = uidOther;
+    const bool bOthers = geteuid() == 0;
     const std::string strUser = m_folder.m_strDir + "/user";
     const struct
     {

@@ -350,9 +350,9 @@ TEST_F(FilesTest, TheLowLevelOpenTakesOnlyARegularFileOfItsExactName)
 // made by root for a user id of no account.
 TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
 {
-    uid_t uidOther = 0;
-    gid_t gidOther = 0;
-    const bool bOthers = geteuid() == 0 && FindUnusedUser(&uidOther, &gidOther);
+    const uid_t uidOther = UnusedUid();
+    const gid_t gidOther = uidOther;
+    const bool bOthers = geteuid() == 0;
     // Each step of a plant must work.
     auto Ok = [](int iResult) { EXPECT_EQ(iResult, 0) << std::strerror(errno); };
     auto Folder = [Ok](const char* pszName, mode_t mode)

@@ -41,8 +41,8 @@ TEST(MessageBox, NonInteractiveWritesCaptionAndTextAndTakesTheDefault)
 
 namespace
 {
-// Shows an interactive box of type BOX_TYPE titled BOX_TITLE with SDL's box ruled out (with BOX_NO_SPARE_THREAD,
-// held to no spare thread), and prints its answer and the process's locale after it (the environment naming
+// Shows an interactive box of type BOX_TYPE titled BOX_TITLE with SDL's box ruled out (with BOX_SPARE_THREADS,
+// held to that many spare threads), and prints its answer and the process's locale after it (the environment naming
 // another).
 int RunInteractiveBoxRole()
 {
@@ -53,9 +53,9 @@ int RunInteractiveBoxRole()
     const char* pszTitle = std::getenv("BOX_TITLE");
     if (!pszType || !pszTitle)
         return 1;
-    if (std::getenv("BOX_NO_SPARE_THREAD"))
+    if (const char* pszSpare = std::getenv("BOX_SPARE_THREADS"))
     {
-        const std::string strWhyNot = LimitThreads(0);
+        const std::string strWhyNot = LimitThreads(std::atoi(pszSpare));
         if (!strWhyNot.empty())
         {
             std::printf("cannot limit the threads: %s\n", strWhyNot.c_str());
@@ -115,8 +115,9 @@ TEST(MessageBox, WithoutSdlsBoxGtksIsShownAndAnswered)
 
 // Where GTK's box cannot be had, the box is written to standard error and takes its default answer: GTK's module
 // is taken from the program's own folder only (a copy of the program with no module beside it shows no GTK box),
-// and GTK, which ends the program when it cannot start its threads, is not started without a thread to spare. The
-// boxes go to an X server of the test's own, which a process of another user may reach too.
+// and GTK, which ends the program when it cannot start its threads, is not started short of the threads it starts
+// at once (none to spare, or fewer than its fonts' set-up takes). The boxes go to an X server of the test's own,
+// which a process of another user may reach too.
 TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
 {
     CPrivateDisplay display;
@@ -137,25 +138,34 @@ TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
     {
         const char* pszWhat;
         std::string strProgram;
-        bool bNoSpareThread;
+        int iSpareThreads; // -1: no limit
     } kCases[] = {
-        {"a copy of the program without the module beside it", copy.string(), false},
-        {"no thread to spare", "/proc/self/exe", true},
+        {"a copy of the program without the module beside it", copy.string(), -1},
+        {"no thread to spare", "/proc/self/exe", 0},
+        {"one thread to spare", "/proc/self/exe", 1},
+        {"two threads to spare", "/proc/self/exe", 2},
     };
     const std::string strOldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    bool bSkipped = false;
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.pszWhat);
         const std::string strTitle = "Box " + std::to_string(getpid()) + " " + c.pszWhat;
         setenv("BOX_TYPE", std::to_string(MB_YESNO | MB_DEFBUTTON2).c_str(), 1);
         setenv("BOX_TITLE", strTitle.c_str(), 1);
-        if (c.bNoSpareThread)
-            setenv("BOX_NO_SPARE_THREAD", "1", 1);
+        // Held to spare threads, a process must count its threads alone: as an unused user, made so as root.
+        if (c.iSpareThreads > 0 && geteuid() != 0)
+        {
+            bSkipped = true;
+            continue;
+        }
+        if (c.iSpareThreads >= 0)
+            setenv("BOX_SPARE_THREADS", std::to_string(c.iSpareThreads).c_str(), 1);
         setenv("DISPLAY", display.Name().c_str(), 1);
         SChildProcess child;
         const bool bStarted = StartChildProcess("interactive-box", &child, c.strProgram);
         setenv("DISPLAY", strOldDisplay.c_str(), 1);
-        unsetenv("BOX_NO_SPARE_THREAD");
+        unsetenv("BOX_SPARE_THREADS");
         ASSERT_TRUE(bStarted);
         std::string strLine;
         // The answer comes at once; a box shown instead waits for one.
@@ -170,4 +180,6 @@ TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
     unsetenv("BOX_TYPE");
     unsetenv("BOX_TITLE");
     std::filesystem::remove_all(folder);
+    if (bSkipped)
+        CANNOT_RUN_TEST("a process can only be held to spare threads as an unused user (run as root)");
 }

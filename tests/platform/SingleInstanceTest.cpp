@@ -4,7 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 #include "support/MustRun.h"
-#include "support/ThreadLimit.h"
+#include "support/UnusedUser.h"
 
 #include <cerrno>
 #include <chrono>
@@ -614,6 +614,7 @@ TEST(SingleInstance, HeldConnectionsAreFewAndShortLived)
 // is found by its class alone, and what is asked of it afterwards is left queued for it, without a wait.
 TEST(SingleInstance, ABusyWindowIsFoundWithinTheBoundedWait)
 {
+    CScopedEnv wait("BRANNOC_INSTANCE_WAIT_MS", "300"); // the server never answers: no need to wait the 3 s
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
     const struct
     {

@@ -130,7 +130,8 @@ TEST(WinINet, UnreachableAndSilentServersFail)
 
 // libcurl looks a host name up on a thread of its own; where none can start (a process limit), the name is looked
 // up on the caller's thread and the request still made. In a child process held to no spare thread, through a name
-// of this host (curl resolves "localhost" without a thread).
+// of this host (curl resolves "localhost" without a thread), which names a loopback address (127.0.1.1 on Debian,
+// where the stub then listens).
 TEST(WinINet, ShortOfThreadsAHostNameIsLookedUpOnTheCallersThread)
 {
     char szHost[256] = {};
@@ -138,14 +139,17 @@ TEST(WinINet, ShortOfThreadsAHostNameIsLookedUpOnTheCallersThread)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* pFound = nullptr;
-    const bool bLoopback = gethostname(szHost, sizeof(szHost) - 1) == 0 &&
-                           getaddrinfo(szHost, nullptr, &hints, &pFound) == 0 &&
-                           reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr.s_addr == htonl(0x7F000001);
+    char szAddress[INET_ADDRSTRLEN] = {};
+    const bool bLoopback =
+        gethostname(szHost, sizeof(szHost) - 1) == 0 && getaddrinfo(szHost, nullptr, &hints, &pFound) == 0 &&
+        (ntohl(reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr.s_addr) >> 24) == 127 &&
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr, szAddress,
+                  sizeof(szAddress));
     if (pFound)
         freeaddrinfo(pFound);
     if (!bLoopback)
-        CANNOT_RUN_TEST(std::string("the host's name \"") + szHost + "\" is not 127.0.0.1");
-    CHttpStub stub;
+        CANNOT_RUN_TEST(std::string("the host's name \"") + szHost + "\" names no loopback address");
+    CHttpStub stub("http_stub.py", {szAddress});
     ASSERT_TRUE(stub.IsRunning());
     const std::string strUrl = "http://" + std::string(szHost) + ":" + std::to_string(stub.Port()) + "/agent";
     std::string strOutput;

@@ -11,12 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-uid_t UnusedUid()
-{
-    // Far above the ids that accounts and the usual container mappings take.
-    return static_cast<uid_t>(0x50000000u + static_cast<unsigned>(getpid()));
-}
-
 std::string LimitThreads(int iSpare)
 {
     if (geteuid() == 0)

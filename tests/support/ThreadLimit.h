@@ -6,9 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// A user id that no account has and that runs nothing, made of this process's id (so concurrent tests never share
-// one), for a process that must count its threads alone.
-uid_t UnusedUid();
+#include "support/UnusedUser.h"
 
 // Holds this process to iSpare threads besides its own. RLIMIT_NPROC counts every process and thread of the real
 // user, and a process of root is not held to it: such a process first becomes UnusedUid(). A process of another
@@ -16,7 +14,7 @@ uid_t UnusedUid();
 std::string LimitThreads(int iSpare);
 
 // The command that runs a program held to no spare thread ("setpriv ... prlimit --nproc=1 --" as root, where the
-// program then runs as UnusedUid(); "prlimit --nproc=1 --" otherwise).
+// program then runs as UnusedUid(); "prlimit --nproc=0 --" otherwise).
 std::vector<std::string> NoSpareThreadCommand();
 
 // Runs fn in a forked child of this process, which ends with fn's result (1 after an exception, which it prints);

@@ -1,20 +1,10 @@
-// A user of no account, to own the files of "another user" in tests that run as root.
+// A user of no account, to own the files of "another user" in tests that run as root, or to run a process as one.
 #include "support/UnusedUser.h"
 
-#include <grp.h>
-#include <pwd.h>
+#include <unistd.h>
 
-bool FindUnusedUser(uid_t* pUid, gid_t* pGid)
+uid_t UnusedUid()
 {
-    // Above the ids that systems hand out to accounts, below nobody's.
-    for (uid_t id = 61000; id < 65000; ++id)
-    {
-        if (!getpwuid(id) && !getgrgid(static_cast<gid_t>(id)))
-        {
-            *pUid = id;
-            *pGid = static_cast<gid_t>(id);
-            return true;
-        }
-    }
-    return false;
+    // Far above the ids that accounts and the usual container mappings take.
+    return static_cast<uid_t>(0x50000000u + static_cast<unsigned>(getpid()));
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# A small HTTP server on loopback for the tests: prints its port, then answers the routes below.
+# A small HTTP server on loopback for the tests (on 127.0.0.1, or the loopback address given): prints its port,
+# then answers the routes below.
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -57,7 +58,8 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(404, b"")
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+# A loopback address of the caller's choice (the one the host's own name has), else 127.0.0.1.
+server = ThreadingHTTPServer((sys.argv[1] if len(sys.argv) > 1 else "127.0.0.1", 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()
