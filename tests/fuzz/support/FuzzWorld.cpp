@@ -22,6 +22,8 @@
 #include "engine/core/SharedInfos.h"
 #include "engine/core/Stopwatch.h"
 #include "engine/core/TimerFactor.h"
+#include "engine/render/3DObject.h"
+#include "engine/services/Screenshot.h"
 #include "engine/services/StringsManager.h"
 #include "frontend/Menus.h"
 #include "frontend/ScreenLayeredMenu.h"
@@ -100,6 +102,10 @@ struct SFrameState
     INT iPrevScreenState;
     BYTE bPointerHeld, bCameraAnimating;
     FLOAT fOverscroll, fCameraProgress;
+    // The screen copy: a fade in progress holds a level switch back, and a kept copy or the spare texture as the
+    // capture's target changes what the next captures do.
+    FLOAT fShotAlpha;
+    C3DTexture *pShotTexture, *pShotBackdrop, *pShotKept, *pShotQuadTexture;
 };
 SFrameState g_frameState;
 
@@ -247,6 +253,26 @@ void CopyFrameState(CHiddenObjectsWorld* pWorld, bool bTake)
     Copy(pWorld->m_bCameraAnimating, f.bCameraAnimating);
     Copy(pWorld->m_fOverscroll, f.fOverscroll);
     Copy(pWorld->m_fCameraProgress, f.fCameraProgress);
+    CScreenshot* pShot = pWorld->m_pScreenshot;
+    if (!pShot)
+        return;
+    if (bTake)
+    {
+        f.pShotTexture = pShot->m_pTexture;
+        f.pShotQuadTexture = pShot->m_pQuad ? pShot->m_pQuad->GetPartTexture(0, 0) : nullptr;
+    }
+    else if (pShot->m_pTexture != f.pShotTexture)
+    {
+        // The captures went to the spare texture, which the first kept copy made.
+        if (pShot->m_pSpareTexture != f.pShotTexture)
+            Stop("the screen copy's textures were remade");
+        std::swap(pShot->m_pTexture, pShot->m_pSpareTexture);
+    }
+    Copy(pShot->m_fAlpha, f.fShotAlpha);
+    Copy(pShot->m_pBackdrop, f.pShotBackdrop);
+    Copy(pShot->m_pKept, f.pShotKept);
+    if (!bTake && pShot->m_pQuad && pShot->m_pQuad->GetPartTexture(0, 0) != f.pShotQuadTexture)
+        pShot->m_pQuad->SetTexture(f.pShotQuadTexture, 0);
 }
 
 // The clock, the frame timer, both generators, what reads the clock and what the frames leave for the next one as at
