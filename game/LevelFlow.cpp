@@ -250,6 +250,8 @@ HRESULT CHiddenObjectsWorld::EnterLevel(INT iLevel)
 {
     SSharedInfos* p = m_pSharedInfos;
     SGameData* pData = p->m_pGameData;
+    const INT iLevelAfterText = m_iLevelAfterText, iStageAfterText = m_iStageAfterText;
+    m_iLevelAfterText = m_iStageAfterText = -1;
     if (!m_ppLevels || iLevel < 0 || DWORD(iLevel) >= m_dwLevelCount || !m_ppLevels[iLevel])
         return RESULT_FAILED;
     CLevel* pLevel = m_ppLevels[iLevel];
@@ -266,8 +268,10 @@ HRESULT CHiddenObjectsWorld::EnterLevel(INT iLevel)
     const bool bPlayedRecord = pData->m_iMode == GAME_MODE_NORMAL || pData->m_iMode == GAME_MODE_TIMED;
     if (bPlayedRecord && pRecord->m_bUsed && iLevel == m_iLevel && m_iRequestedStage == -1)
     {
-        // Resuming the level of a continued game: its stage is not entered again.
-        m_iRequestedLevel = -1;
+        // Resuming the level of a continued game: its stage is not entered again. Saved over a leave text, it asks
+        // again for what the text leads to; the play shows the text first, and the switch follows once it is read.
+        m_iRequestedLevel = iLevelAfterText;
+        m_iRequestedStage = iStageAfterText;
         SStageBase* pStage = pLevel->GetStage(pLevel->m_dwCurrentStage);
         // The stage sound comes back only while its objective text has not been shown.
         if (bAudio && pStage && pStage->wStageSound != SOUND_NONE && !pStage->objective.bDone)
@@ -375,7 +379,16 @@ HRESULT CHiddenObjectsWorld::ContinueGame(INT iMode)
             pData->m_iMode = iPrevious;
         return RESULT_FAILED;
     }
+    // Saved over a leave text (the next stage or level was asked for), the game comes back to that text in its
+    // level as it was; what the text leads to waits for the entry into that level.
+    const bool bAfterText = m_iRequestedLevel != -1 && m_pInGameText && m_pInGameText->m_nStringIndex != -1;
+    const INT iLevelAfterText = bAfterText ? m_iRequestedLevel : -1;
+    const INT iStageAfterText = bAfterText ? m_iRequestedStage : -1;
+    if (bAfterText)
+        m_iRequestedStage = -1;
     RequestLevel(m_iLevel);
+    m_iLevelAfterText = iLevelAfterText;
+    m_iStageAfterText = iStageAfterText;
     return RESULT_OK;
 }
 
@@ -403,8 +416,8 @@ void CHiddenObjectsWorld::DropGame()
     if (CLevel* pLevel = CurrentLevel(); pLevel && pLevel->m_bLoaded)
         pLevel->UnloadFiles();
     m_iLevel = -1;
-    m_iRequestedLevel = -1;
-    m_iRequestedStage = -1;
+    m_iRequestedLevel = m_iLevelAfterText = -1;
+    m_iRequestedStage = m_iStageAfterText = -1;
     m_pSharedInfos->m_pGameData->m_iMode = GAME_MODE_NONE;
 }
 
@@ -417,6 +430,8 @@ INT CHiddenObjectsWorld::RequestLevel(INT iLevel)
     else if (pCurrent)
         iResult = 0;
     m_iRequestedLevel = iLevel;
+    // A new request replaces what a leave text waited to lead to.
+    m_iLevelAfterText = m_iStageAfterText = -1;
     return iResult;
 }
 

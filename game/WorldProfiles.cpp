@@ -60,8 +60,11 @@ bool CHiddenObjectsWorld::FormatProfileName(INT iMode, INT iSlot, WCHAR* pszName
 void CHiddenObjectsWorld::TakeWorldState(SProfileWorldState* s) const
 {
     s->iLevel = m_iLevel;
-    s->iRequestedLevel = m_iRequestedLevel;
-    s->iRequestedStage = m_iRequestedStage;
+    // What a leave text waits to lead to (its game left for the menu, or continued and not yet in its level) is
+    // what the game asks for.
+    const bool bAfterText = m_iLevelAfterText != -1;
+    s->iRequestedLevel = bAfterText ? m_iLevelAfterText : m_iRequestedLevel;
+    s->iRequestedStage = bAfterText ? m_iStageAfterText : m_iRequestedStage;
     s->fMissTimer = m_fMissTimer;
     s->byMissCount = m_byMissCount;
     s->fZoom = m_fZoom;

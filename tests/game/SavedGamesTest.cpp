@@ -21,7 +21,9 @@
 #include "engine/core/ParamStatic.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DTexture.h"
+#include "engine/services/StringsManager.h"
 #include "frontend/Menus.h"
+#include "frontend/PopupText.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
 #include "game/WorldFixture.h"
@@ -584,4 +586,42 @@ TEST_F(SavedGamesTest, ChoosingAnotherProfileKeepsEachProfilesGameInItsFile)
     ASSERT_TRUE(Record(GAME_MODE_NORMAL).m_bUsed);
     ASSERT_GE(w->ContinueGame(GAME_MODE_NORMAL), 0);
     EXPECT_EQ(w->m_iLevel, 2);
+}
+
+// A story left through the pause's Main menu while a leave text showed (the next stage or the next level asked for)
+// comes back, continued after a new start, to that text in the level it was saved in: the level switch that
+// Continue asks for enters that level at its stage, and what the text leads to is asked for again, to come once
+// the text is read.
+TEST_F(SavedGamesTest, AStoryLeftOverALeaveTextComesBackToTheTextBeforeWhatItLeadsTo)
+{
+    constexpr INT TEXT_ID = 1;
+    const struct
+    {
+        const char* pszWhat;
+        INT iLevel, iStage; // asked for while the text shows
+    } rows[] = {
+        {"a stage's leave text", 0, 1},
+        {"a level's leave text", 1, -1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszWhat);
+        PlayNewGame(GAME_MODE_NORMAL, 0);
+        if (row.iStage != -1)
+            w->RequestStage(row.iStage);
+        else
+            w->RequestLevel(row.iLevel);
+        w->m_pInGameText->SetText(TEXT_ID, w->m_pStringsManager->GetString(TEXT_ID));
+        ASSERT_GE(w->ReturnToMenu(), 0);
+        Quit();
+
+        Start();
+        ASSERT_GE(w->ContinueGame(GAME_MODE_NORMAL), 0);
+        ASSERT_GE(w->EnterLevel(w->m_iRequestedLevel), 0);
+        EXPECT_EQ(0, w->m_iLevel);
+        EXPECT_EQ(0u, w->CurrentLevel()->m_dwCurrentStage);
+        EXPECT_EQ(TEXT_ID, w->m_pInGameText->m_nStringIndex);
+        EXPECT_EQ(row.iLevel, w->m_iRequestedLevel);
+        EXPECT_EQ(row.iStage, w->m_iRequestedStage);
+    }
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/DataHeader.h"
@@ -679,6 +681,13 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
             {
                 EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the paused screen's own text shows";
             }
+            // The focus lost again on its pages pauses nothing more: they are the pause's own.
+            m_world.Infos()->m_bFocused = 0;
+            for (int i = 0; i < 30; ++i)
+                Frame();
+            m_world.Infos()->m_bFocused = 1;
+            Frame();
+            EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState);
             m_pMenus->m_iNav = NAV_CLOSE;
             Frame();
             m_pMenus->m_iNav = NAV_NONE;
@@ -747,6 +756,56 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
     EXPECT_TRUE(FramesUntil(eScreenPause));
     m_world.ResumeGame();
     EXPECT_TRUE(FramesUntil(eScreenPlay));
+}
+
+// A pause asked for in a frame wins over a screen asked for later in that frame (the level's own click handled
+// in the drawing of the frame in which the focus went): that screen is what Resume gives back.
+TEST_F(ScreenStatesTest, APauseAskedForInAFrameWinsOverTheScreensAskedForAfterIt)
+{
+    class COverlayLevel : public CSwitchLevel
+    {
+    public:
+        using CSwitchLevel::CSwitchLevel;
+        void Render() override
+        {
+            if (m_fnAsk)
+                std::exchange(m_fnAsk, nullptr)();
+        }
+        std::function<void()> m_fnAsk;
+    };
+    COverlayLevel level(m_world.Infos(), 0);
+    m_world.UseLevels({&level}, 0);
+    m_world.m_iScreenState = eScreenPlay;
+    level.m_fnAsk = [&] { m_world.ShowLevelOverlay(); };
+    m_world.Infos()->m_bFocused = 0;
+    Frame();
+    EXPECT_EQ(eScreenPause, m_world.m_iScreenState);
+    EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
+    m_world.Infos()->m_bFocused = 1;
+    Frame();
+    m_world.ResumeGame();
+    EXPECT_TRUE(FramesUntil(eScreenLevelOverlay));
+    m_world.UseLevels({&m_level}, -1);
+}
+
+// The pause's "Main menu" over a leave text: the next stage or level it leads to is not entered from the menu.
+TEST_F(ScreenStatesTest, TheMenuLeftToOverALeaveTextEntersNoLevel)
+{
+    m_world.UseLevels({&m_level}, 0);
+    m_world.m_iScreenState = eScreenInGameText;
+    m_world.m_iRequestedLevel = 0;
+    m_world.Infos()->m_bFocused = 0;
+    Frame();
+    m_world.Infos()->m_bFocused = 1;
+    ASSERT_TRUE(FramesUntil(eScreenPause));
+    ASSERT_GE(m_world.ReturnToMenu(), 0);
+    for (int i = 0; i < 20; ++i)
+    {
+        Frame();
+        EXPECT_NE(eScreenLevelSwitch, m_world.m_iScreenState) << "frame " << i;
+    }
+    EXPECT_EQ(-1, m_world.m_iRequestedLevel);
+    m_world.UseLevels({&m_level}, -1);
 }
 
 // The tutorial's next button (998 beside the close button) and Space or Return (997) page on; paged past its last
