@@ -1340,15 +1340,16 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     SGameData* pData = m_pSharedInfos->m_pGameData;
     if (m_pMenus)
         m_pMenus->HideScreenButtons();
+    // A level in the dark draws its star and its pulses itself, under the darkness; no particles on the still that
+    // the pause or a tutorial page will show.
+    const bool bDark = pLevel && pLevel->IsDark();
     if (pLevel)
     {
         pLevel->Render();
-        pLevel->RenderStar();
+        if (!bDark)
+            pLevel->RenderStar();
     }
-    // No particles on the still that the pause or a tutorial page will show; a level in the dark draws its pulses
-    // itself, under the darkness.
     const bool bStill = IsDrawingStill();
-    const bool bDark = pLevel && pLevel->DrawsPulses();
     if (m_pParticules && !bStill && !bDark)
         m_pParticules->RenderKinds(4);
     if (pData->m_iMode == GAME_MODE_TIMED && m_pClock)

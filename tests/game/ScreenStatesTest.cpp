@@ -689,8 +689,8 @@ TEST_F(ScreenStatesTest, TheTutorialWaitsForTheListToSettle)
 }
 
 // The particles of the running game: the pulses under the interface, the rest on top. A level in the dark draws
-// the pulses itself (under its darkness), and the frame that becomes the still of the pause or of a tutorial page
-// shows none: they would stand frozen on it (the idle sparkle of MATCH3 as a grey disc).
+// the pulses and its star itself (under its darkness), and the frame that becomes the still of the pause or of a
+// tutorial page shows none: they would stand frozen on it (the idle sparkle of MATCH3 as a grey disc).
 TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTutorial)
 {
     std::vector<std::string> log;
@@ -706,7 +706,8 @@ TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTuto
     public:
         CDarkLevel(SSharedInfos* p, std::vector<std::string>* pLog) : CSwitchLevel(p, 0), m_pLog(pLog) {}
         void Render() override { m_pLog->push_back("level"); }
-        bool DrawsPulses() override { return m_bDark; }
+        void RenderStar() override { m_pLog->push_back("star"); }
+        bool IsDark() override { return m_bDark; }
         std::vector<std::string>* m_pLog;
         bool m_bDark = false;
     };
@@ -720,10 +721,10 @@ TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTuto
         INT iPending;
         std::vector<std::string> drawn;
     } cases[] = {
-        {"play", false, eScreenNone, {"level", "particles 4", "particles -5"}},
+        {"play", false, eScreenNone, {"level", "star", "particles 4", "particles -5"}},
         {"in the dark", true, eScreenNone, {"level", "particles -5"}},
-        {"the pause asked for", false, eScreenPause, {"level"}},
-        {"a tutorial page asked for", false, eScreenTutorial, {"level"}},
+        {"the pause asked for", false, eScreenPause, {"level", "star"}},
+        {"a tutorial page asked for", false, eScreenTutorial, {"level", "star"}},
     };
     for (const auto& c : cases)
     {
