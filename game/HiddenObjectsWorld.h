@@ -90,9 +90,9 @@ public:
     virtual HRESULT ReturnToMenu();
     virtual void ResumeGame();
     void Pause();
-    // The frame being drawn is the still that the pause or a tutorial page will show (they are asked for): it
-    // shows no particles, which would stand frozen on it.
-    bool IsDrawingStill() const;
+    // The frame being drawn is the still that the pause or a tutorial page will show (they are asked for, or the
+    // play frame opens the level's tutorial at its end): it shows no particles, which would stand frozen on it.
+    bool IsDrawingStill();
     void ReturnToModes();
     void ShowLevelOverlay();
     void ShowMoreBonus();
@@ -390,6 +390,10 @@ private:
     void RenderLevelSwitch();
     void EnterRequestedLevel();
     void RenderPlay(CLevel* pLevel);
+    // The tutorial kind that the play frame opens at its end, unless a text comes first (TUTORIAL_KIND_COUNT:
+    // none); and whether a text is waiting to come.
+    DWORD TutorialDue(CLevel* pLevel);
+    bool IsInGameTextWaiting();
     void RenderDeveloperOverlay();
 
     // The focus went while the level's screens ran: pauses once for this absence, from the screen it went on (a

@@ -125,9 +125,11 @@ void CHiddenObjectsWorld::ResumeGame()
     m_iResumeScreenState = eScreenPlay;
 }
 
-bool CHiddenObjectsWorld::IsDrawingStill() const
+bool CHiddenObjectsWorld::IsDrawingStill()
 {
-    return m_iPendingScreenState == eScreenPause || m_iPendingScreenState == eScreenTutorial;
+    if (m_iPendingScreenState == eScreenPause || m_iPendingScreenState == eScreenTutorial)
+        return true;
+    return m_iScreenState == eScreenPlay && TutorialDue(CurrentLevel()) < TUTORIAL_KIND_COUNT && !IsInGameTextWaiting();
 }
 
 void CHiddenObjectsWorld::Pause()
@@ -220,6 +222,11 @@ const WCHAR* StringOf(CHiddenObjectsWorld* pWorld, INT iIndex)
 bool HasText(const CPopupText* pText)
 {
     return pText && pText->m_szSource && pText->m_szSource[0];
+}
+
+bool IsQuiz(const CLevel* pLevel)
+{
+    return pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS && pLevel->m_iMode == QUIZ_MODE;
 }
 } // namespace
 
@@ -1398,23 +1405,43 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     if (m_iLevelBusy || m_iTooltipBusy || m_iPendingScreenState == eScreenTutorial)
         return;
     const bool bQueued = QueueInGameText(eScreenInGameText) >= 0;
-    const bool bQuiz = pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS && pLevel->m_iMode == QUIZ_MODE;
-    if (!bQueued && bQuiz && m_iPendingScreenState == eScreenNone && !IsFading())
-        static_cast<CHiddenObjectsLevel*>(pLevel)->RenderQuiz();
-    else if (bQuiz)
+    if (IsQuiz(pLevel))
     {
-        if (m_pBackground)
+        if (!bQueued && m_iPendingScreenState == eScreenNone && !IsFading())
+            static_cast<CHiddenObjectsLevel*>(pLevel)->RenderQuiz();
+        else if (m_pBackground)
             m_pBackground->RenderFade(255);
     }
-    else if (!bQueued && pLevel && pData->m_iMode != GAME_MODE_BONUS && pData->m_iMode >= 0 &&
-             pData->m_iMode < INT(GAME_MODE_COUNT) && !bHudHidden && !(m_pToolbar && m_pToolbar->m_bChanging))
-    {
-        // The tutorial waits for the list to settle: its pages show the list and tell what it holds.
-        const DWORD dwKind = pLevel->GetTutorialKind();
-        if (dwKind < TUTORIAL_KIND_COUNT &&
-            !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] && !pLevel->IsBoardSettling())
-            ShowTutorial(dwKind);
-    }
+    else if (const DWORD dwKind = TutorialDue(pLevel); !bQueued && dwKind < TUTORIAL_KIND_COUNT)
+        ShowTutorial(dwKind);
+}
+
+DWORD CHiddenObjectsWorld::TutorialDue(CLevel* pLevel)
+{
+    const SGameData* pData = m_pSharedInfos->m_pGameData;
+    if (!pLevel || m_iLevelBusy || m_iTooltipBusy || m_iPendingScreenState == eScreenTutorial || IsQuiz(pLevel) ||
+        pData->m_iMode == GAME_MODE_BONUS || pData->m_iMode < 0 || pData->m_iMode >= INT(GAME_MODE_COUNT) ||
+        pLevel->IsHudHidden() || (m_pToolbar && m_pToolbar->m_bChanging))
+        return TUTORIAL_KIND_COUNT;
+    // The tutorial waits for the list to settle: its pages show the list and tell what it holds.
+    const DWORD dwKind = pLevel->GetTutorialKind();
+    if (dwKind >= TUTORIAL_KIND_COUNT || pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] ||
+        pLevel->IsBoardSettling())
+        return TUTORIAL_KIND_COUNT;
+    return dwKind;
+}
+
+bool CHiddenObjectsWorld::IsInGameTextWaiting()
+{
+    if (!m_pInGameText)
+        return false;
+    if (HasText(m_pInGameText))
+        return true;
+    for (DWORD i = 0; m_ppTooltips && i < m_dwTooltipCount; ++i)
+        if (m_ppTooltips[i] && m_ppTooltips[i]->GetPopupText() != -1)
+            return true;
+    CLevel* pLevel = CurrentLevel();
+    return pLevel && pLevel->GetPopupText() != -1;
 }
 
 void CHiddenObjectsWorld::RenderDeveloperOverlay()

@@ -690,7 +690,8 @@ TEST_F(ScreenStatesTest, TheTutorialWaitsForTheListToSettle)
 
 // The particles of the running game: the pulses under the interface, the rest on top. A level in the dark draws
 // the pulses and its star itself (under its darkness), and the frame that becomes the still of the pause or of a
-// tutorial page shows none: they would stand frozen on it (the idle sparkle of MATCH3 as a grey disc).
+// tutorial page shows none: they would stand frozen on it (the idle sparkle of MATCH3 as a grey disc). A tutorial
+// that the frame opens at its end takes that frame as its still too.
 TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTutorial)
 {
     std::vector<std::string> log;
@@ -701,39 +702,51 @@ TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTuto
         void RenderKinds(DWORD dwMask) override { m_pLog->push_back("particles " + std::to_string(INT(dwMask))); }
         std::vector<std::string>* m_pLog;
     };
-    class CDarkLevel : public CSwitchLevel
+    class CDarkLevel : public CTutorialLevel
     {
     public:
-        CDarkLevel(SSharedInfos* p, std::vector<std::string>* pLog) : CSwitchLevel(p, 0), m_pLog(pLog) {}
+        CDarkLevel(SSharedInfos* p, std::vector<std::string>* pLog) : CTutorialLevel(p, 0), m_pLog(pLog) {}
         void Render() override { m_pLog->push_back("level"); }
         void RenderStar() override { m_pLog->push_back("star"); }
         bool IsDark() override { return m_bDark; }
+        DWORD GetTutorialKind() override
+        {
+            return m_bTutorial ? CTutorialLevel::GetTutorialKind() : TUTORIAL_KIND_COUNT;
+        }
         std::vector<std::string>* m_pLog;
-        bool m_bDark = false;
+        bool m_bDark = false, m_bTutorial = false;
     };
     m_world.Own(&m_world.m_pParticules, new CLoggedParticules(m_world.Infos(), &log));
     CDarkLevel level(m_world.Infos(), &log);
     m_world.UseLevels({&level}, 0);
+    SProgressRecord& record = m_world.Data()->m_records[GAME_MODE_NORMAL][0];
     const struct
     {
         const char* pszName;
-        bool bDark;
+        bool bDark, bTutorial;
         INT iPending;
         std::vector<std::string> drawn;
     } cases[] = {
-        {"play", false, eScreenNone, {"level", "star", "particles 4", "particles -5"}},
-        {"in the dark", true, eScreenNone, {"level", "particles -5"}},
-        {"the pause asked for", false, eScreenPause, {"level", "star"}},
-        {"a tutorial page asked for", false, eScreenTutorial, {"level", "star"}},
+        {"play", false, false, eScreenNone, {"level", "star", "particles 4", "particles -5"}},
+        {"in the dark", true, false, eScreenNone, {"level", "particles -5"}},
+        {"the pause asked for", false, false, eScreenPause, {"level", "star"}},
+        {"a tutorial page asked for", false, false, eScreenTutorial, {"level", "star"}},
+        {"a tutorial opened at the frame's end", false, true, eScreenNone, {"level", "star"}},
     };
     for (const auto& c : cases)
     {
         log.clear();
         level.m_bDark = c.bDark;
+        level.m_bTutorial = c.bTutorial;
+        record.m_bTutorialSeen[3] = 0;
         m_world.m_iScreenState = eScreenPlay;
         m_world.m_iPendingScreenState = c.iPending;
         m_world.Render();
         EXPECT_EQ(c.drawn, log) << c.pszName;
+        if (c.bTutorial)
+        {
+            EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState) << c.pszName;
+        }
     }
     m_world.m_iPendingScreenState = eScreenNone;
     m_world.UseLevels({&m_level}, -1);

@@ -664,6 +664,8 @@ TEST_F(HiddenObjectsLevelTest, InTheDarkTheSparklesAndTheStarAreDrawnUnderTheDar
         auto IsPart = [](const std::string& line) { return line.rfind("DrawPart", 0) == 0; };
         return std::make_pair(std::count_if(log.begin(), dark, IsPart), std::count_if(dark, log.end(), IsPart));
     };
+    SGameData* pData = h.w.m_pData;
+    SProgressRecord* pRecord = &pData->m_records[pData->m_iMode][pData->m_byProfile];
     SHiddenObjectsStageFile stage = HiddenStage(HO);
     for (bool bDark : {true, false})
     {
@@ -677,6 +679,8 @@ TEST_F(HiddenObjectsLevelTest, InTheDarkTheSparklesAndTheStarAreDrawnUnderTheDar
         pLevel->m_pStars = new SStarRecord[2]();
         pLevel->m_wStarCount = 2;
         pLevel->m_pStars[0] = {{20.0f, 20.0f, 0.0f}, V | C, 1.0f};
+        // The tutorials are seen: no tutorial takes this frame for its still.
+        std::fill(std::begin(pRecord->m_bTutorialSeen), std::end(pRecord->m_bTutorialSeen), BYTE(1));
         h.ClearLog();
         const auto withStar = DrawnAroundTheDark(true);
         const auto without = DrawnAroundTheDark(false);
