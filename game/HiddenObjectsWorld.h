@@ -90,8 +90,9 @@ public:
     virtual HRESULT ReturnToMenu();
     virtual void ResumeGame();
     void Pause();
-    // The frame being drawn is the still that the pause or a tutorial page will show (they are asked for, or the
-    // play frame opens the level's tutorial at its end): it shows no particles, which would stand frozen on it.
+    // The frame being drawn is the still that a screen over the play will show (a dialog text, the level's overlay,
+    // the penalty, the pause or a tutorial page: asked for, or queued or opened at the play frame's end): it shows
+    // no particles, which would stand frozen on it.
     bool IsDrawingStill();
     void ReturnToModes();
     void ShowLevelOverlay();

@@ -127,9 +127,22 @@ void CHiddenObjectsWorld::ResumeGame()
 
 bool CHiddenObjectsWorld::IsDrawingStill()
 {
-    if (m_iPendingScreenState == eScreenPause || m_iPendingScreenState == eScreenTutorial)
+    switch (m_iPendingScreenState)
+    {
+    case eScreenInGameText:
+    case eScreenObjectiveText:
+    case eScreenLevelOverlay:
+    case eScreenAbuse:
+    case eScreenPause:
+    case eScreenTutorial:
         return true;
-    return m_iScreenState == eScreenPlay && TutorialDue(CurrentLevel()) < TUTORIAL_KIND_COUNT && !IsInGameTextWaiting();
+    default:
+        break;
+    }
+    // The play frame's end queues a text that waits, or else opens the level's tutorial.
+    if (m_iScreenState != eScreenPlay || m_iLevelBusy || m_iTooltipBusy)
+        return false;
+    return IsInGameTextWaiting() || TutorialDue(CurrentLevel()) < TUTORIAL_KIND_COUNT;
 }
 
 void CHiddenObjectsWorld::Pause()

@@ -689,10 +689,11 @@ TEST_F(ScreenStatesTest, TheTutorialWaitsForTheListToSettle)
 }
 
 // The particles of the running game: the pulses under the interface, the rest on top. A level in the dark draws
-// the pulses and its star itself (under its darkness), and the frame that becomes the still of the pause or of a
-// tutorial page shows none: they would stand frozen on it (the idle sparkle of MATCH3 as a grey disc). A tutorial
-// that the frame opens at its end takes that frame as its still too.
-TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTutorial)
+// the pulses and its star itself (under its darkness), and the frame that becomes the still of a screen over the
+// play (a text, the level's overlay, the penalty, the pause, a tutorial page) shows none: they would stand frozen
+// on it (the idle sparkle of MATCH3 as a grey disc). A text that the frame queues at its end, or a tutorial that it
+// opens there, takes that frame as its still too.
+TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillsOfTheScreensOverThePlay)
 {
     std::vector<std::string> log;
     class CLoggedParticules : public CParticules
@@ -716,22 +717,29 @@ TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTuto
         std::vector<std::string>* m_pLog;
         bool m_bDark = false, m_bTutorial = false;
     };
+    constexpr INT TEXT = 5;
     m_world.Own(&m_world.m_pParticules, new CLoggedParticules(m_world.Infos(), &log));
     CDarkLevel level(m_world.Infos(), &log);
     m_world.UseLevels({&level}, 0);
     SProgressRecord& record = m_world.Data()->m_records[GAME_MODE_NORMAL][0];
+    const std::vector<std::string> play = {"level", "star", "particles 4", "particles -5"}, still = {"level", "star"};
     const struct
     {
         const char* pszName;
-        bool bDark, bTutorial;
+        bool bDark, bTutorial, bText;
         INT iPending;
         std::vector<std::string> drawn;
+        INT iShownAfter;
     } cases[] = {
-        {"play", false, false, eScreenNone, {"level", "star", "particles 4", "particles -5"}},
-        {"in the dark", true, false, eScreenNone, {"level", "particles -5"}},
-        {"the pause asked for", false, false, eScreenPause, {"level", "star"}},
-        {"a tutorial page asked for", false, false, eScreenTutorial, {"level", "star"}},
-        {"a tutorial opened at the frame's end", false, true, eScreenNone, {"level", "star"}},
+        {"play", false, false, false, eScreenNone, play, eScreenPlay},
+        {"in the dark", true, false, false, eScreenNone, {"level", "particles -5"}, eScreenPlay},
+        {"a text asked for", false, false, false, eScreenObjectiveText, still, eScreenObjectiveText},
+        {"the penalty asked for", false, false, false, eScreenAbuse, still, eScreenAbuse},
+        {"the pause asked for", false, false, false, eScreenPause, still, eScreenPause},
+        {"a tutorial page asked for", false, false, false, eScreenTutorial, still, eScreenTutorial},
+        {"a text queued at the frame's end", false, false, true, eScreenNone, still, eScreenInGameText},
+        {"a tutorial opened at the frame's end", false, true, false, eScreenNone, still, eScreenTutorial},
+        {"a text comes before the tutorial", false, true, true, eScreenNone, still, eScreenInGameText},
     };
     for (const auto& c : cases)
     {
@@ -739,14 +747,14 @@ TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTuto
         level.m_bDark = c.bDark;
         level.m_bTutorial = c.bTutorial;
         record.m_bTutorialSeen[3] = 0;
+        m_world.m_pInGameText->Clear();
+        if (c.bText)
+            level.PushPopupText(TEXT);
         m_world.m_iScreenState = eScreenPlay;
         m_world.m_iPendingScreenState = c.iPending;
         m_world.Render();
         EXPECT_EQ(c.drawn, log) << c.pszName;
-        if (c.bTutorial)
-        {
-            EXPECT_EQ(eScreenTutorial, m_world.m_iScreenState) << c.pszName;
-        }
+        EXPECT_EQ(c.iShownAfter, m_world.m_iScreenState) << c.pszName;
     }
     m_world.m_iPendingScreenState = eScreenNone;
     m_world.UseLevels({&m_level}, -1);
