@@ -485,6 +485,26 @@ TEST_F(Match3Test, TheWinningMovesCascadeComesToRestBeforeTheStageEnds)
             EXPECT_TRUE(ch >= 'A' && ch <= 'D') << row;
 }
 
+// A board that never comes to rest (a stage of one kind of gem: every fall makes new lines) holds the end of its
+// solved stage only for a few falls: the next level is asked for while the gems still fall.
+TEST_F(Match3Test, ABoardThatNeverRestsHoldsTheEndOfItsSolvedStageForAFewFallsOnly)
+{
+    SMatch3Stage* p = Stage(MATCH3_SWAP, 1);
+    p->iGoal = 30;
+    p->fPopupSeconds = 0.5f;
+    p->iNextLevel = 2;
+    m_world.m_iRequestedLevel = -1;
+    Board({"AAA", "AAA", "AAA"});
+    m_level.FindMatches();
+    m_level.m_iAnimation = MATCH3_ANIM_SHRINK;
+    int nFrames = 0;
+    for (; nFrames < 3000 && m_world.m_iRequestedLevel == -1; ++nFrames)
+        Frames(1);
+    EXPECT_EQ(2, m_world.m_iRequestedLevel) << "the stage still waits after " << nFrames << " frames";
+    EXPECT_TRUE(m_level.m_bSolved);
+    EXPECT_NE(MATCH3_ANIM_NONE, m_level.m_iAnimation) << "the board came to rest after all";
+}
+
 TEST_F(Match3Test, ABoardWithoutMovesQueuesItsTextAndIsDealtAgainKeepingTheScore)
 {
     Stage(MATCH3_SWAP, 4);
