@@ -90,9 +90,10 @@ public:
     virtual HRESULT ReturnToMenu();
     virtual void ResumeGame();
     void Pause();
-    // The frame being drawn is the still that the pause or a tutorial page will show (they are asked for): it
-    // shows no particles, which would stand frozen on it.
-    bool IsDrawingStill() const;
+    // The frame being drawn is the still that a screen over the play will show (a dialog text, the level's overlay,
+    // the penalty, the pause or a tutorial page: asked for, or queued or opened at the play frame's end): it shows
+    // no particles, which would stand frozen on it.
+    bool IsDrawingStill();
     void ReturnToModes();
     void ShowLevelOverlay();
     void ShowMoreBonus();
@@ -390,6 +391,10 @@ private:
     void RenderLevelSwitch();
     void EnterRequestedLevel();
     void RenderPlay(CLevel* pLevel);
+    // The tutorial kind that the play frame opens at its end, unless a text comes first (TUTORIAL_KIND_COUNT:
+    // none); and whether a text is waiting to come.
+    DWORD TutorialDue(CLevel* pLevel);
+    bool IsInGameTextWaiting();
     void RenderDeveloperOverlay();
 
     // The focus went while the level's screens ran: pauses once for this absence, from the screen it went on (a

@@ -148,9 +148,24 @@ void CHiddenObjectsWorld::ResumeGame()
     }
 }
 
-bool CHiddenObjectsWorld::IsDrawingStill() const
+bool CHiddenObjectsWorld::IsDrawingStill()
 {
-    return m_iPendingScreenState == eScreenPause || m_iPendingScreenState == eScreenTutorial;
+    switch (m_iPendingScreenState)
+    {
+    case eScreenInGameText:
+    case eScreenObjectiveText:
+    case eScreenLevelOverlay:
+    case eScreenAbuse:
+    case eScreenPause:
+    case eScreenTutorial:
+        return true;
+    default:
+        break;
+    }
+    // The play frame's end queues a text that waits, or else opens the level's tutorial.
+    if (m_iScreenState != eScreenPlay || m_iLevelBusy || m_iTooltipBusy)
+        return false;
+    return IsInGameTextWaiting() || TutorialDue(CurrentLevel()) < TUTORIAL_KIND_COUNT;
 }
 
 void CHiddenObjectsWorld::Pause()
@@ -257,6 +272,11 @@ const WCHAR* StringOf(CHiddenObjectsWorld* pWorld, INT iIndex)
 bool HasText(const CPopupText* pText)
 {
     return pText && pText->m_szSource && pText->m_szSource[0];
+}
+
+bool IsQuiz(const CLevel* pLevel)
+{
+    return pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS && pLevel->m_iMode == QUIZ_MODE;
 }
 } // namespace
 
@@ -1425,15 +1445,16 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     SGameData* pData = m_pSharedInfos->m_pGameData;
     if (m_pMenus)
         m_pMenus->HideScreenButtons();
+    // A level in the dark draws its star and its pulses itself, under the darkness; no particles on the still that
+    // the pause or a tutorial page will show.
+    const bool bDark = pLevel && pLevel->IsDark();
     if (pLevel)
     {
         pLevel->Render();
-        pLevel->RenderStar();
+        if (!bDark)
+            pLevel->RenderStar();
     }
-    // No particles on the still that the pause or a tutorial page will show; a level in the dark draws its pulses
-    // itself, under the darkness.
     const bool bStill = IsDrawingStill();
-    const bool bDark = pLevel && pLevel->DrawsPulses();
     if (m_pParticules && !bStill && !bDark)
         m_pParticules->RenderKinds(4);
     if (pData->m_iMode == GAME_MODE_TIMED && m_pClock)
@@ -1485,23 +1506,44 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     // after the Resume (a close-up flying in finishes first).
     const bool bPausing = m_iPendingScreenState == eScreenPause;
     const bool bQueued = !bPausing && QueueInGameText(eScreenInGameText) >= 0;
-    const bool bQuiz = pLevel && pLevel->m_dwType == ELEMENT_TYPE_HIDDEN_OBJECTS && pLevel->m_iMode == QUIZ_MODE;
-    if (!bQueued && bQuiz && m_iPendingScreenState == eScreenNone && !IsFading())
-        static_cast<CHiddenObjectsLevel*>(pLevel)->RenderQuiz();
-    else if (bQuiz)
+    if (IsQuiz(pLevel))
     {
-        if (m_pBackground)
+        if (!bQueued && m_iPendingScreenState == eScreenNone && !IsFading())
+            static_cast<CHiddenObjectsLevel*>(pLevel)->RenderQuiz();
+        else if (m_pBackground)
             m_pBackground->RenderFade(255);
     }
-    else if (!bQueued && !bPausing && pLevel && pData->m_iMode != GAME_MODE_BONUS && pData->m_iMode >= 0 &&
-             pData->m_iMode < INT(GAME_MODE_COUNT) && !bHudHidden && !(m_pToolbar && m_pToolbar->m_bChanging))
-    {
-        // The tutorial waits for the list to settle: its pages show the list and tell what it holds.
-        const DWORD dwKind = pLevel->GetTutorialKind();
-        if (dwKind < TUTORIAL_KIND_COUNT &&
-            !pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] && !pLevel->IsBoardSettling())
-            ShowTutorial(dwKind);
-    }
+    else if (const DWORD dwKind = TutorialDue(pLevel); !bQueued && dwKind < TUTORIAL_KIND_COUNT)
+        ShowTutorial(dwKind);
+}
+
+DWORD CHiddenObjectsWorld::TutorialDue(CLevel* pLevel)
+{
+    const SGameData* pData = m_pSharedInfos->m_pGameData;
+    if (!pLevel || m_iLevelBusy || m_iTooltipBusy || m_iPendingScreenState == eScreenTutorial ||
+        m_iPendingScreenState == eScreenPause || IsQuiz(pLevel) || pData->m_iMode == GAME_MODE_BONUS ||
+        pData->m_iMode < 0 || pData->m_iMode >= INT(GAME_MODE_COUNT) || pLevel->IsHudHidden() ||
+        (m_pToolbar && m_pToolbar->m_bChanging))
+        return TUTORIAL_KIND_COUNT;
+    // The tutorial waits for the list to settle: its pages show the list and tell what it holds.
+    const DWORD dwKind = pLevel->GetTutorialKind();
+    if (dwKind >= TUTORIAL_KIND_COUNT || pData->m_records[pData->m_iMode][pData->m_byProfile].m_bTutorialSeen[dwKind] ||
+        pLevel->IsBoardSettling())
+        return TUTORIAL_KIND_COUNT;
+    return dwKind;
+}
+
+bool CHiddenObjectsWorld::IsInGameTextWaiting()
+{
+    if (!m_pInGameText)
+        return false;
+    if (HasText(m_pInGameText))
+        return true;
+    for (DWORD i = 0; m_ppTooltips && i < m_dwTooltipCount; ++i)
+        if (m_ppTooltips[i] && m_ppTooltips[i]->GetPopupText() != -1)
+            return true;
+    CLevel* pLevel = CurrentLevel();
+    return pLevel && pLevel->GetPopupText() != -1;
 }
 
 void CHiddenObjectsWorld::RenderDeveloperOverlay()

@@ -135,7 +135,7 @@ bool CHiddenObjectsLevel::IsFlashlightMode()
     return pBlock && pBlock->bFlashlight;
 }
 
-bool CHiddenObjectsLevel::DrawsPulses()
+bool CHiddenObjectsLevel::IsDark()
 {
     return IsFlashlightMode();
 }
@@ -264,9 +264,13 @@ void CHiddenObjectsLevel::Render()
         RenderScene();
     if (pWorld->m_pBorders)
         pWorld->m_pBorders->Render();
-    // In the dark the sparkles of the objects to find are lit only by the torch, like the objects.
-    if (DrawsPulses() && pWorld->m_pParticules && !pWorld->IsDrawingStill())
-        pWorld->m_pParticules->RenderKinds(PARTICULE_PULSE);
+    // In the dark the sparkles of the objects to find and the star are lit only by the torch, like the objects.
+    if (IsDark())
+    {
+        RenderStar();
+        if (pWorld->m_pParticules && !pWorld->IsDrawingStill())
+            pWorld->m_pParticules->RenderKinds(PARTICULE_PULSE);
+    }
     if (IsFlashlightMode() && pWorld->m_pFlashlight)
         pWorld->m_pFlashlight->Render();
     if (m_pSceneMesh)

@@ -157,8 +157,8 @@ public:
     HRESULT Release() override;
     INT Update() override;
     void Render() override;
-    // In a flashlight mode the level draws the pulses under its darkness.
-    bool DrawsPulses() override;
+    // In a flashlight mode the level draws the pulses and its star under its darkness.
+    bool IsDark() override;
     HRESULT OnPointerDown(FLOAT fX, FLOAT fY) override;
     HRESULT OnPointerDrag(FLOAT fX, FLOAT fY, FLOAT fZ) override;
     HRESULT OnPointerUp(FLOAT fX, FLOAT fY) override;

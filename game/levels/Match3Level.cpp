@@ -34,6 +34,9 @@ constexpr DWORD kWhite = 0xFFFFFFFF;
 constexpr FLOAT kPi = 3.14159265358979323846f;
 // Progress steps per frame of the board's animations, by state (0 unused).
 constexpr FLOAT kAnimationSteps[6] = {0.0f, 0.15f, 0.15f, 0.075f, 0.05f, 0.125f};
+// The falls of a solved board that its stage's end waits through: a board of too few kinds of gems makes new lines
+// at every fall and never comes to rest.
+constexpr INT kSolvedFallsWaited = 10;
 // The idle sparkle: texture 1, the stage's particle + 16, no curve, three seconds.
 constexpr DWORD kSparkleTexture = 1;
 constexpr DWORD kSparkleFirstPart = 16;
@@ -282,6 +285,7 @@ HRESULT CMatch3Level::ReadKindProgress(CStream* pStream)
     m_fShiftBack = fShiftBack;
     m_iScore = iScore;
     m_bSolved = bSolved;
+    m_nSolvedFalls = 0;
     m_bRedeal = bRedeal;
     m_nSelectedCell = nSelected;
     std::memcpy(m_abButtons, abButtons, sizeof(m_abButtons));
@@ -379,6 +383,7 @@ void CMatch3Level::DealBoard(BYTE bReset)
     m_vDragOffset = m_vLastPointer = {0.0f, 0.0f, 0.0f};
     m_nSelectedCell = -1;
     m_bSolved = 0;
+    m_nSolvedFalls = 0;
     m_iMode = LEVEL_MODE_NONE;
     if (!p)
         return;
@@ -902,6 +907,8 @@ void CMatch3Level::UpdateAnimation()
         break;
     case MATCH3_ANIM_FALL:
         SettleFalling(MATCH3_FALLING, MATCH3_RESTING);
+        if (m_bSolved && m_nSolvedFalls < kSolvedFallsWaited)
+            ++m_nSolvedFalls;
         if (FindMatches() > 0)
             m_iAnimation = MATCH3_ANIM_SHRINK;
         else
@@ -1177,7 +1184,7 @@ bool CMatch3Level::CanZoom()
 
 bool CMatch3Level::IsBoardSettling()
 {
-    return m_iAnimation != MATCH3_ANIM_NONE;
+    return m_iAnimation != MATCH3_ANIM_NONE && !(m_bSolved && m_nSolvedFalls >= kSolvedFallsWaited);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -168,6 +168,8 @@ public:
     FLOAT m_fOriginX = 0.0f, m_fOriginY = 0.0f;
     INT m_iScore = 0;
     BYTE m_bSolved = 0;
+    // Falls of the board since the stage was solved, up to the few that the stage's end waits through.
+    INT m_nSolvedFalls = 0;
     BYTE m_bRedeal = 0;
     SHORT m_nSelectedCell = -1;
     INT m_iDragColumn = -1, m_iDragRow = -1;

@@ -845,7 +845,7 @@ bool CLevel::IsBoardSettling()
     return false;
 }
 
-bool CLevel::DrawsPulses()
+bool CLevel::IsDark()
 {
     return false;
 }

@@ -169,8 +169,9 @@ public:
     // The board is still moving into its places (a MATCH3 deal falling in, a cascade): the tutorial that opens
     // over the level and the end of a solved stage wait, so that the page and the texts show the board at rest.
     virtual bool IsBoardSettling();
-    // The level draws the world's pulses itself (under the darkness of a flashlight mode), so the world does not.
-    virtual bool DrawsPulses();
+    // The level is played in the dark (a flashlight mode): it draws the world's pulses and its star itself, under
+    // its darkness, so the world does not.
+    virtual bool IsDark();
 
     // Called by the world and the popup texts; virtual so that tests can stand in for a level.
     // The objective of a stage (-1: the current one), or -1.

@@ -337,7 +337,8 @@ TEST(ContentPictures, PicturesOfEveryLanguageCarryNoWordsButNames)
         if (strPicture.find(".fr.") != std::string::npos || std::filesystem::exists(kStage + strTwin) ||
             std::filesystem::exists(kData + strTwin))
             continue;
-        const bool bLetters = std::any_of(strText.begin(), strText.end(), [](char c) { return std::isalpha(c); });
+        const bool bLetters = std::any_of(strText.begin(), strText.end(),
+                                          [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
         EXPECT_TRUE(!bLetters || kNames.count(strText))
             << strPicture << " shows \"" << strText << "\" in every language";
     }

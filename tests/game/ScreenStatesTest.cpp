@@ -999,9 +999,11 @@ TEST_F(ScreenStatesTest, TheTutorialWaitsForTheListToSettle)
 }
 
 // The particles of the running game: the pulses under the interface, the rest on top. A level in the dark draws
-// the pulses itself (under its darkness), and the frame that becomes the still of the pause or of a tutorial page
-// shows none: they would stand frozen on it (the idle sparkle of MATCH3 as a grey disc).
-TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTutorial)
+// the pulses and its star itself (under its darkness), and the frame that becomes the still of a screen over the
+// play (a text, the level's overlay, the penalty, the pause, a tutorial page) shows none: they would stand frozen
+// on it (the idle sparkle of MATCH3 as a grey disc). A text that the frame queues at its end, or a tutorial that it
+// opens there, takes that frame as its still too.
+TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillsOfTheScreensOverThePlay)
 {
     std::vector<std::string> log;
     class CLoggedParticules : public CParticules
@@ -1011,38 +1013,58 @@ TEST_F(ScreenStatesTest, TheParticlesAreLeftOutOfTheStillUnderThePauseAndTheTuto
         void RenderKinds(DWORD dwMask) override { m_pLog->push_back("particles " + std::to_string(INT(dwMask))); }
         std::vector<std::string>* m_pLog;
     };
-    class CDarkLevel : public CSwitchLevel
+    class CDarkLevel : public CTutorialLevel
     {
     public:
-        CDarkLevel(SSharedInfos* p, std::vector<std::string>* pLog) : CSwitchLevel(p, 0), m_pLog(pLog) {}
+        CDarkLevel(SSharedInfos* p, std::vector<std::string>* pLog) : CTutorialLevel(p, 0), m_pLog(pLog) {}
         void Render() override { m_pLog->push_back("level"); }
-        bool DrawsPulses() override { return m_bDark; }
+        void RenderStar() override { m_pLog->push_back("star"); }
+        bool IsDark() override { return m_bDark; }
+        DWORD GetTutorialKind() override
+        {
+            return m_bTutorial ? CTutorialLevel::GetTutorialKind() : TUTORIAL_KIND_COUNT;
+        }
         std::vector<std::string>* m_pLog;
-        bool m_bDark = false;
+        bool m_bDark = false, m_bTutorial = false;
     };
+    constexpr INT TEXT = 5;
     m_world.Own(&m_world.m_pParticules, new CLoggedParticules(m_world.Infos(), &log));
     CDarkLevel level(m_world.Infos(), &log);
     m_world.UseLevels({&level}, 0);
+    SProgressRecord& record = m_world.Data()->m_records[GAME_MODE_NORMAL][0];
+    const std::vector<std::string> play = {"level", "star", "particles 4", "particles -5"}, still = {"level", "star"};
     const struct
     {
         const char* pszName;
-        bool bDark;
+        bool bDark, bTutorial, bText;
         INT iPending;
         std::vector<std::string> drawn;
+        INT iShownAfter;
     } cases[] = {
-        {"play", false, eScreenNone, {"level", "particles 4", "particles -5"}},
-        {"in the dark", true, eScreenNone, {"level", "particles -5"}},
-        {"the pause asked for", false, eScreenPause, {"level"}},
-        {"a tutorial page asked for", false, eScreenTutorial, {"level"}},
+        {"play", false, false, false, eScreenNone, play, eScreenPlay},
+        {"in the dark", true, false, false, eScreenNone, {"level", "particles -5"}, eScreenPlay},
+        {"a text asked for", false, false, false, eScreenObjectiveText, still, eScreenObjectiveText},
+        {"the penalty asked for", false, false, false, eScreenAbuse, still, eScreenAbuse},
+        {"the pause asked for", false, false, false, eScreenPause, still, eScreenPause},
+        {"a tutorial page asked for", false, false, false, eScreenTutorial, still, eScreenTutorial},
+        {"a text queued at the frame's end", false, false, true, eScreenNone, still, eScreenInGameText},
+        {"a tutorial opened at the frame's end", false, true, false, eScreenNone, still, eScreenTutorial},
+        {"a text comes before the tutorial", false, true, true, eScreenNone, still, eScreenInGameText},
     };
     for (const auto& c : cases)
     {
         log.clear();
         level.m_bDark = c.bDark;
+        level.m_bTutorial = c.bTutorial;
+        record.m_bTutorialSeen[3] = 0;
+        m_world.m_pInGameText->Clear();
+        if (c.bText)
+            level.PushPopupText(TEXT);
         m_world.m_iScreenState = eScreenPlay;
         m_world.m_iPendingScreenState = c.iPending;
         m_world.Render();
         EXPECT_EQ(c.drawn, log) << c.pszName;
+        EXPECT_EQ(c.iShownAfter, m_world.m_iScreenState) << c.pszName;
     }
     m_world.m_iPendingScreenState = eScreenNone;
     m_world.UseLevels({&m_level}, -1);

@@ -629,39 +629,79 @@ TEST_F(HiddenObjectsLevelTest, AHintInTheDarkPutsTheDiscOnTheObjectsPlaceOnScree
     EXPECT_FLOAT_EQ(200.0f, pLight->m_vDiscPos.y);
 }
 
-// In the dark the sparkles of the objects to find are drawn under the darkness, which hides them but where the
-// torch shines; in the light the world draws them over the scene.
-TEST_F(HiddenObjectsLevelTest, InTheDarkTheSparklesAreDrawnUnderTheDarkness)
+// In the dark the sparkles of the objects to find and the scene's star are drawn under the darkness, which hides
+// them but where the torch shines; in the light the world draws them over the scene.
+TEST_F(HiddenObjectsLevelTest, InTheDarkTheSparklesAndTheStarAreDrawnUnderTheDarkness)
 {
     class CLoggedFlashlight : public CFlashlight
     {
     public:
-        CLoggedFlashlight(SSharedInfos* p, scenetest::Log* pLog) : CFlashlight(p), m_pLog(pLog) {}
-        void Render() override { m_pLog->push_back("darkness"); }
+        CLoggedFlashlight(SSharedInfos* p, scenetest::Log* pLog, C3DEngineMemory* pEngine)
+            : CFlashlight(p), m_pLog(pLog), m_pEngine(pEngine)
+        {
+        }
+        void Render() override
+        {
+            m_pLog->push_back("darkness");
+            m_pEngine->Log("darkness");
+        }
         scenetest::Log* m_pLog;
+        C3DEngineMemory* m_pEngine;
     };
+    C3DObject* pStar = h.w.m_pEngine->CreateObject(0x28010, 0x20C29);
+    ASSERT_NE(pStar, nullptr);
+    ASSERT_EQ(RESULT_OK, pStar->Create(1, 4, 4));
+    h.w.m_pStars->m_pStarObject = pStar;
+    // The parts drawn before and after the darkness, with the scene's star shown or not.
+    auto DrawnAroundTheDark = [&](bool bStar)
+    {
+        CHiddenObjectsLevel* pLevel = h.m_pLevel;
+        pLevel->m_wCurrentStar = bStar ? 0 : pLevel->m_wStarCount;
+        h.w.m_pEngine->m_vLog.clear();
+        pLevel->Render();
+        const std::vector<std::string>& log = h.w.m_pEngine->m_vLog;
+        const auto dark = std::find(log.begin(), log.end(), "darkness");
+        auto IsPart = [](const std::string& line) { return line.rfind("DrawPart", 0) == 0; };
+        return std::make_pair(std::count_if(log.begin(), dark, IsPart), std::count_if(dark, log.end(), IsPart));
+    };
+    SGameData* pData = h.w.m_pData;
+    SProgressRecord* pRecord = &pData->m_records[pData->m_iMode][pData->m_byProfile];
     SHiddenObjectsStageFile stage = HiddenStage(HO);
-    stage.modes[HO].bFlashlight = 1;
-    h.MakeLevel({Placed(HO, 1, {380, 280, 420, 320})}, Base(), Part({stage}));
-    h.w.m_pWorld->m_pFlashlight = new CLoggedFlashlight(h.w.m_p, &h.w.m_log); // the world deletes it
-    Enter();
-    h.ClearLog();
-    h.m_pLevel->Render();
-    EXPECT_TRUE(h.m_pLevel->DrawsPulses());
-    const std::vector<std::string> drawn = h.Lines("");
-    const auto pulses = std::find(drawn.begin(), drawn.end(), "particles draw 4");
-    const auto dark = std::find(drawn.begin(), drawn.end(), "darkness");
-    ASSERT_NE(pulses, drawn.end());
-    ASSERT_NE(dark, drawn.end());
-    EXPECT_LT(pulses, dark) << "the pulses, then the dark";
-
-    stage.modes[HO].bFlashlight = 0;
-    h.MakeLevel({Placed(HO, 1, {380, 280, 420, 320})}, Base(), Part({stage}));
-    Enter();
-    h.ClearLog();
-    h.m_pLevel->Render();
-    EXPECT_FALSE(h.m_pLevel->DrawsPulses());
-    EXPECT_TRUE(h.Lines("particles draw").empty());
+    for (bool bDark : {true, false})
+    {
+        SCOPED_TRACE(bDark ? "in the dark" : "in the light");
+        stage.modes[HO].bFlashlight = bDark ? 1 : 0;
+        CHiddenObjectsLevel* pLevel = h.MakeLevel({Placed(HO, 1, {380, 280, 420, 320})}, Base(), Part({stage}));
+        if (bDark)
+            h.w.m_pWorld->m_pFlashlight =
+                new CLoggedFlashlight(h.w.m_p, &h.w.m_log, h.w.m_pEngine); // the world deletes it
+        Enter();
+        pLevel->m_pStars = new SStarRecord[2]();
+        pLevel->m_wStarCount = 2;
+        pLevel->m_pStars[0] = {{20.0f, 20.0f, 0.0f}, V | C, 1.0f};
+        // The tutorials are seen: no tutorial takes this frame for its still.
+        std::fill(std::begin(pRecord->m_bTutorialSeen), std::end(pRecord->m_bTutorialSeen), BYTE(1));
+        h.ClearLog();
+        const auto withStar = DrawnAroundTheDark(true);
+        const auto without = DrawnAroundTheDark(false);
+        EXPECT_EQ(bDark, pLevel->IsDark());
+        // The level draws the star only in the dark, before the darkness; in the light the world draws it.
+        EXPECT_EQ(without.first + (bDark ? 1 : 0), withStar.first);
+        EXPECT_EQ(without.second, withStar.second);
+        const std::vector<std::string> drawn = h.Lines("");
+        const auto pulses = std::find(drawn.begin(), drawn.end(), "particles draw 4");
+        if (bDark)
+        {
+            const auto dark = std::find(drawn.begin(), drawn.end(), "darkness");
+            ASSERT_NE(pulses, drawn.end());
+            ASSERT_NE(dark, drawn.end());
+            EXPECT_LT(pulses, dark) << "the pulses, then the dark";
+        }
+        else
+            EXPECT_TRUE(h.Lines("particles draw").empty());
+    }
+    h.w.m_pStars->m_pStarObject = nullptr;
+    h.w.m_pEngine->DestroyObject(pStar);
 }
 
 TEST_F(HiddenObjectsLevelTest, DeveloperSolveFindsTheModesObjectsAtOnceAndEndsTheMode)

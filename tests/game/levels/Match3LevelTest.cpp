@@ -101,6 +101,15 @@ protected:
             s += m_level.m_pCells[i].bMovable ? '1' : '.';
         return s;
     }
+    // A swap stage of the kinds whose goal of 30 a line of three reaches; once solved it asks for level 2.
+    void StageWithAnEnd(BYTE byKinds)
+    {
+        SMatch3Stage* p = Stage(MATCH3_SWAP, byKinds);
+        p->iGoal = 30;
+        p->fPopupSeconds = 0.5f;
+        p->iNextLevel = 2;
+        m_world.m_iRequestedLevel = -1;
+    }
     // A dealt board (its tools shown) laid out as "AAB", "CDA", "DCB", and the swap of the two right-hand gems of
     // the first two rows clicked: it makes the top row a line of A.
     void StartLineSwap()
@@ -464,11 +473,7 @@ TEST_F(Match3Test, AnAcceptedSwapShrinksFallsAndSettles)
 // asked for, the end texts come) only once the board is at rest, never over a fall stopped half-way.
 TEST_F(Match3Test, TheWinningMovesCascadeComesToRestBeforeTheStageEnds)
 {
-    SMatch3Stage* p = Stage(MATCH3_SWAP, 4);
-    p->iGoal = 30;
-    p->fPopupSeconds = 0.5f;
-    p->iNextLevel = 2;
-    m_world.m_iRequestedLevel = -1;
+    StageWithAnEnd(4);
     StartLineSwap();
     ASSERT_EQ(MATCH3_ANIM_SWAP, m_level.m_iAnimation);
     bool bSolvedWhileFalling = false;
@@ -483,6 +488,22 @@ TEST_F(Match3Test, TheWinningMovesCascadeComesToRestBeforeTheStageEnds)
     for (const std::string& row : Rows())
         for (char ch : row)
             EXPECT_TRUE(ch >= 'A' && ch <= 'D') << row;
+}
+
+// A board that never comes to rest (a stage of one kind of gem: every fall makes new lines) holds the end of its
+// solved stage only for a few falls: the next level is asked for while the gems still fall.
+TEST_F(Match3Test, ABoardThatNeverRestsHoldsTheEndOfItsSolvedStageForAFewFallsOnly)
+{
+    StageWithAnEnd(1);
+    Board({"AAA", "AAA", "AAA"});
+    m_level.FindMatches();
+    m_level.m_iAnimation = MATCH3_ANIM_SHRINK;
+    int nFrames = 0;
+    for (; nFrames < 3000 && m_world.m_iRequestedLevel == -1; ++nFrames)
+        Frames(1);
+    EXPECT_EQ(2, m_world.m_iRequestedLevel) << "the stage still waits after " << nFrames << " frames";
+    EXPECT_TRUE(m_level.m_bSolved);
+    EXPECT_NE(MATCH3_ANIM_NONE, m_level.m_iAnimation) << "the board came to rest after all";
 }
 
 TEST_F(Match3Test, ABoardWithoutMovesQueuesItsTextAndIsDealtAgainKeepingTheScore)
