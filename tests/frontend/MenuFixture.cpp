@@ -16,6 +16,7 @@
 #include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
 #include "support/ImageFixtures.h"
+#include "support/StringsFixture.h"
 
 namespace menus_test
 {
@@ -102,20 +103,10 @@ constexpr char kSettings[] = "[DEVELOPER]\n"
 
 CStringsManager* MakeStrings(SSharedInfos* p)
 {
-    std::u16string text;
-    std::vector<WORD> offsets;
+    std::vector<std::u16string> entries;
     for (int k = 0; k <= 100; ++k)
-    {
-        offsets.push_back(static_cast<WORD>(text.size()));
-        text += Utf8ToUtf16("I" + std::to_string(100 - k));
-        text.push_back(0);
-    }
-    CStringsManager* pStrings = new CStringsManager(p);
-    pStrings->m_pszText = new WCHAR[text.size()];
-    std::memcpy(pStrings->m_pszText, text.data(), text.size() * sizeof(WCHAR));
-    pStrings->m_pwOffsets = new WORD[offsets.size()];
-    std::memcpy(pStrings->m_pwOffsets, offsets.data(), offsets.size() * sizeof(WORD));
-    pStrings->m_nEntries = static_cast<INT>(offsets.size());
+        entries.push_back(Utf8ToUtf16("I" + std::to_string(100 - k)));
+    CStringsManager* pStrings = MakeStringsTable(p, entries);
     pStrings->m_iLanguage = 0;
     pStrings->m_abLanguagePresent[0] = 1;
     pStrings->m_byLanguageCount = 1;

@@ -3,31 +3,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/core/Random.h"
 #include "engine/services/SoundsManager.h"
 #include "engine/services/StringsManager.h"
 #include "game/GameData.h"
+#include "support/StringsFixture.h"
 
 namespace scenetest
 {
 CStringsManager* MakeStrings(SSharedInfos* p, const std::vector<std::u16string>& entries)
 {
-    std::u16string text;
-    std::vector<WORD> offsets;
-    for (const std::u16string& e : entries)
-    {
-        offsets.push_back(WORD(text.size()));
-        text += e;
-        text.push_back(0);
-    }
-    auto* pStrings = new CStringsManager(p);
-    pStrings->m_pszText = new WCHAR[text.size()];
-    std::memcpy(pStrings->m_pszText, text.data(), text.size() * sizeof(WCHAR));
-    pStrings->m_pwOffsets = new WORD[offsets.size()];
-    std::memcpy(pStrings->m_pwOffsets, offsets.data(), offsets.size() * sizeof(WORD));
-    pStrings->m_nEntries = INT(offsets.size());
+    CStringsManager* pStrings = MakeStringsTable(p, entries);
     for (DWORD i = 0; i < 257; ++i)
         pStrings->m_awSymbols[i] = WORD(i);
     return pStrings;
