@@ -326,6 +326,9 @@ void CToolbar::FreeEntries()
     for (void* p = m_listEntries.GetFirst(); p; p = m_listEntries.RemoveCurrent())
         delete static_cast<SToolbarEntry*>(p);
     m_dwEntryCount = 0;
+    // What the last update counted of the list: none of it is left to change or to show.
+    m_bChanging = 0;
+    m_dwLiveEntries = 0;
 }
 
 SToolbarEntry* CToolbar::FindEntry(INT iKey)

@@ -354,6 +354,22 @@ TEST_F(ToolbarTest, ButtonTakesAReleaseOverThePressedButton)
     EXPECT_TRUE(m_pToolbar->m_pMenubarNode->FindById(TOOLBAR_BUTTON_OBJECTIVE)->IsVisible());
 }
 
+// A list read from a save (or cleared) replaces the one whose fades the last update counted: until its own first
+// update the toolbar is not changing, so nothing waits on the list that is gone.
+TEST_F(ToolbarTest, AListReadAnewIsNotChangingBeforeItsFirstUpdate)
+{
+    fixtures::CBufferStream still;
+    m_pToolbar->AddObject(CUP, 0, 1, 20, 10, 0);
+    ASSERT_EQ(m_pToolbar->WriteState(&still), RESULT_OK);
+    m_pToolbar->AddObject(KEY, 0, 3, 50, 40, 1); // fading in
+    m_pToolbar->Update();
+    ASSERT_TRUE(m_pToolbar->m_bChanging);
+    fixtures::CBufferStream in(still.Bytes());
+    ASSERT_EQ(m_pToolbar->ReadState(&in), RESULT_OK);
+    EXPECT_FALSE(m_pToolbar->m_bChanging);
+    EXPECT_EQ(m_pToolbar->m_dwLiveEntries, 0u);
+}
+
 TEST_F(ToolbarTest, StateRoundTripAndBadRecords)
 {
     m_pToolbar->AddObject(KEY, 0, 3, 50, 40, 1);
