@@ -17,6 +17,7 @@
 #include "engine/render/3DTextureRaw.h"
 #include "platform/win32/Utf.h"
 #include "support/GameProcess.h"
+#include "support/UnusedUser.h"
 
 namespace e2e
 {
@@ -227,6 +228,22 @@ CGameRun::CGameRun(const std::string& strName)
     PrepareGameFolder(m_strFolder, m_strDataFolder);
 }
 
+testing::AssertionResult CGameRun::MoveTo(CUnusedUsersFolder* pFolder)
+{
+    const std::string strName = m_strFolder.substr(m_strFolder.rfind('/') + 1);
+    const std::string strProgram = pFolder->GiveProgram(BuildProgramPath());
+    const std::string strData = strProgram.empty() ? "" : pFolder->Give(m_strDataFolder, "Data_full_Win32");
+    if (strData.empty())
+        return testing::AssertionFailure() << pFolder->Error();
+    std::system(("rm -rf '" + m_strFolder + "'").c_str());
+    m_strProgram = strProgram;
+    m_strDataFolder = strData;
+    m_strFolder = pFolder->Path() + "/" + strName;
+    if (!PrepareGameFolder(m_strFolder, m_strDataFolder) || !pFolder->GiveAll())
+        return testing::AssertionFailure() << "cannot make " << m_strFolder << " " << pFolder->Error();
+    return testing::AssertionSuccess();
+}
+
 bool CGameRun::CopyDataFolder()
 {
     const std::string strCopy = Path("Data_full_Win32");
@@ -262,6 +279,7 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
     game.vEnv = vEnv;
     game.vEnv.push_back("DISPLAY=" + m_display.Name());
     game.vCommand = m_vCommand;
+    game.strProgram = m_strProgram;
     if (!WriteTextFile(game.strScript, script.Text()))
         return testing::AssertionFailure() << "cannot write " << game.strScript;
     if (!StartGame(&game))

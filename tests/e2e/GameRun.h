@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "support/PrivateDisplay.h"
+#include "support/UnusedUser.h"
 
 namespace e2e
 {
@@ -106,6 +107,9 @@ public:
                                   const std::function<void(pid_t)>& fnWhileRunning = {});
     // The run's plays start the program under this command (setpriv, prlimit).
     void RunUnder(const std::vector<std::string>& vCommand) { m_vCommand = vCommand; }
+    // Moves the run (its folder, emptied) into the unused user's folder, with copies of the program, its module
+    // and the data folder there, for plays that run as that user.
+    testing::AssertionResult MoveTo(CUnusedUsersFolder* pFolder);
     // Log lines holding the text are no faults in this run's plays (a test that makes a fault on purpose).
     void AllowLogLines(const std::string& strPart) { m_vAllowedLines.push_back(strPart); }
     // Waits until the file NAME of the run's folder has been written and closed (a snap, say); false when the
@@ -125,6 +129,7 @@ public:
 private:
     std::string m_strFolder;
     std::string m_strDataFolder;
+    std::string m_strProgram; // empty: the build's
     std::vector<std::string> m_vAllowedLines;
     std::vector<std::string> m_vCommand;
     // Every run has an X server of its own: the game pauses when its window loses the input focus, which programs

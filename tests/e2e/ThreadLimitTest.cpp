@@ -21,12 +21,12 @@ TEST(ThreadLimit, AStartWithNoThreadToSpareShowsItsFirstFrame)
         const std::string strName = std::string("ThreadLimit.") + pszRenderer;
         CGameRun usual(strName + ".usual"), limited(strName + ".limited");
         ASSERT_TRUE(usual.Play("start", script, pszRenderer));
-        // Where the test runs as root the program runs as an unused user, whose folder the run's is.
+        // Where the test runs as root the program runs as an unused user, from a folder of that user's.
+        CUnusedUsersFolder other;
         if (geteuid() == 0)
         {
-            const std::string strOwner = std::to_string(UnusedUid());
-            ASSERT_EQ(std::system(("chown -R " + strOwner + ":" + strOwner + " '" + limited.Folder() + "'").c_str()),
-                      0);
+            ASSERT_FALSE(other.Path().empty()) << other.Error();
+            ASSERT_TRUE(limited.MoveTo(&other));
         }
         limited.RunUnder(NoSpareThreadCommand());
         // OpenAL Soft's own note on the thread its context could not start.

@@ -35,6 +35,7 @@
 #include "support/BufferStream.h"
 #include "support/GameProcess.h"
 #include "support/TestWorld.h"
+#include "support/AsRoot.h"
 #include "support/MustRun.h"
 #include "support/UnusedUser.h"
 
@@ -448,8 +449,7 @@ TEST_F(SavedGamesTest, AGameFolderThatCannotBeUsedIsToldWithItsReason)
     setenv("APPDATA", strUser.c_str(), 1);
     unsetenv("LC_ALL");
     if (nSkipped)
-        CANNOT_RUN_TEST("another user's folders can only be made as root, for a user id of no account: " +
-                        std::to_string(nSkipped) + " cases not run");
+        RUN_AS_ROOT("another user's folders can only be made as root, for a user id of no account");
 }
 
 // Erasing the player whose story is in the world, back in the menu: the world drops the game, so the quit writes

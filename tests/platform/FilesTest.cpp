@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/win32/Utf.h"
+#include "support/AsRoot.h"
 #include "support/MustRun.h"
 #include "support/UnusedUser.h"
 
@@ -432,8 +433,7 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
         }
     }
     if (!skipped.empty())
-        CANNOT_RUN_TEST("another user's folders can only be made as root, for a user id of no account: " +
-                        std::to_string(skipped.size()) + " cases not run");
+        RUN_AS_ROOT("another user's folders can only be made as root, for a user id of no account");
 }
 
 // APPDATA, else the XDG data home, else ~/.local/share; the fallback folder is made for its owner when missing.

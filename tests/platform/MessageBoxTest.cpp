@@ -10,10 +10,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/AsRoot.h"
 #include "support/ChildProcess.h"
 #include "support/MustRun.h"
 #include "support/PrivateDisplay.h"
 #include "support/ThreadLimit.h"
+#include "support/UnusedUser.h"
 #include "support/XWindowProbe.h"
 
 TEST(MessageBox, NonInteractiveWritesCaptionAndTextAndTakesTheDefault)
@@ -134,6 +136,12 @@ TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
     if (error)
         std::filesystem::copy_file(self, copy, error);
     ASSERT_FALSE(error) << error.message();
+    // Held to spare threads, a process must count its threads alone: as root, it becomes an unused user, who runs
+    // a copy of the program and its module in a folder of that user's.
+    const bool bRoot = geteuid() == 0;
+    CUnusedUsersFolder other;
+    const std::string strHeld = bRoot ? other.GiveProgram(self.string()) : "/proc/self/exe";
+    ASSERT_FALSE(strHeld.empty()) << other.Error();
     const struct
     {
         const char* pszWhat;
@@ -141,9 +149,9 @@ TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
         int iSpareThreads; // -1: no limit
     } kCases[] = {
         {"a copy of the program without the module beside it", copy.string(), -1},
-        {"no thread to spare", "/proc/self/exe", 0},
-        {"one thread to spare", "/proc/self/exe", 1},
-        {"two threads to spare", "/proc/self/exe", 2},
+        {"no thread to spare", strHeld, 0},
+        {"one thread to spare", strHeld, 1},
+        {"two threads to spare", strHeld, 2},
     };
     const std::string strOldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     bool bSkipped = false;
@@ -153,8 +161,7 @@ TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
         const std::string strTitle = "Box " + std::to_string(getpid()) + " " + c.pszWhat;
         setenv("BOX_TYPE", std::to_string(MB_YESNO | MB_DEFBUTTON2).c_str(), 1);
         setenv("BOX_TITLE", strTitle.c_str(), 1);
-        // Held to spare threads, a process must count its threads alone: as an unused user, made so as root.
-        if (c.iSpareThreads > 0 && geteuid() != 0)
+        if (c.iSpareThreads > 0 && !bRoot)
         {
             bSkipped = true;
             continue;
@@ -181,5 +188,5 @@ TEST(MessageBox, WithoutGtksBoxTheBoxGoesToStandardError)
     unsetenv("BOX_TITLE");
     std::filesystem::remove_all(folder);
     if (bSkipped)
-        CANNOT_RUN_TEST("a process can only be held to spare threads as an unused user (run as root)");
+        RUN_AS_ROOT("a process can only be held to spare threads as an unused user");
 }

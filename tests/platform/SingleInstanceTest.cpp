@@ -1,6 +1,7 @@
 // FindWindowW across processes through the class socket.
 #include "platform/win32/Win32.h"
 #include "platform/win32/Internal.h"
+#include "support/AsRoot.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 #include "support/MustRun.h"
@@ -418,8 +419,7 @@ TEST(SingleInstance, FindsTheWindowsOfItsOwnDisplayOnly)
 // it by other means, is answered.
 TEST(SingleInstance, AnotherUsersProcessIsNoWindowAndCannotReachTheChannel)
 {
-    if (geteuid() != 0)
-        CANNOT_RUN_TEST("a process of another user can only be started as root (setresuid to nobody)");
+    RUN_AS_ROOT("a process of another user can only be started as root (setresuid to nobody)");
     if (!LayerInitVideo())
         CANNOT_RUN_TEST(NoDisplayReason());
     std::string strLine;
@@ -734,11 +734,15 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
     CScopedEnv temp("TMPDIR", strDir.c_str());
     CScopedEnv data("APPDATA", strData.c_str());
     std::string strLog;
+    bool bSkipped = false;
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.pszWhat);
         if (c.bOtherUser && geteuid() != 0)
-            CANNOT_RUN_TEST("files of another user can only be made as root (chown)");
+        {
+            bSkipped = true;
+            continue;
+        }
         std::system(("rm -rf '" + strOwnFolder + "' '" + strFallback + "'").c_str());
         if (c.make)
         {
@@ -778,6 +782,8 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
     EXPECT_EQ(LayerClassSocketPath(u"KIVLANDER"), strPath);
     EXPECT_NE(LayerClassSocketPath(u"Other"), strPath);
     std::system(("rm -rf '" + strDir + "'").c_str());
+    if (bSkipped)
+        RUN_AS_ROOT("files of another user can only be made as root (chown)");
 }
 
 // Where another user holds the usual place, both ends use the other: a second start finds the window there, also
@@ -785,8 +791,7 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
 // others makes way for the window's socket file.
 TEST(SingleInstance, BothEndsFindTheChannelWhereAnotherUserTookItsPlace)
 {
-    if (geteuid() != 0)
-        CANNOT_RUN_TEST("files of another user can only be made as root (chown)");
+    RUN_AS_ROOT("files of another user can only be made as root (chown)");
     if (!LayerInitVideo())
         CANNOT_RUN_TEST(NoDisplayReason());
     char szTemplate[] = "/tmp/brannoc-taken-XXXXXX";

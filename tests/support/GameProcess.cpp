@@ -101,7 +101,7 @@ bool StartGame(SGameProcess* pGame)
     posix_spawn_file_actions_addopen(&actions, 2, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, pGame->strWorkDir.c_str());
     std::vector<std::string> vArguments = pGame->vCommand;
-    vArguments.push_back(BuildProgramPath());
+    vArguments.push_back(pGame->strProgram.empty() ? BuildProgramPath() : pGame->strProgram);
     vArguments.push_back("x");
     std::vector<char*> argv;
     for (std::string& str : vArguments)

@@ -18,6 +18,7 @@ struct SGameProcess
     std::vector<std::string> vEnv;     // further NAME=VALUE settings
     std::string strLogFile;            // standard error; empty: WORKDIR/stderr.txt
     std::vector<std::string> vCommand; // a command the program runs under (setpriv, prlimit), empty for none
+    std::string strProgram;            // the program; empty: the build's (BuildProgramPath())
     pid_t pid = -1;
 };
 

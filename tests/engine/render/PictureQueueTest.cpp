@@ -18,6 +18,7 @@
 #include "engine/render/PictureQueue.h"
 #include "support/ImageFixtures.h"
 #include "support/MemoryEngine.h"
+#include "support/AsRoot.h"
 #include "support/MustRun.h"
 #include "support/ThreadLimit.h"
 #include "platform/win32/Utf.h"
@@ -258,8 +259,8 @@ TEST_F(PictureQueueTest, DecodingThreadsThatCannotStartLeaveTheirPicturesToTheOt
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.pszWhat);
-        if (c.iSpare > 0 && geteuid() != 0)
-            CANNOT_RUN_TEST(LimitThreads(c.iSpare));
+        if (c.iSpare > 0)
+            RUN_AS_ROOT(LimitThreads(c.iSpare));
         std::string strOutput;
         const int iStatus = RunForked(
             [&]
