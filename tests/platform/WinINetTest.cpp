@@ -1,22 +1,44 @@
 // WinINet on libcurl against the loopback test server: gathering, escaping, redirects, status, headers, failures.
 #include "platform/wininet/WinINet.h"
 
-#include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <future>
 #include <string>
 
 #include "platform/win32/Utf.h"
 #include "support/HttpStub.h"
-#include "support/MustRun.h"
 #include "support/ThreadLimit.h"
+
+namespace
+{
+// A host name of the test's own, which no machine's configuration names (".test" is kept for tests): this
+// program's getaddrinfo, which the layer and libcurl call in place of the C library's, gives it the loopback
+// address and keeps the thread it was looked up on. Every other name is the C library's.
+constexpr char kOwnHost[] = "brannoc-stub.test";
+std::atomic<pid_t> g_ownHostLookedUpOn{0};
+} // namespace
+
+extern "C" int getaddrinfo(const char* pszNode, const char* pszService, const addrinfo* pHints, addrinfo** ppResult)
+{
+    using PFGETADDRINFO = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto s_pfLibrary = reinterpret_cast<PFGETADDRINFO>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (!pszNode || std::strcmp(pszNode, kOwnHost) != 0)
+        return s_pfLibrary(pszNode, pszService, pHints, ppResult);
+    g_ownHostLookedUpOn = gettid();
+    addrinfo hints = pHints ? *pHints : addrinfo{};
+    hints.ai_flags |= AI_NUMERICHOST;
+    return s_pfLibrary("127.0.0.1", pszService, &hints, ppResult);
+}
 
 namespace
 {
@@ -129,29 +151,13 @@ TEST(WinINet, UnreachableAndSilentServersFail)
 }
 
 // libcurl looks a host name up on a thread of its own; where none can start (a process limit), the name is looked
-// up on the caller's thread and the request still made. In a child process held to no spare thread, through a name
-// of this host (curl resolves "localhost" without a thread), which names a loopback address (127.0.1.1 on Debian,
-// where the stub then listens).
+// up on the caller's thread and the request still made. In a child process held to no spare thread, through the
+// test's own host name (curl resolves "localhost" without a thread).
 TEST(WinINet, ShortOfThreadsAHostNameIsLookedUpOnTheCallersThread)
 {
-    char szHost[256] = {};
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* pFound = nullptr;
-    char szAddress[INET_ADDRSTRLEN] = {};
-    const bool bLoopback =
-        gethostname(szHost, sizeof(szHost) - 1) == 0 && getaddrinfo(szHost, nullptr, &hints, &pFound) == 0 &&
-        (ntohl(reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr.s_addr) >> 24) == 127 &&
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(pFound->ai_addr)->sin_addr, szAddress,
-                  sizeof(szAddress));
-    if (pFound)
-        freeaddrinfo(pFound);
-    if (!bLoopback)
-        CANNOT_RUN_TEST(std::string("the host's name \"") + szHost + "\" names no loopback address");
-    CHttpStub stub("http_stub.py", {szAddress});
+    CHttpStub stub("http_stub.py", {"127.0.0.1"});
     ASSERT_TRUE(stub.IsRunning());
-    const std::string strUrl = "http://" + std::string(szHost) + ":" + std::to_string(stub.Port()) + "/agent";
+    const std::string strUrl = std::string("http://") + kOwnHost + ":" + std::to_string(stub.Port()) + "/agent";
     std::string strOutput;
     const int iStatus = RunForked(
         [&]
@@ -163,9 +169,10 @@ TEST(WinINet, ShortOfThreadsAHostNameIsLookedUpOnTheCallersThread)
                 return 2;
             }
             std::printf("body \"%s\"\n", Fetch(strUrl).body.c_str());
+            std::printf("looked up on the %s thread\n", g_ownHostLookedUpOn == gettid() ? "caller's" : "another");
             return 0;
         },
         &strOutput);
     EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "status " << iStatus << "\n" << strOutput;
-    EXPECT_NE(strOutput.find("body \"WebForm 1\"\n"), std::string::npos) << strOutput;
+    EXPECT_NE(strOutput.find("body \"WebForm 1\"\nlooked up on the caller's thread\n"), std::string::npos) << strOutput;
 }
