@@ -47,11 +47,14 @@ edges() {
   awk '/INITED cov:/ { for (i = 1; i < NF; ++i) if ($i == "cov:") print $(i + 1) }' "$1" | tail -1
 }
 
-# fail NAME MESSAGE: marks the target failed, with the message at the end of its log and on the output.
+# fail NAME MESSAGE...: marks the target failed, with the message (its words joined by spaces) at the end of its log
+# and on the output.
 fail() {
-  echo "== $1: $2" >>"$dir/$1.log"
-  touch "$dir/$1.failed"
-  echo "fuzzing $1 failed: $2"
+  local name=$1
+  shift
+  echo "== $name: $*" >>"$dir/$name.log"
+  touch "$dir/$name.failed"
+  echo "fuzzing $name failed: $*"
 }
 
 fuzz_one() { # target

@@ -38,7 +38,8 @@ expect symbolized pass "covers [1-9][0-9]* sites, and [1-9][0-9]* edges in each 
 
 # A symbolizer path that names no file: the sanitizers then find none, as where llvm-symbolizer is not installed.
 new_build no-symbolizer "$pure"
-expect no-symbolizer fail "fuzz_fixture failed: its replay names no covered source line" \
+expect no-symbolizer fail \
+  "fuzz_fixture failed: its replay names no covered source line: is llvm-symbolizer installed .*\\? See .*sites\\.log" \
   ASAN_SYMBOLIZER_PATH="$scratch/none/llvm-symbolizer" UBSAN_SYMBOLIZER_PATH="$scratch/none/llvm-symbolizer"
 
 new_build no-target
@@ -52,6 +53,6 @@ for i in 0 1 2 3 4 5 6 7; do
   printf %s "$i" >"$scratch/counter/fuzz-corpus/fuzz_fixture/step-$i" # "0" to "7": 0 to 7 modulo 8
 
 done
-expect counter fail "fuzz_fixture failed: its coverage depends on the order of its inputs"
+expect counter fail "fuzz_fixture failed: its coverage depends on the order of its inputs: edges .* \\(see .*order-\\*\\.log\\)"
 
 [ "$failures" = 0 ]
