@@ -11,6 +11,18 @@ export BRANNOC_NONINTERACTIVE=1
 # instead of skipping (which ctest counts as a pass).
 export BRANNOC_TESTS_MUST_RUN=1
 
+# keep_sudo_ready: where the user is not root, the tests that need root run again as root through "sudo -n"
+# (tests/support/AsRoot.h), which asks no password. A sudo that asks one asks it here, once, in a terminal, and is
+# kept from asking again until the calling shell ends; where it cannot ask, those tests fail with their reason.
+keep_sudo_ready() {
+  if [ "$(id -u)" = 0 ] || ! command -v sudo >/dev/null || sudo -n true 2>/dev/null; then return 0; fi
+  if [ -t 0 ] && sudo -v; then
+    # The time stamp lasts minutes, the suites longer.
+    (while kill -0 $$ 2>/dev/null && sudo -n -v 2>/dev/null; do sleep 60; done) </dev/null >/dev/null 2>&1 &
+  fi
+  return 0
+}
+
 # The benchmarks are built here (scripts/bench.sh runs them), never timed.
 build_plain() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANNOC_TESTS=ON -DBRANNOC_BENCH=ON

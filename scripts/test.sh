@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 source scripts/builds.sh
+keep_sudo_ready
 
 build_plain
 run_ctest build "$JOBS"
