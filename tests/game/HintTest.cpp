@@ -15,6 +15,7 @@
 #include "game/hud/Stars.h"
 #include "platform/win32/Seams.h"
 #include "support/BufferStream.h"
+#include "support/VirtualClock.h"
 
 namespace hud
 {
@@ -85,7 +86,7 @@ TEST_F(HintTest, HintCountsFromTheSettings)
 
 TEST_F(HintTest, TimerChargesOnTheVirtualClock)
 {
-    LayerSetVirtualClock(true);
+    CVirtualClockScope clock;
     CTimerFactor timer(p);
     ASSERT_EQ(timer.Init(), RESULT_OK);
     m_pHint->AddHints(2);
@@ -113,7 +114,6 @@ TEST_F(HintTest, TimerChargesOnTheVirtualClock)
     m_pHint->Recharge();
     EXPECT_EQ(p->m_dTimeFactor, 0.0);
     EXPECT_EQ(m_pLevel->m_iCharged, 2);
-    LayerSetVirtualClock(false);
 }
 
 TEST_F(HintTest, NoChargeTimeFillsAtOnce)

@@ -9,6 +9,7 @@
 #include "game/hud/InertiaPosition.h"
 #include "game/hud/TouchScreen.h"
 #include "platform/win32/Seams.h"
+#include "support/VirtualClock.h"
 
 namespace hud
 {
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HudTest::SetUp());
-        LayerSetVirtualClock(true);
+        m_pClock = std::make_unique<CVirtualClockScope>();
         m_pInertia = std::make_unique<CInertiaPosition>(p);
         ASSERT_EQ(m_pInertia->Load(), RESULT_OK);
     }
@@ -29,7 +30,7 @@ protected:
         if (m_pInertia)
             m_pInertia->Unload();
         m_pInertia.reset();
-        LayerSetVirtualClock(false);
+        m_pClock.reset();
         HudTest::TearDown();
     }
     vec3 Step()
@@ -39,6 +40,7 @@ protected:
         return v;
     }
 
+    std::unique_ptr<CVirtualClockScope> m_pClock;
     std::unique_ptr<CInertiaPosition> m_pInertia;
 };
 

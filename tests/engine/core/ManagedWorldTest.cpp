@@ -23,6 +23,7 @@
 #include "platform/win32/Win32.h"
 #include "support/MemoryEngine.h"
 #include "support/TestWorld.h"
+#include "support/VirtualClock.h"
 
 namespace
 {
@@ -292,11 +293,12 @@ TEST_F(LoadedManagedWorldTest, SpeedFactorScalesEveryFrameTime)
     ASSERT_EQ(m_world.Update(), RESULT_OK);
     EXPECT_DOUBLE_EQ(Infos()->m_dTimeFactor, 2.5);
     // Through a whole frame on the virtual clock: a frame of a thirtieth of a second counts twice.
-    LayerSetVirtualClock(true);
-    m_world.m_pTimerFactor->Init();
-    LayerAdvanceVirtualClock(100000);
-    ASSERT_EQ(m_world.RunFrame(), RESULT_OK);
-    LayerSetVirtualClock(false);
+    {
+        CVirtualClockScope clock;
+        m_world.m_pTimerFactor->Init();
+        LayerAdvanceVirtualClock(100000);
+        ASSERT_EQ(m_world.RunFrame(), RESULT_OK);
+    }
     EXPECT_NEAR(Infos()->m_dTimeFactor, 6.0, 1e-6);
 }
 

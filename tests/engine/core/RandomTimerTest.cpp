@@ -6,18 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "engine/core/Result.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Win32.h"
+#include "support/VirtualClock.h"
 
 namespace
 {
-// The clock seam is chosen once per process, before any test runs.
-const bool g_bVirtualClock = setenv("BRANNOC_VIRTUAL_CLOCK", "1", 1) == 0;
-
 std::unique_ptr<SSharedInfos> NewBlock()
 {
     return std::make_unique<SSharedInfos>(); // zeroed
@@ -66,7 +63,7 @@ TEST(Random, SystemGenerator)
 
 TEST(TimerFactor, TicksOnTheVirtualClock)
 {
-    ASSERT_TRUE(g_bVirtualClock && LayerUsesVirtualClock());
+    CVirtualClockScope clock;
     auto block = NewBlock();
     CTimerFactor timer(block.get());
     ASSERT_EQ(timer.Init(), RESULT_OK);
@@ -91,6 +88,7 @@ TEST(TimerFactor, TicksOnTheVirtualClock)
 
 TEST(Stopwatch, MeasuresMicroseconds)
 {
+    CVirtualClockScope clock;
     CStopwatch watch;
     watch.Start();
     LayerAdvanceVirtualClock(2500);
