@@ -16,6 +16,15 @@ namespace
 {
 std::vector<UINT> g_seen;
 
+// The end signals as a program started in the foreground has them: a shell starts its background jobs with SIGINT
+// ignored (nohup, with SIGHUP), and the layer leaves a signal ignored where it finds it so.
+const bool g_bEndSignalsAsInTheForeground = []
+{
+    for (const int iSignal : {SIGTERM, SIGHUP, SIGINT})
+        std::signal(iSignal, SIG_DFL);
+    return true;
+}();
+
 LRESULT CALLBACK RecordingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     g_seen.push_back(uMsg);
