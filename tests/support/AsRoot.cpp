@@ -3,7 +3,9 @@
 
 #include "support/MustRun.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -121,7 +123,9 @@ void RunThisTestAsRoot(const std::string& strReason)
         vEnv, &strOutput, &iStatus);
     const int iError = errno;
     std::filesystem::remove_all(szTemp, error);
-    const std::string strNeeds = strReason + " (this test runs as root; here it is not, and ";
+    while (!strOutput.empty() && std::isspace(static_cast<unsigned char>(strOutput.back())))
+        strOutput.pop_back();
+    const std::string strNeeds = strReason + " (the test needs root; this process is not root, and ";
     if (!bStarted)
         CANNOT_RUN_TEST(strNeeds + "sudo cannot be started: " + std::strerror(iError) + ")");
     // The test program's first line: sudo ran it.
@@ -129,7 +133,8 @@ void RunThisTestAsRoot(const std::string& strReason)
         CANNOT_RUN_TEST(strNeeds + "sudo -n cannot run it as root: " + strOutput + ")");
     if (Has(strOutput, "[  SKIPPED ] 1 test") && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0)
         GTEST_SKIP() << "as root: " << strOutput;
-    EXPECT_TRUE(Has(strOutput, "[  PASSED  ] 1 test.") && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0)
-        << "as root, through sudo (status " << iStatus << "):\n"
-        << strOutput;
+    const bool bPassed = Has(strOutput, "[  PASSED  ] 1 test.") && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
+    EXPECT_TRUE(bPassed) << "as root, through sudo (status " << iStatus << "):\n" << strOutput;
+    if (bPassed)
+        std::printf("%s passed as root, run through sudo\n", strName.c_str());
 }
