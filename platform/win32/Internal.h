@@ -68,6 +68,9 @@ void LayerPollClassSockets();
 HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle);
 bool LayerSendRemote(SLayerWindow* pRemote, const std::string& strCommand, std::string* pstrReply);
 
+// Icons.cpp: shows the icon as the window's own (nothing for a null icon).
+void LayerSetWindowIcon(SDL_Window* pWindow, HICON hIcon);
+
 // Clock.cpp.
 DWORD LayerTickCount();
 
