@@ -262,10 +262,13 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
     game.vEnv = vEnv;
     game.vEnv.push_back("DISPLAY=" + m_display.Name());
     game.vCommand = m_vCommand;
+    game.vProgram = m_vProgram;
+    game.strStartIn = m_strStartIn;
     if (!WriteTextFile(game.strScript, script.Text()))
         return testing::AssertionFailure() << "cannot write " << game.strScript;
     if (!StartGame(&game))
-        return testing::AssertionFailure() << "cannot start " << BuildProgramPath();
+        return testing::AssertionFailure()
+               << "cannot start " << (m_vProgram.empty() ? BuildProgramPath() : m_vProgram[0]);
     if (fnWhileRunning)
         fnWhileRunning(game.pid);
     int iStatus = 0;

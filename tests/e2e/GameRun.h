@@ -106,6 +106,13 @@ public:
                                   const std::function<void(pid_t)>& fnWhileRunning = {});
     // The run's plays start the program under this command (setpriv, prlimit).
     void RunUnder(const std::vector<std::string>& vCommand) { m_vCommand = vCommand; }
+    // The run's plays start this program with these arguments (in place of the build's with "x"), in that working
+    // folder (in place of the run's folder).
+    void StartWith(const std::vector<std::string>& vProgram, const std::string& strStartIn)
+    {
+        m_vProgram = vProgram;
+        m_strStartIn = strStartIn;
+    }
     // Log lines holding the text are no faults in this run's plays (a test that makes a fault on purpose).
     void AllowLogLines(const std::string& strPart) { m_vAllowedLines.push_back(strPart); }
     // Waits until the file NAME of the run's folder has been written and closed (a snap, say); false when the
@@ -127,6 +134,8 @@ private:
     std::string m_strDataFolder;
     std::vector<std::string> m_vAllowedLines;
     std::vector<std::string> m_vCommand;
+    std::vector<std::string> m_vProgram;
+    std::string m_strStartIn;
     // Every run has an X server of its own: the game pauses when its window loses the input focus, which programs
     // of other tests on a shared display would take.
     CPrivateDisplay m_display;
