@@ -3,7 +3,6 @@
 #include "platform/win32/Dialog.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/DialogModel.h"
+#include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/Utf.h"
@@ -90,9 +90,7 @@ const SDialogWidgets* Widgets()
     {
         s_iState = 0;
         void* pModule = nullptr;
-        char szExe[4096];
-        const ssize_t n = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
-        const std::string strExe(szExe, n > 0 ? size_t(n) : 0);
+        const std::string strExe = LayerProgramPath();
         const size_t nSlash = strExe.find_last_of('/');
         if (nSlash != std::string::npos)
         {

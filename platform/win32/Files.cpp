@@ -95,10 +95,80 @@ std::string FolderOf(const std::string& strPath)
     return iSlash == 0 ? "/" : strPath.substr(0, iSlash);
 }
 
-// The text rules of the layer's paths on a UTF-8 path: "\\" becomes "/"; ".", empty parts and ".." after a part
-// collapse.
-std::string NormalizeText(std::string strIn)
+// Creates a folder and the folders above it that are missing, each for its owner alone.
+bool MakeFolders(const std::string& strPath)
 {
+    struct stat st;
+    if (strPath.empty() || stat(strPath.c_str(), &st) == 0)
+        return !strPath.empty() && S_ISDIR(st.st_mode);
+    const std::string strParent = FolderOf(strPath);
+    if (strParent != strPath && !MakeFolders(strParent))
+        return false;
+    RecordFileCall("mkdir " + strPath);
+    return mkdir(strPath.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool IsFolder(const std::string& strPath)
+{
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The Windows folders of the user's that the environment names, and their XDG counterparts: the roaming
+// application data (the saves) is the user's data folder, the local one (logs) the user's state folder.
+struct SUserFolder
+{
+    const char* pszWindowsName;
+    const char* pszXdgName;
+    const char* pszBelowHome;
+};
+const SUserFolder* FindUserFolder(const std::string& strName)
+{
+    static const SUserFolder kFolders[] = {
+        {"APPDATA", "XDG_DATA_HOME", "/.local/share"},
+        {"LOCALAPPDATA", "XDG_STATE_HOME", "/.local/state"},
+    };
+    for (const SUserFolder& folder : kFolders)
+    {
+        if (strName == folder.pszWindowsName)
+            return &folder;
+    }
+    return nullptr;
+}
+
+// Where LayerFindDataFolder found the data folder: the folder's name as the program writes it, and the folder
+// that holds it, empty while that is the working folder. (Made at its first use: paths are opened during the
+// static initialization of other files too.)
+struct SDataFolder
+{
+    std::string strName, strBase;
+};
+SDataFolder& FoundDataFolder()
+{
+    static SDataFolder s_folder;
+    return s_folder;
+}
+} // namespace
+
+void LayerRecordFileCalls(std::vector<std::string>* pCalls)
+{
+    g_pFileCalls = pCalls;
+}
+
+std::u16string LayerFoldCase(const std::u16string& s)
+{
+    std::u16string out(s);
+    for (char16_t& c : out)
+    {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c = static_cast<char16_t>(c + 0x20);
+    }
+    return out;
+}
+
+std::string LayerNormalizePath(const WCHAR* pszPath)
+{
+    std::string strIn = Utf16ToUtf8(pszPath);
     for (char& c : strIn)
     {
         if (c == '\\')
@@ -137,104 +207,26 @@ std::string NormalizeText(std::string strIn)
         out += '/';
     if (out.empty())
         out = bAbsolute ? "/" : ".";
+    // A relative path into the data folder opens where LayerFindDataFolder found it.
+    const SDataFolder& found = FoundDataFolder();
+    if (!found.strBase.empty() && out.compare(0, found.strName.size(), found.strName) == 0 &&
+        (out.size() == found.strName.size() || out[found.strName.size()] == '/'))
+        out = found.strBase + "/" + out;
     return out;
 }
 
-bool IsFolder(const std::string& strPath)
-{
-    struct stat st;
-    return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The program's file, links resolved ("" when the system does not say).
-std::string ProgramPath()
+std::string LayerProgramPath()
 {
     char szPath[4096];
     const ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
     return std::string(szPath, n > 0 ? size_t(n) : 0);
 }
 
-// The Windows folders of the user's that the environment names, and their XDG counterparts: the roaming
-// application data (the saves) is the user's data folder, the local one (logs) the user's state folder.
-struct SUserFolder
-{
-    const char* pszWindowsName;
-    const char* pszXdgName;
-    const char* pszBelowHome;
-};
-const SUserFolder* FindUserFolder(const std::string& strName)
-{
-    static const SUserFolder kFolders[] = {
-        {"APPDATA", "XDG_DATA_HOME", "/.local/share"},
-        {"LOCALAPPDATA", "XDG_STATE_HOME", "/.local/state"},
-    };
-    for (const SUserFolder& folder : kFolders)
-    {
-        if (strName == folder.pszWindowsName)
-            return &folder;
-    }
-    return nullptr;
-}
-
-// Where LayerFindDataFolder found the data folder: the folder's name as the program writes it, and the folder
-// that holds it, empty while that is the working folder. (Made at its first use: paths are opened during the
-// static initialization of other files too.)
-struct SDataFolder
-{
-    std::string strName, strBase;
-};
-SDataFolder& FoundDataFolder()
-{
-    static SDataFolder s_folder;
-    return s_folder;
-}
-
-// Creates a folder and the folders above it that are missing, each for its owner alone.
-bool MakeFolders(const std::string& strPath)
-{
-    struct stat st;
-    if (strPath.empty() || stat(strPath.c_str(), &st) == 0)
-        return !strPath.empty() && S_ISDIR(st.st_mode);
-    const std::string strParent = FolderOf(strPath);
-    if (strParent != strPath && !MakeFolders(strParent))
-        return false;
-    RecordFileCall("mkdir " + strPath);
-    return mkdir(strPath.c_str(), 0700) == 0 || errno == EEXIST;
-}
-} // namespace
-
-void LayerRecordFileCalls(std::vector<std::string>* pCalls)
-{
-    g_pFileCalls = pCalls;
-}
-
-std::u16string LayerFoldCase(const std::u16string& s)
-{
-    std::u16string out(s);
-    for (char16_t& c : out)
-    {
-        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-            c = static_cast<char16_t>(c + 0x20);
-    }
-    return out;
-}
-
-std::string LayerNormalizePath(const WCHAR* pszPath)
-{
-    std::string strPath = NormalizeText(Utf16ToUtf8(pszPath));
-    // A relative path into the data folder opens where LayerFindDataFolder found it.
-    const SDataFolder& found = FoundDataFolder();
-    if (!found.strBase.empty() && strPath.compare(0, found.strName.size(), found.strName) == 0 &&
-        (strPath.size() == found.strName.size() || strPath[found.strName.size()] == '/'))
-        strPath = found.strBase + "/" + strPath;
-    return strPath;
-}
-
 DWORD LayerFindDataFolder(LPCWSTR pszFolder)
 {
     SDataFolder& found = FoundDataFolder();
     found = {};
-    std::string strName = NormalizeText(Utf16ToUtf8(pszFolder ? pszFolder : u""));
+    std::string strName = LayerNormalizePath(pszFolder ? pszFolder : u"");
     if (strName.size() > 1 && strName.back() == '/')
         strName.pop_back();
     // Only a folder below the working folder is searched for.
@@ -242,7 +234,7 @@ DWORD LayerFindDataFolder(LPCWSTR pszFolder)
         return LAYER_DATA_FOLDER_MISSING;
     if (IsFolder(strName))
         return LAYER_DATA_FOLDER_IN_WORKING_FOLDER;
-    const std::string strProgramFolder = FolderOf(ProgramPath());
+    const std::string strProgramFolder = FolderOf(LayerProgramPath());
     if (strProgramFolder.empty() || strProgramFolder[0] != '/')
         return LAYER_DATA_FOLDER_MISSING;
     const struct
@@ -251,7 +243,8 @@ DWORD LayerFindDataFolder(LPCWSTR pszFolder)
         DWORD dwWhere;
     } places[] = {
         {strProgramFolder, LAYER_DATA_FOLDER_BESIDE_PROGRAM},
-        {NormalizeText(strProgramFolder + "/" + BRANNOC_DATA_FROM_PROGRAM), LAYER_DATA_FOLDER_IN_PREFIX},
+        {LayerNormalizePath(Utf8ToUtf16(strProgramFolder + "/" + BRANNOC_DATA_FROM_PROGRAM).c_str()),
+         LAYER_DATA_FOLDER_IN_PREFIX},
     };
     for (const auto& place : places)
     {
@@ -669,7 +662,7 @@ DWORD GetModuleFileNameW(HMODULE, LPWSTR pszFileName, DWORD nSize)
 {
     if (!pszFileName || nSize == 0)
         return 0;
-    const std::string strPath = ProgramPath();
+    const std::string strPath = LayerProgramPath();
     if (strPath.empty())
     {
         g_dwLastError = ErrorFromErrno(errno);

@@ -80,3 +80,5 @@ DWORD LayerTickCount();
 std::u16string LayerFoldCase(const std::u16string& s);
 std::string LayerNormalizePath(const WCHAR* pszPath);
 std::string LayerResolvePath(const WCHAR* pszPath);
+// The program's file, links resolved ("" when the system does not say).
+std::string LayerProgramPath();

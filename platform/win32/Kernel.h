@@ -111,10 +111,10 @@ BOOL LayerMakeOwnFolder(LPCWSTR pszPath);
 
 // The layer's own: finds the program's data folder, a folder below the working folder in the program's form
 // ("Data_full_Win32\\"), searched in this order: the working folder, the program's own folder (the program's
-// file, links resolved), then the installed data folder of the program's prefix (share/brannoc/ beside the
-// program's bin/). Found elsewhere than in the working folder, every relative path into the data folder (such as
-// "Data_full_Win32\\sounds\\click.wav") opens from then on where it was found. Returns where it is; a later call
-// searches anew.
+// file, links resolved), then the installed data folder of the program's prefix (share/brannoc/ of the prefix
+// whose bin/ holds the program). Found elsewhere than in the working folder, every relative path into the data
+// folder (such as "Data_full_Win32\\sounds\\click.wav") opens from then on where it was found. Returns where it
+// is; a later call searches anew.
 #define LAYER_DATA_FOLDER_MISSING 0
 #define LAYER_DATA_FOLDER_IN_WORKING_FOLDER 1
 #define LAYER_DATA_FOLDER_BESIDE_PROGRAM 2
