@@ -21,7 +21,7 @@ if(TARGET DrawPictures)
     list(APPEND icon_files ${icons}/brannoc-${size}.png)
   endforeach()
   add_custom_command(OUTPUT ${icon_files}
-    COMMAND DrawPictures --icons ${icons} brannoc
+    COMMAND DrawPictures --icons ${icons} brannoc ${BRANNOC_ICON_SIZES}
     DEPENDS DrawPictures
     COMMENT "Drawing the icons")
   add_custom_target(icons ALL DEPENDS ${icon_files})

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -1676,13 +1677,13 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
     return bOk;
 }
 
-// The program's icons, drawn from the seal on a transparent ground: NAME-SIZE.png at the icon theme's sizes and
-// the scalable NAME.svg in the folder.
-static int DrawIcons(const std::string& strFolder, const std::string& strName)
+// The program's icons, drawn from the seal on a transparent ground: NAME-SIZE.png at each of the sizes and the
+// scalable NAME.svg in the folder.
+static int DrawIcons(const std::string& strFolder, const std::string& strName, const std::vector<int>& sizes)
 {
     std::filesystem::create_directories(strFolder);
     int result = 0;
-    for (int size : {48, 64, 128, 256})
+    for (int size : sizes)
     {
         cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
         cairo_t* cr = cairo_create(pSurface);
@@ -1718,12 +1719,29 @@ static int DrawIcons(const std::string& strFolder, const std::string& strName)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && strcmp(argv[1], "--icons") == 0)
-        return DrawIcons(argv[2], argv[3]);
+    if (argc >= 2 && strcmp(argv[1], "--icons") == 0)
+    {
+        if (argc < 5)
+        {
+            fprintf(stderr, "usage: DrawPictures --icons OUTPUT_FOLDER NAME SIZE...\n");
+            return 2;
+        }
+        std::vector<int> sizes;
+        for (int i = 4; i < argc; i++)
+        {
+            sizes.push_back(atoi(argv[i]));
+            if (sizes.back() < 16 || sizes.back() > 1024)
+            {
+                fprintf(stderr, "DrawPictures: \"%s\" is no icon size (16 to 1024)\n", argv[i]);
+                return 2;
+            }
+        }
+        return DrawIcons(argv[2], argv[3], sizes);
+    }
     if (argc < 3)
     {
         fprintf(stderr, "usage: DrawPictures OUTPUT_FOLDER CONTACT_SHEET.png [--levels SOURCES --data DATA_FOLDER] "
-                        "[EXTRA.png]...\n       DrawPictures --icons OUTPUT_FOLDER NAME\n");
+                        "[EXTRA.png]...\n");
         return 2;
     }
     std::string out = argv[1];
