@@ -13,6 +13,7 @@
 #include "engine/core/ManagedWorld.h"
 #include "engine/core/ModuleRegistry.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win32/Kernel.h"
 #include "engine/core/PackerFile.h"
 #include "engine/core/ParamStatic.h"
 #include "engine/core/PlatformSettings.h"
@@ -28,7 +29,6 @@ namespace
 {
 const WCHAR* const kPlatformName = u"Win32";
 PFMAKEWORLD g_pfMakeWorld = nullptr;
-constexpr int kIconId = 131;
 constexpr UINT_PTR kFrameTimerId = 0;
 
 void ShowBox(const WCHAR* pszCaptionFormat, const WCHAR* pszText, UINT uIcon)
@@ -110,6 +110,26 @@ void LogValidPlatformFailure(const WCHAR* pszLog, const SSharedInfos* p)
             WriteLog(pszLog, 0, line.pszFormat, g_pszDataFolder, line.pEntry->pDesc->pszCode);
     }
 }
+
+// The log in the user's state folder ($XDG_STATE_HOME/brannoc/), made as a folder of the user's own; empty (no log
+// file, the lines still go to standard error) where no such folder can be had.
+void FormUserLogPath(const WCHAR* pszAppName, WCHAR* pszOut)
+{
+    pszOut[0] = 0;
+    WCHAR szState[MAX_PATH], szFolder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(u"LOCALAPPDATA", szState, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || FormatString(szFolder, MAX_PATH, u"%s/brannoc/", szState) < 0)
+        return;
+    if (!LayerMakeOwnFolder(szFolder))
+    {
+        WriteLog(nullptr, 1, u"# The log is not written: its folder \"%s\" cannot be made or used (error %u)\n",
+                 szFolder, static_cast<unsigned>(GetLastError()));
+        return;
+    }
+    if (FormatString(pszOut, MAX_PATH, u"%s%s.log", szFolder, pszAppName) < 0)
+        pszOut[0] = 0;
+}
+
 // BRANNOC_RENDERER=gl or d3d8 (tests and benchmarks): that renderer, without the settings dialog.
 void ApplyRendererSeam(SPlatformSettings* pSettings)
 {
@@ -256,9 +276,14 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
         return -1;
     }
 
-    // 4. The log beside the data folder.
+    // 4. The data folder, from any working folder, and the log beside it where it is the working folder's; one
+    // found beside the program or in its installed prefix is no place of the player's to write in.
     WCHAR szLogPath[MAX_PATH];
-    FormatString(szLogPath, MAX_PATH, u"%s..\\%s.log", g_pszDataFolder, szAppName);
+    const DWORD dwDataFolder = LayerFindDataFolder(g_pszDataFolder);
+    if (dwDataFolder == LAYER_DATA_FOLDER_BESIDE_PROGRAM || dwDataFolder == LAYER_DATA_FOLDER_IN_PREFIX)
+        FormUserLogPath(szAppName, szLogPath);
+    else
+        FormatString(szLogPath, MAX_PATH, u"%s..\\%s.log", g_pszDataFolder, szAppName);
     WriteLog(szLogPath, 0, u"# STARTED...\n");
 
     // 5. The world.
@@ -352,7 +377,7 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
     wc.style = 0;
     wc.lpfnWndProc = WndProc;
     wc.hInstance = hInstance;
-    wc.hIcon = LoadIconW(hInstance, MAKEINTRESOURCEW(kIconId));
+    wc.hIcon = LoadIconW(hInstance, MAKEINTRESOURCEW(PROGRAM_ICON_ID));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = g_pszClassName;

@@ -1,7 +1,9 @@
-// The program's resources: dialog 1002, the settings dialog.
+// The program's resources: dialog 1002, the settings dialog, and icon 131, the window's.
 #include "app/Resources.h"
 
+#include "app/Embedded.h"
 #include "platform/win32/Dialog.h"
+#include "platform/win32/User.h"
 
 namespace
 {
@@ -38,4 +40,8 @@ const SDialogTemplate kSettingsDialog = {
 void RegisterProgramResources()
 {
     RegisterDialogTemplate(&kSettingsDialog);
+    // The icon is drawn with the demo content: a build without it has none.
+    size_t nSize = 0;
+    if (const unsigned char* pPng = BrannocEmbedded("brannoc-128.png", &nSize))
+        LayerRegisterIcon(PROGRAM_ICON_ID, pPng, nSize);
 }

@@ -1,6 +1,6 @@
 # Writes OUT: a C++ table of the files in FILES, each as a byte array.
 separate_arguments(files UNIX_COMMAND "${FILES}")
-set(body "// Generated: the files of data/ byte for byte.\n#include <cstddef>\n#include <cstring>\n")
+set(body "// Generated: the embedded files byte for byte.\n#include <cstddef>\n#include <cstring>\n")
 set(table "")
 set(i 0)
 foreach(f ${files})

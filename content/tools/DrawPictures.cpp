@@ -1,14 +1,17 @@
-// Draws every picture of the demo game's pack with Cairo, writes them as PNG or JPEG, and a contact sheet.
+// Draws every picture of the demo game's pack with Cairo, writes them as PNG or JPEG, and a contact sheet; or the
+// program's icons.
 #include "content/PictureList.h"
 #include "content/tools/Art.h"
 #include "content/tools/DrawScenes.h"
 #include "content/tools/LevelSource.h"
 
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -499,11 +502,10 @@ static void DrawCollectionButton(cairo_t* cr, int w, int, int)
     KCrest(cr, w / 2.0, w * 0.44, w * 0.4);
 }
 
-static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
+// The seal of Brannoc, in a square of side 2c: a gold sunburst around a plum disc with the lighthouse of Brannoc
+// shining, three stars below it. Its outlines are fLine times as wide as at the side of 256.
+static void LighthouseSeal(cairo_t* cr, double c, double fLine)
 {
-    // The edition's seal carries no words (the menus show it whatever the language): a gold sunburst around a
-    // plum disc with the lighthouse of Brannoc shining, three stars below it.
-    double c = w / 2.0;
     StarPath(cr, c, c, 24, c * 0.92, c * 0.8);
     cairo_pattern_t* p = cairo_pattern_create_radial(c, c * 0.8, c * 0.1, c, c, c);
     AddStop(p, 0, GoldLight);
@@ -513,7 +515,7 @@ static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(p);
     SetColor(cr, Darken(GoldDark, 0.4));
-    cairo_set_line_width(cr, 2);
+    cairo_set_line_width(cr, 2 * fLine);
     cairo_stroke(cr);
     GlossyDisc(cr, c, c, c * 0.72, Rgb(0x7A1F3D));
     cairo_save(cr);
@@ -550,7 +552,7 @@ static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
     SetColor(cr, GoldLight);
     cairo_fill_preserve(cr);
     SetColor(cr, Darken(GoldDark, 0.5));
-    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_width(cr, 1.5 * fLine);
     cairo_stroke(cr);
     for (int i = 0; i < 2; i++)
     {
@@ -563,7 +565,7 @@ static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
     SetColor(cr, Rgb(0xFFF4C0));
     cairo_fill_preserve(cr);
     SetColor(cr, Darken(GoldDark, 0.5));
-    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_width(cr, 1.5 * fLine);
     cairo_stroke(cr);
     FillPolygon(cr, GoldLight, c - c * 0.13, ly - c * 0.06, c, ly - c * 0.18, c + c * 0.13, ly - c * 0.06);
     for (int i = 0; i < 3; i++)
@@ -572,6 +574,12 @@ static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
         SetColor(cr, GoldLight);
         cairo_fill(cr);
     }
+}
+
+// The edition's seal carries no words (the menus show it whatever the language).
+static void DrawExtendedEdition(cairo_t* cr, int w, int, int)
+{
+    LighthouseSeal(cr, w / 2.0, 1.0);
 }
 
 static void DrawButtonsProfiles(cairo_t* cr, int w, int, int)
@@ -1669,8 +1677,67 @@ static bool WriteContactSheet(const std::vector<cairo_surface_t*>& surfaces, con
     return bOk;
 }
 
+// The program's icons, drawn from the seal on a transparent ground: NAME-SIZE.png at each of the sizes and the
+// scalable NAME.svg in the folder.
+static int DrawIcons(const std::string& strFolder, const std::string& strName, const std::vector<int>& sizes)
+{
+    std::filesystem::create_directories(strFolder);
+    int result = 0;
+    for (int size : sizes)
+    {
+        cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+        cairo_t* cr = cairo_create(pSurface);
+        // Outlines keep half a pixel at least, so that the tower and the rim still stand out at 48.
+        LighthouseSeal(cr, size / 2.0, std::max(size / 256.0, 0.5));
+        const std::string strPath = strFolder + "/" + strName + "-" + std::to_string(size) + ".png";
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS ||
+            cairo_surface_write_to_png(pSurface, strPath.c_str()) != CAIRO_STATUS_SUCCESS)
+        {
+            fprintf(stderr, "cannot draw or write \"%s\"\n", strPath.c_str());
+            result = 1;
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(pSurface);
+    }
+    const std::string strSvg = strFolder + "/" + strName + ".svg";
+    cairo_surface_t* pSvg = cairo_svg_surface_create(strSvg.c_str(), 256, 256);
+    cairo_t* cr = cairo_create(pSvg);
+    LighthouseSeal(cr, 128, 1.0);
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(pSvg);
+    if (status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_status(pSvg);
+    cairo_surface_destroy(pSvg);
+    if (status != CAIRO_STATUS_SUCCESS)
+    {
+        fprintf(stderr, "cannot draw or write \"%s\"\n", strSvg.c_str());
+        result = 1;
+    }
+    return result;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && strcmp(argv[1], "--icons") == 0)
+    {
+        if (argc < 5)
+        {
+            fprintf(stderr, "usage: DrawPictures --icons OUTPUT_FOLDER NAME SIZE...\n");
+            return 2;
+        }
+        std::vector<int> sizes;
+        for (int i = 4; i < argc; i++)
+        {
+            sizes.push_back(atoi(argv[i]));
+            if (sizes.back() < 16 || sizes.back() > 1024)
+            {
+                fprintf(stderr, "DrawPictures: \"%s\" is no icon size (16 to 1024)\n", argv[i]);
+                return 2;
+            }
+        }
+        return DrawIcons(argv[2], argv[3], sizes);
+    }
     if (argc < 3)
     {
         fprintf(stderr, "usage: DrawPictures OUTPUT_FOLDER CONTACT_SHEET.png [--levels SOURCES --data DATA_FOLDER] "

@@ -3,7 +3,6 @@
 #include "platform/win32/Dialog.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/DialogModel.h"
+#include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/Utf.h"
@@ -69,9 +69,10 @@ void BoxShown(SDialogBox* pBox)
 
 const SDialogHost g_host = {SendCommand, CloseBox, BoxShown};
 
-// The widget module, loaded once, from the program's own folder only: a folder named at build time may be missing
-// where the program runs, and whoever can make it there would have their code loaded. Null when it cannot be
-// loaded, GTK cannot open the display or the threads GTK starts cannot be had.
+// The widget module, loaded once, from the program's own folder, or where the installed program keeps it (a
+// folder of its prefix, named relative to the program's own); never from a folder named at build time, which may
+// be missing where the program runs, and whoever can make it there would have their code loaded. Null when it
+// cannot be loaded, GTK cannot open the display or the threads GTK starts cannot be had.
 const SDialogWidgets* Widgets()
 {
     static int s_iState = -1;
@@ -89,14 +90,16 @@ const SDialogWidgets* Widgets()
     {
         s_iState = 0;
         void* pModule = nullptr;
-        char szExe[4096];
-        const ssize_t n = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
-        const std::string strExe(szExe, n > 0 ? size_t(n) : 0);
+        const std::string strExe = LayerProgramPath();
         const size_t nSlash = strExe.find_last_of('/');
         if (nSlash != std::string::npos)
         {
-            const std::string strPath = strExe.substr(0, nSlash + 1) + BRANNOC_DIALOG_MODULE_NAME;
-            pModule = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+            const std::string strFolder = strExe.substr(0, nSlash + 1);
+            for (const std::string& strPlace : {strFolder, strFolder + BRANNOC_MODULES_FROM_PROGRAM "/"})
+            {
+                if (!pModule)
+                    pModule = dlopen((strPlace + BRANNOC_DIALOG_MODULE_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
+            }
         }
         PFDIALOGWIDGETS pfEntry =
             pModule ? reinterpret_cast<PFDIALOGWIDGETS>(dlsym(pModule, DIALOG_WIDGETS_ENTRY)) : nullptr;
@@ -106,7 +109,8 @@ const SDialogWidgets* Widgets()
         else if (!pModule)
         {
             const char* pszWhy = dlerror();
-            std::fprintf(stderr, "dialog: cannot load %s beside the program: %s\n", BRANNOC_DIALOG_MODULE_NAME,
+            std::fprintf(stderr, "dialog: cannot load %s beside the program or in its %s: %s\n",
+                         BRANNOC_DIALOG_MODULE_NAME, BRANNOC_MODULES_FROM_PROGRAM,
                          pszWhy ? pszWhy : "the program's folder is unknown");
         }
     }

@@ -107,6 +107,47 @@ bool MakeFolders(const std::string& strPath)
     RecordFileCall("mkdir " + strPath);
     return mkdir(strPath.c_str(), 0700) == 0 || errno == EEXIST;
 }
+
+bool IsFolder(const std::string& strPath)
+{
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The Windows folders of the user's that the environment names, and their XDG counterparts: the roaming
+// application data (the saves) is the user's data folder, the local one (logs) the user's state folder.
+struct SUserFolder
+{
+    const char* pszWindowsName;
+    const char* pszXdgName;
+    const char* pszBelowHome;
+};
+const SUserFolder* FindUserFolder(const std::string& strName)
+{
+    static const SUserFolder kFolders[] = {
+        {"APPDATA", "XDG_DATA_HOME", "/.local/share"},
+        {"LOCALAPPDATA", "XDG_STATE_HOME", "/.local/state"},
+    };
+    for (const SUserFolder& folder : kFolders)
+    {
+        if (strName == folder.pszWindowsName)
+            return &folder;
+    }
+    return nullptr;
+}
+
+// Where LayerFindDataFolder found the data folder: the folder's name as the program writes it, and the folder
+// that holds it, empty while that is the working folder. (Made at its first use: paths are opened during the
+// static initialization of other files too.)
+struct SDataFolder
+{
+    std::string strName, strBase;
+};
+SDataFolder& FoundDataFolder()
+{
+    static SDataFolder s_folder;
+    return s_folder;
+}
 } // namespace
 
 void LayerRecordFileCalls(std::vector<std::string>* pCalls)
@@ -166,7 +207,54 @@ std::string LayerNormalizePath(const WCHAR* pszPath)
         out += '/';
     if (out.empty())
         out = bAbsolute ? "/" : ".";
+    // A relative path into the data folder opens where LayerFindDataFolder found it.
+    const SDataFolder& found = FoundDataFolder();
+    if (!found.strBase.empty() && out.compare(0, found.strName.size(), found.strName) == 0 &&
+        (out.size() == found.strName.size() || out[found.strName.size()] == '/'))
+        out = found.strBase + "/" + out;
     return out;
+}
+
+std::string LayerProgramPath()
+{
+    char szPath[4096];
+    const ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    return std::string(szPath, n > 0 ? size_t(n) : 0);
+}
+
+DWORD LayerFindDataFolder(LPCWSTR pszFolder)
+{
+    SDataFolder& found = FoundDataFolder();
+    found = {};
+    std::string strName = LayerNormalizePath(pszFolder ? pszFolder : u"");
+    if (strName.size() > 1 && strName.back() == '/')
+        strName.pop_back();
+    // Only a folder below the working folder is searched for.
+    if (strName.empty() || strName == "." || strName[0] == '/' || strName.compare(0, 2, "..") == 0)
+        return LAYER_DATA_FOLDER_MISSING;
+    if (IsFolder(strName))
+        return LAYER_DATA_FOLDER_IN_WORKING_FOLDER;
+    const std::string strProgramFolder = FolderOf(LayerProgramPath());
+    if (strProgramFolder.empty() || strProgramFolder[0] != '/')
+        return LAYER_DATA_FOLDER_MISSING;
+    const struct
+    {
+        std::string strBase;
+        DWORD dwWhere;
+    } places[] = {
+        {strProgramFolder, LAYER_DATA_FOLDER_BESIDE_PROGRAM},
+        {LayerNormalizePath(Utf8ToUtf16(strProgramFolder + "/" + BRANNOC_DATA_FROM_PROGRAM).c_str()),
+         LAYER_DATA_FOLDER_IN_PREFIX},
+    };
+    for (const auto& place : places)
+    {
+        if (IsFolder(place.strBase + "/" + strName))
+        {
+            found = {strName, place.strBase};
+            return place.dwWhere;
+        }
+    }
+    return LAYER_DATA_FOLDER_MISSING;
 }
 
 std::string LayerResolvePath(const WCHAR* pszPath)
@@ -516,11 +604,12 @@ DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize)
     const char* psz = std::getenv(strName.c_str());
     if (psz)
         strValue = psz;
-    else if (strName == "APPDATA")
+    else if (const SUserFolder* pFolder = FindUserFolder(strName))
     {
-        // The user data folder: $XDG_DATA_HOME, else ~/.local/share. A relative XDG_DATA_HOME is not valid and is
-        // ignored, as the XDG base directory rules ask (it would name a folder below the working directory).
-        const char* pszXdg = std::getenv("XDG_DATA_HOME");
+        // The user's folder of that kind: $XDG_..._HOME, else the folder below the home folder. A relative
+        // XDG_..._HOME is not valid and is ignored, as the XDG base directory rules ask (it would name a folder
+        // below the working directory).
+        const char* pszXdg = std::getenv(pFolder->pszXdgName);
         if (pszXdg && *pszXdg == '/')
             strValue = pszXdg;
         else
@@ -536,7 +625,7 @@ DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize)
                 g_dwLastError = ERROR_ENVVAR_NOT_FOUND;
                 return 0;
             }
-            strValue = std::string(pszHome) + "/.local/share";
+            strValue = std::string(pszHome) + pFolder->pszBelowHome;
         }
         // Windows' folder always exists; this one is made when missing, for its owner alone (as the XDG base
         // directory rules ask), so that the user's files can go into it. What cannot be made is left to the
@@ -573,15 +662,13 @@ DWORD GetModuleFileNameW(HMODULE, LPWSTR pszFileName, DWORD nSize)
 {
     if (!pszFileName || nSize == 0)
         return 0;
-    char szPath[4096];
-    const ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
-    if (n <= 0)
+    const std::string strPath = LayerProgramPath();
+    if (strPath.empty())
     {
         g_dwLastError = ErrorFromErrno(errno);
         return 0;
     }
-    szPath[n] = 0;
-    const std::u16string strWide = Utf8ToUtf16(szPath);
+    const std::u16string strWide = Utf8ToUtf16(strPath);
     // Like Windows: a short buffer receives a truncated, terminated path and the result is its size.
     const size_t nCopy = strWide.size() < nSize ? strWide.size() : nSize - 1;
     strWide.copy(pszFileName, nCopy);

@@ -68,6 +68,9 @@ void LayerPollClassSockets();
 HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle);
 bool LayerSendRemote(SLayerWindow* pRemote, const std::string& strCommand, std::string* pstrReply);
 
+// Icons.cpp: shows the icon as the window's own (nothing for a null icon).
+void LayerSetWindowIcon(SDL_Window* pWindow, HICON hIcon);
+
 // Clock.cpp.
 DWORD LayerTickCount();
 
@@ -77,3 +80,5 @@ DWORD LayerTickCount();
 std::u16string LayerFoldCase(const std::u16string& s);
 std::string LayerNormalizePath(const WCHAR* pszPath);
 std::string LayerResolvePath(const WCHAR* pszPath);
+// The program's file, links resolved ("" when the system does not say).
+std::string LayerProgramPath();

@@ -25,6 +25,7 @@ struct SECURITY_ATTRIBUTES;
 #define ERROR_FILE_NOT_FOUND 2
 #define ERROR_PATH_NOT_FOUND 3
 #define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_DATA 13
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
 #define ERROR_MOD_NOT_FOUND 126
@@ -108,10 +109,23 @@ BOOL DeleteFileW(LPCWSTR pszPath);
 // cannot be made, entered or tightened.
 BOOL LayerMakeOwnFolder(LPCWSTR pszPath);
 
+// The layer's own: finds the program's data folder, a folder below the working folder in the program's form
+// ("Data_full_Win32\\"), searched in this order: the working folder, the program's own folder (the program's
+// file, links resolved), then the installed data folder of the program's prefix (share/brannoc/ of the prefix
+// whose bin/ holds the program). Found elsewhere than in the working folder, every relative path into the data
+// folder (such as "Data_full_Win32\\sounds\\click.wav") opens from then on where it was found. Returns where it
+// is; a later call searches anew.
+#define LAYER_DATA_FOLDER_MISSING 0
+#define LAYER_DATA_FOLDER_IN_WORKING_FOLDER 1
+#define LAYER_DATA_FOLDER_BESIDE_PROGRAM 2
+#define LAYER_DATA_FOLDER_IN_PREFIX 3
+DWORD LayerFindDataFolder(LPCWSTR pszFolder);
+
 // The system's language from the locale (LC_ALL, then LC_MESSAGES, then LANG): a Windows language identifier,
 // English (United States) for "C", "POSIX", an unset locale or a language the table does not know.
 LANGID GetSystemDefaultLangID();
 
-// Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME (when absolute), then to ~/.local/share; that
-// folder is made (mode 0700, with the missing folders above it) when it does not exist.
+// Environment. "APPDATA", when unset, falls back to $XDG_DATA_HOME (when absolute), then to ~/.local/share, and
+// "LOCALAPPDATA" to $XDG_STATE_HOME, then to ~/.local/state; that folder is made (mode 0700, with the missing
+// folders above it) when it does not exist.
 DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize);

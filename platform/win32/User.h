@@ -326,8 +326,12 @@ BOOL ClipCursor(const RECT* pRect);
 // Windows' display counter: the cursor shows while it is 0 or more; returns the new count.
 int ShowCursor(BOOL bShow);
 
-// Resources of the program (the layer has no icons; the arrow cursor is the system's).
+// Resources of the program: the icons it registered (the arrow cursor is the system's). A window of a class with
+// an icon shows it as its own (the taskbar's, the window list's).
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR pszIconName);
+// The layer's own: makes a PNG picture the program's icon resource of that id (the bytes stay the caller's and
+// must last). LoadIconW decodes it; a picture that cannot be decoded loads no icon (ERROR_INVALID_DATA).
+void LayerRegisterIcon(WORD wId, const unsigned char* pPng, size_t nSize);
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR pszCursorName);
 
 // Modal message box; in the non-interactive mode (or without a display) its caption and text go to

@@ -514,6 +514,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         return nullptr;
     }
     p->uSDLId = SDL_GetWindowID(p->pSDLWindow);
+    LayerSetWindowIcon(p->pSDLWindow, pClass->hIcon);
     if (!p->bPlaced)
     {
         // Where SDL put it, as a window rectangle.
@@ -960,13 +961,6 @@ BOOL ReleaseCapture()
 HWND GetCapture()
 {
     return g_hCapture;
-}
-
-HICON LoadIconW(HINSTANCE, LPCWSTR)
-{
-    // The program carries no icon resources.
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
 }
 
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR pszCursorName)

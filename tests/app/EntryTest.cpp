@@ -95,9 +95,13 @@ TEST_F(EntryTest, NoDataFolderShowsTheErrorBoxAndTheProgramExits255)
     // The log lines go out with their enable flag clear: no log file appears.
     EXPECT_NE(access("Brannoc.log", F_OK), 0);
 
-    // The program itself, started in the empty folder.
-    const std::string strCommand =
-        std::string("BRANNOC_NONINTERACTIVE=1 '") + BRANNOC_BINARY_DIR + "/brannoc' 2>stderr.txt";
+    // The program itself, alone in the empty folder and started there: neither the working folder nor the
+    // program's own folder nor its prefix holds a data folder.
+    if (link(BRANNOC_BINARY_DIR "/brannoc", "brannoc") != 0)
+    {
+        ASSERT_EQ(std::system("cp '" BRANNOC_BINARY_DIR "/brannoc' brannoc"), 0);
+    }
+    const std::string strCommand = "BRANNOC_NONINTERACTIVE=1 ./brannoc 2>stderr.txt";
     const int iStatus = std::system(strCommand.c_str());
     ASSERT_TRUE(WIFEXITED(iStatus));
     EXPECT_EQ(WEXITSTATUS(iStatus), 255);

@@ -236,7 +236,7 @@ testing::AssertionResult CGameRun::MoveTo(CUnusedUsersFolder* pFolder)
     if (strData.empty())
         return testing::AssertionFailure() << pFolder->Error();
     std::system(("rm -rf '" + m_strFolder + "'").c_str());
-    m_strProgram = strProgram;
+    m_vProgram = {strProgram, "x"};
     m_strDataFolder = strData;
     m_strFolder = pFolder->Path() + "/" + strName;
     if (!PrepareGameFolder(m_strFolder, m_strDataFolder) || !pFolder->GiveAll())
@@ -279,11 +279,13 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
     game.vEnv = vEnv;
     game.vEnv.push_back("DISPLAY=" + m_display.Name());
     game.vCommand = m_vCommand;
-    game.strProgram = m_strProgram;
+    game.vProgram = m_vProgram;
+    game.strStartIn = m_strStartIn;
     if (!WriteTextFile(game.strScript, script.Text()))
         return testing::AssertionFailure() << "cannot write " << game.strScript;
     if (!StartGame(&game))
-        return testing::AssertionFailure() << "cannot start " << BuildProgramPath();
+        return testing::AssertionFailure()
+               << "cannot start " << (m_vProgram.empty() ? BuildProgramPath() : m_vProgram[0]);
     if (fnWhileRunning)
         fnWhileRunning(game.pid);
     int iStatus = 0;

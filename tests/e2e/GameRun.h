@@ -110,6 +110,13 @@ public:
     // Moves the run (its folder, emptied) into the unused user's folder, with copies of the program, its module
     // and the data folder there, for plays that run as that user.
     testing::AssertionResult MoveTo(CUnusedUsersFolder* pFolder);
+    // The run's plays start this program with these arguments (in place of the build's with "x"), in that working
+    // folder (in place of the run's folder).
+    void StartWith(const std::vector<std::string>& vProgram, const std::string& strStartIn)
+    {
+        m_vProgram = vProgram;
+        m_strStartIn = strStartIn;
+    }
     // Log lines holding the text are no faults in this run's plays (a test that makes a fault on purpose).
     void AllowLogLines(const std::string& strPart) { m_vAllowedLines.push_back(strPart); }
     // Waits until the file NAME of the run's folder has been written and closed (a snap, say); false when the
@@ -129,9 +136,10 @@ public:
 private:
     std::string m_strFolder;
     std::string m_strDataFolder;
-    std::string m_strProgram; // empty: the build's
     std::vector<std::string> m_vAllowedLines;
     std::vector<std::string> m_vCommand;
+    std::vector<std::string> m_vProgram;
+    std::string m_strStartIn;
     // Every run has an X server of its own: the game pauses when its window loses the input focus, which programs
     // of other tests on a shared display would take.
     CPrivateDisplay m_display;

@@ -3,6 +3,7 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Seams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include "platform/win32/Utf.h"
 #include "support/AsRoot.h"
+#include "support/ChildProcess.h"
 #include "support/MustRun.h"
 #include "support/UnusedUser.h"
 
@@ -437,73 +439,171 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
 }
 
 // APPDATA, else the XDG data home, else ~/.local/share; the fallback folder is made for its owner when missing.
-TEST_F(FilesTest, AppDataFallsBackToXdgThenHomeAndIsMade)
+TEST_F(FilesTest, UserFoldersFallBackToXdgThenHomeAndAreMade)
 {
-    const char* const pszNames[3] = {"APPDATA", "XDG_DATA_HOME", "HOME"};
-    std::string strOld[3];
-    bool bHad[3];
-    for (int i = 0; i < 3; ++i)
+    const char* const pszNames[5] = {"APPDATA", "LOCALAPPDATA", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"};
+    std::string strOld[5];
+    bool bHad[5];
+    for (int i = 0; i < 5; ++i)
     {
         const char* psz = std::getenv(pszNames[i]);
         bHad[i] = psz != nullptr;
         strOld[i] = psz ? psz : "";
     }
-    WCHAR sz[MAX_PATH];
-    const std::string strAppData = m_strDir + "/appdata";
-    setenv("APPDATA", strAppData.c_str(), 1);
-    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH), strAppData.size());
-    EXPECT_EQ(std::u16string(sz), Utf8ToUtf16(strAppData));
-    // A short buffer gets nothing and learns the size it needs.
-    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", sz, 5), strAppData.size() + 1);
-    struct stat st;
-    EXPECT_NE(stat(strAppData.c_str(), &st), 0) << "a folder the user named is the user's to make";
-
-    unsetenv("APPDATA");
+    // The roaming data (saves) and the local data (the log): each a folder of XDG's.
     const struct
     {
-        const char* pszXdg;
-        std::string strValue;
-        std::vector<std::string> made;
-    } rows[] = {
-        {"/xdg/data", m_strDir + "/xdg/data", {m_strDir + "/xdg", m_strDir + "/xdg/data"}},
-        {nullptr, m_strDir + "/home/.local/share", {m_strDir + "/home/.local", m_strDir + "/home/.local/share"}},
-        {"", m_strDir + "/home/.local/share", {}}, // an empty XDG_DATA_HOME counts as unset; the folder is there
-        {"xdg/relative", m_strDir + "/home/.local/share", {}}, // a relative one is not valid: nothing is made for it
+        const char16_t* pszName;
+        const char* pszXdgName;
+        const char* pszBelowHome;
+    } folders[] = {
+        {u"APPDATA", "XDG_DATA_HOME", "/.local/share"},
+        {u"LOCALAPPDATA", "XDG_STATE_HOME", "/.local/state"},
     };
-    ASSERT_EQ(mkdir((m_strDir + "/home").c_str(), 0700), 0);
-    ASSERT_EQ(chmod((m_strDir + "/home").c_str(), 0755), 0);
-    setenv("HOME", (m_strDir + "/home").c_str(), 1);
-    for (const auto& row : rows)
+    for (const auto& folder : folders)
     {
-        if (row.pszXdg)
-            setenv("XDG_DATA_HOME", *row.pszXdg == '/' ? (m_strDir + row.pszXdg).c_str() : row.pszXdg, 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        std::vector<std::string> calls;
-        LayerRecordFileCalls(&calls);
-        GetEnvironmentVariableW(u"APPDATA", sz, MAX_PATH);
-        LayerRecordFileCalls(nullptr);
-        EXPECT_EQ(std::u16string(sz), Utf8ToUtf16(row.strValue));
-        std::vector<std::string> expected;
-        for (const std::string& strMade : row.made)
-        {
-            expected.push_back("mkdir " + strMade);
-            ASSERT_EQ(stat(strMade.c_str(), &st), 0) << strMade;
-            EXPECT_EQ(st.st_mode & 0777, 0700u) << strMade;
-        }
-        EXPECT_EQ(calls, expected) << row.strValue;
-    }
-    // The folder above that was there keeps its mode.
-    ASSERT_EQ(stat((m_strDir + "/home").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+        const std::string strName = Utf16ToUtf8(folder.pszName);
+        SCOPED_TRACE(strName);
+        const std::string strHome = m_strDir + "/home-" + strName, strBelow = strHome + folder.pszBelowHome;
+        WCHAR sz[MAX_PATH];
+        const std::string strNamed = m_strDir + "/named-" + strName;
+        setenv(strName.c_str(), strNamed.c_str(), 1);
+        EXPECT_EQ(GetEnvironmentVariableW(folder.pszName, sz, MAX_PATH), strNamed.size());
+        EXPECT_EQ(std::u16string(sz), Utf8ToUtf16(strNamed));
+        // A short buffer gets nothing and learns the size it needs.
+        EXPECT_EQ(GetEnvironmentVariableW(folder.pszName, sz, 5), strNamed.size() + 1);
+        struct stat st;
+        EXPECT_NE(stat(strNamed.c_str(), &st), 0) << "a folder the user named is the user's to make";
 
+        unsetenv(strName.c_str());
+        const std::string strXdg = m_strDir + "/xdg-" + strName;
+        const struct
+        {
+            const char* pszXdg;
+            std::string strValue;
+            std::vector<std::string> made;
+        } rows[] = {
+            {"/folder", strXdg + "/folder", {strXdg, strXdg + "/folder"}},
+            {nullptr, strBelow, {strHome + "/.local", strBelow}},
+            {"", strBelow, {}},             // an empty XDG_..._HOME counts as unset; the folder is there
+            {"xdg/relative", strBelow, {}}, // a relative one is not valid: nothing is made for it
+        };
+        ASSERT_EQ(mkdir(strHome.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(strHome.c_str(), 0755), 0);
+        setenv("HOME", strHome.c_str(), 1);
+        for (const auto& row : rows)
+        {
+            if (row.pszXdg)
+                setenv(folder.pszXdgName, *row.pszXdg == '/' ? (strXdg + row.pszXdg).c_str() : row.pszXdg, 1);
+            else
+                unsetenv(folder.pszXdgName);
+            std::vector<std::string> calls;
+            LayerRecordFileCalls(&calls);
+            GetEnvironmentVariableW(folder.pszName, sz, MAX_PATH);
+            LayerRecordFileCalls(nullptr);
+            EXPECT_EQ(std::u16string(sz), Utf8ToUtf16(row.strValue));
+            std::vector<std::string> expected;
+            for (const std::string& strMade : row.made)
+            {
+                expected.push_back("mkdir " + strMade);
+                ASSERT_EQ(stat(strMade.c_str(), &st), 0) << strMade;
+                EXPECT_EQ(st.st_mode & 0777, 0700u) << strMade;
+            }
+            EXPECT_EQ(calls, expected) << row.strValue;
+        }
+        // The folder above that was there keeps its mode.
+        ASSERT_EQ(stat(strHome.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u);
+    }
+
+    WCHAR sz[MAX_PATH];
     EXPECT_EQ(GetEnvironmentVariableW(u"BRANNOC_NO_SUCH_VARIABLE", sz, MAX_PATH), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
     {
         if (bHad[i])
             setenv(pszNames[i], strOld[i].c_str(), 1);
         else
             unsetenv(pszNames[i]);
+    }
+}
+
+namespace
+{
+// Role "data-folder": finds the data folder from its working folder and prints where it is and what its
+// "marker.txt" holds, read through the program's relative path ("-" when it cannot be opened).
+int RunDataFolderRole()
+{
+    const DWORD dwWhere = LayerFindDataFolder(u"Data_full_Win32\\");
+    char szMarker[32] = "-";
+    if (FILE* f = _wfopen(u"Data_full_Win32\\marker.txt", u"rb"))
+    {
+        szMarker[std::fread(szMarker, 1, sizeof(szMarker) - 1, f)] = 0;
+        std::fclose(f);
+    }
+    std::printf("%u %s\n", static_cast<unsigned>(dwWhere), szMarker);
+    std::fflush(stdout);
+    return 0;
+}
+const int s_iDataFolderRole = RunChildRole("data-folder", RunDataFolderRole);
+} // namespace
+
+TEST_F(FilesTest, TheDataFolderIsTheWorkingFoldersThenTheProgramsThenItsPrefixs)
+{
+    // This test's program, linked into a prefix of the test's own as the installed program lies in its prefix.
+    const std::string strBin = m_strDir + "/prefix/bin", strWork = m_strDir + "/work";
+    const std::string strProgram = strBin + "/tests_platform";
+    ASSERT_EQ(std::system(("mkdir -p '" + strBin + "' '" + strWork + "'").c_str()), 0);
+    char szSelf[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1), 0);
+    if (link(szSelf, strProgram.c_str()) != 0)
+    {
+        ASSERT_EQ(std::system(("cp '" + std::string(szSelf) + "' '" + strProgram + "'").c_str()), 0);
+    }
+    const struct
+    {
+        const char* pszName;
+        std::string strFolder;
+    } places[] = {
+        {"work", strWork},
+        {"program", strBin},
+        {"prefix", strBin + "/" BRANNOC_DATA_FROM_PROGRAM},
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::vector<std::string> holders; // the places that hold a data folder (with a marker of their name)
+        bool bFileInWork;                 // a file of the folder's name in the working folder
+        const char* pszSeen;
+    } cases[] = {
+        {"everywhere", {"work", "program", "prefix"}, false, "1 work"},
+        {"beside the program and in its prefix", {"program", "prefix"}, false, "2 program"},
+        {"in the prefix alone", {"prefix"}, false, "3 prefix"},
+        {"a file of its name in the working folder", {"prefix"}, true, "3 prefix"},
+        {"nowhere", {}, false, "0 -"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        for (const auto& place : places)
+        {
+            const std::string strData = place.strFolder + "/Data_full_Win32";
+            ASSERT_EQ(std::system(("rm -rf '" + strData + "'").c_str()), 0);
+            if (std::find(c.holders.begin(), c.holders.end(), place.pszName) == c.holders.end())
+                continue;
+            ASSERT_EQ(std::system(("mkdir -p '" + strData + "'").c_str()), 0);
+            Write((strData + "/marker.txt").c_str(), place.pszName);
+        }
+        if (c.bFileInWork)
+            Write((strWork + "/Data_full_Win32").c_str(), "not a folder");
+        ASSERT_EQ(chdir(strWork.c_str()), 0);
+        SChildProcess child;
+        const bool bStarted = StartChildProcess("data-folder", &child, strProgram);
+        ASSERT_EQ(chdir(m_strDir.c_str()), 0);
+        ASSERT_TRUE(bStarted);
+        std::string strLine;
+        EXPECT_TRUE(ReadChildLine(&child, &strLine));
+        EXPECT_EQ(strLine, c.pszSeen);
+        StopChildProcess(&child);
     }
 }

@@ -1,4 +1,4 @@
-// Window geometry, the cursor's display counter and clip, display modes and the library look-up.
+// Window geometry, the class icon, the cursor's display counter and clip, display modes and the library look-up.
 #include "platform/gdi/Gdi.h"
 #include "platform/win32/Internal.h"
 #include "platform/win32/Win32.h"
@@ -6,8 +6,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "support/XWindowProbe.h"
+#include <png.h>
+
+#include <vector>
+
+#include "support/ImageFixtures.h"
 #include "support/MustRun.h"
+#include "support/XWindowProbe.h"
 
 // After the layer's headers, whose APIENTRY stays.
 #include <GL/gl.h>
@@ -240,6 +245,54 @@ TEST_F(WindowsTest, ShowCursorCountsAndClipCursorConfines)
     ASSERT_TRUE(ClipCursor(nullptr));
     EXPECT_EQ(SDL_GetWindowMouseRect(LayerGetSDLWindow(hWnd)), nullptr);
     DestroyWindow(hWnd);
+}
+
+TEST_F(WindowsTest, AClassIconIsTheWindowsOwnAsTheServerShowsIt)
+{
+    // Three pixels a row: opaque red, half-transparent green, transparent blue; then white, black, grey.
+    fixtures::SPngSpec spec = {3, 2, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+    spec.rows = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 255};
+    const std::vector<uint8_t> picture = fixtures::WritePng(spec);
+    const std::vector<uint32_t> shown = {3, 2, 0xFFFF0000, 0x8000FF00, 0x000000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080};
+    fixtures::SPngSpec huge = {2048, 1, PNG_COLOR_TYPE_GRAY, 8, false, std::vector<uint8_t>(2048, 7), {}, {}};
+    const std::vector<uint8_t> tooLarge = fixtures::WritePng(huge);
+    const std::vector<uint8_t> notPicture = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
+    const struct
+    {
+        const char* pszCase;
+        WORD wId;
+        const std::vector<uint8_t>* pRegistered; // null: nothing registered under the id
+        DWORD dwError;                           // of LoadIconW, when it loads none
+    } cases[] = {
+        {"a picture", 901, &picture, ERROR_SUCCESS},
+        {"no such icon", 902, nullptr, ERROR_FILE_NOT_FOUND},
+        {"not a picture", 903, &notPicture, ERROR_INVALID_DATA},
+        {"larger than an icon", 904, &tooLarge, ERROR_INVALID_DATA},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        if (c.pRegistered)
+            LayerRegisterIcon(c.wId, c.pRegistered->data(), c.pRegistered->size());
+        SetLastError(ERROR_SUCCESS);
+        const HICON hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(c.wId));
+        EXPECT_EQ(hIcon != nullptr, c.dwError == ERROR_SUCCESS);
+        EXPECT_EQ(hIcon ? ERROR_SUCCESS : GetLastError(), c.dwError);
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = GeometryProc;
+        wc.hIcon = hIcon;
+        wc.lpszClassName = u"WindowsTestIcon";
+        ASSERT_NE(RegisterClassExW(&wc), 0);
+        HWND hWnd = CreateWindowExW(0, u"WindowsTestIcon", u"Icon", 0x06CA0000 | WS_VISIBLE, 0, 0, 200, 100,
+                                    GetDesktopWindow(), nullptr, nullptr, nullptr);
+        ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
+        SXWindowState state;
+        ASSERT_TRUE(ReadXWindowState(LayerGetSDLWindow(hWnd), &state));
+        EXPECT_EQ(state.icon, hIcon ? shown : std::vector<uint32_t>());
+        DestroyWindow(hWnd);
+        UnregisterClassW(u"WindowsTestIcon", nullptr);
+    }
 }
 
 TEST(Libraries, User32ExportsSetProcessDPIAware)

@@ -26,7 +26,8 @@ bool IsChosenHere(const char* psz, const std::vector<std::string>& vSettings)
 {
     static const char* const kNames[] = {"BRANNOC_RENDERER=", "BRANNOC_EVENT_SCRIPT=", "BRANNOC_VIRTUAL_CLOCK=",
                                          "BRANNOC_LOG_ALL=",  "BRANNOC_SHELL_LOG=",    "BRANNOC_TEST_CHILD=",
-                                         "APPDATA=",          "ALSOFT_DRIVERS=",       "BRANNOC_NONINTERACTIVE="};
+                                         "APPDATA=",          "ALSOFT_DRIVERS=",       "BRANNOC_NONINTERACTIVE=",
+                                         "XDG_STATE_HOME="};
     for (const char* pszName : kNames)
         if (std::strncmp(psz, pszName, std::strlen(pszName)) == 0)
             return true;
@@ -73,6 +74,7 @@ bool StartGame(SGameProcess* pGame)
 {
     std::vector<std::string> vSettings = {
         "APPDATA=" + pGame->strWorkDir + "/user",
+        "XDG_STATE_HOME=" + pGame->strWorkDir + "/state",
         "BRANNOC_SHELL_LOG=" + pGame->strWorkDir + "/shell.log",
         "BRANNOC_RENDERER=" + pGame->strRenderer,
         "ALSOFT_DRIVERS=null",
@@ -99,10 +101,13 @@ bool StartGame(SGameProcess* pGame)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, pGame->strWorkDir.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions,
+                                         (pGame->strStartIn.empty() ? pGame->strWorkDir : pGame->strStartIn).c_str());
     std::vector<std::string> vArguments = pGame->vCommand;
-    vArguments.push_back(pGame->strProgram.empty() ? BuildProgramPath() : pGame->strProgram);
-    vArguments.push_back("x");
+    if (pGame->vProgram.empty())
+        vArguments.insert(vArguments.end(), {BuildProgramPath(), "x"});
+    else
+        vArguments.insert(vArguments.end(), pGame->vProgram.begin(), pGame->vProgram.end());
     std::vector<char*> argv;
     for (std::string& str : vArguments)
         argv.push_back(str.data());

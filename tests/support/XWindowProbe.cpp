@@ -89,6 +89,29 @@ void ReadState(Display* pDisplay, Window window, SXWindowState* pOut)
             pOut->iDecorations = static_cast<int>(reinterpret_cast<const long*>(pData)[2]);
         XFree(pData);
     }
+    XClassHint hint = {};
+    if (XGetClassHint(pDisplay, window, &hint))
+    {
+        pOut->strClass = hint.res_class ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    // Each picture of the icon: width, height and its pixels, one long each.
+    const Atom icon = XInternAtom(pDisplay, "_NET_WM_ICON", False);
+    pData = nullptr;
+    if (XGetWindowProperty(pDisplay, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &iFormat, &nItems, &nAfter,
+                           &pData) == Success &&
+        pData)
+    {
+        const long* pLongs = reinterpret_cast<const long*>(pData);
+        if (iFormat == 32 && nItems >= 2 && pLongs[0] > 0 && pLongs[1] > 0 &&
+            static_cast<unsigned long>(pLongs[0] * pLongs[1]) <= nItems - 2)
+        {
+            for (unsigned long i = 0; i < static_cast<unsigned long>(pLongs[0] * pLongs[1]) + 2; ++i)
+                pOut->icon.push_back(static_cast<uint32_t>(pLongs[i]));
+        }
+        XFree(pData);
+    }
     XWindowAttributes attributes = {};
     XGetWindowAttributes(pDisplay, window, &attributes);
     Window child;

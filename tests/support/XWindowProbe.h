@@ -1,7 +1,10 @@
 // X11 views of the layer's windows and keyboard for tests: held keys through XTest, a window's X properties.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -17,13 +20,17 @@ void* MakeXAtom(const char* pszDisplay, const char* pszAtom);
 void CloseXConnection(void* pConnection);
 
 // What the X server says of an SDL window: whether _NET_WM_STATE lists _NET_WM_STATE_FULLSCREEN, the decorations
-// that _MOTIF_WM_HINTS asks for (-1 without the property), and its size and place on the root window. False when
-// the window is not an X11 one.
+// that _MOTIF_WM_HINTS asks for (-1 without the property), its size and place on the root window, the class of its
+// WM_CLASS (what a desktop entry's StartupWMClass names) and the first picture of its _NET_WM_ICON (width, height,
+// then its pixels as 0xAARRGGBB, rows from the top; empty without the property). False when the window is not an
+// X11 one.
 struct SXWindowState
 {
     bool bFullscreen;
     int iDecorations;
     int iWidth, iHeight, iX, iY;
+    std::string strClass;
+    std::vector<uint32_t> icon;
 };
 bool ReadXWindowState(SDL_Window* pWindow, SXWindowState* pOut);
 // The same of a mapped top-level window of the display (":N") whose name is the title, as another process shows
