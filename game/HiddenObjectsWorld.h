@@ -319,7 +319,7 @@ private:
     // The user data folder could not be made or used (logged once).
     BYTE m_bUserFolderFailed = 0;
     // The game's folder in the user data folder and the error code of its last failed check: it could not be made,
-    // or it is not the player's own (LayerMakeOwnFolder).
+    // or it is not the player's own (LayerTakeOwnFolder).
     WCHAR m_szUserFolder[MAX_PATH] = {};
     DWORD m_dwUserFolderError = 0;
     // The failed saves so far, the error code of the last one, and whether the player has been told; the saves

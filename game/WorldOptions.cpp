@@ -46,10 +46,10 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
     CopyString(m_szUserFolder, MAX_PATH, bNamed ? szApplication : u"APPDATA");
     // Both folders are made when missing and used only as the player's own, closed to others: another user who
     // could enter them could put links where the game's files go.
-    const WCHAR* pszFailed = !bNamed                              ? u"APPDATA"
-                             : !LayerMakeOwnFolder(szCollection)  ? szCollection
-                             : !LayerMakeOwnFolder(szApplication) ? szApplication
-                                                                  : nullptr;
+    const WCHAR* pszFailed = !bNamed                                               ? u"APPDATA"
+                             : !LayerTakeOwnFolder(szCollection, OWN_FOLDER_MAKE)  ? szCollection
+                             : !LayerTakeOwnFolder(szApplication, OWN_FOLDER_MAKE) ? szApplication
+                                                                                   : nullptr;
     if (pszFailed)
     {
         m_dwUserFolderError = bNamed ? GetLastError() : ERROR_ENVVAR_NOT_FOUND;

@@ -430,22 +430,32 @@ BOOL DeleteFileW(LPCWSTR pszPath)
     return TRUE;
 }
 
-BOOL LayerMakeOwnFolder(LPCWSTR pszPath)
+BOOL LayerTakeOwnFolder(LPCWSTR pszPath, DWORD dwFlags, SOwnFolder* pOut)
 {
-    if (!pszPath)
+    SOwnFolder own;
+    auto Done = [&](EOwnFolder eResult, DWORD dwError)
     {
-        g_dwLastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
+        own.eResult = eResult;
+        g_dwLastError = dwError;
+        if (pOut)
+            *pOut = own;
+        else if (own.fd >= 0)
+            close(own.fd);
+        return eResult == EOwnFolder::Taken ? TRUE : FALSE;
+    };
+    auto Failed = [&](DWORD dwError)
+    {
+        if (own.fd >= 0)
+            close(own.fd);
+        own.fd = -1;
+        return Done(EOwnFolder::Failed, dwError);
+    };
+    if (!pszPath)
+        return Failed(ERROR_INVALID_PARAMETER);
     std::string strPath = LayerNormalizePath(pszPath);
     // Without its last "/", the name is the folder's own entry (a link at it is not followed by lstat).
     if (strPath.size() > 1 && strPath.back() == '/')
         strPath.pop_back();
-    auto Fail = [](DWORD dwError)
-    {
-        g_dwLastError = dwError;
-        return FALSE;
-    };
     auto FolderError = [](int iErrno)
     {
         return iErrno == ENOENT                                         ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
@@ -453,45 +463,76 @@ BOOL LayerMakeOwnFolder(LPCWSTR pszPath)
                : iErrno == EACCES || iErrno == EPERM || iErrno == EROFS ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
                                                                         : ErrorFromErrno(iErrno);
     };
+    // A folder above that is missing, or is no folder, is told as such whatever the flags.
+    auto Unreachable = [&](int iErrno)
+    {
+        const DWORD dwError = FolderError(iErrno);
+        return dwError == ERROR_PATH_NOT_FOUND ? Done(EOwnFolder::Missing, dwError)
+               : dwError == ERROR_DIRECTORY    ? Done(EOwnFolder::NotFolder, dwError)
+                                               : Failed(dwError);
+    };
     struct stat st;
     if (lstat(strPath.c_str(), &st) != 0)
     {
         if (errno != ENOENT)
-            return Fail(FolderError(errno));
+            return Unreachable(errno);
+        if (!(dwFlags & OWN_FOLDER_MAKE))
+            return Done(EOwnFolder::Missing, ERROR_PATH_NOT_FOUND);
         RecordFileCall("mkdir " + strPath);
         if (mkdir(strPath.c_str(), 0700) != 0 && errno != EEXIST)
-            return Fail(FolderError(errno));
+            return Unreachable(errno);
         if (lstat(strPath.c_str(), &st) != 0)
-            return Fail(FolderError(errno));
+            return Unreachable(errno);
+        own.bMade = true;
     }
+    own.modeFound = own.bMade ? 0 : st.st_mode;
+    own.uidFound = st.st_uid;
     const uid_t uid = geteuid();
     const bool bLink = S_ISLNK(st.st_mode);
+    if (bLink && (dwFlags & OWN_FOLDER_NO_LINK))
+        return Done(EOwnFolder::Link, ERROR_DIRECTORY);
     if (!bLink && !S_ISDIR(st.st_mode))
-        return Fail(ERROR_DIRECTORY);
+        return Done(EOwnFolder::NotFolder, ERROR_DIRECTORY);
     if (st.st_uid != uid)
-        return Fail(ERROR_LAYER_FOREIGN_FOLDER);
+        return Done(EOwnFolder::Foreign, ERROR_LAYER_FOREIGN_FOLDER);
     // What is checked and tightened is the folder opened, whatever takes the name's place meanwhile.
-    const int fd = open(strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
+    own.fd = open(strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bLink ? 0 : O_NOFOLLOW));
+    if (own.fd < 0)
     {
-        // A link that leads nowhere, or not to a folder, stands where the folder should.
+        // A link that leads nowhere, or not to a folder, stands where the folder should; so does whatever took a
+        // folder's place since it was looked at.
         const bool bNoFolder = errno == ELOOP || errno == ENOTDIR || (bLink && errno == ENOENT);
-        return Fail(bNoFolder ? static_cast<DWORD>(ERROR_DIRECTORY) : FolderError(errno));
+        return bNoFolder ? Done(EOwnFolder::NotFolder, ERROR_DIRECTORY) : Failed(FolderError(errno));
     }
     struct stat folder;
-    DWORD dwError = ERROR_SUCCESS;
-    if (fstat(fd, &folder) != 0)
-        dwError = FolderError(errno);
-    else if (folder.st_uid != uid)
-        dwError = ERROR_LAYER_FOREIGN_FOLDER;
-    else if (folder.st_mode & 077)
+    if (fstat(own.fd, &folder) != 0)
+        return Failed(FolderError(errno));
+    if (folder.st_uid != uid)
     {
-        RecordFileCall("chmod " + strPath);
-        if (fchmod(fd, 0700) != 0)
-            dwError = ERROR_ACCESS_DENIED;
+        own.uidFound = folder.st_uid;
+        close(own.fd);
+        own.fd = -1;
+        return Done(EOwnFolder::Foreign, ERROR_LAYER_FOREIGN_FOLDER);
     }
-    close(fd);
-    return dwError == ERROR_SUCCESS ? TRUE : Fail(dwError);
+    if (folder.st_mode & 077)
+    {
+        if (dwFlags & OWN_FOLDER_AS_IT_IS)
+        {
+            close(own.fd);
+            own.fd = -1;
+            return Done(EOwnFolder::Open, ERROR_ACCESS_DENIED);
+        }
+        RecordFileCall("chmod " + strPath);
+        if (fchmod(own.fd, 0700) != 0)
+            return Failed(ERROR_ACCESS_DENIED);
+        own.bTightened = true;
+    }
+    if (!(dwFlags & OWN_FOLDER_KEEP_OPEN))
+    {
+        close(own.fd);
+        own.fd = -1;
+    }
+    return Done(EOwnFolder::Taken, ERROR_SUCCESS);
 }
 
 DWORD GetLastError()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <sys/types.h>
 
 #include "platform/win32/Types.h"
 
@@ -35,7 +36,7 @@ struct SECURITY_ATTRIBUTES;
 #define ERROR_IO_DEVICE 1117
 #define ERROR_CANT_ACCESS_FILE 1920
 // The layer's own code (bit 29 marks codes that are no system's): a folder, or the link at its name, is another
-// user's (LayerMakeOwnFolder).
+// user's (LayerTakeOwnFolder).
 #define ERROR_LAYER_FOREIGN_FOLDER 0x20000001
 
 // Clocks. With BRANNOC_VIRTUAL_CLOCK=1 they read a virtual clock that only Sleep and the test seams move.
@@ -99,14 +100,44 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);
 BOOL DeleteFileW(LPCWSTR pszPath);
-// The layer's own: makes the folder when it is missing (for its owner alone, as CreateDirectoryW does) and makes
-// sure it is the caller's own before files go into it. A folder of the caller's that others may enter, read or
-// write in is tightened to its owner alone (0700); a link at its name is taken only when the link and the folder
-// it leads to are both the caller's. FALSE, with GetLastError: ERROR_PATH_NOT_FOUND when a folder above it is
-// missing, ERROR_DIRECTORY when something other than a folder stands at its name or at a folder's above it,
-// ERROR_LAYER_FOREIGN_FOLDER when it (or the link at its name) is another user's, ERROR_ACCESS_DENIED when it
-// cannot be made, entered or tightened.
-BOOL LayerMakeOwnFolder(LPCWSTR pszPath);
+// The layer's own check of a folder of the caller's own, before files go into it or sockets are bound there: true
+// when the folder at the path is the caller's and closed to others (group and others have no access). What stood at
+// the name is looked at without following a link; a link of the caller's to a folder of the caller's counts as the
+// folder unless OWN_FOLDER_NO_LINK says otherwise. A folder of the caller's with a wider mode is tightened to 0700
+// unless OWN_FOLDER_AS_IT_IS says otherwise. What is checked and tightened is the folder opened, whatever takes
+// the name's place meanwhile. GetLastError: ERROR_SUCCESS when taken; ERROR_PATH_NOT_FOUND when it (without
+// OWN_FOLDER_MAKE) or a folder above it is missing; ERROR_DIRECTORY when something other than a folder stands at
+// its name or at a folder's above it (also a link refused); ERROR_LAYER_FOREIGN_FOLDER when it, the link at its
+// name or the folder that link leads to is another user's; ERROR_ACCESS_DENIED when it cannot be made, entered or
+// tightened, or is open to others and kept as it is.
+#define OWN_FOLDER_MAKE 0x1      // made, for the caller alone, when nothing stands at the name
+#define OWN_FOLDER_NO_LINK 0x2   // a link at the name is refused, even the caller's own to a folder of the caller's
+#define OWN_FOLDER_AS_IT_IS 0x4  // a wider mode is refused, not tightened (a folder that is not the caller's to change)
+#define OWN_FOLDER_KEEP_OPEN 0x8 // SOwnFolder::fd holds the folder taken, opened O_DIRECTORY, for the caller to close
+
+enum class EOwnFolder
+{
+    Taken,     // the caller's own, closed to others (made or tightened where the flags allow)
+    Missing,   // nothing at the name (without OWN_FOLDER_MAKE), or a folder above it is missing
+    NotFolder, // a file, FIFO, socket or device; a link that leads nowhere or not to a folder; a file above it
+    Link,      // a link, refused by OWN_FOLDER_NO_LINK (whoever's it is)
+    Foreign,   // another user's folder, link at the name, or folder a link of the caller's leads to
+    Open,      // the caller's, open to others, kept as it is (OWN_FOLDER_AS_IT_IS)
+    Failed,    // cannot be made, entered or tightened (permissions, a read-only disk)
+};
+
+// What LayerTakeOwnFolder found and did.
+struct SOwnFolder
+{
+    EOwnFolder eResult = EOwnFolder::Failed;
+    mode_t modeFound = 0;    // type and mode of what stood at the name (lstat), 0 when nothing did
+    uid_t uidFound = 0;      // its owner, or the owner of the folder a link leads to when that is another user's
+    bool bMade = false;      // made by this call
+    bool bTightened = false; // its mode was wider and is now 0700
+    int fd = -1;             // with OWN_FOLDER_KEEP_OPEN and Taken: the folder, opened; else -1
+};
+
+BOOL LayerTakeOwnFolder(LPCWSTR pszPath, DWORD dwFlags, SOwnFolder* pOut = nullptr);
 
 // The system's language from the locale (LC_ALL, then LC_MESSAGES, then LANG): a Windows language identifier,
 // English (United States) for "C", "POSIX", an unset locale or a language the table does not know.

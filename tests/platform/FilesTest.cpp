@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -345,10 +346,12 @@ TEST_F(FilesTest, TheLowLevelOpenTakesOnlyARegularFileOfItsExactName)
     }
 }
 
-// The game's folders are the user's own before anything goes into them: made when missing, a folder of the user's
-// that others may enter tightened, anything else refused with its reason. Another user's folders and links are
-// made by root for a user id of no account.
-TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
+// A folder of the user's own is one check, with flags for each place that uses it: the user data folder (made
+// when missing; a link of the user's to a folder of the user's taken), the channel's own folder (made, never
+// through a link) and the runtime folder (never through a link, never made nor changed). What each may hold: made
+// when missing, the user's own folder, a wider mode tightened or refused, another user's, links, files. What is
+// not taken is left as it was. Another user's folders and links are made by root for a user id of no account.
+TEST_F(FilesTest, AFolderOfTheUsersOwnIsTakenOrRefusedByWhatStandsThere)
 {
     const uid_t uidOther = UnusedUid();
     const gid_t gidOther = uidOther;
@@ -362,36 +365,64 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
     };
     const struct
     {
+        const char* pszPlace;
+        DWORD dwFlags;
+    } kPlaces[] = {
+        {"the user data folder", OWN_FOLDER_MAKE},
+        {"the channel's own folder", OWN_FOLDER_MAKE | OWN_FOLDER_NO_LINK},
+        {"the runtime folder", OWN_FOLDER_NO_LINK | OWN_FOLDER_AS_IT_IS},
+    };
+    using E = EOwnFolder;
+    const struct
+    {
         const char* pszWhat;
         std::function<void()> plant; // what stands at "game" (and around it) before the call
         const char* pszPath;
-        DWORD dwError;    // ERROR_SUCCESS: taken
-        mode_t modeAfter; // the mode of "game" (or of the folder its link leads to) after the call; 0: not looked at
+        EOwnFolder eResult[3]; // in each place, in the order of kPlaces
         bool bNeedsOthers;
     } kCases[] = {
-        {"missing", [] {}, "game", ERROR_SUCCESS, 0700, false},
-        {"the user's own, closed", [=] { Folder("game", 0700); }, "game\\", ERROR_SUCCESS, 0700, false},
-        {"the user's own, open to all", [=] { Folder("game", 0777); }, "game", ERROR_SUCCESS, 0700, false},
-        {"the user's own, readable by its group", [=] { Folder("game", 02750); }, "game", ERROR_SUCCESS, 0700, false},
+        {"missing", [] {}, "game", {E::Taken, E::Taken, E::Missing}, false},
+        {"the user's own, closed", [=] { Folder("game", 0700); }, "game\\", {E::Taken, E::Taken, E::Taken}, false},
+        {"the user's own, open to all", [=] { Folder("game", 0777); }, "game", {E::Taken, E::Taken, E::Open}, false},
+        {"the user's own, readable by its group",
+         [=] { Folder("game", 02750); },
+         "game",
+         {E::Taken, E::Taken, E::Open},
+         false},
         {"a link of the user's to an open folder of the user's",
          [=]
          {
              Folder("folder", 0755);
              Ok(symlink("folder", "game"));
          },
-         "game", ERROR_SUCCESS, 0700, false},
-        {"the folder above missing", [] {}, "above\\game", ERROR_PATH_NOT_FOUND, 0, false},
-        {"a file in its place", [] { std::fclose(std::fopen("game", "w")); }, "game", ERROR_DIRECTORY, 0, false},
-        {"a file in the place of the folder above", [] { std::fclose(std::fopen("above", "w")); }, "above\\game",
-         ERROR_DIRECTORY, 0, false},
-        {"a link that leads nowhere", [=] { Ok(symlink("nowhere", "game")); }, "game", ERROR_DIRECTORY, 0, false},
+         "game",
+         {E::Taken, E::Link, E::Link},
+         false},
+        {"the folder above missing", [] {}, "above\\game", {E::Missing, E::Missing, E::Missing}, false},
+        {"a file in its place",
+         [] { std::fclose(std::fopen("game", "w")); },
+         "game",
+         {E::NotFolder, E::NotFolder, E::NotFolder},
+         false},
+        {"a file in the place of the folder above",
+         [] { std::fclose(std::fopen("above", "w")); },
+         "above\\game",
+         {E::NotFolder, E::NotFolder, E::NotFolder},
+         false},
+        {"a link that leads nowhere",
+         [=] { Ok(symlink("nowhere", "game")); },
+         "game",
+         {E::NotFolder, E::Link, E::Link},
+         false},
         {"another user's folder",
          [=]
          {
              Folder("game", 0777);
              Ok(chown("game", uidOther, gidOther));
          },
-         "game", ERROR_LAYER_FOREIGN_FOLDER, 0777, true},
+         "game",
+         {E::Foreign, E::Foreign, E::Foreign},
+         true},
         {"another user's link to a folder of the user's",
          [=]
          {
@@ -399,7 +430,9 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
              Ok(symlink("folder", "game"));
              Ok(lchown("game", uidOther, gidOther));
          },
-         "game", ERROR_LAYER_FOREIGN_FOLDER, 0755, true},
+         "game",
+         {E::Foreign, E::Link, E::Link},
+         true},
         {"a link of the user's to another user's folder",
          [=]
          {
@@ -407,28 +440,75 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
              Ok(chown("folder", uidOther, gidOther));
              Ok(symlink("folder", "game"));
          },
-         "game", ERROR_LAYER_FOREIGN_FOLDER, 0777, true},
+         "game",
+         {E::Foreign, E::Link, E::Link},
+         true},
+    };
+    // The reason GetLastError gives for each result.
+    auto ErrorOf = [](EOwnFolder e)
+    {
+        return e == E::Taken     ? ERROR_SUCCESS
+               : e == E::Missing ? ERROR_PATH_NOT_FOUND
+               : e == E::Foreign ? ERROR_LAYER_FOREIGN_FOLDER
+               : e == E::Open    ? ERROR_ACCESS_DENIED
+                                 : ERROR_DIRECTORY;
+    };
+    // What stands at "game" (the entry itself, and what it leads to), for what a refusal leaves as it was.
+    auto Look = []
+    {
+        struct stat at = {}, to = {};
+        const bool bAt = lstat("game", &at) == 0, bTo = stat("game", &to) == 0;
+        return std::to_string(bAt) + " " + std::to_string(at.st_ino) + " " + std::to_string(at.st_mode) + " " +
+               std::to_string(at.st_uid) + " / " + std::to_string(bTo) + " " + std::to_string(to.st_ino) + " " +
+               std::to_string(to.st_mode) + " " + std::to_string(to.st_uid);
     };
     std::vector<std::string> skipped;
     for (const auto& c : kCases)
     {
-        SCOPED_TRACE(c.pszWhat);
         if (c.bNeedsOthers && !bOthers)
         {
             skipped.push_back(c.pszWhat);
             continue;
         }
-        std::system("rm -rf game folder above");
-        c.plant();
-        SetLastError(ERROR_SUCCESS);
-        const BOOL bTaken = LayerMakeOwnFolder(Utf8ToUtf16(c.pszPath).c_str());
-        EXPECT_EQ(bTaken, c.dwError == ERROR_SUCCESS);
-        EXPECT_EQ(GetLastError(), c.dwError);
-        struct stat st;
-        if (c.modeAfter)
+        for (size_t i = 0; i < std::size(kPlaces); ++i)
         {
-            ASSERT_EQ(stat("game", &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, c.modeAfter);
+            SCOPED_TRACE(std::string(c.pszWhat) + ", as " + kPlaces[i].pszPlace);
+            std::system("rm -rf game folder above");
+            c.plant();
+            struct stat before, target;
+            const bool bThere = lstat("game", &before) == 0, bTarget = stat("game", &target) == 0;
+            const std::string strBefore = Look();
+            SetLastError(ERROR_SUCCESS);
+            SOwnFolder own;
+            const BOOL bTaken =
+                LayerTakeOwnFolder(Utf8ToUtf16(c.pszPath).c_str(), kPlaces[i].dwFlags | OWN_FOLDER_KEEP_OPEN, &own);
+            EXPECT_EQ(own.eResult, c.eResult[i]);
+            EXPECT_EQ(bTaken, c.eResult[i] == E::Taken);
+            EXPECT_EQ(GetLastError(), ErrorOf(c.eResult[i]));
+            if (bThere)
+            {
+                EXPECT_EQ(own.modeFound, before.st_mode);
+            }
+            struct stat st;
+            if (bTaken)
+            {
+                EXPECT_EQ(own.bMade, !bThere);
+                ASSERT_EQ(stat("game", &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0700u);
+                EXPECT_EQ(own.bTightened, bTarget && (target.st_mode & 077) != 0);
+                // The folder handed back is the one taken.
+                struct stat held;
+                ASSERT_GE(own.fd, 0);
+                ASSERT_EQ(fstat(own.fd, &held), 0);
+                EXPECT_EQ(held.st_ino, st.st_ino);
+                close(own.fd);
+            }
+            else
+            {
+                EXPECT_EQ(own.fd, -1);
+                EXPECT_FALSE(own.bMade || own.bTightened);
+                EXPECT_EQ(Look(), strBefore) << "what stood there was changed";
+            }
         }
     }
     if (!skipped.empty())
