@@ -38,6 +38,8 @@ struct SECURITY_ATTRIBUTES;
 // The layer's own code (bit 29 marks codes that are no system's): a folder, or the link at its name, is another
 // user's (LayerTakeOwnFolder).
 #define ERROR_LAYER_FOREIGN_FOLDER 0x20000001
+// A file opened for writing (_wsopen, LayerOpenInFolder) is another user's.
+#define ERROR_LAYER_FOREIGN_FILE 0x20000002
 
 // Clocks. With BRANNOC_VIRTUAL_CLOCK=1 they read a virtual clock that only Sleep and the test seams move.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* pCount);
@@ -72,7 +74,9 @@ FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode);
 // no others (_S_IREAD | _S_IWRITE: its owner alone may read and write it). -1 on failure. It is the layer's open
 // for the user's own files and the log: by the exact name, never through a symbolic link at that name, and only
 // a regular file (a link, a folder, a FIFO or a device there fails with ERROR_CANT_ACCESS_FILE, without waiting
-// on it); with _O_CREAT | _O_EXCL it fails where anything at all stands at the name.
+// on it), which, opened for writing, must be the caller's own (else ERROR_LAYER_FOREIGN_FILE, and nothing is written
+// or emptied); with _O_CREAT | _O_EXCL it fails where anything at all stands at the name, and the file it makes is
+// held locked (flock) for as long as it is open.
 #define _O_RDONLY 0x0000
 #define _O_WRONLY 0x0001
 #define _O_RDWR 0x0002
@@ -138,6 +142,38 @@ struct SOwnFolder
 };
 
 BOOL LayerTakeOwnFolder(LPCWSTR pszPath, DWORD dwFlags, SOwnFolder* pOut = nullptr);
+
+// Folders held open (the descriptor of LayerOpenFolder, or of LayerTakeOwnFolder with OWN_FOLDER_KEEP_OPEN; the
+// caller closes it with _close): the calls below take a name in that folder (one entry: no "/" and no "..", else
+// ERROR_INVALID_PARAMETER) and act in the folder opened, whatever takes its name or the names above it meanwhile,
+// so that what was checked is what is written. Each follows the rules of its form by path: LayerTakeOwnFolder,
+// _wsopen, MoveFileExW (a write-through move flushes the file, then the folder held open) and DeleteFileW.
+BOOL LayerTakeOwnFolderAt(int fdFolder, LPCWSTR pszName, DWORD dwFlags, SOwnFolder* pOut = nullptr);
+int LayerOpenInFolder(int fdFolder, LPCWSTR pszName, int iFlags, int iPermissions);
+BOOL LayerMoveInFolder(int fdFolder, LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);
+BOOL LayerDeleteInFolder(int fdFolder, LPCWSTR pszName);
+// A folder opened as it is (links followed), for the calls above; -1 with ERROR_PATH_NOT_FOUND when it is missing,
+// ERROR_DIRECTORY when something other than a folder stands there.
+int LayerOpenFolder(LPCWSTR pszPath);
+// The name of a new file in the folder for a writer of pszTarget, to be moved over it once written: "TARGET.PID-N.tmp",
+// unique to the writer (its process and a count of the names the process was given), into pszName (nUnits, the
+// terminator included). Files of that form that a writer left behind (it ended before its move) are removed first,
+// once no open file holds them and they were last written a minute ago or more; a live writer's file stays.
+BOOL LayerNameTemporaryFile(int fdFolder, LPCWSTR pszTarget, WCHAR* pszName, DWORD nUnits);
+
+// A folder that another user could change: they could rename, replace or remove what it holds.
+struct SFolderOthersCanChange
+{
+    WCHAR szPath[MAX_PATH] = {}; // the folder as the system names it now; empty when it cannot tell
+    uid_t uidOwner = 0;
+    mode_t mode = 0;
+    bool bOtherOwner = false; // it is another user's (neither the caller's nor root's); else others may write in it
+};
+// True when another user can change the folder held open, or a folder above it up to the caller's home (up to the
+// root when it is not in the home): the folder is another user's than the caller's or root's, or its group (unless
+// it is the caller's own private group: named after the caller, with no other member) or others may write in it
+// without the sticky bit. The nearest such folder goes into pOut.
+BOOL LayerFindFolderOthersCanChange(int fdFolder, SFolderOthersCanChange* pOut);
 
 // The system's language from the locale (LC_ALL, then LC_MESSAGES, then LANG): a Windows language identifier,
 // English (United States) for "C", "POSIX", an unset locale or a language the table does not know.
