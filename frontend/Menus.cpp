@@ -1006,14 +1006,22 @@ void CMenus::SendScores()
     ShowPage(21);
 }
 
+std::u16string CMenus::ShownItem(DWORD dwId) const
+{
+    WCHAR sz[MENU_ENTRY_UNITS];
+    CopyShown(sz, MENU_ENTRY_UNITS, ItemString(dwId));
+    return std::u16string(sz);
+}
+
+void CMenus::ShowWarning(const std::u16string& strText, DWORD dwTitle) const
+{
+    const CManagedWorld* pWorld = World();
+    const HWND hWnd = pWorld && pWorld->m_pWindowInfo ? pWorld->m_pWindowInfo->hWnd : nullptr;
+    MessageBoxW(hWnd, strText.c_str(), ShownItem(dwTitle).c_str(), MB_OK | MB_ICONWARNING);
+}
+
 void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit)
 {
-    auto Shown = [this](DWORD dwItem)
-    {
-        WCHAR sz[MENU_ENTRY_UNITS];
-        CopyShown(sz, MENU_ENTRY_UNITS, ItemString(dwItem));
-        return std::u16string(sz);
-    };
     const DWORD dwReason = dwError == ERROR_ACCESS_DENIED                                  ? MENU_ITEM_SAVE_DENIED
                            : dwError == ERROR_PATH_NOT_FOUND                               ? MENU_ITEM_SAVE_NO_PARENT
                            : dwError == ERROR_DIRECTORY || dwError == ERROR_FILE_NOT_FOUND ? MENU_ITEM_SAVE_NO_FOLDER
@@ -1021,15 +1029,21 @@ void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit
                            : dwError == ERROR_DISK_FULL                                    ? MENU_ITEM_SAVE_DISK_FULL
                                                                                            : MENU_ITEM_SAVE_OTHER;
     std::u16string strText =
-        Shown(MENU_ITEM_SAVE_FAILED) + u"\n\n" + (pszFolder ? pszFolder : u"") + u"\n\n" + Shown(dwReason);
+        ShownItem(MENU_ITEM_SAVE_FAILED) + u"\n\n" + (pszFolder ? pszFolder : u"") + u"\n\n" + ShownItem(dwReason);
     if (dwReason == MENU_ITEM_SAVE_OTHER)
     {
         WCHAR szCode[16];
         FormatString(szCode, 16, u" %u", static_cast<unsigned>(dwError));
         strText += szCode;
     }
-    strText += u"\n\n" + Shown(bAtQuit ? MENU_ITEM_SAVE_FAILED_QUIT : MENU_ITEM_SAVE_FAILED_PLAY);
-    const CManagedWorld* pWorld = World();
-    const HWND hWnd = pWorld && pWorld->m_pWindowInfo ? pWorld->m_pWindowInfo->hWnd : nullptr;
-    MessageBoxW(hWnd, strText.c_str(), Shown(MENU_ITEM_SAVE_FAILED_TITLE).c_str(), MB_OK | MB_ICONWARNING);
+    strText += u"\n\n" + ShownItem(bAtQuit ? MENU_ITEM_SAVE_FAILED_QUIT : MENU_ITEM_SAVE_FAILED_PLAY);
+    ShowWarning(strText, MENU_ITEM_SAVE_FAILED_TITLE);
+}
+
+void CMenus::TellFolderOthersCanChange(const WCHAR* pszFolder, BYTE bOtherOwner)
+{
+    const std::u16string strText = ShownItem(MENU_ITEM_SAVE_OPEN) + u"\n\n" + (pszFolder ? pszFolder : u"") + u"\n\n" +
+                                   ShownItem(bOtherOwner ? MENU_ITEM_SAVE_OPEN_OWNER : MENU_ITEM_SAVE_OPEN_WRITABLE) +
+                                   u"\n\n" + ShownItem(MENU_ITEM_SAVE_OPEN_PLAY);
+    ShowWarning(strText, MENU_ITEM_SAVE_OPEN_TITLE);
 }

@@ -100,6 +100,13 @@ constexpr DWORD MENU_ITEM_SAVE_DISK_FULL = 80;
 constexpr DWORD MENU_ITEM_SAVE_OTHER = 81;
 constexpr DWORD MENU_ITEM_SAVE_NO_PARENT = 82;
 constexpr DWORD MENU_ITEM_SAVE_FOREIGN = 83;
+// The texts of the message that other users can change the folder of the saves: its title, its head, the two
+// reasons and its end.
+constexpr DWORD MENU_ITEM_SAVE_OPEN_TITLE = 90;
+constexpr DWORD MENU_ITEM_SAVE_OPEN = 91;
+constexpr DWORD MENU_ITEM_SAVE_OPEN_OWNER = 92;
+constexpr DWORD MENU_ITEM_SAVE_OPEN_WRITABLE = 93;
+constexpr DWORD MENU_ITEM_SAVE_OPEN_PLAY = 94;
 
 // Menu commands the world reads after Render.
 constexpr INT MENU_COMMAND_MORE_GAMES = 6;
@@ -169,6 +176,9 @@ public:
     // Tells the player in a message box that the game cannot save into the folder, why (the system's error code),
     // and, during the play, that it goes on, or, at the quit, that the progress since the last save is lost.
     virtual void TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit);
+    // Tells the player in a message box, as a failed save is told, that other users can change the folder that
+    // holds the saves (it is another user's, or others may write in it), and that the game goes on.
+    virtual void TellFolderOthersCanChange(const WCHAR* pszFolder, BYTE bOtherOwner);
 
     HRESULT OnProfileNameEntered(const WCHAR* pszEntry);
     HRESULT OnLoginEntered(const WCHAR* pszEntry);
@@ -196,6 +206,9 @@ protected:
     const WCHAR* ItemString(DWORD dwId) const;
     // A stored text (name, login, e-mail) as shown: turned into symbols in the indexed mode.
     void CopyShown(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszText) const;
+    // An item's string as a message box shows it, and a warning box of the game's window with an item's title.
+    std::u16string ShownItem(DWORD dwId) const;
+    void ShowWarning(const std::u16string& strText, DWORD dwTitle) const;
     // An entry converted back to the default character set in the indexed mode.
     void CopyEntry(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszEntry) const;
     // One of the nine records is completed and not yet sent.

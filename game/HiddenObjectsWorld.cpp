@@ -23,6 +23,7 @@
 #include "engine/services/StringsManager.h"
 #include "game/GameData.h"
 #include "game/levels/ObjectKinds.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/User.h"
 #include "frontend/Background.h"
 #include "frontend/BubbleText.h"
@@ -121,6 +122,8 @@ CHiddenObjectsWorld::CHiddenObjectsWorld()
 
 CHiddenObjectsWorld::~CHiddenObjectsWorld()
 {
+    if (m_fdUserFolder >= 0)
+        _close(m_fdUserFolder);
     DeleteComponent(m_pHint);
     DeleteComponent(m_pStars);
     DeleteComponent(m_pToolbar);

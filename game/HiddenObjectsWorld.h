@@ -188,7 +188,9 @@ public:
     // Options, user data and "prefetch.params" (WorldOptions.cpp).
     HRESULT LoadOptions(const WCHAR* pszAppName) override;
     HRESULT SaveOptions() override;
-    // The user file's path into pszOut (MAX_PATH units); for reading an older name is moved to it first.
+    // The user file's path into pszOut (MAX_PATH units); for reading an older name is moved to it first. The game's
+    // folder checked on the way is held open until the next call: the file of that path is opened, made, moved and
+    // deleted through it (UserFileName), whatever takes the folders' names meanwhile.
     HRESULT GetUserFilePath(const WCHAR* pszFileName, BYTE bWriting, WCHAR* pszOut);
     HRESULT LoadPrefetchParams();
     virtual void SetSoundsVolume(FLOAT fVolume);
@@ -301,6 +303,12 @@ protected:
     HRESULT WriteStatePart(CStream* pStream, DWORD dwPart, INT iLevel);
     HRESULT ReadStatePart(CStream* pStream, DWORD dwPart, INT iLevel, DWORD dwVersion);
 
+    // Saves (WorldOptions.cpp): write writes the file into a temporary file of this writer's own beside pszPath
+    // (a path of the last GetUserFilePath), which then replaces pszPath; on any failure the old file stays, the
+    // temporary one goes and m_dwSaveError holds the system's reason. Every user file is made new, under its exact
+    // name, for its owner alone, in the folder that GetUserFilePath checked.
+    HRESULT WriteUserFile(const WCHAR* pszPath, const std::function<bool(CStream*)>& write);
+
 private:
     // Load steps (HiddenObjectsWorld.cpp).
     HRESULT ReadConfiguration();
@@ -310,18 +318,24 @@ private:
     HRESULT FailLoad(const WCHAR* pszMessage);
     // Deletes the levels, tooltips, labels and clock that are left and frees the arrays.
     void DeleteElements();
-    // Saves (WorldOptions.cpp): write writes the file into a temporary file beside pszPath, which then
-    // replaces pszPath; on any failure the old file stays, the temporary one goes and m_dwSaveError holds the
-    // system's reason. Every user file is made new, under its exact name, for its owner alone.
-    HRESULT WriteUserFile(const WCHAR* pszPath, const std::function<bool(CStream*)>& write);
     // Logs why a user file that stands at pszPath could not be opened for reading (a missing one is no news).
     void LogUnopenedUserFile(const WCHAR* pszPath, DWORD dwError) const;
     // The user data folder could not be made or used (logged once).
     BYTE m_bUserFolderFailed = 0;
     // The game's folder in the user data folder and the error code of its last failed check: it could not be made,
-    // or it is not the player's own (LayerMakeOwnFolder).
+    // or it is not the player's own (LayerTakeOwnFolder).
     WCHAR m_szUserFolder[MAX_PATH] = {};
     DWORD m_dwUserFolderError = 0;
+    // That folder as the last GetUserFilePath checked it, held open (-1 when it could not be used), and the name of
+    // a user file's path in it.
+    int m_fdUserFolder = -1;
+    static const WCHAR* UserFileName(const WCHAR* pszPath);
+    // Other users can change the user data folder or a folder above it (LayerFindFolderOthersCanChange): they could
+    // move the player's folder away or put another in its place. Logged once, and told to the player once, as the
+    // save faults are, as soon as the menus are there; the game goes on.
+    BYTE m_bOthersCanChangeLogged = 0;
+    BYTE m_bOthersCanChangeTold = 0;
+    void NoteFolderOthersCanChange(int fdUserData, const WCHAR* pszUserData);
     // The failed saves so far, the error code of the last one, and whether the player has been told; the saves
     // of the unload tell it once more, at the quit.
     DWORD m_dwFailedSaves = 0;

@@ -23,6 +23,12 @@ namespace
 const WCHAR* const kCollectionFolder = u"Kivlander";
 const WCHAR* const kOptionsFile = u"options.sav";
 
+// A folder's mode as its octal digits read in decimal (0777 gives 777), for the log.
+unsigned OctalDigits(mode_t mode)
+{
+    return ((mode >> 9) & 7) * 1000 + ((mode >> 6) & 7) * 100 + ((mode >> 3) & 7) * 10 + (mode & 7);
+}
+
 FLOAT ClampVolume(FLOAT f)
 {
     // Also a NaN from a damaged file becomes 0.
@@ -44,15 +50,37 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
         FormatString(szPath, MAX_PATH, u"%s%s/%s/%s.v2.%s", szFolder, kCollectionFolder, m_szAppName, m_szAppName,
                      pszFileName) >= 0;
     CopyString(m_szUserFolder, MAX_PATH, bNamed ? szApplication : u"APPDATA");
+    if (m_fdUserFolder >= 0)
+        _close(m_fdUserFolder);
+    m_fdUserFolder = -1;
     // Both folders are made when missing and used only as the player's own, closed to others: another user who
-    // could enter them could put links where the game's files go.
-    const WCHAR* pszFailed = !bNamed                              ? u"APPDATA"
-                             : !LayerMakeOwnFolder(szCollection)  ? szCollection
-                             : !LayerMakeOwnFolder(szApplication) ? szApplication
-                                                                  : nullptr;
+    // could enter them could put links where the game's files go. Each is taken through the folder held open above
+    // it, and the files go into the last one through its descriptor: whatever takes the folders' names meanwhile
+    // (another user who may write in the user data folder could rename them), what was checked is what is used.
+    const WCHAR* pszFailed = bNamed ? nullptr : u"APPDATA";
+    DWORD dwError = bNamed ? ERROR_SUCCESS : ERROR_ENVVAR_NOT_FOUND;
+    SOwnFolder collection, application;
+    const int fdUserData = bNamed ? LayerOpenFolder(szAppData) : -1;
+    if (bNamed && fdUserData < 0)
+        pszFailed = szCollection;
+    else if (bNamed)
+    {
+        NoteFolderOthersCanChange(fdUserData, szAppData);
+        if (!LayerTakeOwnFolderAt(fdUserData, kCollectionFolder, OWN_FOLDER_MAKE | OWN_FOLDER_KEEP_OPEN, &collection))
+            pszFailed = szCollection;
+        else if (!LayerTakeOwnFolderAt(collection.fd, m_szAppName, OWN_FOLDER_MAKE | OWN_FOLDER_KEEP_OPEN,
+                                       &application))
+            pszFailed = szApplication;
+    }
+    if (pszFailed && bNamed)
+        dwError = GetLastError();
+    if (fdUserData >= 0)
+        _close(fdUserData);
+    if (collection.fd >= 0)
+        _close(collection.fd);
     if (pszFailed)
     {
-        m_dwUserFolderError = bNamed ? GetLastError() : ERROR_ENVVAR_NOT_FOUND;
+        m_dwUserFolderError = dwError;
         // Without the folder no option or save is ever written: the log says so, once.
         if (!m_bUserFolderFailed)
             WriteLog(m_pSharedInfos->m_szLogPath, 1,
@@ -62,31 +90,67 @@ HRESULT CHiddenObjectsWorld::GetUserFilePath(const WCHAR* pszFileName, BYTE bWri
         m_bUserFolderFailed = 1;
         return RESULT_FAILED;
     }
+    m_fdUserFolder = application.fd;
     CopyString(pszOut, MAX_PATH, szPath);
     if (!bWriting)
     {
         // The name of older versions moves to the new one; it never replaces an existing file.
         WCHAR szOlder[MAX_PATH];
-        if (FormatString(szOlder, MAX_PATH, u"%s%s/%s/%s.%s", szFolder, kCollectionFolder, m_szAppName, m_szAppName,
-                         pszFileName) >= 0)
-            MoveFileW(szOlder, pszOut);
+        if (FormatString(szOlder, MAX_PATH, u"%s.%s", m_szAppName, pszFileName) >= 0)
+            LayerMoveInFolder(m_fdUserFolder, szOlder, UserFileName(pszOut), 0);
     }
     return RESULT_OK;
+}
+
+const WCHAR* CHiddenObjectsWorld::UserFileName(const WCHAR* pszPath)
+{
+    const WCHAR* pszName = pszPath;
+    for (const WCHAR* p = pszPath; *p; ++p)
+    {
+        if (*p == u'/')
+            pszName = p + 1;
+    }
+    return pszName;
+}
+
+void CHiddenObjectsWorld::NoteFolderOthersCanChange(int fdUserData, const WCHAR* pszUserData)
+{
+    SFolderOthersCanChange found;
+    if (m_bOthersCanChangeTold || !LayerFindFolderOthersCanChange(fdUserData, &found))
+        return;
+    const WCHAR* pszFolder = found.szPath[0] ? found.szPath : pszUserData;
+    if (!m_bOthersCanChangeLogged)
+        WriteLog(m_pSharedInfos->m_szLogPath, 1,
+                 found.bOtherOwner ? u"# CHiddenObjectsWorld: other users can change the folder \"%s\", which holds "
+                                     u"the saves: it belongs to the user %u\n"
+                                   : u"# CHiddenObjectsWorld: other users can change the folder \"%s\", which holds "
+                                     u"the saves: others may write in it (mode %04u)\n",
+                 pszFolder, found.bOtherOwner ? static_cast<unsigned>(found.uidOwner) : OctalDigits(found.mode));
+    m_bOthersCanChangeLogged = 1;
+    // The options are read before the menus are made; the player hears of it at the first look after that.
+    if (!m_pMenus)
+        return;
+    m_bOthersCanChangeTold = 1;
+    m_pMenus->TellFolderOthersCanChange(pszFolder, found.bOtherOwner ? 1 : 0);
+    // The time the message stood on the screen is no play time.
+    if (m_pTimerFactor)
+        m_pTimerFactor->Tick();
 }
 
 HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, const std::function<bool(CStream*)>& write)
 {
     // Written beside the target first, then put in its place in one step once it is on the disk: a failed write,
-    // a crash or a power cut leaves the old file or the whole new one. The temporary file is made new: what a
-    // crash left at its name goes first, and nothing standing there (a link, say) is ever written through.
+    // a crash or a power cut leaves the old file or the whole new one. The temporary file is made new under a name
+    // of this writer's own (another game of the player's may be saving the same file), and nothing standing at a
+    // name (a link, say) is ever written through.
+    const WCHAR* pszName = UserFileName(pszPath);
     WCHAR szTemporary[MAX_PATH];
-    if (FormatString(szTemporary, MAX_PATH, u"%s.tmp", pszPath) < 0)
+    if (!LayerNameTemporaryFile(m_fdUserFolder, pszName, szTemporary, MAX_PATH))
     {
-        m_dwSaveError = ERROR_INVALID_PARAMETER;
+        m_dwSaveError = GetLastError();
         return RESULT_FAILED;
     }
-    DeleteFileW(szTemporary);
-    CFileStream stream(STREAM_WRITE | STREAM_PRIVATE, szTemporary);
+    CFileStream stream(STREAM_WRITE, szTemporary, m_fdUserFolder);
     if (stream.Open() < 0)
     {
         m_dwSaveError = GetLastError();
@@ -97,12 +161,13 @@ HRESULT CHiddenObjectsWorld::WriteUserFile(const WCHAR* pszPath, const std::func
     DWORD dwError = ERROR_SUCCESS;
     if (!bWritten || !bClosed)
         _get_doserrno(&dwError);
-    else if (!MoveFileExW(szTemporary, pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    else if (!LayerMoveInFolder(m_fdUserFolder, szTemporary, pszName,
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         dwError = GetLastError();
     else
         return RESULT_OK;
     m_dwSaveError = dwError;
-    DeleteFileW(szTemporary);
+    LayerDeleteInFolder(m_fdUserFolder, szTemporary);
     return RESULT_FAILED;
 }
 
@@ -146,7 +211,7 @@ HRESULT CHiddenObjectsWorld::LoadOptions(const WCHAR* pszAppName)
     WCHAR szPath[MAX_PATH];
     if (GetUserFilePath(kOptionsFile, 0, szPath) >= 0)
     {
-        CFileStream stream(STREAM_READ | STREAM_PRIVATE, szPath);
+        CFileStream stream(STREAM_READ, UserFileName(szPath), m_fdUserFolder);
         if (stream.Open() < 0)
             LogUnopenedUserFile(szPath, GetLastError());
         else
@@ -209,14 +274,16 @@ HRESULT CHiddenObjectsWorld::SaveOptions()
     WCHAR szPath[MAX_PATH];
     if (!GameData())
         return RESULT_FAILED;
+    // A world without its managers (a start that failed before its options were read) has nothing to save, and
+    // looks for no folder either.
+    if (!m_pStringsManager || !m_pBrightnessManager || (m_pAudioEngine && (!m_pMusicManager || !m_pSoundsManager)))
+        return RESULT_FAILED;
     if (GetUserFilePath(kOptionsFile, 1, szPath) < 0)
     {
         m_dwSaveError = m_dwUserFolderError;
         NoteSaveFailure();
         return RESULT_FAILED;
     }
-    if (!m_pStringsManager || !m_pBrightnessManager || (m_pAudioEngine && (!m_pMusicManager || !m_pSoundsManager)))
-        return RESULT_FAILED;
     CHiddenObjectsWorld* pWorld = this;
     const HRESULT hr = WriteUserFile(szPath,
                                      [pWorld](CStream* pStream)

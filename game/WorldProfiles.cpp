@@ -380,7 +380,7 @@ bool CHiddenObjectsWorld::KeepDamagedCopy(const WCHAR* pszPath, WCHAR* pszCopy)
     // The game's files are a few kilobytes; a file far beyond that is not copied whole into memory.
     constexpr DWORD MAX_COPIED_BYTES = 64u << 20;
     std::vector<BYTE> bytes;
-    CFileStream file(STREAM_READ | STREAM_PRIVATE, pszPath);
+    CFileStream file(STREAM_READ, UserFileName(pszPath), m_fdUserFolder);
     if (file.Open() >= 0)
     {
         const DWORD n = file.GetBytesLeft();
@@ -429,7 +429,7 @@ HRESULT CHiddenObjectsWorld::ReadProfileFile(INT iMode, INT iSlot, BYTE bReadSta
     }
     if (GetUserFilePath(szName, 0, szPath) < 0)
         return RESULT_FAILED;
-    CFileStream stream(STREAM_READ | STREAM_PRIVATE, szPath);
+    CFileStream stream(STREAM_READ, UserFileName(szPath), m_fdUserFolder);
     if (stream.Open() < 0)
     {
         LogUnopenedUserFile(szPath, GetLastError());

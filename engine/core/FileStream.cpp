@@ -13,6 +13,12 @@ CFileStream::CFileStream(DWORD dwFlags, const WCHAR* pszPath) : CStream(dwFlags)
     CopyString(m_szPath, MAX_PATH, pszPath);
 }
 
+CFileStream::CFileStream(DWORD dwFlags, const WCHAR* pszName, int fdFolder)
+    : CStream(dwFlags | STREAM_PRIVATE), m_bInFolder(true), m_fdFolder(fdFolder)
+{
+    CopyString(m_szPath, MAX_PATH, pszName);
+}
+
 CFileStream::~CFileStream()
 {
     Close();
@@ -46,7 +52,8 @@ HRESULT CFileStream::Open()
         const int iFlags = (m_dwFlags & STREAM_READ) && (m_dwFlags & STREAM_WRITE) ? _O_RDWR
                            : (m_dwFlags & STREAM_READ)                             ? _O_RDONLY
                                                                                    : _O_WRONLY | _O_CREAT | _O_EXCL;
-        const int fd = _wsopen(m_szPath, iFlags | _O_BINARY, _S_IREAD | _S_IWRITE);
+        const int fd = m_bInFolder ? LayerOpenInFolder(m_fdFolder, m_szPath, iFlags | _O_BINARY, _S_IREAD | _S_IWRITE)
+                                   : _wsopen(m_szPath, iFlags | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd < 0)
             return RESULT_FAILED;
         m_pFile = _wfdopen(fd, pszMode);

@@ -9,6 +9,9 @@ class CFileStream : public CStream
 {
 public:
     CFileStream(DWORD dwFlags, const WCHAR* pszPath);
+    // A file of a folder held open (LayerOpenInFolder; the stream does not own the descriptor), always opened as
+    // STREAM_PRIVATE says; pszName is an entry of that folder.
+    CFileStream(DWORD dwFlags, const WCHAR* pszName, int fdFolder);
     ~CFileStream() override;
 
     // Opens the path with "r+b" (read and write), "rb" (read) or "wb" (write); with STREAM_PRIVATE, as that flag
@@ -27,4 +30,6 @@ private:
     WCHAR m_szPath[MAX_PATH];
     LONG m_iPresetPosition = 0; // not 0: Open reuses an already open file at that position (-1: as it is)
     FILE* m_pFile = nullptr;
+    bool m_bInFolder = false;
+    int m_fdFolder = -1;
 };

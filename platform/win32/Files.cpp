@@ -1,13 +1,17 @@
 // Files, folders, errors, environment and the program's module, with the layer's path rules.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,10 +49,15 @@ DWORD ErrorFromErrno(int iErrno)
     }
 }
 
-bool Exists(const std::string& strPath)
+bool ExistsAt(int fdFolder, const std::string& strPath)
 {
     struct stat st;
-    return lstat(strPath.c_str(), &st) == 0;
+    return fstatat(fdFolder, strPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool Exists(const std::string& strPath)
+{
+    return ExistsAt(AT_FDCWD, strPath);
 }
 
 std::vector<std::string>* g_pFileCalls = nullptr;
@@ -59,13 +68,36 @@ void RecordFileCall(const std::string& strCall)
         g_pFileCalls->push_back(strCall);
 }
 
-// Forces a file's or a folder's contents (a folder's: its entries) to the disk.
-bool SyncPath(const std::string& strPath, bool bFolder)
+// The path a folder held open has now, as the system names it (a folder renamed since it was opened has its new
+// name); "." for the working folder.
+std::string FolderPathOf(int fdFolder)
 {
-    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | (bFolder ? O_DIRECTORY : O_NOFOLLOW | O_NONBLOCK));
+    if (fdFolder == AT_FDCWD)
+        return ".";
+    char szPath[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fdFolder)).c_str(), szPath, sizeof(szPath) - 1);
+    return n > 0 ? std::string(szPath, static_cast<size_t>(n)) : "(folder " + std::to_string(fdFolder) + ")";
+}
+
+// A call by path is recorded as "VERB ARGS", one relative to a folder held open as "VERBat FOLDER ARGS".
+void RecordCallAt(int fdFolder, const char* pszVerb, const std::string& strArgs)
+{
+    if (!g_pFileCalls)
+        return;
+    if (fdFolder == AT_FDCWD)
+        RecordFileCall(std::string(pszVerb) + " " + strArgs);
+    else
+        RecordFileCall(std::string(pszVerb) + "at " + FolderPathOf(fdFolder) + " " + strArgs);
+}
+
+// Forces a file's or a folder's contents (a folder's: its entries) to the disk.
+bool SyncAt(int fdFolder, const std::string& strPath, bool bFolder)
+{
+    const int fd =
+        openat(fdFolder, strPath.c_str(), O_RDONLY | O_CLOEXEC | (bFolder ? O_DIRECTORY : O_NOFOLLOW | O_NONBLOCK));
     if (fd < 0)
         return false;
-    RecordFileCall("fsync " + strPath);
+    RecordCallAt(fdFolder, "fsync", strPath);
     bool bSynced = fsync(fd) == 0;
     // Some file systems cannot sync a folder; the entry is then as safe as they make it.
     if (!bSynced && bFolder && (errno == EINVAL || errno == ENOTSUP))
@@ -78,13 +110,15 @@ bool SyncPath(const std::string& strPath, bool bFolder)
 
 // Flushes a folder's entries after a move into strTarget. The file is in its place by then, so a folder that
 // cannot be flushed does not undo the move: it is reported with the reason the system gave.
-void SyncFolderOfMove(const std::string& strFolder, const std::string& strTarget)
+void SyncFolderOfMove(int fdFolder, const std::string& strFolder, const std::string& strTarget)
 {
-    if (SyncPath(strFolder, true))
+    if (SyncAt(fdFolder, strFolder, true))
         return;
     const int iErrno = errno;
-    std::fprintf(stderr, "MoveFileExW: \"%s\" is in place, but its folder \"%s\" was not flushed: %s (errno %d)\n",
-                 strTarget.c_str(), strFolder.c_str(), std::strerror(iErrno), iErrno);
+    const std::string strWhere = fdFolder == AT_FDCWD ? "" : FolderPathOf(fdFolder) + "/";
+    std::fprintf(stderr, "MoveFileExW: \"%s%s\" is in place, but its folder \"%s%s\" was not flushed: %s (errno %d)\n",
+                 strWhere.c_str(), strTarget.c_str(), strWhere.c_str(), strFolder.c_str(), std::strerror(iErrno),
+                 iErrno);
 }
 
 std::string FolderOf(const std::string& strPath)
@@ -147,6 +181,28 @@ SDataFolder& FoundDataFolder()
 {
     static SDataFolder s_folder;
     return s_folder;
+}
+
+// The user's home folder: $HOME, else the account's; empty when neither is known.
+std::string HomeFolder()
+{
+    const char* pszHome = std::getenv("HOME");
+    if (!pszHome || !*pszHome)
+    {
+        const passwd* pw = getpwuid(getuid());
+        pszHome = pw ? pw->pw_dir : nullptr;
+    }
+    return pszHome ? pszHome : "";
+}
+
+// A name in a folder held open: one entry of that folder, never a path that leads out of it.
+bool NameInFolder(int fdFolder, LPCWSTR pszName, std::string* pstrName)
+{
+    if (fdFolder < 0 || !pszName)
+        return false;
+    *pstrName = Utf16ToUtf8(pszName);
+    return !pstrName->empty() && *pstrName != "." && *pstrName != ".." &&
+           pstrName->find_first_of("/\\") == std::string::npos;
 }
 } // namespace
 
@@ -309,21 +365,24 @@ FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode)
     return pFile;
 }
 
-int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions)
+namespace
 {
-    if (!pszPath || (iFlags & ~(_O_WRONLY | _O_RDWR | _O_APPEND | _O_CREAT | _O_TRUNC | _O_EXCL | _O_BINARY)) ||
+// _wsopen relative to a folder (AT_FDCWD: by path).
+int OpenAt(int fdFolder, const std::string& strPath, int iFlags, int iPermissions)
+{
+    if ((iFlags & ~(_O_WRONLY | _O_RDWR | _O_APPEND | _O_CREAT | _O_TRUNC | _O_EXCL | _O_BINARY)) ||
         (iFlags & (_O_WRONLY | _O_RDWR)) == (_O_WRONLY | _O_RDWR) || (iPermissions & ~(_S_IREAD | _S_IWRITE)))
     {
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return -1;
     }
+    const bool bWriting = (iFlags & (_O_WRONLY | _O_RDWR)) != 0;
+    const bool bMaking = (iFlags & _O_CREAT) && (iFlags & _O_EXCL);
     int iOpen = (iFlags & _O_RDWR) ? O_RDWR : (iFlags & _O_WRONLY) ? O_WRONLY : O_RDONLY;
     if (iFlags & _O_APPEND)
         iOpen |= O_APPEND;
     if (iFlags & _O_CREAT)
         iOpen |= O_CREAT;
-    if (iFlags & _O_TRUNC)
-        iOpen |= O_TRUNC;
     if (iFlags & _O_EXCL)
         iOpen |= O_EXCL;
     mode_t mode = 0;
@@ -331,12 +390,12 @@ int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions)
         mode |= S_IRUSR;
     if (iPermissions & _S_IWRITE)
         mode |= S_IWUSR;
-    const std::string strPath = LayerNormalizePath(pszPath);
     if (iFlags & (_O_WRONLY | _O_RDWR | _O_CREAT))
-        RecordFileCall("open " + strPath);
+        RecordCallAt(fdFolder, "open", strPath);
     // Never through a link at the name; O_NONBLOCK keeps a FIFO's or a device's open from waiting on a peer, and
-    // what is not a regular file is closed again before anything reads or writes it.
-    const int fd = open(strPath.c_str(), iOpen | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    // what is not a regular file is closed again before anything reads or writes it. A file is emptied only once it
+    // is known to be a file of the caller's own.
+    const int fd = openat(fdFolder, strPath.c_str(), iOpen | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0)
     {
         const int iErrno = errno;
@@ -344,14 +403,46 @@ int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions)
             (iErrno == ELOOP || iErrno == ENXIO || iErrno == EISDIR) ? ERROR_CANT_ACCESS_FILE : ErrorFromErrno(iErrno);
         return -1;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    auto Refuse = [fd](DWORD dwError)
     {
         close(fd);
-        g_dwLastError = ERROR_CANT_ACCESS_FILE;
+        g_dwLastError = dwError;
+        return -1;
+    };
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return Refuse(ERROR_CANT_ACCESS_FILE);
+    // Another user's file (made first where others may create files) is not written for them.
+    if (bWriting && st.st_uid != geteuid())
+        return Refuse(ERROR_LAYER_FOREIGN_FILE);
+    if ((iFlags & _O_TRUNC) && bWriting && ftruncate(fd, 0) != 0)
+        return Refuse(ErrorFromErrno(errno));
+    // A file made new is held locked while it is open: LayerNameTemporaryFile leaves the files of live writers alone.
+    if (bMaking)
+        flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+} // namespace
+
+int _wsopen(const WCHAR* pszPath, int iFlags, int iPermissions)
+{
+    if (!pszPath)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
         return -1;
     }
-    return fd;
+    return OpenAt(AT_FDCWD, LayerNormalizePath(pszPath), iFlags, iPermissions);
+}
+
+int LayerOpenInFolder(int fdFolder, LPCWSTR pszName, int iFlags, int iPermissions)
+{
+    std::string strName;
+    if (!NameInFolder(fdFolder, pszName, &strName))
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return -1;
+    }
+    return OpenAt(fdFolder, strName, iFlags, iPermissions);
 }
 
 FILE* _wfdopen(int fd, const WCHAR* pszMode)
@@ -398,31 +489,27 @@ BOOL CreateDirectoryW(LPCWSTR pszPath, SECURITY_ATTRIBUTES*)
     return TRUE;
 }
 
-BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
+namespace
 {
-    if (!pszExisting || !pszNew)
-    {
-        g_dwLastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
-    const std::string strFrom = LayerNormalizePath(pszExisting);
-    const std::string strTo = LayerNormalizePath(pszNew);
-    if (!Exists(strFrom))
+// MoveFileW relative to a folder (AT_FDCWD: by path).
+BOOL MoveWithoutReplacingAt(int fdFolder, const std::string& strFrom, const std::string& strTo)
+{
+    if (!ExistsAt(fdFolder, strFrom))
     {
         g_dwLastError = ERROR_FILE_NOT_FOUND;
         return FALSE;
     }
-    if (Exists(strTo))
+    if (ExistsAt(fdFolder, strTo))
     {
         g_dwLastError = ERROR_ALREADY_EXISTS;
         return FALSE;
     }
     // A hard link fails when the target appeared meanwhile, so nothing is ever replaced.
-    RecordFileCall("link " + strFrom + " " + strTo);
-    if (link(strFrom.c_str(), strTo.c_str()) == 0)
+    RecordCallAt(fdFolder, "link", strFrom + " " + strTo);
+    if (linkat(fdFolder, strFrom.c_str(), fdFolder, strTo.c_str(), 0) == 0)
     {
-        RecordFileCall("unlink " + strFrom);
-        unlink(strFrom.c_str());
+        RecordCallAt(fdFolder, "unlink", strFrom);
+        unlinkat(fdFolder, strFrom.c_str(), 0);
         return TRUE;
     }
     if (errno == EEXIST)
@@ -431,8 +518,8 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
         return FALSE;
     }
     // Folders and file systems without hard links: a plain rename after the check above.
-    RecordFileCall("rename " + strFrom + " " + strTo);
-    if (rename(strFrom.c_str(), strTo.c_str()) != 0)
+    RecordCallAt(fdFolder, "rename", strFrom + " " + strTo);
+    if (renameat(fdFolder, strFrom.c_str(), fdFolder, strTo.c_str()) != 0)
     {
         g_dwLastError = ErrorFromErrno(errno);
         return FALSE;
@@ -440,51 +527,46 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
     return TRUE;
 }
 
-BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
+// MoveFileExW relative to a folder (AT_FDCWD: by path).
+BOOL MoveAt(int fdFolder, const std::string& strFrom, const std::string& strTo, DWORD dwFlags)
 {
     if (dwFlags & ~static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    if (!pszExisting || !pszNew)
-    {
-        g_dwLastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
-    const std::string strFrom = LayerNormalizePath(pszExisting);
-    const std::string strTo = LayerNormalizePath(pszNew);
     const bool bWriteThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
     struct stat st;
-    if (lstat(strFrom.c_str(), &st) != 0)
+    if (fstatat(fdFolder, strFrom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     {
         g_dwLastError = ERROR_FILE_NOT_FOUND;
         return FALSE;
     }
     // Write-through: the file's contents reach the disk before its new name does, so that after a crash or a
     // power cut the target is the old file or the whole new one.
-    if (bWriteThrough && S_ISREG(st.st_mode) && !SyncPath(strFrom, false))
+    if (bWriteThrough && S_ISREG(st.st_mode) && !SyncAt(fdFolder, strFrom, false))
     {
         g_dwLastError = ErrorFromErrno(errno);
         return FALSE;
     }
     if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
     {
-        if (!MoveFileW(pszExisting, pszNew))
+        if (!MoveWithoutReplacingAt(fdFolder, strFrom, strTo))
             return FALSE;
     }
     else
     {
         // As on Windows, a folder is never put in the place of another file or folder.
         struct stat target;
-        if (S_ISDIR(st.st_mode) || (lstat(strTo.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+        if (S_ISDIR(st.st_mode) ||
+            (fstatat(fdFolder, strTo.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(target.st_mode)))
         {
             g_dwLastError = ERROR_ACCESS_DENIED;
             return FALSE;
         }
         // rename() replaces the target in one step: a reader sees the old file or the new one, never a part.
-        RecordFileCall("rename " + strFrom + " " + strTo);
-        if (rename(strFrom.c_str(), strTo.c_str()) != 0)
+        RecordCallAt(fdFolder, "rename", strFrom + " " + strTo);
+        if (renameat(fdFolder, strFrom.c_str(), fdFolder, strTo.c_str()) != 0)
         {
             g_dwLastError = ErrorFromErrno(errno);
             return FALSE;
@@ -494,11 +576,58 @@ BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
     if (bWriteThrough)
     {
         const std::string strToFolder = FolderOf(strTo), strFromFolder = FolderOf(strFrom);
-        SyncFolderOfMove(strToFolder, strTo);
+        SyncFolderOfMove(fdFolder, strToFolder, strTo);
         if (strFromFolder != strToFolder)
-            SyncFolderOfMove(strFromFolder, strTo);
+            SyncFolderOfMove(fdFolder, strFromFolder, strTo);
     }
     return TRUE;
+}
+
+BOOL DeleteAt(int fdFolder, const std::string& strPath)
+{
+    RecordCallAt(fdFolder, "unlink", strPath);
+    if (unlinkat(fdFolder, strPath.c_str(), 0) != 0)
+    {
+        g_dwLastError = ErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The two names of a move in a folder held open; false, with the error set, when either leads out of it.
+bool NamesInFolder(int fdFolder, LPCWSTR pszFrom, LPCWSTR pszTo, std::string* pstrFrom, std::string* pstrTo)
+{
+    if (NameInFolder(fdFolder, pszFrom, pstrFrom) && NameInFolder(fdFolder, pszTo, pstrTo))
+        return true;
+    g_dwLastError = ERROR_INVALID_PARAMETER;
+    return false;
+}
+} // namespace
+
+BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew)
+{
+    if (!pszExisting || !pszNew)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    return MoveWithoutReplacingAt(AT_FDCWD, LayerNormalizePath(pszExisting), LayerNormalizePath(pszNew));
+}
+
+BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
+{
+    if (!pszExisting || !pszNew)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    return MoveAt(AT_FDCWD, LayerNormalizePath(pszExisting), LayerNormalizePath(pszNew), dwFlags);
+}
+
+BOOL LayerMoveInFolder(int fdFolder, LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags)
+{
+    std::string strFrom, strTo;
+    return NamesInFolder(fdFolder, pszExisting, pszNew, &strFrom, &strTo) && MoveAt(fdFolder, strFrom, strTo, dwFlags);
 }
 
 BOOL DeleteFileW(LPCWSTR pszPath)
@@ -508,32 +637,46 @@ BOOL DeleteFileW(LPCWSTR pszPath)
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    const std::string strPath = LayerNormalizePath(pszPath);
-    RecordFileCall("unlink " + strPath);
-    if (unlink(strPath.c_str()) != 0)
-    {
-        g_dwLastError = ErrorFromErrno(errno);
-        return FALSE;
-    }
-    return TRUE;
+    return DeleteAt(AT_FDCWD, LayerNormalizePath(pszPath));
 }
 
-BOOL LayerMakeOwnFolder(LPCWSTR pszPath)
+BOOL LayerDeleteInFolder(int fdFolder, LPCWSTR pszName)
 {
-    if (!pszPath)
+    std::string strName;
+    if (!NameInFolder(fdFolder, pszName, &strName))
     {
         g_dwLastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    std::string strPath = LayerNormalizePath(pszPath);
+    return DeleteAt(fdFolder, strName);
+}
+
+namespace
+{
+// LayerTakeOwnFolder relative to a folder (AT_FDCWD: by path).
+BOOL TakeOwnFolderAt(int fdAt, std::string strPath, DWORD dwFlags, SOwnFolder* pOut)
+{
+    SOwnFolder own;
+    auto Done = [&](EOwnFolder eResult, DWORD dwError)
+    {
+        own.eResult = eResult;
+        g_dwLastError = dwError;
+        if (pOut)
+            *pOut = own;
+        else if (own.fd >= 0)
+            close(own.fd);
+        return eResult == EOwnFolder::Taken ? TRUE : FALSE;
+    };
+    auto Failed = [&](DWORD dwError)
+    {
+        if (own.fd >= 0)
+            close(own.fd);
+        own.fd = -1;
+        return Done(EOwnFolder::Failed, dwError);
+    };
     // Without its last "/", the name is the folder's own entry (a link at it is not followed by lstat).
     if (strPath.size() > 1 && strPath.back() == '/')
         strPath.pop_back();
-    auto Fail = [](DWORD dwError)
-    {
-        g_dwLastError = dwError;
-        return FALSE;
-    };
     auto FolderError = [](int iErrno)
     {
         return iErrno == ENOENT                                         ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
@@ -541,45 +684,264 @@ BOOL LayerMakeOwnFolder(LPCWSTR pszPath)
                : iErrno == EACCES || iErrno == EPERM || iErrno == EROFS ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
                                                                         : ErrorFromErrno(iErrno);
     };
+    // A folder above that is missing, or is no folder, is told as such whatever the flags.
+    auto Unreachable = [&](int iErrno)
+    {
+        const DWORD dwError = FolderError(iErrno);
+        return dwError == ERROR_PATH_NOT_FOUND ? Done(EOwnFolder::Missing, dwError)
+               : dwError == ERROR_DIRECTORY    ? Done(EOwnFolder::NotFolder, dwError)
+                                               : Failed(dwError);
+    };
+    const char* pszPath = strPath.c_str();
     struct stat st;
-    if (lstat(strPath.c_str(), &st) != 0)
+    if (fstatat(fdAt, pszPath, &st, AT_SYMLINK_NOFOLLOW) != 0)
     {
         if (errno != ENOENT)
-            return Fail(FolderError(errno));
-        RecordFileCall("mkdir " + strPath);
-        if (mkdir(strPath.c_str(), 0700) != 0 && errno != EEXIST)
-            return Fail(FolderError(errno));
-        if (lstat(strPath.c_str(), &st) != 0)
-            return Fail(FolderError(errno));
+            return Unreachable(errno);
+        if (!(dwFlags & OWN_FOLDER_MAKE))
+            return Done(EOwnFolder::Missing, ERROR_PATH_NOT_FOUND);
+        RecordCallAt(fdAt, "mkdir", strPath);
+        if (mkdirat(fdAt, pszPath, 0700) != 0 && errno != EEXIST)
+            return Unreachable(errno);
+        if (fstatat(fdAt, pszPath, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return Unreachable(errno);
+        own.bMade = true;
     }
+    own.modeFound = own.bMade ? 0 : st.st_mode;
+    own.uidFound = st.st_uid;
     const uid_t uid = geteuid();
     const bool bLink = S_ISLNK(st.st_mode);
+    if (bLink && (dwFlags & OWN_FOLDER_NO_LINK))
+        return Done(EOwnFolder::Link, ERROR_DIRECTORY);
     if (!bLink && !S_ISDIR(st.st_mode))
-        return Fail(ERROR_DIRECTORY);
+        return Done(EOwnFolder::NotFolder, ERROR_DIRECTORY);
     if (st.st_uid != uid)
-        return Fail(ERROR_LAYER_FOREIGN_FOLDER);
+        return Done(EOwnFolder::Foreign, ERROR_LAYER_FOREIGN_FOLDER);
     // What is checked and tightened is the folder opened, whatever takes the name's place meanwhile.
-    const int fd = open(strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
+    own.fd = openat(fdAt, pszPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bLink ? 0 : O_NOFOLLOW));
+    if (own.fd < 0)
     {
-        // A link that leads nowhere, or not to a folder, stands where the folder should.
+        // A link that leads nowhere, or not to a folder, stands where the folder should; so does whatever took a
+        // folder's place since it was looked at.
         const bool bNoFolder = errno == ELOOP || errno == ENOTDIR || (bLink && errno == ENOENT);
-        return Fail(bNoFolder ? static_cast<DWORD>(ERROR_DIRECTORY) : FolderError(errno));
+        return bNoFolder ? Done(EOwnFolder::NotFolder, ERROR_DIRECTORY) : Failed(FolderError(errno));
     }
     struct stat folder;
-    DWORD dwError = ERROR_SUCCESS;
-    if (fstat(fd, &folder) != 0)
-        dwError = FolderError(errno);
-    else if (folder.st_uid != uid)
-        dwError = ERROR_LAYER_FOREIGN_FOLDER;
-    else if (folder.st_mode & 077)
+    if (fstat(own.fd, &folder) != 0)
+        return Failed(FolderError(errno));
+    if (folder.st_uid != uid)
     {
-        RecordFileCall("chmod " + strPath);
-        if (fchmod(fd, 0700) != 0)
-            dwError = ERROR_ACCESS_DENIED;
+        own.uidFound = folder.st_uid;
+        close(own.fd);
+        own.fd = -1;
+        return Done(EOwnFolder::Foreign, ERROR_LAYER_FOREIGN_FOLDER);
     }
-    close(fd);
-    return dwError == ERROR_SUCCESS ? TRUE : Fail(dwError);
+    if (folder.st_mode & 077)
+    {
+        if (dwFlags & OWN_FOLDER_AS_IT_IS)
+        {
+            close(own.fd);
+            own.fd = -1;
+            return Done(EOwnFolder::Open, ERROR_ACCESS_DENIED);
+        }
+        RecordCallAt(fdAt, "chmod", strPath);
+        if (fchmod(own.fd, 0700) != 0)
+            return Failed(ERROR_ACCESS_DENIED);
+        own.bTightened = true;
+    }
+    if (!(dwFlags & OWN_FOLDER_KEEP_OPEN))
+    {
+        close(own.fd);
+        own.fd = -1;
+    }
+    return Done(EOwnFolder::Taken, ERROR_SUCCESS);
+}
+
+// Another user could rename, replace or remove what the folder holds: it is neither the caller's nor root's, or
+// others may write in it without the sticky bit. The group's write counts unless the group is the caller's own
+// private group (named after the caller, no other member), which many systems give each user.
+bool OthersCanChange(const struct stat& st, bool* pbOtherOwner)
+{
+    const uid_t uid = geteuid();
+    *pbOtherOwner = st.st_uid != uid && st.st_uid != 0;
+    if (*pbOtherOwner)
+        return true;
+    if (st.st_mode & S_ISVTX)
+        return false;
+    if (st.st_mode & S_IWOTH)
+        return true;
+    if (!(st.st_mode & S_IWGRP))
+        return false;
+    const passwd* pw = getpwuid(uid);
+    const std::string strUser = pw ? pw->pw_name : "";
+    const gid_t gidUser = pw ? pw->pw_gid : static_cast<gid_t>(-1);
+    const group* gr = getgrgid(st.st_gid);
+    if (!pw || !gr || st.st_gid != gidUser || strUser != gr->gr_name)
+        return true;
+    for (char** ppszMember = gr->gr_mem; *ppszMember; ++ppszMember)
+    {
+        if (strUser != *ppszMember)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+BOOL LayerTakeOwnFolder(LPCWSTR pszPath, DWORD dwFlags, SOwnFolder* pOut)
+{
+    if (!pszPath)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        if (pOut)
+            *pOut = SOwnFolder();
+        return FALSE;
+    }
+    return TakeOwnFolderAt(AT_FDCWD, LayerNormalizePath(pszPath), dwFlags, pOut);
+}
+
+BOOL LayerTakeOwnFolderAt(int fdFolder, LPCWSTR pszName, DWORD dwFlags, SOwnFolder* pOut)
+{
+    std::string strName;
+    if (!NameInFolder(fdFolder, pszName, &strName))
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        if (pOut)
+            *pOut = SOwnFolder();
+        return FALSE;
+    }
+    return TakeOwnFolderAt(fdFolder, strName, dwFlags, pOut);
+}
+
+int LayerOpenFolder(LPCWSTR pszPath)
+{
+    if (!pszPath)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return -1;
+    }
+    const int fd = open(LayerNormalizePath(pszPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        const int iErrno = errno;
+        g_dwLastError = iErrno == ENOENT    ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
+                        : iErrno == ENOTDIR ? static_cast<DWORD>(ERROR_DIRECTORY)
+                                            : ErrorFromErrno(iErrno);
+    }
+    return fd;
+}
+
+BOOL LayerFindFolderOthersCanChange(int fdFolder, SFolderOthersCanChange* pOut)
+{
+    if (pOut)
+        *pOut = SFolderOthersCanChange();
+    struct stat home;
+    const std::string strHome = HomeFolder();
+    const bool bHome = !strHome.empty() && stat(strHome.c_str(), &home) == 0;
+    // Up through the folders' own ".." entries: the folders above the one held open, whatever their names say.
+    int fd = fdFolder < 0 ? -1 : openat(fdFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int iDepth = 0; fd >= 0 && iDepth < 256; ++iDepth)
+    {
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            break;
+        bool bOtherOwner = false;
+        if (OthersCanChange(st, &bOtherOwner))
+        {
+            if (pOut)
+            {
+                const std::u16string strPath = Utf8ToUtf16(FolderPathOf(fd));
+                const size_t n = strPath.size() < MAX_PATH ? strPath.size() : MAX_PATH - 1;
+                strPath.copy(pOut->szPath, n);
+                pOut->szPath[n] = 0;
+                pOut->uidOwner = st.st_uid;
+                pOut->mode = st.st_mode;
+                pOut->bOtherOwner = bOtherOwner;
+            }
+            close(fd);
+            return TRUE;
+        }
+        if (bHome && st.st_dev == home.st_dev && st.st_ino == home.st_ino)
+            break;
+        const int fdAbove = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above;
+        const bool bRoot =
+            fdAbove < 0 || fstat(fdAbove, &above) != 0 || (above.st_dev == st.st_dev && above.st_ino == st.st_ino);
+        close(fd);
+        fd = -1;
+        if (bRoot)
+        {
+            if (fdAbove >= 0)
+                close(fdAbove);
+            break;
+        }
+        fd = fdAbove;
+    }
+    if (fd >= 0)
+        close(fd);
+    return FALSE;
+}
+
+BOOL LayerNameTemporaryFile(int fdFolder, LPCWSTR pszTarget, WCHAR* pszName, DWORD nUnits)
+{
+    std::string strTarget;
+    if (!NameInFolder(fdFolder, pszTarget, &strTarget) || !pszName)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    // "TARGET.PID-N.tmp": what a writer left there when it ended before its move (a crash, a power cut) goes first,
+    // once no open file holds it and it was last written a minute ago or more; a live writer's file is kept.
+    const std::string strPrefix = strTarget + ".";
+    // A listing of its own (a dup would share the folder's read position with the caller's descriptor).
+    const int fdList = openat(fdFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* pDir = fdList >= 0 ? fdopendir(fdList) : nullptr;
+    if (!pDir && fdList >= 0)
+        close(fdList);
+    while (pDir)
+    {
+        const dirent* pEntry = readdir(pDir);
+        if (!pEntry)
+            break;
+        const std::string strName = pEntry->d_name;
+        if (strName.size() <= strPrefix.size() + 4 || strName.compare(0, strPrefix.size(), strPrefix) != 0 ||
+            strName.compare(strName.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string strWriter = strName.substr(strPrefix.size(), strName.size() - strPrefix.size() - 4);
+        const size_t iDash = strWriter.find('-');
+        if (iDash == 0 || iDash == std::string::npos || iDash + 1 == strWriter.size() ||
+            strWriter.find_first_not_of("0123456789-") != std::string::npos ||
+            strWriter.find('-', iDash + 1) != std::string::npos)
+            continue;
+        const int fd = openat(fdFolder, strName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            std::time(nullptr) - st.st_mtime >= 60 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            DeleteAt(fdFolder, strName);
+        close(fd);
+    }
+    if (pDir)
+        closedir(pDir);
+    // A name that something takes already (a link planted while the folder was open to others, say) is passed by.
+    static std::atomic<unsigned> s_nNamed{0};
+    std::string strUtf8;
+    for (int iTry = 0; iTry < 100; ++iTry)
+    {
+        strUtf8 =
+            strPrefix + std::to_string(static_cast<unsigned>(getpid())) + "-" + std::to_string(++s_nNamed) + ".tmp";
+        if (!ExistsAt(fdFolder, strUtf8))
+            break;
+    }
+    const std::u16string strName = Utf8ToUtf16(strUtf8);
+    if (strName.size() >= nUnits)
+    {
+        g_dwLastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    strName.copy(pszName, strName.size());
+    pszName[strName.size()] = 0;
+    return TRUE;
 }
 
 DWORD GetLastError()
@@ -614,18 +976,13 @@ DWORD GetEnvironmentVariableW(LPCWSTR pszName, LPWSTR pszBuffer, DWORD nSize)
             strValue = pszXdg;
         else
         {
-            const char* pszHome = std::getenv("HOME");
-            if (!pszHome || !*pszHome)
-            {
-                const passwd* pw = getpwuid(getuid());
-                pszHome = pw ? pw->pw_dir : nullptr;
-            }
-            if (!pszHome)
+            const std::string strHome = HomeFolder();
+            if (strHome.empty())
             {
                 g_dwLastError = ERROR_ENVVAR_NOT_FOUND;
                 return 0;
             }
-            strValue = std::string(pszHome) + pFolder->pszBelowHome;
+            strValue = strHome + pFolder->pszBelowHome;
         }
         // Windows' folder always exists; this one is made when missing, for its owner alone (as the XDG base
         // directory rules ask), so that the user's files can go into it. What cannot be made is left to the

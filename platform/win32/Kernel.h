@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <sys/types.h>
 
 #include "platform/win32/Types.h"
 
@@ -36,8 +37,10 @@ struct SECURITY_ATTRIBUTES;
 #define ERROR_IO_DEVICE 1117
 #define ERROR_CANT_ACCESS_FILE 1920
 // The layer's own code (bit 29 marks codes that are no system's): a folder, or the link at its name, is another
-// user's (LayerMakeOwnFolder).
+// user's (LayerTakeOwnFolder).
 #define ERROR_LAYER_FOREIGN_FOLDER 0x20000001
+// A file opened for writing (_wsopen, LayerOpenInFolder) is another user's.
+#define ERROR_LAYER_FOREIGN_FILE 0x20000002
 
 // Clocks. With BRANNOC_VIRTUAL_CLOCK=1 they read a virtual clock that only Sleep and the test seams move.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* pCount);
@@ -72,7 +75,9 @@ FILE* _wfopen(const WCHAR* pszPath, const WCHAR* pszMode);
 // no others (_S_IREAD | _S_IWRITE: its owner alone may read and write it). -1 on failure. It is the layer's open
 // for the user's own files and the log: by the exact name, never through a symbolic link at that name, and only
 // a regular file (a link, a folder, a FIFO or a device there fails with ERROR_CANT_ACCESS_FILE, without waiting
-// on it); with _O_CREAT | _O_EXCL it fails where anything at all stands at the name.
+// on it), which, opened for writing, must be the caller's own (else ERROR_LAYER_FOREIGN_FILE, and nothing is written
+// or emptied); with _O_CREAT | _O_EXCL it fails where anything at all stands at the name, and the file it makes is
+// held locked (flock) for as long as it is open.
 #define _O_RDONLY 0x0000
 #define _O_WRONLY 0x0001
 #define _O_RDWR 0x0002
@@ -100,14 +105,76 @@ BOOL MoveFileW(LPCWSTR pszExisting, LPCWSTR pszNew);
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 BOOL MoveFileExW(LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);
 BOOL DeleteFileW(LPCWSTR pszPath);
-// The layer's own: makes the folder when it is missing (for its owner alone, as CreateDirectoryW does) and makes
-// sure it is the caller's own before files go into it. A folder of the caller's that others may enter, read or
-// write in is tightened to its owner alone (0700); a link at its name is taken only when the link and the folder
-// it leads to are both the caller's. FALSE, with GetLastError: ERROR_PATH_NOT_FOUND when a folder above it is
-// missing, ERROR_DIRECTORY when something other than a folder stands at its name or at a folder's above it,
-// ERROR_LAYER_FOREIGN_FOLDER when it (or the link at its name) is another user's, ERROR_ACCESS_DENIED when it
-// cannot be made, entered or tightened.
-BOOL LayerMakeOwnFolder(LPCWSTR pszPath);
+// The layer's own check of a folder of the caller's own, before files go into it or sockets are bound there: true
+// when the folder at the path is the caller's and closed to others (group and others have no access). What stood at
+// the name is looked at without following a link; a link of the caller's to a folder of the caller's counts as the
+// folder unless OWN_FOLDER_NO_LINK says otherwise. A folder of the caller's with a wider mode is tightened to 0700
+// unless OWN_FOLDER_AS_IT_IS says otherwise. What is checked and tightened is the folder opened, whatever takes
+// the name's place meanwhile. GetLastError: ERROR_SUCCESS when taken; ERROR_PATH_NOT_FOUND when it (without
+// OWN_FOLDER_MAKE) or a folder above it is missing; ERROR_DIRECTORY when something other than a folder stands at
+// its name or at a folder's above it (also a link refused); ERROR_LAYER_FOREIGN_FOLDER when it, the link at its
+// name or the folder that link leads to is another user's; ERROR_ACCESS_DENIED when it cannot be made, entered or
+// tightened, or is open to others and kept as it is.
+#define OWN_FOLDER_MAKE 0x1      // made, for the caller alone, when nothing stands at the name
+#define OWN_FOLDER_NO_LINK 0x2   // a link at the name is refused, even the caller's own to a folder of the caller's
+#define OWN_FOLDER_AS_IT_IS 0x4  // a wider mode is refused, not tightened (a folder that is not the caller's to change)
+#define OWN_FOLDER_KEEP_OPEN 0x8 // SOwnFolder::fd holds the folder taken, opened O_DIRECTORY, for the caller to close
+
+enum class EOwnFolder
+{
+    Taken,     // the caller's own, closed to others (made or tightened where the flags allow)
+    Missing,   // nothing at the name (without OWN_FOLDER_MAKE), or a folder above it is missing
+    NotFolder, // a file, FIFO, socket or device; a link that leads nowhere or not to a folder; a file above it
+    Link,      // a link, refused by OWN_FOLDER_NO_LINK (whoever's it is)
+    Foreign,   // another user's folder, link at the name, or folder a link of the caller's leads to
+    Open,      // the caller's, open to others, kept as it is (OWN_FOLDER_AS_IT_IS)
+    Failed,    // cannot be made, entered or tightened (permissions, a read-only disk)
+};
+
+// What LayerTakeOwnFolder found and did.
+struct SOwnFolder
+{
+    EOwnFolder eResult = EOwnFolder::Failed;
+    mode_t modeFound = 0;    // type and mode of what stood at the name (lstat), 0 when nothing did
+    uid_t uidFound = 0;      // its owner, or the owner of the folder a link leads to when that is another user's
+    bool bMade = false;      // made by this call
+    bool bTightened = false; // its mode was wider and is now 0700
+    int fd = -1;             // with OWN_FOLDER_KEEP_OPEN and Taken: the folder, opened; else -1
+};
+
+BOOL LayerTakeOwnFolder(LPCWSTR pszPath, DWORD dwFlags, SOwnFolder* pOut = nullptr);
+
+// Folders held open (the descriptor of LayerOpenFolder, or of LayerTakeOwnFolder with OWN_FOLDER_KEEP_OPEN; the
+// caller closes it with _close): the calls below take a name in that folder (one entry: no "/" and no "..", else
+// ERROR_INVALID_PARAMETER) and act in the folder opened, whatever takes its name or the names above it meanwhile,
+// so that what was checked is what is written. Each follows the rules of its form by path: LayerTakeOwnFolder,
+// _wsopen, MoveFileExW (a write-through move flushes the file, then the folder held open) and DeleteFileW.
+BOOL LayerTakeOwnFolderAt(int fdFolder, LPCWSTR pszName, DWORD dwFlags, SOwnFolder* pOut = nullptr);
+int LayerOpenInFolder(int fdFolder, LPCWSTR pszName, int iFlags, int iPermissions);
+BOOL LayerMoveInFolder(int fdFolder, LPCWSTR pszExisting, LPCWSTR pszNew, DWORD dwFlags);
+BOOL LayerDeleteInFolder(int fdFolder, LPCWSTR pszName);
+// A folder opened as it is (links followed), for the calls above; -1 with ERROR_PATH_NOT_FOUND when it is missing,
+// ERROR_DIRECTORY when something other than a folder stands there.
+int LayerOpenFolder(LPCWSTR pszPath);
+// The name of a new file in the folder for a writer of pszTarget, to be moved over it once written: "TARGET.PID-N.tmp",
+// unique to the writer (its process and a count of the names the process was given), into pszName (nUnits, the
+// terminator included). Files of that form that a writer left behind (it ended before its move) are removed first,
+// once no open file holds them and they were last written a minute ago or more; a live writer's file stays.
+BOOL LayerNameTemporaryFile(int fdFolder, LPCWSTR pszTarget, WCHAR* pszName, DWORD nUnits);
+
+// A folder that another user could change: they could rename, replace or remove what it holds.
+struct SFolderOthersCanChange
+{
+    WCHAR szPath[MAX_PATH] = {}; // the folder as the system names it now; empty when it cannot tell
+    uid_t uidOwner = 0;
+    mode_t mode = 0;
+    bool bOtherOwner = false; // it is another user's (neither the caller's nor root's); else others may write in it
+};
+// True when another user can change the folder held open, or a folder above it up to the caller's home (up to the
+// root when it is not in the home): the folder is another user's than the caller's or root's, or its group (unless
+// it is the caller's own private group: named after the caller, with no other member) or others may write in it
+// without the sticky bit. The nearest such folder goes into pOut.
+BOOL LayerFindFolderOthersCanChange(int fdFolder, SFolderOthersCanChange* pOut);
 
 // The layer's own: finds the program's data folder, a folder below the working folder in the program's form
 // ("Data_full_Win32\\"), searched in this order: the working folder, the program's own folder (the program's

@@ -71,5 +71,7 @@ void LayerSampleHeldMemory();
 
 // From a test: with a list, the layer appends to it each call it makes that changes files or forces them to the
 // disk, with its resolved paths: "open PATH" (for writing or creating), "mkdir PATH", "chmod PATH", "link FROM TO",
-// "rename FROM TO", "unlink PATH", "fsync PATH"; null stops the record.
+// "rename FROM TO", "unlink PATH", "fsync PATH"; a call in a folder held open (Kernel.h) is recorded as "VERBat
+// FOLDER NAME..." ("openat", "mkdirat", "chmodat", "linkat", "renameat", "unlinkat", "fsyncat", where "." names the
+// folder itself), FOLDER being the path the system gives the folder at the call; null stops the record.
 void LayerRecordFileCalls(std::vector<std::string>* pCalls);

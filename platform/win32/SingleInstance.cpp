@@ -96,13 +96,6 @@ std::string DisplayScope()
     return std::string("wayland/") + (pszWayland && *pszWayland ? pszWayland : "wayland-0");
 }
 
-// A real folder (not a link) of the effective user's, which nobody else may enter.
-bool IsPrivateFolder(const std::string& strPath)
-{
-    struct stat st;
-    return lstat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
-
 // Writes a note on where the channel is once per note, to standard error (the layer's log).
 void NoteChannelPlace(const std::string& strNote)
 {
@@ -114,43 +107,33 @@ void NoteChannelPlace(const std::string& strNote)
     std::fprintf(stderr, "FindWindowW: %s\n", strNote.c_str());
 }
 
-// What stands at the path, for a note: "" when it is a folder of the user's.
-std::string WhatStandsThere(const struct stat& st)
+// What stood at a folder's name, for a note.
+std::string WhatStoodThere(const SOwnFolder& own)
 {
-    const char* pszKind = S_ISDIR(st.st_mode)    ? "a folder"
-                          : S_ISLNK(st.st_mode)  ? "a link"
-                          : S_ISFIFO(st.st_mode) ? "a FIFO"
-                          : S_ISSOCK(st.st_mode) ? "a socket"
-                          : S_ISREG(st.st_mode)  ? "a file"
-                                                 : "a special file";
-    if (S_ISDIR(st.st_mode) && st.st_uid == geteuid())
-        return "";
-    return std::string(pszKind) + (st.st_uid == geteuid() ? " of the user's" : " of user " + std::to_string(st.st_uid));
+    const mode_t mode = own.modeFound;
+    const char* pszKind = S_ISDIR(mode)    ? "a folder"
+                          : S_ISLNK(mode)  ? "a link"
+                          : S_ISFIFO(mode) ? "a FIFO"
+                          : S_ISSOCK(mode) ? "a socket"
+                          : S_ISREG(mode)  ? "a file"
+                                           : "a special file";
+    return std::string(pszKind) +
+           (own.uidFound == geteuid() ? " of the user's" : " of user " + std::to_string(own.uidFound));
 }
 
-// The user's own folder at the path, made when missing (bMake), a wider mode tightened to 0700: true when it is
-// then private. Anything else there, a link of the user's too, is told and refused; LayerMakeOwnFolder checks and
-// changes the folder through one handle of the folder itself.
-bool TakeOwnFolder(const std::string& strPath, bool bMake)
+// A folder of the user's alone at the path for the channel, never through a link (more flags: OWN_FOLDER_MAKE,
+// OWN_FOLDER_AS_IT_IS). With bTell, what else stands there, and a mode tightened, is told.
+bool TakeChannelFolder(const std::string& strPath, DWORD dwMoreFlags, bool bTell = true)
 {
-    struct stat st;
-    const bool bThere = lstat(strPath.c_str(), &st) == 0;
-    if (!bThere && !bMake)
-        return false;
-    if (bThere)
-    {
-        const std::string strWhat = WhatStandsThere(st);
-        if (!strWhat.empty())
-        {
-            NoteChannelPlace(strPath + " is " + strWhat + ", not a folder of the user's");
-            return false;
-        }
-    }
-    if (!LayerMakeOwnFolder(Utf8ToUtf16(strPath).c_str()))
-        return false;
-    if (bThere && (st.st_mode & 077) != 0)
+    SOwnFolder own;
+    const bool bTaken = LayerTakeOwnFolder(Utf8ToUtf16(strPath).c_str(), OWN_FOLDER_NO_LINK | dwMoreFlags, &own);
+    if (!bTell)
+        return bTaken;
+    if (own.eResult == EOwnFolder::NotFolder || own.eResult == EOwnFolder::Link || own.eResult == EOwnFolder::Foreign)
+        NoteChannelPlace(strPath + " is " + WhatStoodThere(own) + ", not a folder of the user's");
+    if (own.bTightened)
         NoteChannelPlace(strPath + " was open to others: it is now the user's alone (0700)");
-    return true;
+    return bTaken;
 }
 
 // The folders where the windows' channels may be, in the order a window takes them: $XDG_RUNTIME_DIR when it is
@@ -159,7 +142,7 @@ bool TakeOwnFolder(const std::string& strPath, bool bMake)
 std::vector<std::string> ChannelFolders(bool bMake)
 {
     const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
-    if (pszRuntime && pszRuntime[0] == '/' && IsPrivateFolder(pszRuntime))
+    if (pszRuntime && pszRuntime[0] == '/' && TakeChannelFolder(pszRuntime, OWN_FOLDER_AS_IT_IS, false))
         return {pszRuntime};
     std::vector<std::string> folders;
     const char* pszTemp = std::getenv("TMPDIR");
@@ -167,7 +150,7 @@ std::vector<std::string> ChannelFolders(bool bMake)
     while (strTemp.size() > 1 && strTemp.back() == '/')
         strTemp.pop_back();
     strTemp += "/brannoc-" + std::to_string(geteuid());
-    if (TakeOwnFolder(strTemp, true))
+    if (TakeChannelFolder(strTemp, OWN_FOLDER_MAKE))
         folders.push_back(strTemp);
     WCHAR szData[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(u"APPDATA", szData, MAX_PATH);
@@ -177,7 +160,7 @@ std::vector<std::string> ChannelFolders(bool bMake)
         const std::string strOwn = strData + (strData.back() == '/' ? "" : "/") + "brannoc-channel";
         // Only where the usual place cannot be had is the folder made; a window that took it is looked for there
         // even after that place came free.
-        if (TakeOwnFolder(strOwn, bMake && folders.empty()))
+        if (TakeChannelFolder(strOwn, bMake && folders.empty() ? OWN_FOLDER_MAKE : 0))
         {
             if (folders.empty())
                 NoteChannelPlace("the windows' channel is in " + strOwn);

@@ -452,6 +452,78 @@ TEST_F(SavedGamesTest, AGameFolderThatCannotBeUsedIsToldWithItsReason)
         RUN_AS_ROOT("another user's folders can only be made as root, for a user id of no account");
 }
 
+// Other users can change the user data folder, or a folder above it: the player is told once, as the game starts,
+// with that folder and why, in the game's language; the game goes on and saves as usual. A folder open to all with
+// the sticky bit (as /tmp) lets no one else change what it holds, and nothing is told. Another user's folder is made
+// by root for a user id of no account.
+TEST_F(SavedGamesTest, AUserDataFolderOthersCanChangeIsToldOnceAndTheGameSaves)
+{
+    Quit();
+    const std::string strShared = m_folder.m_strDir + "/shared", strData = strShared + "/data";
+    const struct
+    {
+        const char* pszWhat;
+        const char* pszLocale;
+        mode_t sharedMode;
+        bool bSharedTheirs;  // the folder above the user data folder is another user's
+        std::string strTold; // empty: nothing told
+    } kCases[] = {
+        {"the folder above open to all", "C", 0777, false,
+         "Your saved games are not safe\nOther users of this computer can change this folder, which holds your saved "
+         "games:\n\n" +
+             strShared +
+             "\n\nReason: other users may write in it.\n\nYou can play on, and your games are saved; but until this "
+             "folder is closed to other users, they could move your games away or put other files in their place.\n"},
+        {"the folder above another user's, in French", "fr_FR.UTF-8", 0755, true,
+         "Vos parties enregistr\xC3\xA9"
+         "es ne sont pas en s\xC3\xA9"
+         "curit\xC3\xA9\nD'autres utilisateurs de cet ordinateur peuvent modifier ce dossier, qui contient vos "
+         "parties enregistr\xC3\xA9"
+         "es :\n\n" +
+             strShared + "\n\nRaison : il appartient \xC3\xA0 un autre utilisateur.\n\nVous pouvez continuer"},
+        {"the folder above open to all with the sticky bit", "C", 01777, false, ""},
+    };
+    std::vector<std::string> skipped;
+    for (const auto& c : kCases)
+    {
+        if (c.bSharedTheirs && geteuid() != 0)
+        {
+            skipped.push_back(c.pszWhat);
+            continue;
+        }
+        SCOPED_TRACE(c.pszWhat);
+        fs::remove_all(strShared);
+        fs::create_directories(strData);
+        ASSERT_EQ(chmod(strShared.c_str(), c.sharedMode), 0);
+        if (c.bSharedTheirs)
+        {
+            ASSERT_EQ(chown(strShared.c_str(), UnusedUid(), UnusedUid()), 0);
+        }
+        setenv("APPDATA", strData.c_str(), 1);
+        setenv("LC_ALL", c.pszLocale, 1);
+        testing::internal::CaptureStderr();
+        Start();
+        PlayNewGame(GAME_MODE_NORMAL, 0);
+        Quit();
+        const std::string strErr = testing::internal::GetCapturedStderr();
+        const std::string strTitle = c.strTold.substr(0, c.strTold.find('\n') + 1);
+        if (c.strTold.empty())
+            EXPECT_EQ(strErr.find("Your saved games are not safe"), std::string::npos) << strErr;
+        else
+        {
+            EXPECT_NE(strErr.find(c.strTold), std::string::npos) << strErr;
+            EXPECT_EQ(strErr.find(strTitle), strErr.rfind(strTitle)) << "told more than once: " << strErr;
+        }
+        EXPECT_TRUE(fs::is_regular_file(strData + "/Kivlander/Brannoc/Brannoc.v2.profile_normal_full_0.sav"));
+        EXPECT_TRUE(fs::is_regular_file(strData + "/Kivlander/Brannoc/Brannoc.v2.options.sav"));
+    }
+    setenv("APPDATA", (m_folder.m_strDir + "/user").c_str(), 1);
+    unsetenv("LC_ALL");
+    if (!skipped.empty())
+        CANNOT_RUN_TEST("another user's folders can only be made as root, for a user id of no account: " +
+                        std::to_string(skipped.size()) + " cases not run");
+}
+
 // Erasing the player whose story is in the world, back in the menu: the world drops the game, so the quit writes
 // nothing of it; the player's name, typed and then erased, reaches the options at once each time.
 TEST_F(SavedGamesTest, AnErasedPlayersGameIsNotWrittenAgain)

@@ -257,6 +257,7 @@ public:
     void MakeElements();
 
     using CHiddenObjectsWorld::CreateToolbar;
+    using CHiddenObjectsWorld::WriteUserFile;
 
     SStage* m_s;
     INT m_iFirstLogo = 0;

@@ -17,8 +17,12 @@
 #include "engine/services/StringsManager.h"
 #include "game/OptionsFile.h"
 #include "game/WorldFixture.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
+#include "support/MustRun.h"
+#include "support/UnusedUser.h"
 
 using namespace world_test;
 using fixtures::CBufferStream;
@@ -288,14 +292,14 @@ TEST_F(OptionsTest, LinksPlantedInAnOpenGameFolderLeadNowhere)
     const struct
     {
         const char* pszWhat;
-        std::vector<std::string> links; // in the game folder, leading to the player's file
+        std::vector<std::string> links; // in the game folder, leading to the player's file ("#": the writer's next)
         std::vector<BYTE> save;         // a damaged save there first (not empty)
         std::function<void()> play;
         std::string strWritten; // a file the game writes there; empty for none
         std::string strLogged;  // what the log says of it
     } kCases[] = {
         {"the options' temporary file, in other cases",
-         {"BRANNOC.V2.OPTIONS.SAV.TMP", "brannoc.v2.options.sav.tmp", "Brannoc.v2.Options.sav.tmp"},
+         {"Brannoc.v2.options.sav.#.tmp", "BRANNOC.V2.OPTIONS.SAV.#.TMP", "brannoc.v2.options.sav.tmp"},
          {},
          SaveOptions,
          OptionsPath(),
@@ -313,7 +317,7 @@ TEST_F(OptionsTest, LinksPlantedInAnOpenGameFolderLeadNowhere)
          "",
          "# CHiddenObjectsWorld: \"" + strSave + "\" is not read: it is not a regular file (a link, say)\n"},
         {"the damaged copy's temporary file, in other cases",
-         {"BRANNOC.V2.PROFILE_NORMAL_FULL_0.SAV.DAMAGED.TMP", "brannoc.v2.profile_normal_full_0.sav.damaged.tmp"},
+         {"Brannoc.v2.profile_normal_full_0.sav.damaged.#.tmp", "BRANNOC.V2.PROFILE_NORMAL_FULL_0.SAV.DAMAGED.#.TMP"},
          {'d', 'a', 'm', 'a', 'g', 'e', 'd'},
          ReadSave,
          strSave + ".damaged",
@@ -328,8 +332,20 @@ TEST_F(OptionsTest, LinksPlantedInAnOpenGameFolderLeadNowhere)
             fs::permissions(strOpen, fs::perms::all);
         Write(strOutside, outsideBytes);
         fs::permissions(strOutside, fs::perms::owner_read | fs::perms::owner_write);
-        for (const std::string& strLink : c.links)
+        // The name a writer takes next is this process's, with the count after the last one named.
+        const int fdHere = LayerOpenFolder(u".");
+        WCHAR szProbe[MAX_PATH] = {};
+        ASSERT_TRUE(LayerNameTemporaryFile(fdHere, u"probe", szProbe, MAX_PATH));
+        _close(fdHere);
+        const std::string strProbe = Utf16ToUtf8(szProbe);
+        const std::string strWriter = strProbe.substr(6, strProbe.rfind('-') - 5) +
+                                      std::to_string(std::stoul(strProbe.substr(strProbe.rfind('-') + 1)) + 1);
+        for (std::string strLink : c.links)
+        {
+            if (strLink.find('#') != std::string::npos)
+                strLink.replace(strLink.find('#'), 1, strWriter);
             fs::create_symlink(strOutside, strFolder + strLink);
+        }
         if (!c.save.empty())
             Write(strSave, c.save);
         // As every start does, the options are read first.
@@ -351,6 +367,146 @@ TEST_F(OptionsTest, LinksPlantedInAnOpenGameFolderLeadNowhere)
             EXPECT_EQ(FileMode(strClosed), 0700u) << strClosed;
         EXPECT_NE(strLog.find(c.strLogged), std::string::npos) << strLog;
     }
+}
+
+namespace
+{
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const std::string& strFolder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(strFolder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// The user data folder is open to all, so another user renames the game's folders away after the check, before the
+// file is made or while it is written, and may put folders of their own at those names: the save still succeeds,
+// into the folder that the check took, and nothing goes into the other user's folders. The log says once that others
+// can change the user data folder. Where the machine allows it the other user is a process of a user id of no
+// account, started by root.
+TEST_F(OptionsTest, ASaveGoesIntoTheFolderItsCheckTookWhateverTakesItsName)
+{
+    const bool bOtherUser = geteuid() == 0;
+    const std::string strShared = m_strDir + "/shared";
+    const std::string strGame = strShared + "/Kivlander", strAway = strShared + "/Kivlander.away";
+    const std::string strTheirs = strGame + "/Brannoc";
+    ASSERT_TRUE(fs::create_directory(strShared));
+    fs::permissions(strShared, fs::perms::all);
+    // The other user passes through the test's folder to the shared one.
+    ASSERT_EQ(chmod(m_strDir.c_str(), 0711), 0);
+    setenv("APPDATA", strShared.c_str(), 1);
+    const struct
+    {
+        const char* pszWhat;
+        bool bWhileWritten; // else before the file is made
+        bool bTheirs;       // the other user puts folders of their own, open to all, at the names
+    } kCases[] = {
+        {"renamed away before the file is made", false, false},
+        {"renamed away while the file is written", true, false},
+        {"swapped for another user's before the file is made", false, true},
+        {"swapped for another user's while the file is written", true, true},
+    };
+    // What the other user does, in a process of theirs: system calls alone on names made beforehand.
+    const char *pszGame = strGame.c_str(), *pszAway = strAway.c_str(), *pszTheirs = strTheirs.c_str();
+    std::vector<std::string> skipped;
+    for (const auto& c : kCases)
+    {
+        if (c.bTheirs && !bOtherUser)
+        {
+            skipped.push_back(c.pszWhat);
+            continue;
+        }
+        SCOPED_TRACE(c.pszWhat);
+        fs::remove_all(strGame);
+        fs::remove_all(strAway);
+        testing::internal::CaptureStderr();
+        Load();
+        WCHAR szPath[MAX_PATH];
+        ASSERT_EQ(m_pWorld->GetUserFilePath(u"options.sav", 1, szPath), RESULT_OK);
+        const bool bTheirs = c.bTheirs;
+        auto Swap = [=]()
+        {
+            return rename(pszGame, pszAway) == 0 &&
+                   (!bTheirs || (mkdir(pszGame, 0777) == 0 && chmod(pszGame, 0777) == 0 &&
+                                 mkdir(pszTheirs, 0777) == 0 && chmod(pszTheirs, 0777) == 0));
+        };
+        auto SwapAsTheOtherUser = [&]() { return bOtherUser ? RunAsUnusedUser(Swap) : Swap(); };
+        if (!c.bWhileWritten)
+        {
+            ASSERT_TRUE(SwapAsTheOtherUser());
+        }
+        bool bSwapped = !c.bWhileWritten;
+        const HRESULT hr = m_pWorld->WriteUserFile(szPath,
+                                                   [&](CStream* pStream)
+                                                   {
+                                                       if (!pStream->Write("opt", 1, 3))
+                                                           return false;
+                                                       bSwapped = bSwapped || SwapAsTheOtherUser();
+                                                       return pStream->Write("ions", 1, 4);
+                                                   });
+        const std::string strLog = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(bSwapped);
+        EXPECT_EQ(hr, RESULT_OK);
+        EXPECT_TRUE(ReadBytes(strAway + "/Brannoc/Brannoc.v2.options.sav") == Bytes("options"));
+        EXPECT_EQ(Entries(strAway + "/Brannoc"), std::vector<std::string>{"Brannoc.v2.options.sav"});
+        if (c.bTheirs)
+        {
+            EXPECT_TRUE(Entries(strTheirs).empty()) << "a file went into the other user's folder";
+            EXPECT_EQ(Entries(strGame), std::vector<std::string>{"Brannoc"});
+        }
+        else
+        {
+            EXPECT_FALSE(fs::exists(strGame));
+        }
+        const std::string strLine = "# CHiddenObjectsWorld: other users can change the folder \"" + strShared +
+                                    "\", which holds the saves: others may write in it (mode 0777)\n";
+        EXPECT_NE(strLog.find(strLine), std::string::npos) << strLog;
+        EXPECT_EQ(strLog.find(strLine), strLog.rfind(strLine)) << strLog;
+    }
+    setenv("APPDATA", (m_strDir + "/user").c_str(), 1);
+    if (!skipped.empty())
+        CANNOT_RUN_TEST("a process of another user can only be started as root: " + std::to_string(skipped.size()) +
+                        " cases not run");
+}
+
+// Two writers of one file at once (two games of the player's quitting together; here a second world's whole save
+// runs while the first one's file is written): each writes a temporary file of its own, both succeed, the last move
+// gives the file, and no temporary file is left.
+TEST_F(OptionsTest, TwoWritersOfOneFileBothSucceedWithTemporaryFilesOfTheirOwn)
+{
+    Load();
+    CTestGameWorld* pFirst = m_pWorld.get();
+    CTestGameWorld second(&m_stage);
+    second.LoadOptions(u"Brannoc");
+    WCHAR szFirst[MAX_PATH], szSecond[MAX_PATH];
+    ASSERT_EQ(pFirst->GetUserFilePath(u"options.sav", 1, szFirst), RESULT_OK);
+    ASSERT_EQ(second.GetUserFilePath(u"options.sav", 1, szSecond), RESULT_OK);
+    std::vector<std::string> calls;
+    LayerRecordFileCalls(&calls);
+    HRESULT hrSecond = RESULT_FAILED;
+    const HRESULT hrFirst = pFirst->WriteUserFile(
+        szFirst,
+        [&](CStream* pStream)
+        {
+            hrSecond = second.WriteUserFile(szSecond, [](CStream* p) { return p->Write("second", 1, 6); });
+            return pStream->Write("first", 1, 5);
+        });
+    LayerRecordFileCalls(nullptr);
+    EXPECT_EQ(hrFirst, RESULT_OK);
+    EXPECT_EQ(hrSecond, RESULT_OK);
+    EXPECT_TRUE(ReadBytes(OptionsPath()) == Bytes("first"));
+    EXPECT_EQ(Entries(m_strDir + "/user/Kivlander/Brannoc"), std::vector<std::string>{"Brannoc.v2.options.sav"});
+    std::vector<std::string> made;
+    for (const std::string& strCall : calls)
+    {
+        if (strCall.rfind("openat ", 0) == 0)
+            made.push_back(strCall);
+    }
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NE(made[0], made[1]);
 }
 
 TEST_F(OptionsTest, AnOlderFileNameMovesToTheNewOneButNeverOverIt)

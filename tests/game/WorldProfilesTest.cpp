@@ -27,6 +27,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// A temporary file of a writer's is left in the folder.
+bool HoldsATemporaryFile(const std::string& strFolder)
+{
+    for (const fs::directory_entry& e : fs::directory_iterator(strFolder))
+    {
+        if (e.path().extension() == ".tmp")
+            return true;
+    }
+    return false;
+}
+
 // A world of two one-stage levels, one tooltip and five objects, with its components' stand-ins, not loaded;
 // the user folder and the log are the test's.
 class ProfileTest : public ::testing::Test
@@ -447,7 +458,7 @@ TEST_F(ProfileTest, SavesGoBesideTheTargetAndReplaceItWholeOrNotAtAll)
     delete w->m_pToolbar;
     w->m_pToolbar = pToolbar;
     EXPECT_EQ(ReadFile(ProfilePath(1)), good);
-    EXPECT_FALSE(fs::exists(ProfilePath(1) + ".tmp"));
+    EXPECT_FALSE(HoldsATemporaryFile(fs::path(ProfilePath(1)).parent_path()));
 
     // A stream whose writes stop reaching the disk half-way (a file size limit): the close reports it and
     // the old save stays loadable.
@@ -462,7 +473,7 @@ TEST_F(ProfileTest, SavesGoBesideTheTargetAndReplaceItWholeOrNotAtAll)
     std::signal(SIGXFSZ, pfOld);
     EXPECT_EQ(hr, RESULT_FAILED);
     EXPECT_EQ(ReadFile(ProfilePath(1)), good);
-    EXPECT_FALSE(fs::exists(ProfilePath(1) + ".tmp"));
+    EXPECT_FALSE(HoldsATemporaryFile(fs::path(ProfilePath(1)).parent_path()));
     w->GameData()->m_records[0][1].m_byPlayMinutes = 0;
     ASSERT_EQ(w->LoadProfileFile(0, 1, 1), RESULT_OK);
     EXPECT_EQ(w->GameData()->m_records[0][1].m_byPlayMinutes, 3);
@@ -480,12 +491,18 @@ TEST_F(ProfileTest, ASaveIsOnTheDiskBeforeItReplacesTheOldOne)
     LayerRecordFileCalls(&calls);
     EXPECT_EQ(w->SaveGame(1, 0), RESULT_OK);
     LayerRecordFileCalls(nullptr);
-    const std::string strSave = ProfilePath(1), strTemporary = strSave + ".tmp";
-    const auto open = std::find(calls.begin(), calls.end(), "open " + strTemporary);
+    // Every call goes through the game's folder as its check held it open.
+    const std::string strFolder = fs::path(ProfilePath(1)).parent_path().string();
+    const std::string strSave = fs::path(ProfilePath(1)).filename().string();
+    const std::string strOpen = "openat " + strFolder + " " + strSave + ".";
+    const auto open = std::find_if(calls.begin(), calls.end(),
+                                   [&](const std::string& strCall) { return strCall.rfind(strOpen, 0) == 0; });
     ASSERT_NE(open, calls.end());
-    const std::vector<std::string> expected = {"open " + strTemporary, "fsync " + strTemporary,
-                                               "rename " + strTemporary + " " + strSave,
-                                               "fsync " + fs::path(strSave).parent_path().string()};
+    const std::string strTemporary = open->substr(open->rfind(' ') + 1);
+    EXPECT_EQ(strTemporary.substr(strTemporary.size() - 4), ".tmp");
+    const std::vector<std::string> expected = {
+        "openat " + strFolder + " " + strTemporary, "fsyncat " + strFolder + " " + strTemporary,
+        "renameat " + strFolder + " " + strTemporary + " " + strSave, "fsyncat " + strFolder + " ."};
     EXPECT_EQ(std::vector<std::string>(open, calls.end()), expected);
 }
 

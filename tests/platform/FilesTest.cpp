@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -348,10 +350,13 @@ TEST_F(FilesTest, TheLowLevelOpenTakesOnlyARegularFileOfItsExactName)
     }
 }
 
-// The game's folders are the user's own before anything goes into them: made when missing, a folder of the user's
-// that others may enter tightened, anything else refused with its reason. Another user's folders and links are
-// made by root for a user id of no account.
-TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
+// A folder of the user's own is one check, with flags for each place that uses it: the user data folder (made
+// when missing; a link of the user's to a folder of the user's taken), the channel's own folder (made, never
+// through a link) and the runtime folder (never through a link, never made nor changed). What each may hold: made
+// when missing, the user's own folder, a wider mode tightened or refused, another user's, links, files; by path
+// and by name in the folder above held open alike. What is not taken is left as it was. Another user's folders and
+// links are made by root for a user id of no account.
+TEST_F(FilesTest, AFolderOfTheUsersOwnIsTakenOrRefusedByWhatStandsThere)
 {
     const uid_t uidOther = UnusedUid();
     const gid_t gidOther = uidOther;
@@ -365,36 +370,64 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
     };
     const struct
     {
+        const char* pszPlace;
+        DWORD dwFlags;
+    } kPlaces[] = {
+        {"the user data folder", OWN_FOLDER_MAKE},
+        {"the channel's own folder", OWN_FOLDER_MAKE | OWN_FOLDER_NO_LINK},
+        {"the runtime folder", OWN_FOLDER_NO_LINK | OWN_FOLDER_AS_IT_IS},
+    };
+    using E = EOwnFolder;
+    const struct
+    {
         const char* pszWhat;
         std::function<void()> plant; // what stands at "game" (and around it) before the call
         const char* pszPath;
-        DWORD dwError;    // ERROR_SUCCESS: taken
-        mode_t modeAfter; // the mode of "game" (or of the folder its link leads to) after the call; 0: not looked at
+        EOwnFolder eResult[3]; // in each place, in the order of kPlaces
         bool bNeedsOthers;
     } kCases[] = {
-        {"missing", [] {}, "game", ERROR_SUCCESS, 0700, false},
-        {"the user's own, closed", [=] { Folder("game", 0700); }, "game\\", ERROR_SUCCESS, 0700, false},
-        {"the user's own, open to all", [=] { Folder("game", 0777); }, "game", ERROR_SUCCESS, 0700, false},
-        {"the user's own, readable by its group", [=] { Folder("game", 02750); }, "game", ERROR_SUCCESS, 0700, false},
+        {"missing", [] {}, "game", {E::Taken, E::Taken, E::Missing}, false},
+        {"the user's own, closed", [=] { Folder("game", 0700); }, "game\\", {E::Taken, E::Taken, E::Taken}, false},
+        {"the user's own, open to all", [=] { Folder("game", 0777); }, "game", {E::Taken, E::Taken, E::Open}, false},
+        {"the user's own, readable by its group",
+         [=] { Folder("game", 02750); },
+         "game",
+         {E::Taken, E::Taken, E::Open},
+         false},
         {"a link of the user's to an open folder of the user's",
          [=]
          {
              Folder("folder", 0755);
              Ok(symlink("folder", "game"));
          },
-         "game", ERROR_SUCCESS, 0700, false},
-        {"the folder above missing", [] {}, "above\\game", ERROR_PATH_NOT_FOUND, 0, false},
-        {"a file in its place", [] { std::fclose(std::fopen("game", "w")); }, "game", ERROR_DIRECTORY, 0, false},
-        {"a file in the place of the folder above", [] { std::fclose(std::fopen("above", "w")); }, "above\\game",
-         ERROR_DIRECTORY, 0, false},
-        {"a link that leads nowhere", [=] { Ok(symlink("nowhere", "game")); }, "game", ERROR_DIRECTORY, 0, false},
+         "game",
+         {E::Taken, E::Link, E::Link},
+         false},
+        {"the folder above missing", [] {}, "above\\game", {E::Missing, E::Missing, E::Missing}, false},
+        {"a file in its place",
+         [] { std::fclose(std::fopen("game", "w")); },
+         "game",
+         {E::NotFolder, E::NotFolder, E::NotFolder},
+         false},
+        {"a file in the place of the folder above",
+         [] { std::fclose(std::fopen("above", "w")); },
+         "above\\game",
+         {E::NotFolder, E::NotFolder, E::NotFolder},
+         false},
+        {"a link that leads nowhere",
+         [=] { Ok(symlink("nowhere", "game")); },
+         "game",
+         {E::NotFolder, E::Link, E::Link},
+         false},
         {"another user's folder",
          [=]
          {
              Folder("game", 0777);
              Ok(chown("game", uidOther, gidOther));
          },
-         "game", ERROR_LAYER_FOREIGN_FOLDER, 0777, true},
+         "game",
+         {E::Foreign, E::Foreign, E::Foreign},
+         true},
         {"another user's link to a folder of the user's",
          [=]
          {
@@ -402,7 +435,9 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
              Ok(symlink("folder", "game"));
              Ok(lchown("game", uidOther, gidOther));
          },
-         "game", ERROR_LAYER_FOREIGN_FOLDER, 0755, true},
+         "game",
+         {E::Foreign, E::Link, E::Link},
+         true},
         {"a link of the user's to another user's folder",
          [=]
          {
@@ -410,32 +445,353 @@ TEST_F(FilesTest, AnOwnFolderIsMadeTightenedOrRefusedWithItsReason)
              Ok(chown("folder", uidOther, gidOther));
              Ok(symlink("folder", "game"));
          },
-         "game", ERROR_LAYER_FOREIGN_FOLDER, 0777, true},
+         "game",
+         {E::Foreign, E::Link, E::Link},
+         true},
     };
+    // The reason GetLastError gives for each result.
+    auto ErrorOf = [](EOwnFolder e)
+    {
+        return e == E::Taken     ? ERROR_SUCCESS
+               : e == E::Missing ? ERROR_PATH_NOT_FOUND
+               : e == E::Foreign ? ERROR_LAYER_FOREIGN_FOLDER
+               : e == E::Open    ? ERROR_ACCESS_DENIED
+                                 : ERROR_DIRECTORY;
+    };
+    // What stands at "game" (the entry itself, and what it leads to), for what a refusal leaves as it was.
+    auto Look = []
+    {
+        struct stat at = {}, to = {};
+        const bool bAt = lstat("game", &at) == 0, bTo = stat("game", &to) == 0;
+        return std::to_string(bAt) + " " + std::to_string(at.st_ino) + " " + std::to_string(at.st_mode) + " " +
+               std::to_string(at.st_uid) + " / " + std::to_string(bTo) + " " + std::to_string(to.st_ino) + " " +
+               std::to_string(to.st_mode) + " " + std::to_string(to.st_uid);
+    };
+    const int fdHere = LayerOpenFolder(u".");
+    ASSERT_GE(fdHere, 0);
     std::vector<std::string> skipped;
     for (const auto& c : kCases)
     {
-        SCOPED_TRACE(c.pszWhat);
         if (c.bNeedsOthers && !bOthers)
         {
             skipped.push_back(c.pszWhat);
             continue;
         }
-        std::system("rm -rf game folder above");
-        c.plant();
-        SetLastError(ERROR_SUCCESS);
-        const BOOL bTaken = LayerMakeOwnFolder(Utf8ToUtf16(c.pszPath).c_str());
-        EXPECT_EQ(bTaken, c.dwError == ERROR_SUCCESS);
-        EXPECT_EQ(GetLastError(), c.dwError);
-        struct stat st;
-        if (c.modeAfter)
+        // By path, and by name in the folder above held open.
+        for (size_t k = 0; k < 2 * std::size(kPlaces); ++k)
         {
-            ASSERT_EQ(stat("game", &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, c.modeAfter);
+            const size_t i = k % std::size(kPlaces);
+            const bool bAt = k >= std::size(kPlaces);
+            if (bAt && std::strchr(c.pszPath, '\\'))
+                continue;
+            SCOPED_TRACE(std::string(c.pszWhat) + ", as " + kPlaces[i].pszPlace +
+                         (bAt ? ", in a folder held open" : ""));
+            std::system("rm -rf game folder above");
+            c.plant();
+            struct stat before, target;
+            const bool bThere = lstat("game", &before) == 0, bTarget = stat("game", &target) == 0;
+            const std::string strBefore = Look();
+            SetLastError(ERROR_SUCCESS);
+            SOwnFolder own;
+            const std::u16string strPath = Utf8ToUtf16(c.pszPath);
+            const DWORD dwFlags = kPlaces[i].dwFlags | OWN_FOLDER_KEEP_OPEN;
+            const BOOL bTaken = bAt ? LayerTakeOwnFolderAt(fdHere, strPath.c_str(), dwFlags, &own)
+                                    : LayerTakeOwnFolder(strPath.c_str(), dwFlags, &own);
+            EXPECT_EQ(own.eResult, c.eResult[i]);
+            EXPECT_EQ(bTaken, c.eResult[i] == E::Taken);
+            EXPECT_EQ(GetLastError(), ErrorOf(c.eResult[i]));
+            if (bThere)
+            {
+                EXPECT_EQ(own.modeFound, before.st_mode);
+            }
+            struct stat st;
+            if (bTaken)
+            {
+                EXPECT_EQ(own.bMade, !bThere);
+                ASSERT_EQ(stat("game", &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0700u);
+                EXPECT_EQ(own.bTightened, bTarget && (target.st_mode & 077) != 0);
+                // The folder handed back is the one taken.
+                struct stat held;
+                ASSERT_GE(own.fd, 0);
+                ASSERT_EQ(fstat(own.fd, &held), 0);
+                EXPECT_EQ(held.st_ino, st.st_ino);
+                close(own.fd);
+            }
+            else
+            {
+                EXPECT_EQ(own.fd, -1);
+                EXPECT_FALSE(own.bMade || own.bTightened);
+                EXPECT_EQ(Look(), strBefore) << "what stood there was changed";
+            }
         }
     }
+    close(fdHere);
     if (!skipped.empty())
         RUN_AS_ROOT("another user's folders can only be made as root, for a user id of no account");
+}
+
+// The calls on a folder held open act on the folder opened: another user who may write in the folder above renames
+// it away and puts another folder at its name, and the files made, moved and deleted through it still go into the
+// folder opened, the folder taken through it included, with nothing in the one that took its name. Names that lead
+// out of the folder are refused.
+TEST_F(FilesTest, CallsInAFolderHeldOpenActOnTheFolderOpened)
+{
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LayerOpenFolder(u"missing"), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    Write("file", "a file");
+    EXPECT_EQ(LayerOpenFolder(u"file"), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+
+    ASSERT_EQ(mkdir("saves", 0700), 0);
+    const int fdFolder = LayerOpenFolder(u"saves");
+    ASSERT_GE(fdFolder, 0);
+    ASSERT_EQ(rename("saves", "moved"), 0);
+    ASSERT_EQ(mkdir("saves", 0777), 0);
+    Write("moved/game.sav", "old");
+    Write("moved/stale", "x");
+    const std::string strMoved = m_strDir + "/moved";
+
+    std::vector<std::string> calls;
+    LayerRecordFileCalls(&calls);
+    const int fd =
+        LayerOpenInFolder(fdFolder, u"game.sav.new", _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    _close(fd);
+    EXPECT_TRUE(
+        LayerMoveInFolder(fdFolder, u"game.sav.new", u"game.sav", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_TRUE(LayerMoveInFolder(fdFolder, u"game.sav", u"kept.sav", 0));
+    EXPECT_FALSE(LayerMoveInFolder(fdFolder, u"stale", u"kept.sav", 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(LayerDeleteInFolder(fdFolder, u"stale"));
+    SOwnFolder own;
+    EXPECT_TRUE(LayerTakeOwnFolderAt(fdFolder, u"inner", OWN_FOLDER_MAKE | OWN_FOLDER_KEEP_OPEN, &own));
+    LayerRecordFileCalls(nullptr);
+    const std::vector<std::string> expected = {
+        "openat " + strMoved + " game.sav.new",
+        "fsyncat " + strMoved + " game.sav.new",
+        "renameat " + strMoved + " game.sav.new game.sav",
+        "fsyncat " + strMoved + " .",
+        "linkat " + strMoved + " game.sav kept.sav",
+        "unlinkat " + strMoved + " game.sav",
+        "unlinkat " + strMoved + " stale",
+        "mkdirat " + strMoved + " inner",
+    };
+    EXPECT_EQ(calls, expected);
+    FILE* f = std::fopen("moved/kept.sav", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "new");
+    struct stat inner, held;
+    ASSERT_EQ(stat("moved/inner", &inner), 0);
+    ASSERT_EQ(fstat(own.fd, &held), 0);
+    EXPECT_EQ(held.st_ino, inner.st_ino);
+    close(own.fd);
+    EXPECT_EQ(std::system("test -z \"$(ls -A saves)\""), 0) << "the folder at the name got a file";
+
+    // Only an entry of the folder itself is named: nothing leads out of it.
+    for (const char16_t* pszName : {u"../file", u"inner/x", u"inner\\x", u"..", u".", u""})
+    {
+        SCOPED_TRACE(Utf16ToUtf8(pszName));
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(LayerOpenInFolder(fdFolder, pszName, _O_RDONLY, 0), -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_FALSE(LayerDeleteInFolder(fdFolder, pszName));
+        EXPECT_FALSE(LayerMoveInFolder(fdFolder, u"kept.sav", pszName, MOVEFILE_REPLACE_EXISTING));
+        EXPECT_FALSE(LayerTakeOwnFolderAt(fdFolder, pszName, OWN_FOLDER_MAKE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(LayerOpenInFolder(-1, u"kept.sav", _O_RDONLY, 0), -1);
+    close(fdFolder);
+    f = std::fopen("file", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "a file");
+    f = std::fopen("moved/kept.sav", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Read(f), "new");
+}
+
+// A file that another user made first where others may make files (a log in a folder open to all, say) is opened
+// for reading only: opened for writing, appending or emptying it is refused with its own reason and left as it
+// was, by path or in a folder held open. Another user's file is made by root for a user id of no account.
+TEST_F(FilesTest, AnotherUsersFileIsNotOpenedForWriting)
+{
+    if (geteuid() != 0)
+        CANNOT_RUN_TEST("another user's file can only be made as root, for a user id of no account");
+    Write("theirs.log", "their lines\n");
+    ASSERT_EQ(chmod("theirs.log", 0666), 0);
+    ASSERT_EQ(chown("theirs.log", UnusedUid(), UnusedUid()), 0);
+    const int fdFolder = LayerOpenFolder(u".");
+    ASSERT_GE(fdFolder, 0);
+    const struct
+    {
+        const char* pszWhat;
+        int iFlags;
+        DWORD dwError;
+    } kCases[] = {
+        {"read", _O_RDONLY | _O_BINARY, ERROR_SUCCESS},
+        {"appended to", _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY, ERROR_LAYER_FOREIGN_FILE},
+        {"written over", _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, ERROR_LAYER_FOREIGN_FILE},
+        {"read and written", _O_RDWR | _O_BINARY, ERROR_LAYER_FOREIGN_FILE},
+    };
+    for (const auto& c : kCases)
+    {
+        for (const bool bInFolder : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.pszWhat) + (bInFolder ? ", in a folder held open" : ", by path"));
+            SetLastError(ERROR_SUCCESS);
+            const int fd = bInFolder ? LayerOpenInFolder(fdFolder, u"theirs.log", c.iFlags, _S_IREAD | _S_IWRITE)
+                                     : _wsopen(u"theirs.log", c.iFlags, _S_IREAD | _S_IWRITE);
+            EXPECT_EQ(fd >= 0, c.dwError == ERROR_SUCCESS);
+            EXPECT_EQ(GetLastError(), c.dwError);
+            if (fd >= 0)
+                _close(fd);
+            FILE* f = std::fopen("theirs.log", "rb");
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(Read(f), "their lines\n");
+        }
+    }
+    close(fdFolder);
+}
+
+// A writer's temporary file has a name of its own: two names for the same file differ, and name the process. What a
+// writer left behind (it ended before its move) goes at the next naming, once no open file holds it and it was last
+// written a minute ago; a live writer's file (held open, or just made), other files' and other names stay.
+TEST_F(FilesTest, TemporaryNamesAreTheWritersOwnAndLeftoversGo)
+{
+    const int fdFolder = LayerOpenFolder(u".");
+    ASSERT_GE(fdFolder, 0);
+    WCHAR szFirst[MAX_PATH], szSecond[MAX_PATH];
+    ASSERT_TRUE(LayerNameTemporaryFile(fdFolder, u"game.sav", szFirst, MAX_PATH));
+    ASSERT_TRUE(LayerNameTemporaryFile(fdFolder, u"game.sav", szSecond, MAX_PATH));
+    const std::string strFirst = Utf16ToUtf8(szFirst), strSecond = Utf16ToUtf8(szSecond);
+    const std::string strPrefix = "game.sav." + std::to_string(getpid()) + "-";
+    EXPECT_EQ(strFirst.rfind(strPrefix, 0), 0u) << strFirst;
+    EXPECT_EQ(strSecond.rfind(strPrefix, 0), 0u) << strSecond;
+    EXPECT_NE(strFirst, strSecond);
+    EXPECT_EQ(strFirst.substr(strFirst.size() - 4), ".tmp");
+    EXPECT_FALSE(LayerNameTemporaryFile(fdFolder, u"game.sav", szFirst, 10));
+    EXPECT_FALSE(LayerNameTemporaryFile(fdFolder, u"../game.sav", szFirst, MAX_PATH));
+
+    const struct
+    {
+        const char* pszName;
+        bool bOld;  // last written an hour ago
+        bool bHeld; // made and held open by a writer
+        bool bGoes;
+    } kFiles[] = {
+        {"game.sav.1-1.tmp", true, false, true},          {"game.sav.2-7.tmp", true, true, false},
+        {"game.sav.3-1.tmp", false, false, false},        {"other.sav.4-1.tmp", true, false, false},
+        {"game.sav.damaged.5-1.tmp", true, false, false}, {"game.sav.tmp", true, false, false},
+        {"game.sav.6.tmp", true, false, false},           {"game.sav", true, false, false},
+    };
+    std::vector<int> held;
+    for (const auto& file : kFiles)
+    {
+        const int fd = LayerOpenInFolder(fdFolder, Utf8ToUtf16(file.pszName).c_str(),
+                                         _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        ASSERT_GE(fd, 0) << file.pszName;
+        if (file.bOld)
+        {
+            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(futimens(fd, times), 0);
+        }
+        if (file.bHeld)
+            held.push_back(fd);
+        else
+            _close(fd);
+    }
+    ASSERT_TRUE(LayerNameTemporaryFile(fdFolder, u"game.sav", szFirst, MAX_PATH));
+    for (const auto& file : kFiles)
+    {
+        struct stat st;
+        EXPECT_EQ(lstat(file.pszName, &st) != 0, file.bGoes) << file.pszName;
+    }
+    for (const int fd : held)
+        _close(fd);
+    close(fdFolder);
+}
+
+// Another user can change the user data folder, or a folder above it up to the user's home (or, where it is not
+// in the home, up to the root): it is theirs, or others, or a group besides the user's own, may write in it without
+// the sticky bit. The nearest is found, with its path and why. Another user's folders and groups are made by root
+// for a user id of no account.
+TEST_F(FilesTest, FoldersOthersCanChangeAreFoundUpToTheHome)
+{
+    const uid_t uidOther = UnusedUid();
+    const bool bRoot = geteuid() == 0;
+    const std::string strHome = m_strDir + "/home", strData = strHome + "/data";
+    const struct
+    {
+        const char* pszWhat;
+        const char* pszFolder; // below the scratch folder; changed as the case says
+        mode_t mode;
+        int iOwner;           // 0: the user's, 1: another user's
+        int iGroup;           // 0: as made, 1: root's own (named after root, no members), 2: of no account
+        const char* pszHome;  // HOME, below the scratch folder
+        const char* pszFound; // below the scratch folder; null: none found
+        bool bOtherOwner;
+    } kCases[] = {
+        {"all the user's, closed to others", "/home/data", 0755, 0, 0, "/home", nullptr, false},
+        {"the data folder open to all", "/home/data", 0777, 0, 0, "/home", "/home/data", false},
+        {"the data folder open to all with the sticky bit", "/home/data", 01777, 0, 0, "/home", nullptr, false},
+        {"the data folder another user's", "/home/data", 0755, 1, 0, "/home", "/home/data", true},
+        {"the data folder written by root's own group", "/home/data", 0775, 0, 1, "/home", nullptr, false},
+        {"the data folder written by another group", "/home/data", 0775, 0, 2, "/home", "/home/data", false},
+        {"the home open to all", "/home", 0777, 0, 0, "/home", "/home", false},
+        {"the home another user's", "/home", 0755, 1, 0, "/home", "/home", true},
+        {"a folder above the home open to all", "", 0777, 0, 0, "/home", nullptr, false},
+        {"a folder above the data folder open to all, outside the home", "", 0777, 0, 0, "/elsewhere", "", false},
+    };
+    // HOME is put back however the test ends.
+    struct SHomeBack
+    {
+        bool bHad = std::getenv("HOME") != nullptr;
+        std::string str = bHad ? std::getenv("HOME") : "";
+        ~SHomeBack() { bHad ? setenv("HOME", str.c_str(), 1) : unsetenv("HOME"); }
+    } homeBack;
+    std::vector<std::string> skipped;
+    for (const auto& c : kCases)
+    {
+        if ((c.iOwner || c.iGroup) && !bRoot)
+        {
+            skipped.push_back(c.pszWhat);
+            continue;
+        }
+        SCOPED_TRACE(c.pszWhat);
+        std::system(("rm -rf '" + strHome + "'").c_str());
+        ASSERT_EQ(mkdir(strHome.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(strData.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(m_strDir.c_str(), 0700), 0);
+        const std::string strChanged = m_strDir + c.pszFolder;
+        if (c.iOwner || c.iGroup)
+        {
+            ASSERT_EQ(chown(strChanged.c_str(), c.iOwner ? uidOther : static_cast<uid_t>(-1),
+                            c.iGroup == 1   ? 0
+                            : c.iGroup == 2 ? uidOther
+                                            : static_cast<gid_t>(-1)),
+                      0);
+        }
+        ASSERT_EQ(chmod(strChanged.c_str(), c.mode), 0);
+        setenv("HOME", (m_strDir + c.pszHome).c_str(), 1);
+        const int fd = LayerOpenFolder(Utf8ToUtf16(strData).c_str());
+        ASSERT_GE(fd, 0);
+        SFolderOthersCanChange found;
+        const BOOL bFound = LayerFindFolderOthersCanChange(fd, &found);
+        close(fd);
+        EXPECT_EQ(bFound, c.pszFound != nullptr);
+        if (c.pszFound)
+        {
+            EXPECT_EQ(Utf16ToUtf8(found.szPath), m_strDir + c.pszFound);
+            EXPECT_EQ(found.bOtherOwner, c.bOtherOwner);
+            EXPECT_EQ(found.mode & 07777, c.mode);
+        }
+    }
+    ASSERT_EQ(chmod(m_strDir.c_str(), 0700), 0);
+    if (!skipped.empty())
+        CANNOT_RUN_TEST("another user's folders and groups can only be given as root: " +
+                        std::to_string(skipped.size()) + " cases not run");
 }
 
 // APPDATA, else the XDG data home, else ~/.local/share; the fallback folder is made for its owner when missing.

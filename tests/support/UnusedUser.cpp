@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -94,4 +96,24 @@ bool CUnusedUsersFolder::GiveTree(const std::string& strPath)
     if (error)
         m_strError = "cannot read " + strPath + ": " + error.message();
     return !error;
+}
+
+bool RunAsUnusedUser(const std::function<bool()>& f)
+{
+    const uid_t uid = UnusedUid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(2);
+        _exit(f() ? 0 : 1);
+    }
+    int iStatus = 0;
+    pid_t iWaited;
+    do
+        iWaited = waitpid(pid, &iStatus, 0);
+    while (iWaited < 0 && errno == EINTR);
+    return iWaited == pid && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
 }

@@ -2,6 +2,7 @@
 // and a folder of that user's for what such a process runs and reads.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -40,3 +41,9 @@ private:
     std::string m_strPath;
     std::string m_strError;
 };
+
+// Runs f in a child process that has become UnusedUid() (its group too, and no other group): what a process of
+// another user could do, as it would do it. f runs after a fork of a process that may have threads, so it may only
+// make system calls on what it captured (nothing that allocates). True when the child became that user and f
+// returned true. Only root can start such a process.
+bool RunAsUnusedUser(const std::function<bool()>& f);

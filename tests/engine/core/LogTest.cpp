@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/MustRun.h"
+#include "support/UnusedUser.h"
+
 namespace
 {
 std::string ReadAll(const std::string& path)
@@ -115,5 +118,30 @@ TEST(Log, NeverWritesThroughALink)
             EXPECT_EQ(ReadAll(strLog), "# STARTED...\n");
         }
     }
+    std::system(("rm -rf '" + strDir + "'").c_str());
+}
+
+// A log that another user made first where others may make files (a working folder open to all) is not written for
+// them: its lines go to standard error alone, which says once why the file is not written. Another user's file is
+// made by root for a user id of no account.
+TEST(Log, AnotherUsersLogIsNotWritten)
+{
+    if (geteuid() != 0)
+        CANNOT_RUN_TEST("another user's file can only be made as root, for a user id of no account");
+    char szTemplate[] = "/tmp/brannoc-log-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strDir = szTemplate, strLog = strDir + "/Brannoc.log";
+    ASSERT_EQ(chmod(strDir.c_str(), 01777), 0);
+    std::ofstream(strLog) << "their lines\n";
+    ASSERT_EQ(chmod(strLog.c_str(), 0666), 0);
+    ASSERT_EQ(chown(strLog.c_str(), UnusedUid(), UnusedUid()), 0);
+    testing::internal::CaptureStderr();
+    WriteLog(Wide(strLog).c_str(), 1, u"# STARTED...\n");
+    WriteLog(Wide(strLog).c_str(), 1, u"# the user data folder is \"%s\"\n", u"/home/player/.local/share");
+    const std::string strErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadAll(strLog), "their lines\n");
+    EXPECT_EQ(strErr, "# STARTED...\n# WriteLog: the log \"" + strLog +
+                          "\" is another user's file: nothing is written to it\n# the user data folder is "
+                          "\"/home/player/.local/share\"\n");
     std::system(("rm -rf '" + strDir + "'").c_str());
 }
