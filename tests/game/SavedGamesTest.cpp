@@ -520,8 +520,7 @@ TEST_F(SavedGamesTest, AUserDataFolderOthersCanChangeIsToldOnceAndTheGameSaves)
     setenv("APPDATA", (m_folder.m_strDir + "/user").c_str(), 1);
     unsetenv("LC_ALL");
     if (!skipped.empty())
-        CANNOT_RUN_TEST("another user's folders can only be made as root, for a user id of no account: " +
-                        std::to_string(skipped.size()) + " cases not run");
+        RUN_AS_ROOT("another user's folders can only be made as root, for a user id of no account");
 }
 
 // Erasing the player whose story is in the world, back in the menu: the world drops the game, so the quit writes

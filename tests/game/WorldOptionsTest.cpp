@@ -21,6 +21,7 @@
 #include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 #include "support/BufferStream.h"
+#include "support/AsRoot.h"
 #include "support/MustRun.h"
 #include "support/UnusedUser.h"
 
@@ -468,8 +469,7 @@ TEST_F(OptionsTest, ASaveGoesIntoTheFolderItsCheckTookWhateverTakesItsName)
     }
     setenv("APPDATA", (m_strDir + "/user").c_str(), 1);
     if (!skipped.empty())
-        CANNOT_RUN_TEST("a process of another user can only be started as root: " + std::to_string(skipped.size()) +
-                        " cases not run");
+        RUN_AS_ROOT("a process of another user can only be started as root");
 }
 
 // Two writers of one file at once (two games of the player's quitting together; here a second world's whole save

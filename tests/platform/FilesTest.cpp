@@ -617,8 +617,7 @@ TEST_F(FilesTest, CallsInAFolderHeldOpenActOnTheFolderOpened)
 // was, by path or in a folder held open. Another user's file is made by root for a user id of no account.
 TEST_F(FilesTest, AnotherUsersFileIsNotOpenedForWriting)
 {
-    if (geteuid() != 0)
-        CANNOT_RUN_TEST("another user's file can only be made as root, for a user id of no account");
+    RUN_AS_ROOT("another user's file can only be made as root, for a user id of no account");
     Write("theirs.log", "their lines\n");
     ASSERT_EQ(chmod("theirs.log", 0666), 0);
     ASSERT_EQ(chown("theirs.log", UnusedUid(), UnusedUid()), 0);
@@ -790,8 +789,7 @@ TEST_F(FilesTest, FoldersOthersCanChangeAreFoundUpToTheHome)
     }
     ASSERT_EQ(chmod(m_strDir.c_str(), 0700), 0);
     if (!skipped.empty())
-        CANNOT_RUN_TEST("another user's folders and groups can only be given as root: " +
-                        std::to_string(skipped.size()) + " cases not run");
+        RUN_AS_ROOT("another user's folders and groups can only be given as root");
 }
 
 // APPDATA, else the XDG data home, else ~/.local/share; the fallback folder is made for its owner when missing.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/AsRoot.h"
 #include "support/MustRun.h"
 #include "support/UnusedUser.h"
 
@@ -126,8 +127,7 @@ TEST(Log, NeverWritesThroughALink)
 // made by root for a user id of no account.
 TEST(Log, AnotherUsersLogIsNotWritten)
 {
-    if (geteuid() != 0)
-        CANNOT_RUN_TEST("another user's file can only be made as root, for a user id of no account");
+    RUN_AS_ROOT("another user's file can only be made as root, for a user id of no account");
     char szTemplate[] = "/tmp/brannoc-log-XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);
     const std::string strDir = szTemplate, strLog = strDir + "/Brannoc.log";
