@@ -18,6 +18,8 @@ PACKAGES=(
   libgtk-3-dev libcairo2-dev
   fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth libx11-dev libxtst-dev
+  # The certificates of the tests' loopback HTTPS servers (tests/support/make_certificates.sh).
+  openssl
 )
 
 # The benchmarks also count GL calls with apitrace.
