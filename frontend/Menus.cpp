@@ -1019,6 +1019,7 @@ void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit
                            : dwError == ERROR_DIRECTORY || dwError == ERROR_FILE_NOT_FOUND ? MENU_ITEM_SAVE_NO_FOLDER
                            : dwError == ERROR_LAYER_FOREIGN_FOLDER                         ? MENU_ITEM_SAVE_FOREIGN
                            : dwError == ERROR_DISK_FULL                                    ? MENU_ITEM_SAVE_DISK_FULL
+                           : dwError == ERROR_FILE_TOO_LARGE                               ? MENU_ITEM_SAVE_TOO_LARGE
                                                                                            : MENU_ITEM_SAVE_OTHER;
     std::u16string strText =
         Shown(MENU_ITEM_SAVE_FAILED) + u"\n\n" + (pszFolder ? pszFolder : u"") + u"\n\n" + Shown(dwReason);

@@ -100,6 +100,7 @@ constexpr DWORD MENU_ITEM_SAVE_DISK_FULL = 80;
 constexpr DWORD MENU_ITEM_SAVE_OTHER = 81;
 constexpr DWORD MENU_ITEM_SAVE_NO_PARENT = 82;
 constexpr DWORD MENU_ITEM_SAVE_FOREIGN = 83;
+constexpr DWORD MENU_ITEM_SAVE_TOO_LARGE = 84;
 
 // Menu commands the world reads after Render.
 constexpr INT MENU_COMMAND_MORE_GAMES = 6;

@@ -38,6 +38,9 @@ DWORD ErrorFromErrno(int iErrno)
     case ENOSPC:
     case EDQUOT:
         return ERROR_DISK_FULL;
+    // A write past the process's file size limit (SIGXFSZ is ignored, so the write fails instead).
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
     case EIO:
         return ERROR_IO_DEVICE;
     default:

@@ -34,6 +34,8 @@ const char* const kCleanRunLines[] = {
 
 std::string LastLines(const std::string& strText, size_t nLines)
 {
+    if (strText.empty())
+        return strText;
     size_t nAt = strText.size();
     for (size_t n = 0; n <= nLines && nAt > 0; ++n)
         nAt = strText.rfind('\n', nAt - 1);
