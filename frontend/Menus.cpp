@@ -1006,14 +1006,22 @@ void CMenus::SendScores()
     ShowPage(21);
 }
 
+std::u16string CMenus::ShownItem(DWORD dwItem) const
+{
+    WCHAR sz[MENU_ENTRY_UNITS];
+    CopyShown(sz, MENU_ENTRY_UNITS, ItemString(dwItem));
+    return sz;
+}
+
+HWND CMenus::BoxOwner() const
+{
+    const CManagedWorld* pWorld = World();
+    return pWorld && pWorld->m_pWindowInfo ? pWorld->m_pWindowInfo->hWnd : nullptr;
+}
+
 void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit)
 {
-    auto Shown = [this](DWORD dwItem)
-    {
-        WCHAR sz[MENU_ENTRY_UNITS];
-        CopyShown(sz, MENU_ENTRY_UNITS, ItemString(dwItem));
-        return std::u16string(sz);
-    };
+    auto Shown = [this](DWORD dwItem) { return ShownItem(dwItem); };
     const DWORD dwReason = dwError == ERROR_ACCESS_DENIED                                  ? MENU_ITEM_SAVE_DENIED
                            : dwError == ERROR_PATH_NOT_FOUND                               ? MENU_ITEM_SAVE_NO_PARENT
                            : dwError == ERROR_DIRECTORY || dwError == ERROR_FILE_NOT_FOUND ? MENU_ITEM_SAVE_NO_FOLDER
@@ -1030,7 +1038,21 @@ void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit
         strText += szCode;
     }
     strText += u"\n\n" + Shown(bAtQuit ? MENU_ITEM_SAVE_FAILED_QUIT : MENU_ITEM_SAVE_FAILED_PLAY);
-    const CManagedWorld* pWorld = World();
-    const HWND hWnd = pWorld && pWorld->m_pWindowInfo ? pWorld->m_pWindowInfo->hWnd : nullptr;
-    MessageBoxW(hWnd, strText.c_str(), Shown(MENU_ITEM_SAVE_FAILED_TITLE).c_str(), MB_OK | MB_ICONWARNING);
+    MessageBoxW(BoxOwner(), strText.c_str(), Shown(MENU_ITEM_SAVE_FAILED_TITLE).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CMenus::TellDamagedSaves(const std::vector<SDamagedSave>& vSaves)
+{
+    if (vSaves.empty())
+        return;
+    std::u16string strText;
+    for (const SDamagedSave& save : vSaves)
+    {
+        strText += ShownItem(MENU_ITEM_DAMAGED_HEAD) + u"\n\n" + save.strPath + u"\n\n";
+        strText += save.strCopy.empty() ? ShownItem(MENU_ITEM_DAMAGED_NOT_KEPT)
+                                        : ShownItem(MENU_ITEM_DAMAGED_KEPT) + u"\n\n" + save.strCopy;
+        strText += u"\n\n";
+    }
+    strText += ShownItem(MENU_ITEM_DAMAGED_END);
+    MessageBoxW(BoxOwner(), strText.c_str(), ShownItem(MENU_ITEM_DAMAGED_TITLE).c_str(), MB_OK | MB_ICONWARNING);
 }

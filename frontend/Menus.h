@@ -10,6 +10,7 @@ struct SGameData;
 struct SProgressRecord;
 class C3DTexture;
 class CHiddenObjectsWorld;
+struct SDamagedSave;
 class CWebScoring;
 
 constexpr DWORD MENU_TEXTURE_SLOTS = 43;
@@ -101,6 +102,13 @@ constexpr DWORD MENU_ITEM_SAVE_OTHER = 81;
 constexpr DWORD MENU_ITEM_SAVE_NO_PARENT = 82;
 constexpr DWORD MENU_ITEM_SAVE_FOREIGN = 83;
 constexpr DWORD MENU_ITEM_SAVE_TOO_LARGE = 84;
+// The message of saved games that cannot be read back: its title, the head before each save, the lines before its
+// copy or saying that none could be kept, and its end.
+constexpr DWORD MENU_ITEM_DAMAGED_TITLE = 85;
+constexpr DWORD MENU_ITEM_DAMAGED_HEAD = 86;
+constexpr DWORD MENU_ITEM_DAMAGED_KEPT = 87;
+constexpr DWORD MENU_ITEM_DAMAGED_NOT_KEPT = 88;
+constexpr DWORD MENU_ITEM_DAMAGED_END = 89;
 
 // Menu commands the world reads after Render.
 constexpr INT MENU_COMMAND_MORE_GAMES = 6;
@@ -170,6 +178,9 @@ public:
     // Tells the player in a message box that the game cannot save into the folder, why (the system's error code),
     // and, during the play, that it goes on, or, at the quit, that the progress since the last save is lost.
     virtual void TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit);
+    // Tells the player in one message box which saved games cannot be read back, where the copy of each is kept,
+    // and that a new game can take its place.
+    virtual void TellDamagedSaves(const std::vector<SDamagedSave>& vSaves);
 
     HRESULT OnProfileNameEntered(const WCHAR* pszEntry);
     HRESULT OnLoginEntered(const WCHAR* pszEntry);
@@ -197,6 +208,9 @@ protected:
     const WCHAR* ItemString(DWORD dwId) const;
     // A stored text (name, login, e-mail) as shown: turned into symbols in the indexed mode.
     void CopyShown(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszText) const;
+    // An item's string as shown, and the window that owns the message boxes (none before it is shown).
+    std::u16string ShownItem(DWORD dwItem) const;
+    HWND BoxOwner() const;
     // An entry converted back to the default character set in the indexed mode.
     void CopyEntry(WCHAR* pszOut, DWORD dwMax, const WCHAR* pszEntry) const;
     // One of the nine records is completed and not yet sent.

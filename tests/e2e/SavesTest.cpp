@@ -195,9 +195,10 @@ TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
     EXPECT_TRUE(saved[1] == saved[0]) << "A's save after the switch:\n" << strDump[1] << "without:\n" << strDump[0];
 }
 
-// A timed game left in its first level, whose save is then cut inside its toolbar's state. The next start names
-// the damaged save on the Play page, above a new timed game in its place; that new game starts, and the damaged
-// save is kept beside its save as a ".damaged" copy.
+// A timed game left in its first level, whose save is then cut inside its toolbar's state. The next start tells the
+// player that the save cannot be read back and where its copy is kept, and names it on the Play page, above a new
+// timed game in its place; that new game starts, and the damaged save is kept beside its save as a ".damaged"
+// copy.
 TEST(Saves, ADamagedSaveIsNamedOnThePlayPageAndANewGameTakesItsPlace)
 {
     std::string strSnap;
@@ -216,8 +217,15 @@ TEST(Saves, ADamagedSaveIsNamedOnThePlayPageAndANewGameTakesItsPlace)
     CScript named = StartToMainMenu();
     named.Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80).Snap("modes-damaged");
     named.Click(NEW_TIMED_BELOW_DAMAGE.x, NEW_TIMED_BELOW_DAMAGE.y).Wait(400).Snap("new-timed").Close();
-    ASSERT_TRUE(run.Play("named", named));
+    ASSERT_TRUE(run.Play("named", named, "d3d8", {"LC_ALL=C"}));
     EXPECT_TRUE(ReadBytes(strTimedSave + ".damaged") == cut) << "the damaged save was not kept";
+    // The player is told at the start (the message box's text goes to standard error in the tests), with the copy.
+    const std::string strLog = run.Log("named");
+    EXPECT_NE(strLog.find("Brannoc cannot read back the game saved in:\n\n" + strTimedSave +
+                          "\n\nThe file is left as it is, and a copy of it is kept beside it:\n\n" + strTimedSave +
+                          ".damaged\n"),
+              std::string::npos)
+        << strLog;
     const std::string strDump = run.Dump("profile dump", strTimedSave, false);
     EXPECT_EQ(DumpField(strDump, "used_completed_sent"), "1 0 0") << strDump;
     EXPECT_EQ(DumpField(strDump, "current_level"), "0") << strDump;
