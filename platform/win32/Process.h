@@ -32,7 +32,8 @@ enum ELayerStartFailure
 // Keeps the first failure noted, with what the system or the library said of it (English, for the message).
 void LayerNoteStartFailure(ELayerStartFailure eWhat, const std::string& strDetail);
 // For the start-up error box: what failed, in words a player understands, and a limit set for the program that
-// is likely why (open files, address space); "" when no failure was noted (the installation is then at fault).
+// is likely why (open files, address space). Without a failure noted: that the memory is used up where an
+// address-space limit is all but reached, else "" (the installation is then at fault).
 std::u16string LayerStartFailureText();
 // This process took the place of one that faulted: it only tells the player so.
 bool LayerStartFaulted();

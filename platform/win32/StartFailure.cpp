@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <mutex>
 #include <string>
 
@@ -61,19 +60,24 @@ rlim_t UsedAddressSpace()
     return bRead ? static_cast<rlim_t>(nPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-// A limit set for the program that is likely why the start failed, or "".
-std::string LimitThatIsLikelyWhy(ELayerStartFailure eWhat)
+// The limits set for the program that are likely why it failed, each as a paragraph of the message, or "": open
+// files when they are few, the address space whenever it is limited.
+std::string OpenFilesLimit()
 {
-    std::string strLimits;
     struct rlimit limit = {};
-    if (eWhat != LAYER_START_FAULT && getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kFewOpenFiles)
-        strLimits += "\n\nThis program may have only " + std::to_string(limit.rlim_cur) +
-                     " files open at once, a limit set for it (ulimit -n): that is likely too few for it.";
-    if (eWhat != LAYER_START_FILES && getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        strLimits += "\n\nThis program may use only " + std::to_string(limit.rlim_cur >> 20) +
-                     " MB of memory (address space), a limit set for it (ulimit -v): that is likely too little for "
-                     "it.";
-    return strLimits;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kFewOpenFiles)
+        return "";
+    return "\n\nThis program may have only " + std::to_string(limit.rlim_cur) +
+           " files open at once, a limit set for it (ulimit -n): that is likely too few for it.";
+}
+
+std::string AddressSpaceLimit()
+{
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return "";
+    return "\n\nThis program may use only " + std::to_string(limit.rlim_cur >> 20) +
+           " MB of memory (address space), a limit set for it (ulimit -v): that is likely too little for it.";
 }
 } // namespace
 
@@ -91,13 +95,14 @@ std::u16string LayerStartFailureText()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_bNoted)
-        return Utf8ToUtf16(WhatFailed(g_eWhat, g_strDetail) + LimitThatIsLikelyWhy(g_eWhat));
+        return Utf8ToUtf16(WhatFailed(g_eWhat, g_strDetail) + (g_eWhat != LAYER_START_FAULT ? OpenFilesLimit() : "") +
+                           (g_eWhat != LAYER_START_FILES ? AddressSpaceLimit() : ""));
     // Nothing the layer watches failed, but a load that cannot have the memory it asks for fails the start as a
     // missing file does: under a limit on the address space that is all but used up, that is the cause.
     struct rlimit limit = {};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || UsedAddressSpace() == 0 ||
-        UsedAddressSpace() + kLittleAddressSpace < limit.rlim_cur)
+    const rlim_t nUsed = UsedAddressSpace();
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || nUsed == 0 ||
+        nUsed + kLittleAddressSpace < limit.rlim_cur)
         return u"";
-    return Utf8ToUtf16("Brannoc cannot load what it needs: the memory it may use is used up." +
-                       LimitThatIsLikelyWhy(LAYER_START_FAULT));
+    return Utf8ToUtf16("Brannoc cannot load what it needs: the memory it may use is used up." + AddressSpaceLimit());
 }
