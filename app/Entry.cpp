@@ -21,6 +21,7 @@
 #include "engine/core/Version.h"
 #include "engine/core/World.h"
 #include "game/HiddenObjectsWorld.h"
+#include "platform/win32/Process.h"
 
 const WCHAR* const g_pszClassName = u"Kivlander";
 const WCHAR* const g_pszDataFolder = u"Data_full_Win32\\";
@@ -42,11 +43,6 @@ void ShowBox(const WCHAR* pszCaptionFormat, const WCHAR* pszText, UINT uIcon)
 INT IgnoreEvent(INT, INT)
 {
     return RESULT_OK;
-}
-
-void ShowErrorBox()
-{
-    ShowBox(u"Error (v%d,%03d)", u"The installation is incorrect.\n\nThe application will now exit.", MB_ICONERROR);
 }
 
 CParamStatic* MakeReader(const char* pszName)
@@ -146,6 +142,17 @@ void ApplyRendererSeam(SPlatformSettings* pSettings)
     pSettings->bAsk = 0;
 }
 } // namespace
+
+void ShowErrorBox()
+{
+    // The failure is told: a fault from here on (the unload) is not told again.
+    LayerEndFaultGuard();
+    const std::u16string strCause = LayerStartFailureText();
+    ShowBox(u"Error (v%d,%03d)",
+            strCause.empty() ? u"The installation is incorrect.\n\nThe application will now exit."
+                             : (strCause + u"\n\nThe application will now exit.").c_str(),
+            MB_ICONERROR);
+}
 
 CManagedWorld* CreateWorld()
 {

@@ -17,6 +17,9 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
 // The window procedure of the class "Kivlander": forwards every message to the world of the window's
 // "pWorld" property, and runs a frame on WM_TIMER.
 LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The start-up error box: what the layer found could not start (the display, the graphics driver, the sound, a
+// fault of a library), else "The installation is incorrect."
+void ShowErrorBox();
 // Makes the game world; null when memory is exhausted.
 CManagedWorld* CreateWorld();
 // Tests of the entry's own steps (window, screen mode, frames) put a maker of a world of theirs here; null

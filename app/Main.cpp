@@ -7,7 +7,13 @@
 
 int main(int argc, char** argv)
 {
-    LayerSetUpProcess();
+    LayerSetUpProcess(argv);
+    // This process took the place of one that faulted: it tells the player why, and ends as a failed start.
+    if (LayerStartFaulted())
+    {
+        ShowErrorBox();
+        return -1;
+    }
     // The command line as Windows gives it to the entry: the arguments after the program's name.
     std::string strLine;
     for (int i = 1; i < argc; ++i)
@@ -18,5 +24,7 @@ int main(int argc, char** argv)
     }
     std::u16string strWide = Utf8ToUtf16(strLine);
     // SW_SHOWDEFAULT
-    return wWinMain(GetModuleHandleW(nullptr), nullptr, strWide.data(), 10);
+    const int iResult = wWinMain(GetModuleHandleW(nullptr), nullptr, strWide.data(), 10);
+    LayerEndFaultGuard();
+    return iResult;
 }

@@ -1027,6 +1027,7 @@ void CMenus::TellSaveFailure(const WCHAR* pszFolder, DWORD dwError, BYTE bAtQuit
                            : dwError == ERROR_DIRECTORY || dwError == ERROR_FILE_NOT_FOUND ? MENU_ITEM_SAVE_NO_FOLDER
                            : dwError == ERROR_LAYER_FOREIGN_FOLDER                         ? MENU_ITEM_SAVE_FOREIGN
                            : dwError == ERROR_DISK_FULL                                    ? MENU_ITEM_SAVE_DISK_FULL
+                           : dwError == ERROR_FILE_TOO_LARGE                               ? MENU_ITEM_SAVE_TOO_LARGE
                                                                                            : MENU_ITEM_SAVE_OTHER;
     std::u16string strText =
         ShownItem(MENU_ITEM_SAVE_FAILED) + u"\n\n" + (pszFolder ? pszFolder : u"") + u"\n\n" + ShownItem(dwReason);
@@ -1046,4 +1047,20 @@ void CMenus::TellFolderOthersCanChange(const WCHAR* pszFolder, BYTE bOtherOwner)
                                    ShownItem(bOtherOwner ? MENU_ITEM_SAVE_OPEN_OWNER : MENU_ITEM_SAVE_OPEN_WRITABLE) +
                                    u"\n\n" + ShownItem(MENU_ITEM_SAVE_OPEN_PLAY);
     ShowWarning(strText, MENU_ITEM_SAVE_OPEN_TITLE);
+}
+
+void CMenus::TellDamagedSaves(const std::vector<SDamagedSave>& vSaves)
+{
+    if (vSaves.empty())
+        return;
+    std::u16string strText;
+    for (const SDamagedSave& save : vSaves)
+    {
+        strText += ShownItem(MENU_ITEM_DAMAGED_HEAD) + u"\n\n" + save.strPath + u"\n\n";
+        strText += save.strCopy.empty() ? ShownItem(MENU_ITEM_DAMAGED_NOT_KEPT)
+                                        : ShownItem(MENU_ITEM_DAMAGED_KEPT) + u"\n\n" + save.strCopy;
+        strText += u"\n\n";
+    }
+    strText += ShownItem(MENU_ITEM_DAMAGED_END);
+    ShowWarning(strText, MENU_ITEM_DAMAGED_TITLE);
 }

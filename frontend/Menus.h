@@ -10,6 +10,7 @@ struct SGameData;
 struct SProgressRecord;
 class C3DTexture;
 class CHiddenObjectsWorld;
+struct SDamagedSave;
 class CWebScoring;
 
 constexpr DWORD MENU_TEXTURE_SLOTS = 43;
@@ -100,6 +101,14 @@ constexpr DWORD MENU_ITEM_SAVE_DISK_FULL = 80;
 constexpr DWORD MENU_ITEM_SAVE_OTHER = 81;
 constexpr DWORD MENU_ITEM_SAVE_NO_PARENT = 82;
 constexpr DWORD MENU_ITEM_SAVE_FOREIGN = 83;
+constexpr DWORD MENU_ITEM_SAVE_TOO_LARGE = 84;
+// The message of saved games that cannot be read back: its title, the head before each save, the lines before its
+// copy or saying that none could be kept, and its end.
+constexpr DWORD MENU_ITEM_DAMAGED_TITLE = 85;
+constexpr DWORD MENU_ITEM_DAMAGED_HEAD = 86;
+constexpr DWORD MENU_ITEM_DAMAGED_KEPT = 87;
+constexpr DWORD MENU_ITEM_DAMAGED_NOT_KEPT = 88;
+constexpr DWORD MENU_ITEM_DAMAGED_END = 89;
 // The texts of the message that other users can change the folder of the saves: its title, its head, the two
 // reasons and its end.
 constexpr DWORD MENU_ITEM_SAVE_OPEN_TITLE = 90;
@@ -179,6 +188,9 @@ public:
     // Tells the player in a message box, as a failed save is told, that other users can change the folder that
     // holds the saves (it is another user's, or others may write in it), and that the game goes on.
     virtual void TellFolderOthersCanChange(const WCHAR* pszFolder, BYTE bOtherOwner);
+    // Tells the player in one message box which saved games cannot be read back, where the copy of each is kept,
+    // and that a new game can take its place.
+    virtual void TellDamagedSaves(const std::vector<SDamagedSave>& vSaves);
 
     HRESULT OnProfileNameEntered(const WCHAR* pszEntry);
     HRESULT OnLoginEntered(const WCHAR* pszEntry);

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/core/Param.h"
 #include "engine/core/Result.h"
 #include "engine/core/SharedInfos.h"
@@ -72,6 +73,22 @@ bool Append(WCHAR* pszOut, DWORD dwCapacity, DWORD* pnUsed, const WCHAR* pszForm
         return false;
     }
     *pnUsed += static_cast<DWORD>(n);
+    return true;
+}
+
+// Every request carries the account's password: it goes only to an https address, whose peer the network layer
+// verifies, never in the clear.
+bool IsPrivateAddress(const WCHAR* pszUrl)
+{
+    static const char kScheme[] = "https://";
+    for (size_t i = 0; kScheme[i]; ++i)
+    {
+        WCHAR c = pszUrl[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<WCHAR>(c - u'A' + u'a');
+        if (c != static_cast<WCHAR>(kScheme[i]))
+            return false;
+    }
     return true;
 }
 
@@ -187,7 +204,7 @@ HRESULT CWebScoring::SendSetUser()
     WCHAR szUrl[ACCOUNT_URL_UNITS];
     // A request cut to fit its buffer would register another account than the player typed, and one whose fields
     // break the entry pages' rules could add query keys: neither is sent.
-    if (!m_pClient || !AreAccountFieldsValid(d) ||
+    if (!m_pClient || !AreAccountFieldsValid(d) || !IsSentPrivately(d->m_szScoringUrl) ||
         FormatString(szUrl, ACCOUNT_URL_UNITS, u"%s?action=set_user&login=%s&password=%s&email=%s", d->m_szScoringUrl,
                      d->m_szLogin, d->m_szPassword, d->m_szEmail) < 0 ||
         m_pClient->Get(szUrl) < 0)
@@ -258,7 +275,7 @@ HRESULT CWebScoring::SendNextScore()
     WCHAR* pszUrl = static_cast<WCHAR*>(std::malloc(sizeof(pHead->szUrl)));
     if (pszUrl)
         std::memcpy(pszUrl, pHead->szUrl, sizeof(pHead->szUrl));
-    const bool bSent = pszUrl && pszUrl[0] && m_pClient && m_pClient->Get(pszUrl) >= 0;
+    const bool bSent = pszUrl && IsSentPrivately(pszUrl) && m_pClient && m_pClient->Get(pszUrl) >= 0;
     std::free(pszUrl);
     if (!bSent)
     {
@@ -362,6 +379,18 @@ HRESULT CWebScoring::ComputeScoreCheckValue(const WCHAR* pszRequest, WCHAR* pszO
     for (int i = 0; i < MD5_DIGEST_LENGTH; ++i)
         FormatString(pszOut + 2 * i, SCORE_CHECK_UNITS - 2 * i, u"%02x", static_cast<unsigned>(abyDigest[i]));
     return RESULT_OK;
+}
+
+bool CWebScoring::IsSentPrivately(const WCHAR* pszUrl) const
+{
+    if (IsPrivateAddress(pszUrl))
+        return true;
+    // The service's address alone: the request itself holds the password.
+    const SGameData* d = m_pSharedInfos->m_pGameData;
+    WriteLog(m_pSharedInfos->m_szLogPath, 1,
+             u"# CWebScoring: the scoring service \"%s\" is not an https address: nothing is sent to it\n",
+             d ? d->m_szScoringUrl : u"");
+    return false;
 }
 
 void CWebScoring::FreeRequests()

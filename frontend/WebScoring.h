@@ -67,4 +67,7 @@ public:
 
 private:
     void FreeRequests();
+    // A request goes only to an https address (its peer verified by the network layer); any other is refused and
+    // logged without its query, which holds the password.
+    bool IsSentPrivately(const WCHAR* pszUrl) const;
 };

@@ -518,6 +518,7 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
             SetUnsetTime(&r.m_fBestFrames, &r.m_byBestMinutes, &r.m_byBestHours);
         }
     }
+    m_bReadingSaves = 1;
     for (DWORD s = 0; s < PROFILE_SLOT_COUNT; ++s)
     {
         for (const INT iMode : {GAME_MODE_NORMAL, GAME_MODE_TIMED})
@@ -529,6 +530,8 @@ HRESULT CHiddenObjectsWorld::Load(HWND hWnd, WORD wWidth, WORD wHeight, BYTE byC
                 ReadProfileFile(iMode, static_cast<INT>(s), 1, PROFILE_READ_CHECK);
         }
     }
+    m_bReadingSaves = 0;
+    TellDamagedSaves();
 
     // 32. The system cursor, the background fit, a tick.
     ShowCursor(TRUE);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/3DMath.h"
@@ -52,6 +53,13 @@ constexpr BYTE PREFETCH_FORMAT = 2;
 constexpr INT WORLD_NO_LANGUAGE = 12;
 // The resource source kinds the game sets (the pack for its own loads and for the components' textures).
 constexpr DWORD GAME_INFO_FLAGS = 0x2422;
+
+// A saved game that cannot be read back: its file, and the copy kept of it ("" when none could be kept).
+struct SDamagedSave
+{
+    std::u16string strPath;
+    std::u16string strCopy;
+};
 
 // One line of the legals screen (owned by m_listLegals).
 struct SLegalsLine
@@ -351,8 +359,13 @@ private:
     // Writes a profile save's bytes to its file; false, counted as a failed save, when it cannot.
     bool WriteProfileBytes(INT iMode, INT iSlot, const std::vector<BYTE>& bytes);
     void WriteUnsavedGames();
-    // Marks the save at pszPath damaged and keeps a copy of it beside it.
+    // Marks the save at pszPath damaged, keeps a copy of it beside it, and tells the player (TellDamagedSaves).
     void KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* pszPath);
+    // The damaged saves found and not told yet. While the load reads the saves they wait, so that its end tells
+    // all it found in one message; a damaged save found later is told at once.
+    std::vector<SDamagedSave> m_vDamagedSavesToTell;
+    BYTE m_bReadingSaves = 0;
+    void TellDamagedSaves();
     // Copies the user file at pszPath (a save or the options) as it is to "NAME.damaged" beside it (its name into
     // pszCopy, MAX_PATH units); false when nothing could be read from it or the copy could not be written.
     bool KeepDamagedCopy(const WCHAR* pszPath, WCHAR* pszCopy);

@@ -11,7 +11,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Result.h"
 #include "engine/core/Stream.h"
+#include "engine/core/TimerFactor.h"
 #include "engine/services/StringsManager.h"
+#include "frontend/Menus.h"
 #include "frontend/PopupText.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
@@ -408,6 +410,20 @@ void CHiddenObjectsWorld::KeepDamagedSave(INT iMode, INT iSlot, const WCHAR* psz
                    : u"# CHiddenObjectsWorld: the saved game \"%s\" cannot be read back, and no copy of it could be "
                      u"kept\n",
              pszPath, szCopy);
+    m_vDamagedSavesToTell.push_back({pszPath, bKept ? szCopy : u""});
+    if (!m_bReadingSaves)
+        TellDamagedSaves();
+}
+
+void CHiddenObjectsWorld::TellDamagedSaves()
+{
+    if (m_vDamagedSavesToTell.empty() || !m_pMenus)
+        return;
+    m_pMenus->TellDamagedSaves(m_vDamagedSavesToTell);
+    m_vDamagedSavesToTell.clear();
+    // The time the message stood on the screen is no play time.
+    if (m_pTimerFactor)
+        m_pTimerFactor->Tick();
 }
 
 HRESULT CHiddenObjectsWorld::LoadProfileFile(INT iMode, INT iSlot, BYTE bReadState)

@@ -21,6 +21,8 @@ PACKAGES=(
   # The installed tree's checks: its desktop entry and AppStream metadata are validated, and the Debian package's
   # dependencies come from dpkg-shlibdeps.
   desktop-file-utils appstream dpkg-dev
+  # The certificates of the tests' loopback HTTPS servers (tests/support/make_certificates.sh).
+  openssl
 )
 
 # The benchmarks also count GL calls with apitrace.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d8/Internal.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/WindowRecord.h"
 
@@ -221,11 +222,13 @@ HRESULT CDevice8::Init(D3DPRESENT_PARAMETERS* pp)
     if (!m_context)
     {
         SDL_Log("d3d8: SDL_GL_CreateContext failed: %s", SDL_GetError());
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, SDL_GetError());
         return D3DERR_NOTAVAILABLE;
     }
     if (SDL_GL_MakeCurrent(m_pWindow, m_context) != 0)
     {
         SDL_Log("d3d8: SDL_GL_MakeCurrent failed: %s", SDL_GetError());
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, SDL_GetError());
         return D3DERR_NOTAVAILABLE;
     }
     static bool bGlewReady = false;
@@ -239,7 +242,11 @@ HRESULT CDevice8::Init(D3DPRESENT_PARAMETERS* pp)
             SDL_Log("d3d8: glewInit failed: %s", reinterpret_cast<const char*>(glewGetErrorString(eGlew)));
     }
     if (!bGlewReady || !GLEW_ARB_fragment_program || !glGenFramebuffers || !glBlitFramebuffer)
+    {
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, bGlewReady ? "its OpenGL lacks fragment programs or framebuffers"
+                                                               : "its OpenGL functions cannot be found");
         return D3DERR_NOTAVAILABLE;
+    }
     hr = CreateBackBuffer();
     if (FAILED(hr))
         return hr;
@@ -282,7 +289,10 @@ HRESULT CDevice8::CreateBackBuffer()
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uDepthBuffer);
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, "its frame buffer cannot be made");
         return D3DERR_NOTAVAILABLE;
+    }
     glViewport(0, 0, (GLsizei)m_uBackWidth, (GLsizei)m_uBackHeight);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);

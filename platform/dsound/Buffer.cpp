@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/dsound/DSoundImpl.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Seams.h"
 
 namespace
@@ -610,11 +611,11 @@ HRESULT CreateSecondaryBuffer(const PDSoundContext& ctx, const DSBUFFERDESC* pDe
     if ((dwFlags & DSBCAPS_CTRL3D) && (pDesc->lpwfxFormat->nChannels != 1 || (dwFlags & DSBCAPS_CTRLPAN)))
         return DSERR_INVALIDPARAM;
     CDSoundBuffer* pBuffer = new (std::nothrow) CDSoundBuffer(ctx, dwFlags, *pDesc->lpwfxFormat);
-    if (!pBuffer)
-        return DSERR_OUTOFMEMORY;
-    if (!pBuffer->Init(pDesc->dwBufferBytes))
+    if (!pBuffer || !pBuffer->Init(pDesc->dwBufferBytes))
     {
-        pBuffer->Release();
+        if (pBuffer)
+            pBuffer->Release();
+        LayerNoteStartFailure(LAYER_START_SOUND, "a sound does not fit in the memory it can have");
         return DSERR_OUTOFMEMORY;
     }
     if (s_iNextBufferLoss >= 0)

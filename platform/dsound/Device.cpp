@@ -4,6 +4,7 @@
 
 #include "platform/dsound/DSoundImpl.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Threads.h"
 
 const GUID IID_IDirectSound8 = {0x6b1e0001, 0x5a11, 0x4d50, {0x80, 0x01, 0x62, 0x72, 0x61, 0x6e, 0x6e, 0x6f}};
@@ -186,7 +187,10 @@ HRESULT DirectSoundCreate8(const GUID* pcGuidDevice, IDirectSound8** ppDS8, IUnk
         return DSERR_OUTOFMEMORY;
     ctx->pDevice = alcOpenDevice(nullptr);
     if (!ctx->pDevice)
+    {
+        LayerNoteStartFailure(LAYER_START_SOUND, "no sound device could be opened");
         return DSERR_NODRIVER;
+    }
     // HRTF is asked of the device; only 3D buffers go through it, the others feed the output channels directly.
     ALCint attrs[16];
     int n = 0;
@@ -222,7 +226,10 @@ HRESULT DirectSoundCreate8(const GUID* pcGuidDevice, IDirectSound8** ppDS8, IUnk
                                    "the sound is mixed on the program's thread and not heard");
     }
     if (!ctx->pContext)
+    {
+        LayerNoteStartFailure(LAYER_START_SOUND, "the sound device did not start");
         return DSERR_NODRIVER;
+    }
     ctx->MakeCurrent();
     if (!alIsExtensionPresent("AL_SOFT_direct_channels"))
         return DSERR_NODRIVER;

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "platform/win32/Process.h"
+
 namespace
 {
 
@@ -37,6 +39,7 @@ HGLRC wglCreateContext(HDC hDC)
     if (!pRC->hContext)
     {
         SDL_Log("wglCreateContext: SDL_GL_CreateContext failed: %s", SDL_GetError());
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, SDL_GetError());
         delete pRC;
         return nullptr;
     }
@@ -66,6 +69,7 @@ BOOL wglMakeCurrent(HDC hDC, HGLRC hGLRC)
     if (SDL_GL_MakeCurrent(pWindow, hGLRC->hContext) != 0)
     {
         SDL_Log("wglMakeCurrent: SDL_GL_MakeCurrent failed: %s", SDL_GetError());
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, SDL_GetError());
         return FALSE;
     }
     g_hCurrentRC = hGLRC;

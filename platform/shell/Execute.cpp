@@ -1,5 +1,6 @@
 // ShellExecuteExW on Linux: "open" of an http or https address through xdg-open, or into the test log.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
@@ -109,7 +110,17 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* pInfo)
     std::string strArgument = strAddress;
     char* argv[] = {szProgram, strArgument.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, szProgram, nullptr, nullptr, argv, environ) != 0)
+    // The program ignores SIGXFSZ for its own writes; the browser gets the signal's default back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int iSpawned = posix_spawnp(&pid, szProgram, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (iSpawned != 0)
         return Fail(pInfo, ERROR_FILE_NOT_FOUND, SE_ERR_NOASSOC);
     g_vStarted.push_back(pid);
     pInfo->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));

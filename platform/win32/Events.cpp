@@ -9,6 +9,7 @@
 
 #include "platform/win32/Internal.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 
@@ -264,6 +265,7 @@ void LoadScriptFromEnvironment()
     if (!LayerLoadEventScript(psz, &strError))
     {
         std::fprintf(stderr, "BRANNOC_EVENT_SCRIPT: %s\n", strError.c_str());
+        LayerEndFaultGuard();
         std::exit(2);
     }
 }

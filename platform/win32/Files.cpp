@@ -17,6 +17,7 @@
 
 #include "platform/win32/Internal.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/Utf.h"
 
@@ -42,6 +43,13 @@ DWORD ErrorFromErrno(int iErrno)
     case ENOSPC:
     case EDQUOT:
         return ERROR_DISK_FULL;
+    // A write past the process's file size limit (SIGXFSZ is ignored, so the write fails instead).
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
+    case EMFILE:
+    case ENFILE:
+        LayerNoteStartFailure(LAYER_START_FILES, iErrno == EMFILE ? "" : "the system's limit is reached");
+        return ERROR_TOO_MANY_OPEN_FILES;
     case EIO:
         return ERROR_IO_DEVICE;
     default:

@@ -10,6 +10,7 @@
 
 #include "platform/win32/Internal.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/Utf.h"
 
@@ -249,7 +250,10 @@ bool LayerInitVideo()
         if (g_iVideo)
             SDL_StartTextInput();
         else
+        {
             SDL_Log("video: SDL_InitSubSystem failed: %s", SDL_GetError());
+            LayerNoteStartFailure(LAYER_START_DISPLAY, SDL_GetError());
+        }
     }
     return g_iVideo == 1;
 }
@@ -509,6 +513,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
     if (!p->pSDLWindow)
     {
         SDL_Log("CreateWindowExW: SDL_CreateWindow failed: %s", SDL_GetError());
+        // Every window is an OpenGL one: the driver's visual or library is what fails here.
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, SDL_GetError());
         delete p;
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

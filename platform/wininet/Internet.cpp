@@ -63,6 +63,14 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// BRANNOC_CA_FILE=FILE (tests): https peers are verified against the certificate authorities in FILE alone, in place
+// of the system's.
+const char* TestCaFile()
+{
+    const char* psz = getenv("BRANNOC_CA_FILE");
+    return psz && *psz ? psz : nullptr;
+}
+
 long TotalTimeout()
 {
     if (const char* psz = getenv("BRANNOC_HTTP_TIMEOUT_MS"))
@@ -282,7 +290,17 @@ HINTERNET InternetOpenUrlW(HINTERNET hInternet, LPCWSTR lpszUrl, LPCWSTR lpszHea
     long lTotal = TotalTimeout();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https request is never redirected onto plain http, where what it carries would travel in the clear.
+    const bool bSecure = strncasecmp(url.c_str(), "https:", 6) == 0;
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, bSecure ? "https" : "http,https");
+    // The peer's certificate must verify and name the host.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* pszCaFile = TestCaFile())
+    {
+        curl_easy_setopt(e, CURLOPT_CAINFO, pszCaFile);
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, hInternet->strAgent.c_str());

@@ -17,8 +17,9 @@ typedef struct SLayerInternet* HINTERNET;
 // usual proxy environment variables). Null on failure.
 HINTERNET InternetOpenW(LPCWSTR lpszAgent, DWORD dwAccessType, LPCWSTR lpszProxy, LPCWSTR lpszProxyBypass,
                         DWORD dwFlags);
-// Sends a GET of an http or https URL and waits for the reply's headers (redirects are followed); null when the
-// server cannot be reached, refuses, or does not answer within the time limit. The HTTP status is not looked at.
+// Sends a GET of an http or https URL and waits for the reply's headers (redirects are followed, never from https
+// onto http); null when the server cannot be reached, refuses, or does not answer within the time limit, and when
+// an https server's certificate does not verify or does not name the host. The HTTP status is not looked at.
 // lpszHeaders: extra request headers separated by CR LF, dwHeadersLength units or -1 for zero-terminated.
 HINTERNET InternetOpenUrlW(HINTERNET hInternet, LPCWSTR lpszUrl, LPCWSTR lpszHeaders, DWORD dwHeadersLength,
                            DWORD dwFlags, DWORD_PTR dwContext);

@@ -530,9 +530,17 @@ TEST(ContentSettings, SettingsFilesFollowTheParameterTextRules)
                 continue;
             std::string value;
             EXPECT_TRUE(FindValue(text, key.pszSection, key.pszKey, &value)) << key.pszSection << "/" << key.pszKey;
+            // Every address of the demo is an https one of the reserved example domain: a start on the demo
+            // data reaches nothing, and no one listening on this machine is sent anything.
             if (std::string(key.pszKey).find("URL") != std::string::npos)
             {
-                EXPECT_EQ(value.rfind("http://127.0.0.1", 0), 0u) << key.pszKey << " = " << value;
+                const std::string strScheme = "https://";
+                const size_t nHostEnd = value.find('/', strScheme.size());
+                const std::string strHost = value.substr(
+                    strScheme.size(), nHostEnd == std::string::npos ? nHostEnd : nHostEnd - strScheme.size());
+                EXPECT_EQ(value.rfind(strScheme, 0), 0u) << key.pszKey << " = " << value;
+                EXPECT_TRUE(strHost.size() > 8 && strHost.compare(strHost.size() - 8, 8, ".example") == 0)
+                    << key.pszKey << " = " << value;
             }
         }
     }

@@ -35,6 +35,8 @@ const char* const kCleanRunLines[] = {
 
 std::string LastLines(const std::string& strText, size_t nLines)
 {
+    if (strText.empty())
+        return strText;
     size_t nAt = strText.size();
     for (size_t n = 0; n <= nLines && nAt > 0; ++n)
         nAt = strText.rfind('\n', nAt - 1);
@@ -267,7 +269,7 @@ bool CGameRun::StartScreen(int iWidth, int iHeight)
 
 testing::AssertionResult CGameRun::Play(const std::string& strName, const CScript& script,
                                         const std::string& strRenderer, const std::vector<std::string>& vEnv,
-                                        const std::function<void(pid_t)>& fnWhileRunning)
+                                        const std::function<void(pid_t)>& fnWhileRunning, int* piEnd)
 {
     if (m_display.Name().empty() && !m_display.Start(1280, 1024))
         return testing::AssertionFailure() << "cannot start an X server (Xvfb)";
@@ -293,6 +295,11 @@ testing::AssertionResult CGameRun::Play(const std::string& strName, const CScrip
     const std::string strLog = Log(strName);
     if (!bEnded)
         return testing::AssertionFailure() << strName << ": the program did not end in time\n" << LastLines(strLog, 20);
+    if (piEnd)
+    {
+        *piEnd = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -WTERMSIG(iStatus);
+        return testing::AssertionSuccess();
+    }
     if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
         return testing::AssertionFailure() << strName << ": the program ended with status " << iStatus << "\n"
                                            << LastLines(strLog, 20);

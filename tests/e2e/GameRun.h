@@ -101,10 +101,12 @@ public:
     // Runs the program with the script (written as NAME.script) on the renderer ("d3d8" or "gl") to its end.
     // Fails when the program cannot start, runs out of time or ends with a code other than 0, or when its log
     // (NAME.log) holds a fault line; the message then holds the log's last lines. fnWhileRunning, when given,
-    // runs once the program has started, before its end is awaited, with the program's process id.
+    // runs once the program has started, before its end is awaited, with the program's process id. With piEnd,
+    // any end is taken and given there (the exit code, or minus the signal that ended the program), and the log
+    // is not looked at.
     testing::AssertionResult Play(const std::string& strName, const CScript& script,
                                   const std::string& strRenderer = "d3d8", const std::vector<std::string>& vEnv = {},
-                                  const std::function<void(pid_t)>& fnWhileRunning = {});
+                                  const std::function<void(pid_t)>& fnWhileRunning = {}, int* piEnd = nullptr);
     // The run's plays start the program under this command (setpriv, prlimit).
     void RunUnder(const std::vector<std::string>& vCommand) { m_vCommand = vCommand; }
     // Moves the run (its folder, emptied) into the unused user's folder, with copies of the program, its module

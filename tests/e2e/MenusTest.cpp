@@ -19,7 +19,7 @@ TEST(Menus, ConfirmedLinkReachesTheShellAndTheProgramQuits)
     // The web site's logo asks first; "yes" opens the link and quits, so the script needs no close.
     script.Click(WEB_SITE_LOGO.x, WEB_SITE_LOGO.y).Wait(40).Snap("confirm").Click(512, 384).Wait(300);
     ASSERT_TRUE(run.Play("link", script));
-    EXPECT_EQ(run.ShellLog(), "open http://127.0.0.1:8765/\n");
+    EXPECT_EQ(run.ShellLog(), "open https://brannoc.example/\n");
 }
 
 TEST(Menus, NoOnTheConfirmationOpensNothing)

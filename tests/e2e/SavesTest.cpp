@@ -1,11 +1,13 @@
 // The player's saves across starts: a game left in the middle of a level continues in the same stage with the same
 // objects found; a saved game erased from the modes page starts anew; another profile chosen does not change the
 // game left through the menu; a damaged save is named and a new game takes its place; a save that cannot be
-// written is told of and its game continued; SIGTERM ends the game as its close box does.
+// written (no folder, a file size limit) is told of and its game continued; SIGTERM ends the game as its close box
+// does.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -193,9 +195,10 @@ TEST(Saves, ChoosingAnotherProfileLeavesEachProfilesSaveItsOwn)
     EXPECT_TRUE(saved[1] == saved[0]) << "A's save after the switch:\n" << strDump[1] << "without:\n" << strDump[0];
 }
 
-// A timed game left in its first level, whose save is then cut inside its toolbar's state. The next start names
-// the damaged save on the Play page, above a new timed game in its place; that new game starts, and the damaged
-// save is kept beside its save as a ".damaged" copy.
+// A timed game left in its first level, whose save is then cut inside its toolbar's state. The next start tells the
+// player that the save cannot be read back and where its copy is kept, and names it on the Play page, above a new
+// timed game in its place; that new game starts, and the damaged save is kept beside its save as a ".damaged"
+// copy.
 TEST(Saves, ADamagedSaveIsNamedOnThePlayPageAndANewGameTakesItsPlace)
 {
     std::string strSnap;
@@ -214,8 +217,15 @@ TEST(Saves, ADamagedSaveIsNamedOnThePlayPageAndANewGameTakesItsPlace)
     CScript named = StartToMainMenu();
     named.Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80).Snap("modes-damaged");
     named.Click(NEW_TIMED_BELOW_DAMAGE.x, NEW_TIMED_BELOW_DAMAGE.y).Wait(400).Snap("new-timed").Close();
-    ASSERT_TRUE(run.Play("named", named));
+    ASSERT_TRUE(run.Play("named", named, "d3d8", {"LC_ALL=C"}));
     EXPECT_TRUE(ReadBytes(strTimedSave + ".damaged") == cut) << "the damaged save was not kept";
+    // The player is told at the start (the message box's text goes to standard error in the tests), with the copy.
+    const std::string strLog = run.Log("named");
+    EXPECT_NE(strLog.find("Brannoc cannot read back the game saved in:\n\n" + strTimedSave +
+                          "\n\nThe file is left as it is, and a copy of it is kept beside it:\n\n" + strTimedSave +
+                          ".damaged\n"),
+              std::string::npos)
+        << strLog;
     const std::string strDump = run.Dump("profile dump", strTimedSave, false);
     EXPECT_EQ(DumpField(strDump, "used_completed_sent"), "1 0 0") << strDump;
     EXPECT_EQ(DumpField(strDump, "current_level"), "0") << strDump;
@@ -257,6 +267,48 @@ TEST(Saves, ASaveThatCannotBeWrittenIsToldAndContinueGoesBackIntoTheLevel)
     EXPECT_EQ(Count("You can play on."), 1u);
     EXPECT_EQ(Count("Your game could not be saved as you quit"), 1u);
     EXPECT_LT(strLog.find("You can play on."), strLog.find("Your game could not be saved as you quit"));
+}
+
+// A file size limit set for the program (prlimit --fsize) below the save's size does not end the game (SIGXFSZ): a
+// story played into its first level and left through the menu is saved; the next start, under a limit of 2,000
+// bytes, continues it and leaves it again. The save fails and is told with its reason, at the leave and at the quit,
+// the old save stays byte for byte, and no temporary file is left.
+TEST(Saves, ASaveBeyondAFileSizeLimitIsToldAndTheOldOneStays)
+{
+    std::string strLevelStart;
+    const std::string strPart = IntoTheFirstLevel(PlayThroughScript(), &strLevelStart);
+    if (strPart.empty())
+        CANNOT_RUN_TEST("this build has no play-through script");
+    CGameRun run("Saves.FileSizeLimit");
+    CScript first = CScript::FromText(strPart);
+    first.Wait(150).Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40);
+    first.Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300).Close();
+    ASSERT_TRUE(run.Play("first", first));
+    const std::string strSave = run.GameUserFolder() + "/" + SAVE_NAME;
+    const std::vector<char> saved = ReadBytes(strSave);
+    constexpr size_t FILE_SIZE_LIMIT = 2000;
+    ASSERT_GT(saved.size(), FILE_SIZE_LIMIT);
+
+    // The limit holds every file the program writes, standard error too: the lines logged for tests are left out
+    // there, so that the messages fit, and no snap is asked for.
+    run.RunUnder({"prlimit", "--fsize=" + std::to_string(FILE_SIZE_LIMIT), "--"});
+    run.AllowLogLines("# CHiddenObjectsWorld: a save into");
+    CScript limited = StartToMainMenu();
+    limited.Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80).Click(STORY.x, STORY.y).Wait(300);
+    limited.Click(MENUBAR_PAUSE.x, MENUBAR_PAUSE.y).Wait(40).Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300);
+    ASSERT_TRUE(run.Play("limited", limited.Close(), "d3d8", {"LC_ALL=C", "BRANNOC_LOG_ALL=0"}));
+
+    const std::string strLog = run.Log("limited");
+    const std::string strReason = "Reason: the size of the files this program may write is limited";
+    size_t nTold = 0;
+    for (size_t i = strLog.find(strReason); i != std::string::npos; i = strLog.find(strReason, i + 1))
+        ++nTold;
+    EXPECT_EQ(nTold, 2u) << strLog;
+    EXPECT_NE(strLog.find("You can play on."), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("Your game could not be saved as you quit"), std::string::npos) << strLog;
+    EXPECT_TRUE(ReadBytes(strSave) == saved) << "the old save changed";
+    for (const auto& entry : std::filesystem::directory_iterator(run.GameUserFolder()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path() << " was left";
 }
 
 // The desktop ends a running program with SIGTERM at logout: the game ends as its close box ends it, with exit code

@@ -1,6 +1,7 @@
-// The web account and the score upload, played through the menus against the scoring service's stand-in: the
-// program's own copy of the data folder carries an external pack whose settings file is the demo one with the
-// scoring address changed to the stand-in's.
+// The web account and the score upload, played through the menus against the scoring service's stand-in over
+// HTTPS (its certificate signed by the tests' authority, which the program is told to trust): the program's own
+// copy of the data folder carries an external pack whose settings file is the demo one with the scoring address
+// changed to the stand-in's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "platform/win32/Utf.h"
 #include "support/GameProcess.h"
 #include "support/ScoreStandIn.h"
+#include "support/TestCertificates.h"
 
 namespace e2e
 {
@@ -125,7 +127,7 @@ TEST(ScoreUpload, AnAccountMadeThenACompletedGameSentAndSavedAsSent)
     upload.Type("t@example.com").Key(RETURN_KEY).Wait(120).Snap("account-made");
     upload.Click(NAV_RIGHT.x, NAV_RIGHT.y).Wait(40).Snap("send-scores").Click(YES.x, YES.y).Wait(150);
     upload.Snap("scores-sent").Click(NAV_RIGHT.x, NAV_RIGHT.y).Wait(40).Snap("menu").Close();
-    ASSERT_TRUE(run.Play("upload", upload));
+    ASSERT_TRUE(run.Play("upload", upload, "d3d8", {"BRANNOC_CA_FILE=" + CTestCertificates::Get().CaFile()}));
 
     const std::vector<SStandInRequest> requests = standIn.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -140,6 +142,28 @@ TEST(ScoreUpload, AnAccountMadeThenACompletedGameSentAndSavedAsSent)
 
     const std::string strDump = run.Dump("profile dump", strSave, false);
     EXPECT_NE(strDump.find("used_completed_sent = 1 1 1"), std::string::npos) << strDump;
+}
+
+// A scoring address on plain http (a listener anyone on the machine could have started, on any port): the account
+// typed in is never sent, and the account pages end on their error page; no account is kept.
+TEST(ScoreUpload, APlainHttpServiceIsSentNoPassword)
+{
+    CScoreStandIn listener("", {}, std::nullopt);
+    ASSERT_TRUE(listener.IsRunning());
+    CGameRun run("Score.PlainHttp");
+    ASSERT_TRUE(run.CopyDataFolder());
+    ASSERT_TRUE(WriteExternalPack(run, listener.BaseUrl()));
+    run.AllowLogLines("is not an https address: nothing is sent to it");
+
+    CScript account = StartToMainMenu();
+    account.Click(PAGE_ITEM_2.x, PAGE_ITEM_2.y).Wait(40).Click(YES.x, YES.y).Wait(40);
+    account.Type("tester").Key(RETURN_KEY).Wait(30).Type("pa ss 1").Key(RETURN_KEY).Wait(30);
+    account.Type("t@example.com").Key(RETURN_KEY).Wait(120).Snap("refused").Close();
+    ASSERT_TRUE(run.Play("account", account, "d3d8", {"BRANNOC_CA_FILE=" + CTestCertificates::Get().CaFile()}));
+
+    EXPECT_TRUE(listener.Requests().empty());
+    const std::string strOptions = run.Dump("options dump", run.GameUserFolder() + "/Brannoc.v2.options.sav", false);
+    EXPECT_EQ(DumpField(strOptions, "account"), "0") << strOptions;
 }
 } // namespace
 } // namespace e2e

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "frontend/WebScoring.h"
 #include "platform/win32/Utf.h"
 #include "support/ScoreStandIn.h"
+#include "support/TestCertificates.h"
 
 namespace
 {
@@ -113,6 +115,9 @@ protected:
         W()->m_pWebScoring = m_pScoring.get();
         W()->m_pMenus = M();
         EXPECT_EQ(m_pScoring->Load(), RESULT_OK);
+        // The stand-in's certificates are signed by the tests' own authority.
+        EXPECT_TRUE(CTestCertificates::Get().IsMade());
+        setenv("BRANNOC_CA_FILE", CTestCertificates::Get().CaFile().c_str(), 1);
     }
     ~WebScoringTest() override
     {
@@ -120,6 +125,7 @@ protected:
         EXPECT_EQ(m_pNetwork->m_listNertworkClientHTTP.GetFirst(), nullptr);
         W()->m_pMenus = nullptr;
         unsetenv("BRANNOC_HTTP_TIMEOUT_MS");
+        unsetenv("BRANNOC_CA_FILE");
     }
 
     void SetAccount(const WCHAR* pszLogin, const WCHAR* pszPassword, const WCHAR* pszEmail)
@@ -180,11 +186,11 @@ TEST(Md5, KnownDigests)
 // set as 0, and the check value over the prefix and everything up to the date.
 TEST_F(WebScoringTest, ScoreRequestText)
 {
-    UseServer("http://127.0.0.1:1/api/");
+    UseServer("https://127.0.0.1:1/api/");
     D()->m_iNormalModeVersion = 3;
     D()->m_iTimedModeVersion = 7;
     Complete(GAME_MODE_TIMED, 2, {{45.0f, 2, 1}, kUnset, {1799.0f, 0, 0}});
-    const std::string signedPart = "http://127.0.0.1:1/api/?action=set_score&login=mira&password=se cret"
+    const std::string signedPart = "https://127.0.0.1:1/api/?action=set_score&login=mira&password=se cret"
                                    "&plateforme=WIN32&jeu=Brannoc&version=7&score1=3721&score2=0&score3=59"
                                    "&mode1=timeattack&mode2=timeattack&mode3=timeattack&date=2026-03-04_050607";
     EXPECT_EQ(Url(2, GAME_MODE_TIMED), signedPart + "&crc=" + Md5Hex(SCORE_STAND_IN_PREFIX + signedPart));
@@ -199,7 +205,7 @@ TEST_F(WebScoringTest, ScoreRequestText)
 // Requests that cannot be composed whole are not composed at all.
 TEST_F(WebScoringTest, ScoreRequestFailures)
 {
-    UseServer("http://127.0.0.1:1/api/");
+    UseServer("https://127.0.0.1:1/api/");
     Complete(GAME_MODE_NORMAL, 0, {{0.0f, 0, 0}, {0.0f, 0, 0}, {0.0f, 0, 0}});
     struct
     {
@@ -256,7 +262,7 @@ TEST_F(WebScoringTest, Replies)
         {WEB_WAITING_SCORE, "12", 2, 29, 0, 0, ""},
         {WEB_WAITING_SCORE, "", 0, 29, 0, 0, ""},
     };
-    UseServer("http://127.0.0.1:1/api/");
+    UseServer("https://127.0.0.1:1/api/");
     for (const auto& c : kCases)
     {
         const std::string where = std::to_string(c.nState) + " \"" + c.pszReply + "\"";
@@ -282,7 +288,7 @@ TEST_F(WebScoringTest, Replies)
 // An accepted score with another still queued starts the next upload instead of ending.
 TEST_F(WebScoringTest, AcceptedScoreWithMoreQueuedGoesOn)
 {
-    UseServer("http://127.0.0.1:1/api/");
+    UseServer("https://127.0.0.1:1/api/");
     Complete(GAME_MODE_NORMAL, 0, {{0.0f, 0, 0}, {0.0f, 0, 0}, {0.0f, 0, 0}});
     Complete(GAME_MODE_TIMED, 0, {{0.0f, 0, 0}, {0.0f, 0, 0}, {0.0f, 0, 0}});
     m_pScoring->QueueScores(WEB_ALL, WEB_ALL);
@@ -496,6 +502,54 @@ TEST_F(WebScoringTest, FailuresEndOnTheErrorPage)
         EXPECT_EQ(D()->m_records[0][0].m_bSent, 0) << where;
         EXPECT_EQ(D()->m_bAccount, 0) << where;
         EXPECT_EQ(server.Requests().size(), c.nRequests) << where;
+    }
+}
+// The account's password goes only to an https service whose certificate verifies and names its host: a listener
+// on plain http (anyone's, on any port), or a certificate of an authority the game does not trust, of another
+// host, or signed by itself, ends both flows on the error page with nothing sent. The stand-ins log every request
+// they read; none is read.
+TEST_F(WebScoringTest, APasswordGoesOnlyToAVerifiedHttpsService)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::optional<ETestCertificate> eCertificate;
+        bool bTrustTestAuthority;
+    } kCases[] = {
+        {"a listener on plain http", std::nullopt, true},
+        {"a certificate of an authority nobody trusts", ETestCertificate::OtherIssuer, true},
+        {"a certificate of another host", ETestCertificate::OtherName, true},
+        {"a certificate signed by itself", ETestCertificate::SelfSigned, true},
+        {"the tests' authority not trusted (the system's alone)", ETestCertificate::Trusted, false},
+    };
+    for (const auto& c : kCases)
+    {
+        CScoreStandIn server("", {"mira:se cret:mira+tests@example.org"}, c.eCertificate);
+        ASSERT_TRUE(server.IsRunning()) << c.pszCase;
+        UseServer(server.BaseUrl());
+        if (!c.bTrustTestAuthority)
+            unsetenv("BRANNOC_CA_FILE");
+        Complete(GAME_MODE_NORMAL, 0, {{0.0f, 0, 0}, {0.0f, 0, 0}, {0.0f, 0, 0}});
+        for (bool bScore : {false, true})
+        {
+            const std::string where = std::string(c.pszCase) + (bScore ? ", score" : ", account");
+            m_pScoring->Reset();
+            D()->m_bAccount = 0;
+            if (bScore)
+                M()->SendScores();
+            else
+            {
+                M()->ShowPage(22);
+                M()->m_nWebState = MENU_WEB_ACCOUNT_SHOWN;
+            }
+            RunFlow();
+            EXPECT_EQ(M()->m_nCurrentPage, 29) << where;
+            EXPECT_EQ(M()->m_nWebState, MENU_WEB_IDLE) << where;
+            EXPECT_EQ(D()->m_bAccount, 0) << where;
+            EXPECT_EQ(D()->m_records[0][0].m_bSent, 0) << where;
+        }
+        EXPECT_TRUE(server.Requests().empty()) << c.pszCase;
+        setenv("BRANNOC_CA_FILE", CTestCertificates::Get().CaFile().c_str(), 1);
     }
 }
 } // namespace

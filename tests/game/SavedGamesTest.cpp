@@ -238,7 +238,13 @@ TEST_F(SavedGamesTest, ADamagedSaveTriedFromTheMenuChangesNothing)
     for (const SRow& row : rows)
     {
         WriteFile(SavePath(GAME_MODE_TIMED), row.bytes);
+        testing::internal::CaptureStderr();
         EXPECT_LT(w->ContinueGame(GAME_MODE_TIMED), 0) << row.strWhat;
+        // The player is told at once, with the copy's place.
+        const std::string strTold = testing::internal::GetCapturedStderr();
+        EXPECT_NE(strTold.find(SavePath(GAME_MODE_TIMED) + "\n\n"), std::string::npos) << row.strWhat << strTold;
+        EXPECT_NE(strTold.find(SavePath(GAME_MODE_TIMED) + ".damaged\n\n"), std::string::npos)
+            << row.strWhat << strTold;
         EXPECT_EQ(D()->m_iMode, GAME_MODE_NORMAL) << row.strWhat;
         EXPECT_EQ(w->m_iRequestedLevel, -1) << row.strWhat;
         EXPECT_TRUE(GameInWorld(GAME_MODE_NORMAL) == inWorld) << row.strWhat << ": the story in the world changed";
@@ -287,11 +293,12 @@ mode_t Mode(const std::string& strPath)
 }
 
 // A save damaged between two starts (cut short, or with a count of its head changed) is found at the start: the
-// Play page names it and offers a new game in its place, a copy of it is kept beside it, and the quit writes
-// nothing over it; a new game then takes its place and the copy stays. The game's folders and files are for the
-// player alone.
+// player is told, in one message, which save cannot be read back and where its copy is kept; the Play page names
+// it and offers a new game in its place, and the quit writes nothing over it; a new game then takes its place and
+// the copy stays. The game's folders and files are for the player alone.
 TEST_F(SavedGamesTest, ADamagedSaveFoundAtTheStartIsNamedAndKept)
 {
+    setenv("LC_ALL", "C", 1); // the system's language, English, is the game's
     PlayNewGame(GAME_MODE_TIMED, 0);
     Quit();
     const std::vector<BYTE> whole = ReadFile(SavePath(GAME_MODE_TIMED));
@@ -311,7 +318,18 @@ TEST_F(SavedGamesTest, ADamagedSaveFoundAtTheStartIsNamedAndKept)
     {
         WriteFile(SavePath(GAME_MODE_TIMED), row.bytes);
         fs::remove(strCopy);
+        testing::internal::CaptureStderr();
         Start();
+        const std::string strTold = testing::internal::GetCapturedStderr();
+        const std::string strBox = "A saved game cannot be continued\nBrannoc cannot read back the game saved in:\n\n" +
+                                   SavePath(GAME_MODE_TIMED) +
+                                   "\n\nThe file is left as it is, and a copy of it is kept beside it:\n\n" + strCopy +
+                                   "\n\nOn the Play page, a new game can take the place of a save that cannot be "
+                                   "continued.\n";
+        EXPECT_NE(strTold.find(strBox), std::string::npos) << row.pszWhat << "\n" << strTold;
+        EXPECT_EQ(strTold.find("A saved game cannot be continued"), strTold.rfind("A saved game cannot be continued"))
+            << row.pszWhat << ": told more than once\n"
+            << strTold;
         EXPECT_TRUE(w->IsSaveDamaged(GAME_MODE_TIMED, SLOT)) << row.pszWhat;
         EXPECT_FALSE(w->IsSaveDamaged(GAME_MODE_NORMAL, SLOT)) << row.pszWhat;
         EXPECT_TRUE(ReadFile(strCopy) == row.bytes) << row.pszWhat;
@@ -327,6 +345,11 @@ TEST_F(SavedGamesTest, ADamagedSaveFoundAtTheStartIsNamedAndKept)
     EXPECT_EQ(PlayPageItems(w), (std::vector<DWORD>{43, 8, 11, 12}));
     Quit();
     EXPECT_TRUE(ReadFile(strCopy) == rows[1].bytes);
+    // The save is whole again: the next start tells nothing.
+    testing::internal::CaptureStderr();
+    Start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("A saved game cannot be continued"), std::string::npos);
+    unsetenv("LC_ALL");
     const std::string strUser = m_folder.m_strDir + "/user";
     for (const std::string& strFolder : {strUser + "/Kivlander", strUser + "/Kivlander/Brannoc"})
         EXPECT_EQ(Mode(strFolder), 0700) << strFolder;

@@ -141,7 +141,7 @@ TEST_F(WorldLoadTest, EveryStepRunsInOrderAndTheUnloadGivesEverythingBackInItsOr
     EXPECT_EQ(D()->m_byButtonParticleIndex, 2);
     EXPECT_EQ(D()->m_fSkipChargeFrames, 3.0f * 1800.0f);
     EXPECT_EQ(D()->m_iNormalModeVersion, 1);
-    EXPECT_EQ(std::u16string(D()->m_szScoringUrl), u"http://127.0.0.1:8765/api/");
+    EXPECT_EQ(std::u16string(D()->m_szScoringUrl), u"https://scores.brannoc.example/api/");
     EXPECT_EQ(D()->m_bTimeAttack, 1);
     EXPECT_EQ(D()->m_iSecondsPerObject[2], 25);
     EXPECT_EQ(W()->m_pBrightnessManager->m_wBrightness, 127);

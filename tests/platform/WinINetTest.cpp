@@ -17,6 +17,8 @@
 
 #include "platform/win32/Utf.h"
 #include "support/HttpStub.h"
+#include "support/MustRun.h"
+#include "support/TestCertificates.h"
 #include "support/ThreadLimit.h"
 
 namespace
@@ -117,6 +119,53 @@ TEST(WinINet, RequestShapes)
     EXPECT_NE(Fetch(stub.Url("/headers")).body.find("Cache-Control: no-cache"), std::string::npos);
     // Large bodies read in small pieces arrive whole.
     EXPECT_EQ(Fetch(stub.Url("/size/200000"), 7000).body, Pattern(200000));
+}
+
+// An https server's certificate must verify against the trusted authorities (the tests': BRANNOC_CA_FILE) and name
+// the host; a request that does not get such a peer is not opened. An https request is never redirected onto
+// plain http, where a query would travel in the clear.
+TEST(WinINet, HttpsTakesOnlyAVerifiedPeerAndStaysHttps)
+{
+    const CTestCertificates& certificates = CTestCertificates::Get();
+    ASSERT_TRUE(certificates.IsMade());
+    const struct
+    {
+        const char* pszCase;
+        ETestCertificate eCertificate;
+        bool bTrustTestAuthority;
+        bool bOpened;
+    } kCases[] = {
+        {"signed by the trusted authority", ETestCertificate::Trusted, true, true},
+        {"the tests' authority not trusted (the system's alone)", ETestCertificate::Trusted, false, false},
+        {"signed by an authority nobody trusts", ETestCertificate::OtherIssuer, true, false},
+        {"of another host", ETestCertificate::OtherName, true, false},
+        {"signed by itself", ETestCertificate::SelfSigned, true, false},
+    };
+    for (const auto& c : kCases)
+    {
+        const STlsFiles tls = certificates.Files(c.eCertificate);
+        CHttpStub stub("http_stub.py", {}, &tls);
+        ASSERT_TRUE(stub.IsRunning()) << c.pszCase;
+        if (c.bTrustTestAuthority)
+            setenv("BRANNOC_CA_FILE", certificates.CaFile().c_str(), 1);
+        else
+            unsetenv("BRANNOC_CA_FILE");
+        const SReply reply = Fetch(stub.Url("/size/10"));
+        EXPECT_EQ(reply.bOpened, c.bOpened) << c.pszCase;
+        EXPECT_EQ(reply.body, c.bOpened ? Pattern(10) : "") << c.pszCase;
+    }
+
+    setenv("BRANNOC_CA_FILE", certificates.CaFile().c_str(), 1);
+    const STlsFiles tls = certificates.Files(ETestCertificate::Trusted);
+    CHttpStub secure("http_stub.py", {}, &tls);
+    CHttpStub plain;
+    ASSERT_TRUE(secure.IsRunning() && plain.IsRunning());
+    EXPECT_EQ(Fetch(secure.Url("/redirect")).body, Pattern(10));
+    EXPECT_EQ(Fetch(secure.Url("/redirect-to?" + secure.Url("/size/12"))).body, Pattern(12));
+    EXPECT_FALSE(Fetch(secure.Url("/redirect-to?" + plain.Url("/size/12"))).bOpened);
+    // From plain http, a redirect may go either way.
+    EXPECT_EQ(Fetch(plain.Url("/redirect-to?" + secure.Url("/size/12"))).body, Pattern(12));
+    unsetenv("BRANNOC_CA_FILE");
 }
 
 TEST(WinINet, UnreachableAndSilentServersFail)

@@ -86,7 +86,13 @@ bool StartGame(SGameProcess* pGame)
         vSettings.push_back("BRANNOC_LOG_ALL=1");
     if (!pGame->strScript.empty())
         vSettings.push_back("BRANNOC_EVENT_SCRIPT=" + pGame->strScript);
-    vSettings.insert(vSettings.end(), pGame->vEnv.begin(), pGame->vEnv.end());
+    // A further setting of a name chosen above takes its place.
+    for (const std::string& strSetting : pGame->vEnv)
+    {
+        const std::string strName = strSetting.substr(0, strSetting.find('=') + 1);
+        std::erase_if(vSettings, [&](const std::string& str) { return str.rfind(strName, 0) == 0; });
+        vSettings.push_back(strSetting);
+    }
 
     std::vector<char*> env;
     for (char** p = environ; *p; ++p)

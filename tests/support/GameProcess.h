@@ -15,7 +15,7 @@ struct SGameProcess
     std::string strScript;             // BRANNOC_EVENT_SCRIPT, empty for none
     bool bVirtualClock = true;         // BRANNOC_VIRTUAL_CLOCK=1
     bool bLogAll = true;               // BRANNOC_LOG_ALL=1
-    std::vector<std::string> vEnv;     // further NAME=VALUE settings
+    std::vector<std::string> vEnv;     // further NAME=VALUE settings (each in place of one chosen above)
     std::string strLogFile;            // standard error; empty: WORKDIR/stderr.txt
     std::vector<std::string> vCommand; // a command the program runs under (setpriv, prlimit), empty for none
     std::vector<std::string> vProgram; // the program and its arguments; empty: the build's program with "x"

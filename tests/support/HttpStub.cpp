@@ -16,7 +16,8 @@ extern char** environ;
 
 CHttpStub::CHttpStub() : CHttpStub("http_stub.py", {}) {}
 
-CHttpStub::CHttpStub(const std::string& strScript, const std::vector<std::string>& vArgs)
+CHttpStub::CHttpStub(const std::string& strScript, const std::vector<std::string>& vArgs, const STlsFiles* pTls)
+    : m_bTls(pTls != nullptr)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -27,7 +28,10 @@ CHttpStub::CHttpStub(const std::string& strScript, const std::vector<std::string
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::string script = std::string(BRANNOC_SOURCE_DIR) + "/tests/support/" + strScript;
     std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str())};
-    for (const std::string& a : vArgs)
+    std::vector<std::string> vAll = vArgs;
+    if (pTls)
+        vAll.insert(vAll.end(), {"--certificate", pTls->strCertificate, "--key", pTls->strKey});
+    for (const std::string& a : vAll)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int rc = posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
@@ -64,7 +68,7 @@ CHttpStub::~CHttpStub()
 
 std::string CHttpStub::Url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_iPort) + path;
+    return (m_bTls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_iPort) + path;
 }
 
 int CHttpStub::ClosedPort()

@@ -15,8 +15,12 @@ std::string SStandInRequest::Value(const std::string& strKey) const
     return "(none)";
 }
 
-CScoreStandIn::CScoreStandIn(const std::string& strFault, const std::vector<std::string>& vAccounts)
+CScoreStandIn::CScoreStandIn(const std::string& strFault, const std::vector<std::string>& vAccounts,
+                             std::optional<ETestCertificate> eCertificate)
 {
+    const CTestCertificates& certificates = CTestCertificates::Get();
+    if (eCertificate && !certificates.IsMade())
+        return;
     const char* pszTmp = std::getenv("TMPDIR");
     char szTemplate[512];
     std::snprintf(szTemplate, sizeof(szTemplate), "%s/score-stand-in-XXXXXX", pszTmp && *pszTmp ? pszTmp : "/tmp");
@@ -29,18 +33,20 @@ CScoreStandIn::CScoreStandIn(const std::string& strFault, const std::vector<std:
         vArgs.insert(vArgs.end(), {"--fault", strFault});
     for (const std::string& a : vAccounts)
         vArgs.insert(vArgs.end(), {"--account", a});
-    m_pServer = new CHttpStub("score_stand_in.py", vArgs);
+    const STlsFiles tls = eCertificate ? certificates.Files(*eCertificate) : STlsFiles{};
+    m_pServer = new CHttpStub("score_stand_in.py", vArgs, eCertificate ? &tls : nullptr);
 }
 
 CScoreStandIn::~CScoreStandIn()
 {
     delete m_pServer;
-    std::remove(m_strLog.c_str());
+    if (!m_strLog.empty())
+        std::remove(m_strLog.c_str());
 }
 
 std::string CScoreStandIn::BaseUrl() const
 {
-    return m_pServer->Url("/api/");
+    return m_pServer ? m_pServer->Url("/api/") : "";
 }
 
 std::vector<SStandInRequest> CScoreStandIn::Requests() const

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-# A small HTTP server on loopback for the tests (on 127.0.0.1, or the loopback address given): prints its port,
-# then answers the routes below.
+# A small HTTP server on loopback for the tests (on 127.0.0.1, or the loopback address given; HTTPS with
+# "--certificate FILE --key FILE"): prints its port, then answers the routes below.
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from tls_listener import serve_tls
 
 
 def pattern(n):
@@ -38,6 +40,8 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, p.encode())
         elif p == "/redirect":
             self.reply(302, b"", [("Location", "/size/10")])
+        elif p.startswith("/redirect-to?"):
+            self.reply(302, b"", [("Location", p[len("/redirect-to?"):])])
         elif p == "/missing":
             self.reply(404, b"not here")
         elif p.startswith("/chunked/"):
@@ -58,8 +62,17 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(404, b"")
 
 
+args = sys.argv[1:]
+tls = None
+if "--certificate" in args:
+    at = args.index("--certificate")
+    tls = (args[at + 1], args[args.index("--key") + 1])
+    del args[at:at + 2]
+    del args[args.index("--key"):args.index("--key") + 2]
 # A loopback address of the caller's choice (the one the host's own name has), else 127.0.0.1.
-server = ThreadingHTTPServer((sys.argv[1] if len(sys.argv) > 1 else "127.0.0.1", 0), Handler)
+server = ThreadingHTTPServer((args[0] if args else "127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if tls:
+    serve_tls(server, *tls)
 print(server.server_address[1], flush=True)
 server.serve_forever()

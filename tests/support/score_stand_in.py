@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-# The scoring service's stand-in for the tests: a loopback HTTP server that keeps accounts and scores, checks
-# every score request's check value, and answers with the service's short replies. It prints its port, then
-# serves until it is ended.
+# The scoring service's stand-in: a loopback HTTPS server (plain HTTP without a certificate) that keeps accounts and
+# scores, checks every score request's check value, and answers with the service's short replies. It prints its
+# port, then serves until it is ended. The tests run it (tests/support/ScoreStandIn.*), and scripts/try-scores.sh
+# runs it for the game started by hand.
 #
 #   --prefix ABC            the three letters that start every check value
-#   --path /api/            the path of the service; the base address is http://127.0.0.1:PORT/api/
+#   --certificate FILE      the server's certificate (PEM), with --key FILE its private key: TLS
+#   --port N                the port to listen on (a free one when not given)
+#   --path /api/            the path of the service; the base address is https://127.0.0.1:PORT/api/
 #   --log FILE              one line per request: the reply, the action, then key=value pairs as decoded
 #   --account L:P:E         an account that exists from the start (login, password, e-mail)
 #   --fault KIND            refuse: every request is refused; unknown: every reply is "1\n";
@@ -21,6 +24,8 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from tls_listener import serve_tls
 
 HANG_SECONDS = 60
 
@@ -194,12 +199,18 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--account", action="append")
     parser.add_argument("--fault", choices=("refuse", "unknown", "hang", "close"))
+    parser.add_argument("--certificate")
+    parser.add_argument("--key")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     service = Service(args)
     Handler.service = service
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
-    service.base = "http://127.0.0.1:%d%s" % (server.server_address[1], service.path)
+    if args.certificate:
+        serve_tls(server, args.certificate, args.key)
+    service.base = "%s://127.0.0.1:%d%s" % ("https" if args.certificate else "http", server.server_address[1],
+                                             service.path)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

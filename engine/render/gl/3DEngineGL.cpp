@@ -18,6 +18,7 @@
 #include "engine/render/gl/ShaderGL.h"
 #include "engine/render/gl/StencilShadowGL.h"
 #include "engine/render/gl/TextureGL.h"
+#include "platform/win32/Process.h"
 
 namespace
 {
@@ -74,7 +75,10 @@ HRESULT C3DEngineGL::Load(HWND hWnd)
     m_data.m_stateFilter.Forget();
     m_data.m_glewContext.m_eInitResult = glewInit();
     if (m_data.m_glewContext.m_eInitResult != GLEW_OK)
+    {
+        LayerNoteStartFailure(LAYER_START_GRAPHICS, "its OpenGL functions cannot be found");
         return RESULT_FAILED;
+    }
 
     m_pView = new (std::nothrow) C3DViewGL(pInfos);
     if (!m_pView || m_pView->Load() < 0)
