@@ -704,6 +704,40 @@ TEST_F(HiddenObjectsLevelTest, InTheDarkTheSparklesAndTheStarAreDrawnUnderTheDar
     h.w.m_pEngine->DestroyObject(pStar);
 }
 
+// The torch's tutorial page shows the scene in the dark as the play shows it: the object list and the menubar are
+// drawn over the darkness, which covers the whole screen but the lit disc.
+TEST_F(HiddenObjectsLevelTest, TheTorchsTutorialPageDrawsTheInterfaceOverTheDarkness)
+{
+    class CLoggedFlashlight : public CFlashlight
+    {
+    public:
+        CLoggedFlashlight(SSharedInfos* p, scenetest::Log* pLog) : CFlashlight(p), m_pLog(pLog) {}
+        void RenderAt(const vec3*) override { m_pLog->push_back("draw darkness"); }
+        scenetest::Log* m_pLog;
+    };
+    class CLoggedToolbar : public CListToolbar
+    {
+    public:
+        using CListToolbar::CListToolbar;
+        void RenderBody() override { m_pLog->push_back("draw bar"); }
+        void RenderList() override { m_pLog->push_back("draw list"); }
+        void RenderFrame() override {}
+        void RenderMenubar() override { m_pLog->push_back("draw menubar"); }
+    };
+    SHiddenObjectsStageFile stage = HiddenStage(HO);
+    stage.modes[HO].bFlashlight = 1;
+    h.MakeLevel({Placed(HO, 1, {380, 280, 420, 320})}, Base(), Part({stage}));
+    h.w.m_pWorld->m_pFlashlight = new CLoggedFlashlight(h.w.m_p, &h.w.m_log); // the world deletes it
+    CLoggedToolbar toolbar(h.w.m_p, &h.w.m_log);
+    h.w.m_pWorld->m_pToolbar = &toolbar;
+    Enter();
+    h.w.m_pData->m_iTutorialPage = 4;
+    h.ClearLog();
+    h.m_pLevel->RenderTutorial();
+    EXPECT_EQ((std::vector<std::string>{"draw darkness", "draw bar", "draw list", "draw menubar"}), h.Lines("draw"));
+    h.w.m_pWorld->m_pToolbar = h.m_pToolbar.get();
+}
+
 TEST_F(HiddenObjectsLevelTest, DeveloperSolveFindsTheModesObjectsAtOnceAndEndsTheMode)
 {
     std::vector<SPlaced> objects = {
