@@ -108,6 +108,9 @@ public:
     // The play's interface over the level: the toolbar's list unless the level hides it, the menubar, the hint
     // timer and the tooltips' overlays unless it hides the HUD.
     void RenderHud(CLevel* pLevel);
+    // The timed mode's countdown clock as the play draws it; with its button (a click on which ends the stage's time)
+    // in the play itself.
+    void RenderTimedClock(bool bWithButton);
     void OnClockExpired();
     HRESULT OpenMoreGames(INT iLanguage);
     void CloseMoreGames();

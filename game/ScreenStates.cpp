@@ -1460,7 +1460,6 @@ void CHiddenObjectsWorld::EnterRequestedLevel()
 
 void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
 {
-    SGameData* pData = m_pSharedInfos->m_pGameData;
     if (m_pMenus)
         m_pMenus->HideScreenButtons();
     // A level in the dark draws its star and its pulses itself, under the darkness; no particles on the still that
@@ -1475,27 +1474,7 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     const bool bStill = IsDrawingStill();
     if (m_pParticules && !bStill && !bDark)
         m_pParticules->RenderKinds(4);
-    if (pData->m_iMode == GAME_MODE_TIMED && m_pClock)
-    {
-        const BYTE byAlpha = BYTE(Clamp(m_pClock->m_fAlpha, 0.0f, 1.0f) * 255.0f);
-        m_pClock->RenderClock(byAlpha);
-        if (m_pMenus)
-        {
-            // The clock's button shows while it has time left, and not while the clock is away (the mini-games).
-            if (m_pClock->m_fRemaining > 0.0f && m_pClock->m_dwState != CLOCK_HIDDEN)
-                m_pMenus->ShowScreenButtons(CLOCK_BUTTON_BIT);
-            m_pMenus->UpdateScreenButtons();
-            const INT iButton = m_pMenus->PickScreenButton();
-            m_pMenus->RenderScreenButtons();
-            // A negative time is the clock's own time left.
-            m_pClock->RenderTime(-1, byAlpha);
-            if (iButton == CLOCK_BUTTON)
-            {
-                m_pMenus->PlayClickSound();
-                OnClockExpired();
-            }
-        }
-    }
+    RenderTimedClock(true);
     if (m_pHint && !m_pHint->m_bHintOnTop)
         m_pHint->RenderHint();
     RenderHud(pLevel);
@@ -1519,6 +1498,35 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     }
     else if (const DWORD dwKind = TutorialDue(pLevel); !bQueued && dwKind < TUTORIAL_KIND_COUNT)
         ShowTutorial(dwKind);
+}
+
+void CHiddenObjectsWorld::RenderTimedClock(bool bWithButton)
+{
+    const SGameData* pData = m_pSharedInfos->m_pGameData;
+    if (pData->m_iMode != GAME_MODE_TIMED || !m_pClock)
+        return;
+    const BYTE byAlpha = BYTE(Clamp(m_pClock->m_fAlpha, 0.0f, 1.0f) * 255.0f);
+    m_pClock->RenderClock(byAlpha);
+    // A negative time is the clock's own time left.
+    if (!bWithButton)
+    {
+        m_pClock->RenderTime(-1, byAlpha);
+        return;
+    }
+    if (!m_pMenus)
+        return;
+    // The clock's button shows while it has time left, and not while the clock is away (the mini-games).
+    if (m_pClock->m_fRemaining > 0.0f && m_pClock->m_dwState != CLOCK_HIDDEN)
+        m_pMenus->ShowScreenButtons(CLOCK_BUTTON_BIT);
+    m_pMenus->UpdateScreenButtons();
+    const INT iButton = m_pMenus->PickScreenButton();
+    m_pMenus->RenderScreenButtons();
+    m_pClock->RenderTime(-1, byAlpha);
+    if (iButton == CLOCK_BUTTON)
+    {
+        m_pMenus->PlayClickSound();
+        OnClockExpired();
+    }
 }
 
 void CHiddenObjectsWorld::RenderHud(CLevel* pLevel)

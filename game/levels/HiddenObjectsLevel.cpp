@@ -1116,6 +1116,7 @@ void CHiddenObjectsLevel::RenderTutorial()
             const vec3 vHole = {fW / 2.0f, fH / 4.0f, 0.0f};
             pWorld->m_pFlashlight->RenderAt(&vHole);
         }
+        pWorld->RenderTimedClock(false);
         pWorld->RenderHud(this);
         break;
     case 5:
