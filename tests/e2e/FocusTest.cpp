@@ -1,8 +1,10 @@
-// The first level of a new timed game, played by the play-through script on both renderers, with the focus lost for
-// ten seconds at eight of its moments (the stages' intro texts, the first tutorial page, the play, a find's close-up
-// flying in, a stage's leave text, an in-game text and the level's leave text in a speech bubble): each time the
-// pause page comes back over the screen the focus went on, and Resume gives back that screen as it was. Read from
-// the snaps.
+// The focus lost at moments of the play-through, on both renderers. In the first level of a new timed game, for ten
+// seconds at eight of its moments (the stages' intro texts, the first tutorial page, the play, a find's close-up
+// flying in, a stage's leave text, an in-game text and the level's leave text in a speech bubble); in the story's
+// later levels, over both intro texts of the study, the orchard's end text and a drag in the lamp-room lock. Each
+// time the pause page comes back over the game (never over a text), the pages opened from it too, and Resume gives
+// back the screen the focus went on as it was; a drag the focus ends leaves its block in a cell. Read from the
+// snaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,11 +319,6 @@ TEST(Focus, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
         EXPECT_GT(MeanDifference(snaps["bubble-after"], snaps["next"]), 4.0);
     }
 }
-// The mean difference of two snaps over the column of pixels within 45 of x, from row y0 to row y1 - 1.
-double ColumnDifference(const SSnap& a, const SSnap& b, int x, int y0, int y1)
-{
-    return MeanDifference(a, b, x - 45, y0, x + 45, y1);
-}
 
 // The story's later screens played by the play-through with the focus lost at four of its moments: both intro texts
 // of the study (the pause's "How to play" and "Options" opened over each), the orchard's end text (after a click on
@@ -435,7 +432,9 @@ TEST(Focus, ThePausesPagesOverATextShowTheGameAndADragTheFocusEndsSettlesInACell
         EXPECT_LT(MeanDifference(snaps["orchard-before"], snaps["orchard-pause-button"]), SAME);
         // The drag the focus ended left the block where a release leaves it, in a cell.
         EXPECT_LT(MeanDifference(snaps["lock-board"], snaps["lock-back"]), SAME) << "the drags back did not undo it";
-        const double fOff = ColumnDifference(snaps["lock-after"], snaps["lock-released"], press.x, 0, 768);
+        // The block's column: the cell's width (about 100 pixels) about the press.
+        const double fOff = MeanDifference(snaps["lock-after"], snaps["lock-released"], press.x - 45, 0, press.x + 45,
+                                           snaps["lock-after"].iHeight);
         std::printf("[ lock ] %s: the block after the Resume differs from the released one by %.2f\n",
                     pRun->Folder().c_str(), fOff);
         EXPECT_LT(fOff, SAME) << "the block the focus let go stands between two cells";

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "game/ScreenState.h"
-#include "platform/win32/User.h"
 #include "game/levels/ObjectKinds.h"
 #include "game/levels/MiniGameDoubles.h"
 #include "game/levels/SlidingLevel.h"
 #include "game/scene/SceneFixture.h"
+#include "platform/win32/User.h"
 #include "support/BufferStream.h"
 
 using namespace minigames;
