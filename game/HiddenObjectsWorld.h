@@ -113,6 +113,12 @@ public:
     HRESULT QueueInGameText(INT iState);
     HRESULT PrepareLevelIntroText();
     void RenderTooltipOverlays();
+    // The play's interface over the level: the toolbar's list unless the level hides it, the menubar, the hint
+    // timer and the tooltips' overlays unless it hides the HUD.
+    void RenderHud(CLevel* pLevel);
+    // The timed mode's countdown clock as the play draws it; with its button (a click on which ends the stage's time)
+    // in the play itself.
+    void RenderTimedClock(bool bWithButton);
     void OnClockExpired();
     HRESULT OpenMoreGames(INT iLanguage);
     void CloseMoreGames();
@@ -170,6 +176,9 @@ public:
     HRESULT OnPointerMove(FLOAT fX, FLOAT fY, INT iPointer) override;
     HRESULT OnPointerCancel() override;
     HRESULT OnPointerUp(FLOAT fX, FLOAT fY, INT iPointer) override;
+    // The pointer held in the play is let go where it is, as its release would end a drag (the list's, the
+    // level's, the camera's); it is no click, and the button's release that may come later acts on nothing.
+    void EndHeldPointer();
     HRESULT OnPinch(FLOAT fX1, FLOAT fY1, FLOAT fX2, FLOAT fY2) override;
     HRESULT OnZoom(FLOAT fStep) override;
     void RequestZoomToggle();
@@ -425,12 +434,13 @@ private:
     void RenderDeveloperOverlay();
 
     // The focus went while the level's screens ran: pauses once for this absence, from the screen it went on (a
-    // level switch under way pauses where it ends). The game's own screens only stop updating.
+    // level switch under way pauses where it ends), after ending a drag the focus took away. The game's own screens
+    // only stop updating.
     void PauseOnFocusLoss();
     // The capture of a frame whose end changes the screen; a pause keeps the copy of the screen it gives back.
     void CaptureForPendingState();
-    // Under the how-to pages opened from the pause: what the screen the pause gives back draws under its text,
-    // darkened.
+    // Under the pause's pages and the how-to pages opened from it: what the screen the pause gives back draws under
+    // its text (the game, or a level-intro text's picture), darkened.
     void RenderPausedBackdrop();
     // The how-to pages opened from the pause are done: the pause page again, and the level's own tutorial page as
     // it was.
@@ -438,6 +448,8 @@ private:
 
     // The window lost its focus (the pause opens once).
     BYTE m_bFocusLost = 0;
+    // The focus went during a level switch: the level's first screen opens paused.
+    BYTE m_bPauseOwed = 0;
     // A focus loss came by message since the last update: a minimized window's frames run no update, so the
     // update after it is the first to hear of it, whatever the focus is by then.
     BYTE m_bFocusLossSeen = 0;

@@ -218,6 +218,15 @@ static bool OfferRelease(CHiddenObjectsWorld* pWorld, CLevel* pLevel, FLOAT fX, 
     return true;
 }
 
+// The end of a drag in the level: a stage that takes its drags settles it, else the camera may coast on.
+static void EndLevelDrag(CHiddenObjectsWorld* pWorld, CLevel* pLevel, FLOAT fX, FLOAT fY)
+{
+    if (pLevel->HandlesDrag())
+        pLevel->OnPointerUp(fX, fY);
+    else if (pWorld->m_pGameInertia)
+        pWorld->m_pGameInertia->Release(fX, fY);
+}
+
 HRESULT CHiddenObjectsWorld::OnPointerUp(FLOAT fX, FLOAT fY, INT)
 {
     const vec2 vOffset = {m_vPress.x - fX, m_vPress.y - fY};
@@ -242,14 +251,26 @@ HRESULT CHiddenObjectsWorld::OnPointerUp(FLOAT fX, FLOAT fY, INT)
             m_pCreditsInertia->Release(fX, fY);
     }
     else if (pLevel)
-    {
-        // The camera may coast on after the drag.
-        if (pLevel->HandlesDrag())
-            pLevel->OnPointerUp(fX, fY);
-        else if (m_pGameInertia)
-            m_pGameInertia->Release(fX, fY);
-    }
+        EndLevelDrag(this, pLevel, fX, fY);
     return RESULT_OK;
+}
+
+void CHiddenObjectsWorld::EndHeldPointer()
+{
+    if (!m_bPointerHeld)
+        return;
+    const FLOAT fX = m_vPointer.x, fY = m_vPointer.y;
+    m_vPointer = {0.0f, 0.0f, 0.0f};
+    m_fPinchDistance = 0.0f;
+    m_bPointerHeld = 0;
+    m_pSharedInfos->m_bMouseDown[0] = 0;
+    m_pSharedInfos->m_bMouseReleased[0] = 0;
+    CLevel* pLevel = CurrentLevel();
+    if (m_iScreenState != eScreenPlay || !pLevel)
+        return;
+    if (!pLevel->IsObjectListHidden() && m_pToolbar && m_pToolbar->OnPointerUp(fX, fY) >= 0)
+        return;
+    EndLevelDrag(this, pLevel, fX, fY);
 }
 
 HRESULT CHiddenObjectsWorld::OnPinch(FLOAT fX1, FLOAT fY1, FLOAT fX2, FLOAT fY2)

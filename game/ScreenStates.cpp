@@ -209,14 +209,23 @@ void CHiddenObjectsWorld::PauseOnFocusLoss()
     if (m_bFocusLost)
         return;
     // A screen already asked for is the one the player would have found.
-    const INT iShown = m_iPendingScreenState != eScreenNone ? m_iPendingScreenState : m_iScreenState;
-    if (IsLevelSwitch(iShown))
+    auto Shown = [&] { return m_iPendingScreenState != eScreenNone ? m_iPendingScreenState : m_iScreenState; };
+    // A level switch under way owes the pause to the level's first screen, even when the focus is back by then.
+    if (IsLevelSwitch(Shown()))
+    {
+        m_bPauseOwed = 1;
         return;
+    }
     m_bFocusLost = 1;
+    m_bPauseOwed = 0;
     // A text shown while the next stage or level waits (a leave text) pauses as any other; the how-to pages opened
     // from the pause are part of the pause.
-    if (!IsLevelScreen(iShown) || m_bHowToFromPause)
+    if (!IsLevelScreen(Shown()) || m_bHowToFromPause)
         return;
+    // A drag the focus took away ends as its release would end it, before the pause: what that release asks for
+    // is what the pause gives back.
+    EndHeldPointer();
+    const INT iShown = Shown();
     Pause();
     m_iResumeScreenState = iShown;
 }
@@ -580,7 +589,19 @@ HRESULT CHiddenObjectsWorld::Update()
     SGameData* pData = p->m_pGameData;
     const bool bFocusLossSeen = m_bFocusLossSeen != 0;
     m_bFocusLossSeen = 0;
-    if (!p->m_bFocused || bFocusLossSeen)
+    if (p->m_bFocused && !bFocusLossSeen && m_bPauseOwed)
+    {
+        // Back before the level switch ended: its level's first screen opens paused, and runs nothing first.
+        PauseOnFocusLoss();
+        if (m_iPendingScreenState == eScreenPause)
+        {
+            m_bFocusLost = 0;
+            if (m_pTimerFactor)
+                m_pTimerFactor->Tick();
+            return RESULT_OK;
+        }
+    }
+    else if (!p->m_bFocused || bFocusLossSeen)
     {
         const bool bWasPaused = m_bFocusLost != 0;
         PauseOnFocusLoss();
@@ -1158,13 +1179,10 @@ void CHiddenObjectsWorld::RenderState()
             m_pBackground->RenderAbuse();
         break;
     case eScreenPause:
-        if (m_pScreenshot)
-            m_pScreenshot->DrawWithAlpha(255);
+        // The pause and the pages it leads to stand over the game, not over the text it gives back.
+        RenderPausedBackdrop();
         if (m_pBackground)
-        {
-            m_pBackground->RenderFade(255);
             m_pBackground->RenderFade(128);
-        }
         if (m_pMenus)
         {
             m_pMenus->Update();
@@ -1442,7 +1460,6 @@ void CHiddenObjectsWorld::EnterRequestedLevel()
 
 void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
 {
-    SGameData* pData = m_pSharedInfos->m_pGameData;
     if (m_pMenus)
         m_pMenus->HideScreenButtons();
     // A level in the dark draws its star and its pulses itself, under the darkness; no particles on the still that
@@ -1457,44 +1474,10 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     const bool bStill = IsDrawingStill();
     if (m_pParticules && !bStill && !bDark)
         m_pParticules->RenderKinds(4);
-    if (pData->m_iMode == GAME_MODE_TIMED && m_pClock)
-    {
-        const BYTE byAlpha = BYTE(Clamp(m_pClock->m_fAlpha, 0.0f, 1.0f) * 255.0f);
-        m_pClock->RenderClock(byAlpha);
-        if (m_pMenus)
-        {
-            // The clock's button shows while it has time left, and not while the clock is away (the mini-games).
-            if (m_pClock->m_fRemaining > 0.0f && m_pClock->m_dwState != CLOCK_HIDDEN)
-                m_pMenus->ShowScreenButtons(CLOCK_BUTTON_BIT);
-            m_pMenus->UpdateScreenButtons();
-            const INT iButton = m_pMenus->PickScreenButton();
-            m_pMenus->RenderScreenButtons();
-            // A negative time is the clock's own time left.
-            m_pClock->RenderTime(-1, byAlpha);
-            if (iButton == CLOCK_BUTTON)
-            {
-                m_pMenus->PlayClickSound();
-                OnClockExpired();
-            }
-        }
-    }
-    const bool bHudHidden = pLevel && pLevel->IsHudHidden();
+    RenderTimedClock(true);
     if (m_pHint && !m_pHint->m_bHintOnTop)
         m_pHint->RenderHint();
-    if (m_pToolbar && !(pLevel && pLevel->IsObjectListHidden()))
-    {
-        m_pToolbar->RenderBody();
-        m_pToolbar->RenderList();
-        m_pToolbar->RenderFrame();
-    }
-    if (!bHudHidden)
-    {
-        if (m_pToolbar)
-            m_pToolbar->RenderMenubar();
-        if (m_pHint)
-            m_pHint->RenderTimer(0.0f);
-        RenderTooltipOverlays();
-    }
+    RenderHud(pLevel);
     if (m_pHint && m_pHint->m_bHintOnTop)
         m_pHint->RenderHint();
     if (m_pParticules && !bStill)
@@ -1515,6 +1498,52 @@ void CHiddenObjectsWorld::RenderPlay(CLevel* pLevel)
     }
     else if (const DWORD dwKind = TutorialDue(pLevel); !bQueued && dwKind < TUTORIAL_KIND_COUNT)
         ShowTutorial(dwKind);
+}
+
+void CHiddenObjectsWorld::RenderTimedClock(bool bWithButton)
+{
+    const SGameData* pData = m_pSharedInfos->m_pGameData;
+    if (pData->m_iMode != GAME_MODE_TIMED || !m_pClock)
+        return;
+    const BYTE byAlpha = BYTE(Clamp(m_pClock->m_fAlpha, 0.0f, 1.0f) * 255.0f);
+    m_pClock->RenderClock(byAlpha);
+    // A negative time is the clock's own time left.
+    if (!bWithButton)
+    {
+        m_pClock->RenderTime(-1, byAlpha);
+        return;
+    }
+    if (!m_pMenus)
+        return;
+    // The clock's button shows while it has time left, and not while the clock is away (the mini-games).
+    if (m_pClock->m_fRemaining > 0.0f && m_pClock->m_dwState != CLOCK_HIDDEN)
+        m_pMenus->ShowScreenButtons(CLOCK_BUTTON_BIT);
+    m_pMenus->UpdateScreenButtons();
+    const INT iButton = m_pMenus->PickScreenButton();
+    m_pMenus->RenderScreenButtons();
+    m_pClock->RenderTime(-1, byAlpha);
+    if (iButton == CLOCK_BUTTON)
+    {
+        m_pMenus->PlayClickSound();
+        OnClockExpired();
+    }
+}
+
+void CHiddenObjectsWorld::RenderHud(CLevel* pLevel)
+{
+    if (m_pToolbar && !(pLevel && pLevel->IsObjectListHidden()))
+    {
+        m_pToolbar->RenderBody();
+        m_pToolbar->RenderList();
+        m_pToolbar->RenderFrame();
+    }
+    if (pLevel && pLevel->IsHudHidden())
+        return;
+    if (m_pToolbar)
+        m_pToolbar->RenderMenubar();
+    if (m_pHint)
+        m_pHint->RenderTimer(0.0f);
+    RenderTooltipOverlays();
 }
 
 DWORD CHiddenObjectsWorld::TutorialDue(CLevel* pLevel)

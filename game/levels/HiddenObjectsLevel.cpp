@@ -1109,12 +1109,15 @@ void CHiddenObjectsLevel::RenderTutorial()
             pWorld->m_pToolbar->RenderList();
         break;
     case 4:
+        // The scene in the dark with the interface over it, as the play draws it.
         RenderScene();
         if (pWorld->m_pFlashlight)
         {
             const vec3 vHole = {fW / 2.0f, fH / 4.0f, 0.0f};
             pWorld->m_pFlashlight->RenderAt(&vHole);
         }
+        pWorld->RenderTimedClock(false);
+        pWorld->RenderHud(this);
         break;
     case 5:
         if (pWorld->m_pHint)

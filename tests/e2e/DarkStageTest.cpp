@@ -1,6 +1,7 @@
-// The lighthouse cellar's dark stage played at three zooms on both renderers: held down and dragged, the torch's
-// lit disc is centred on the pointer wherever it stands in the play area; a hint spent while the lamp's close-up
-// waits for the lens shows on the close-up's socket. Both are read from the snaps.
+// The lighthouse cellar's dark stage played at three zooms on both renderers: its texts and its torch's tutorial page
+// show the menubar and the object list; held down and dragged, the torch's lit disc is centred on the pointer
+// wherever it stands in the play area; a hint spent while the lamp's close-up waits for the lens shows on the
+// close-up's socket. All are read from the snaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,11 +26,14 @@ const char* const kSettingsFile = "content/pack/HiddenObjects.External.Desktop.i
 // The play-through's lines from its start into the cellar's dark stage, through its nth release there (the first
 // closes the torch's tutorial; the second finds the lens, which opens the lamp's close-up with the lens to use), and
 // the place of the release after those (where the play-through uses the lens: the socket's centre on the screen).
-// No lines when the script has no such stage.
+// From the stage's start to the pointer's first move in it (its texts and the torch's tutorial page) a snap is taken
+// every SNAP_STEP frames. No lines when the script has no such stage.
+constexpr int SNAP_STEP = 10;
 struct SDarkStagePart
 {
     std::string strLines;
     SPoint next = {0, 0};
+    std::vector<std::string> vStartSnaps;
 };
 
 SDarkStagePart IntoTheDarkStage(const std::string& strScript, int nReleases)
@@ -37,8 +41,8 @@ SDarkStagePart IntoTheDarkStage(const std::string& strScript, int nReleases)
     std::istringstream in(strScript);
     std::ostringstream out;
     std::string strLine;
-    bool bInCellar = false, bInDark = false;
-    int nSeen = 0;
+    bool bInCellar = false, bInDark = false, bMoved = false;
+    int nSeen = 0, iNextSnap = -1;
     SDarkStagePart part;
     while (std::getline(in, strLine))
     {
@@ -46,6 +50,15 @@ SDarkStagePart IntoTheDarkStage(const std::string& strScript, int nReleases)
             bInCellar = strLine == "# level cellar";
         bInDark = bInDark || (bInCellar && strLine == "# stage darkness");
         int iFrame = 0;
+        if (bInDark && !bMoved && std::sscanf(strLine.c_str(), "%d", &iFrame) == 1)
+        {
+            for (iNextSnap = iNextSnap < 0 ? iFrame + SNAP_STEP : iNextSnap; iNextSnap < iFrame; iNextSnap += SNAP_STEP)
+            {
+                part.vStartSnaps.push_back("dark-" + std::to_string(iNextSnap));
+                out << iNextSnap << " snap " << part.vStartSnaps.back() << ".png\n";
+            }
+            bMoved = strLine.find(" mousemove ") != std::string::npos;
+        }
         SPoint at = {0, 0};
         const bool bRelease = bInDark && std::sscanf(strLine.c_str(), "%d lbuttonup %d %d", &iFrame, &at.x, &at.y) == 3;
         if (bRelease && nSeen == nReleases)
@@ -254,6 +267,24 @@ TEST(DarkStage, TheTorchLightsThePointersPlaceAtThreeZoomsOnBothRenderers)
 
     CGameRun d3d8("DarkStage.Torch.d3d8"), gl("DarkStage.Torch.gl");
     ASSERT_TRUE(PlayOnBothRenderers(&d3d8, &gl, "torch", script));
+    // Whatever shows while the stage starts (its texts, the torch's tutorial page) is drawn over the level with its
+    // interface: the menubar and the object list are never blacked out (the list but where the close button of a
+    // text or page stands over it).
+    ASSERT_GT(part.vStartSnaps.size(), 4u);
+    const int iCloseLeft = GameParamInt("NAV_CLOSE_BUTTON_POS_X") - GameParamInt("NORMAL_BUTTON_WIDTH");
+    for (const CGameRun* pRun : {&d3d8, &gl})
+        for (const std::string& strSnap : part.vStartSnaps)
+        {
+            SCOPED_TRACE(pRun->Folder() + ": " + strSnap);
+            SSnap snap;
+            ASSERT_TRUE(ReadSnap(pRun->SnapPath(strSnap), &snap));
+            // The mean levels of the boxes: their difference from black.
+            SSnap black = snap;
+            std::fill(black.rgb.begin(), black.rgb.end(), uint8_t(0));
+            EXPECT_GT(MeanDifference(snap, black, 0, 0, area.iMenubarW, area.iBottom), 20.0) << "no menubar";
+            EXPECT_GT(MeanDifference(snap, black, area.iMenubarW, area.iBottom, iCloseLeft, H), 20.0)
+                << "no object list";
+        }
     for (const CGameRun* pRun : {&d3d8, &gl})
         for (size_t z = 0; z < std::size(kZooms); ++z)
             for (size_t n = 0; n < std::size(places); ++n)

@@ -1,13 +1,16 @@
-// The first level of a new timed game, played by the play-through script on both renderers, with the focus lost for
-// ten seconds at eight of its moments (the stages' intro texts, the first tutorial page, the play, a find's close-up
-// flying in, a stage's leave text, an in-game text and the level's leave text in a speech bubble): each time the
-// pause page comes back over the screen the focus went on, and Resume gives back that screen as it was. Read from
-// the snaps.
+// The focus lost at moments of the play-through, on both renderers. In the first level of a new timed game, for ten
+// seconds at eight of its moments (the stages' intro texts, the first tutorial page, the play, a find's close-up
+// flying in, a stage's leave text, an in-game text and the level's leave text in a speech bubble); in the story's
+// later levels, over both intro texts of the study, the orchard's end text and a drag in the lamp-room lock. Each
+// time the pause page comes back over the game (never over a text), the pages opened from it too, and Resume gives
+// back the screen the focus went on as it was; a drag the focus ends leaves its block in a cell. Read from the
+// snaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -84,25 +87,39 @@ int LastBefore(const std::vector<SLine>& v, int iFrame, const std::string& strKi
     return iLast;
 }
 
-// The moments of the first level where the focus goes, found in the play-through, in the script's order.
+// The moments of a level where the focus goes, found in the play-through, in the script's order.
 struct SMoment
 {
     std::string strName;
     int iFrame = -1;
     bool bHowTo = false;    // "How to play" is opened from the pause, then closed
     bool bMinimize = false; // the window goes down with the focus
+    // The focus goes on a text drawn over a darkened copy of the play (a tutorial page, an in-game text), rather than
+    // on the play or on a level-intro text over its own picture.
+    bool bOverThePlay = false;
+    bool bOptions = false;     // "Options" is opened from the pause, then closed
+    bool bPauseButton = false; // the menubar's pause button is clicked first
+    // An event of the player's while the focus is away (the release of a button held when it went), or "".
+    std::string strAwayEvent = "";
+};
+
+// A snap taken one frame before the play-through's line at a frame.
+struct SExtraSnap
+{
+    int iFrame = -1;
+    std::string strName;
 };
 
 // Frames: for the pause page to fade in once the focus is back; for the Resume's cross-fade; for a close-up to fly
 // in and its text to come.
 constexpr int SETTLE = 40, RESUMED = 24, CLOSE_UP_RESUMED = 60;
 
-// The play-through up to the second level with a block of frames at each moment: a snap of the screen, the focus
-// (and the window) away for ten seconds of the virtual clock and back, a snap of the pause page, "How to play" and
-// its close when asked, Resume, a snap of what it gave back. The lines after a block follow it. Also a snap before
-// the key that closes a find's text ("find-read") and one of the second level's start ("next").
+// The play-through up to iEnd with a block of frames at each moment: a snap of the screen (after a click on the
+// menubar's pause button and a snap, when asked), the focus (and the window) away for ten seconds of the virtual
+// clock and back, a snap of the pause page, "How to play" and "Options" opened, snapped and closed when asked,
+// Resume, a snap of what it gave back. The lines after a block follow it. The script's last frame goes to *piEnd.
 std::string ScriptWithMoments(const std::vector<SLine>& vLines, const std::vector<SMoment>& vMoments, int iEnd,
-                              int iFindRead)
+                              const std::vector<SExtraSnap>& vSnaps, int* piEnd)
 {
     int iStep = 33;
     for (const SLine& line : vLines)
@@ -121,6 +138,17 @@ std::string ScriptWithMoments(const std::vector<SLine>& vLines, const std::vecto
         Line(iFrame + 3, "lbuttonup" + strAt);
         return iFrame + 4;
     };
+    // A page opened from the pause, snapped, closed and the pause page snapped again.
+    auto OpenAndClose =
+        [&](int t, const std::string& strName, SPoint item, const std::string& strPage, const std::string& strAgain)
+    {
+        t = Click(t, item) + SETTLE;
+        Line(t++, "snap " + strName + "-" + strPage + ".png");
+        t = Click(t, NAV_RIGHT) + SETTLE;
+        Line(t++, "snap " + strName + "-" + strAgain + ".png");
+        return t;
+    };
+    int iLastFrame = -1;
     for (const SLine& line : vLines)
     {
         if (line.iFrame > iEnd)
@@ -131,33 +159,38 @@ std::string ScriptWithMoments(const std::vector<SLine>& vLines, const std::vecto
             const int iStart = m.iFrame + iShift;
             int t = iStart;
             Line(t++, "snap " + m.strName + "-before.png");
+            if (m.bPauseButton)
+            {
+                t = Click(t, MENUBAR_PAUSE) + SETTLE;
+                Line(t++, "snap " + m.strName + "-pause-button.png");
+            }
             if (m.bMinimize)
                 Line(t, "minimize");
             Line(t++, "focus 0");
+            if (!m.strAwayEvent.empty())
+                Line(t + iAway / 2, m.strAwayEvent);
             t += iAway;
             Line(t, "restore");
             Line(t++, "focus 1");
             t += SETTLE;
             Line(t++, "snap " + m.strName + "-paused.png");
             if (m.bHowTo)
-            {
-                t = Click(t, PAUSE_HOW_TO_PLAY) + SETTLE;
-                Line(t++, "snap " + m.strName + "-howto.png");
-                t = Click(t, NAV_RIGHT) + SETTLE;
-                Line(t++, "snap " + m.strName + "-paused-again.png");
-            }
+                t = OpenAndClose(t, m.strName, PAUSE_HOW_TO_PLAY, "howto", "paused-again");
+            if (m.bOptions)
+                t = OpenAndClose(t, m.strName, PAUSE_OPTIONS, "options", "paused-after-options");
             t = Click(t, PAUSE_RESUME) + (m.strName == "find" ? CLOSE_UP_RESUMED : RESUMED);
             Line(t++, "snap " + m.strName + "-after.png");
             iShift = t - m.iFrame;
         }
         if (line.strEvent[0] == '#' || IsKind(line, "snap"))
             continue;
-        if (line.iFrame == iFindRead && IsKind(line, "keydown"))
-            Line(line.iFrame + iShift - 1, "snap find-read.png");
+        for (const SExtraSnap& snap : vSnaps)
+            if (snap.iFrame == line.iFrame && line.iFrame != iLastFrame)
+                Line(line.iFrame + iShift - 1, "snap " + snap.strName + ".png");
+        iLastFrame = line.iFrame;
         Line(line.iFrame + iShift, line.strEvent);
     }
-    Line(iEnd + iShift, "snap next.png");
-    Line(iEnd + iShift + 1, "close");
+    *piEnd = iEnd + iShift;
     return out.str();
 }
 
@@ -182,6 +215,46 @@ void Darkening(const SSnap& before, const SSnap& paused, double* pfFactor, doubl
 // Both renderers' snaps of one run agree within their tolerance, and a snap of one agrees with another.
 constexpr double SAME = 2.0;
 
+// At each moment the pause page stands over the game: over the screen the focus went on darkened by the pause
+// (fPause), or, for a text drawn over a darkened copy of the play, over that play without the text's dark layer
+// (fDark) and without the text; the pages opened from it and closed give it back; Resume gives back the screen.
+void ExpectPausesOverTheGame(std::map<std::string, SSnap>& snaps, const std::vector<SMoment>& vMoments, double fPause,
+                             double fDark)
+{
+    ASSERT_LT(fPause, 0.6);
+    ASSERT_GT(fDark, fPause);
+    for (const SMoment& m : vMoments)
+    {
+        SCOPED_TRACE(m.strName);
+        const SSnap& before = snaps[m.strName + "-before"];
+        const SSnap& after = snaps[m.strName + "-after"];
+        double fFactor = 0.0, fResidual = 0.0;
+        Darkening(before, snaps[m.strName + "-paused"], &fFactor, &fResidual);
+        EXPECT_NEAR(m.bOverThePlay ? fPause / fDark : fPause, fFactor, 0.03) << "no pause page over the game";
+        EXPECT_LT(fResidual, SAME) << "the pause page is not over the game the focus went on";
+        if (m.strName == "find")
+        {
+            // The close-up flew in, and its text shows as the player then reads it.
+            EXPECT_GT(MeanDifference(before, after, 120, 460), 10.0);
+            EXPECT_LT(MeanDifference(snaps["find-read"], after), SAME);
+        }
+        else
+        {
+            EXPECT_LT(MeanDifference(before, after), SAME) << "Resume did not give back the screen";
+        }
+        if (m.bHowTo)
+        {
+            EXPECT_LT(MeanDifference(snaps[m.strName + "-paused"], snaps[m.strName + "-paused-again"]), SAME)
+                << "closed, the how-to pages did not give back the pause page";
+        }
+        if (m.bOptions)
+        {
+            EXPECT_LT(MeanDifference(snaps[m.strName + "-paused"], snaps[m.strName + "-paused-after-options"]), SAME)
+                << "closed, the options did not give back the pause page";
+        }
+    }
+}
+
 TEST(Focus, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
 {
     const std::vector<SLine> vLines = ReadLines(PlayThroughScript("playthrough_timed.txt"));
@@ -201,21 +274,24 @@ TEST(Focus, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
     const int iFind = FirstAfter(vLines, iStage0End, "lbuttonup");
     std::vector<SMoment> vMoments = {
         {"intro", FrameOf(vLines, strSnap + "_stage_0_intro.png"), true},
-        {"tutorial", FirstAfter(vLines, iLevelStart, "mousemove")},
+        {"tutorial", FirstAfter(vLines, iLevelStart, "mousemove"), false, false, true},
         {"play", FrameOf(vLines, strSnap + "_stage_0.png")},
         // Two frames after the last map piece's release: its close-up is flying in.
         {"find", iFind < 0 ? -1 : iFind + 2},
-        {"leave", LastBefore(vLines, iStage1Intro, "keydown"), false, true},
+        {"leave", LastBefore(vLines, iStage1Intro, "keydown"), false, true, true},
         {"intro2", iStage1Intro, true},
-        {"text", FirstAfter(vLines, FrameOf(vLines, strSnap + "_stage_1_end.png"), "keydown")},
-        {"bubble", LastBefore(vLines, iNextLevel, "keydown")},
+        {"text", FirstAfter(vLines, FrameOf(vLines, strSnap + "_stage_1_end.png"), "keydown"), false, false, true},
+        {"bubble", LastBefore(vLines, iNextLevel, "keydown"), false, false, true},
     };
     for (const SMoment& m : vMoments)
         ASSERT_GT(m.iFrame, 0) << m.strName << " is not in the play-through";
     ASSERT_TRUE(std::is_sorted(vMoments.begin(), vMoments.end(),
                                [](const SMoment& a, const SMoment& b) { return a.iFrame < b.iFrame; }));
-    const std::string strScript = ScriptWithMoments(vLines, vMoments, FirstAfter(vLines, iNextLevel, "snap") + 1,
-                                                    FirstAfter(vLines, iFind, "keydown"));
+    // A snap before the key that closes a find's text ("find-read") and one of the second level's start ("next").
+    int iEnd = 0;
+    std::string strScript = ScriptWithMoments(vLines, vMoments, FirstAfter(vLines, iNextLevel, "snap") + 1,
+                                              {{FirstAfter(vLines, iFind, "keydown"), "find-read"}}, &iEnd);
+    strScript += std::to_string(iEnd) + " snap next.png\n" + std::to_string(iEnd + 1) + " close\n";
 
     CGameRun d3d8("Focus.d3d8"), gl("Focus.gl");
     ASSERT_TRUE(PlayOnBothRenderers(&d3d8, &gl, "focus", CScript::FromText(strScript)));
@@ -228,35 +304,12 @@ TEST(Focus, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
         std::map<std::string, SSnap> snaps;
         for (const std::string& strName : SnapNames(strScript))
             ASSERT_TRUE(ReadSnap(pRun->SnapPath(strName), &snaps[strName])) << strName;
-        // The pause page over the play, which pauses as it always did, is the darkening to find.
-        double fPause = 0.0, fResidual = 0.0;
+        // The pause page over the play, which pauses as it always did, is the darkening to find; the how-to pages
+        // over a level-intro text's picture show the dialogs' dark layer.
+        double fPause = 0.0, fDark = 0.0, fResidual = 0.0;
         Darkening(snaps["play-before"], snaps["play-paused"], &fPause, &fResidual);
-        ASSERT_LT(fPause, 0.6);
-        for (const SMoment& m : vMoments)
-        {
-            SCOPED_TRACE(m.strName);
-            const SSnap& before = snaps[m.strName + "-before"];
-            const SSnap& after = snaps[m.strName + "-after"];
-            double fFactor = 0.0;
-            Darkening(before, snaps[m.strName + "-paused"], &fFactor, &fResidual);
-            EXPECT_NEAR(fPause, fFactor, 0.03) << "no pause page";
-            EXPECT_LT(fResidual, SAME) << "the pause page is not over the screen the focus went on";
-            if (m.strName == "find")
-            {
-                // The close-up flew in, and its text shows as the player then reads it.
-                EXPECT_GT(MeanDifference(before, after, 120, 460), 10.0);
-                EXPECT_LT(MeanDifference(snaps["find-read"], after), SAME);
-            }
-            else
-            {
-                EXPECT_LT(MeanDifference(before, after), SAME) << "Resume did not give back the screen";
-            }
-            if (m.bHowTo)
-            {
-                EXPECT_LT(MeanDifference(snaps[m.strName + "-paused"], snaps[m.strName + "-paused-again"]), SAME)
-                    << "closed, the how-to pages did not give back the pause page";
-            }
-        }
+        Darkening(snaps["intro-before"], snaps["intro-howto"], &fDark, &fResidual);
+        ExpectPausesOverTheGame(snaps, vMoments, fPause, fDark);
         // Both stages' intro texts stand over one picture: the how-to pages drawn alone over it are one picture, also
         // in the screen's middle, where the texts stand.
         EXPECT_LT(MeanDifference(snaps["intro-howto"], snaps["intro2-howto"], 330, 440), SAME)
@@ -264,6 +317,127 @@ TEST(Focus, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
         EXPECT_GT(MeanDifference(snaps["intro-before"], snaps["intro2-before"]), 1.0);
         // Read, the level's leave text lets the next level come.
         EXPECT_GT(MeanDifference(snaps["bubble-after"], snaps["next"]), 4.0);
+    }
+}
+
+// The story's later screens played by the play-through with the focus lost at four of its moments: both intro texts
+// of the study (the pause's "How to play" and "Options" opened over each), the orchard's end text (after a click on
+// the menubar's pause button, the window minimized), and a drag of the lamp-room lock's vertical block, most of a
+// cell down. Every pause page stands over the game, not over the text; a drag the focus ends leaves its block in a
+// cell as its release would, which two drags of the same length afterwards show. Read from the snaps.
+TEST(Focus, ThePausesPagesOverATextShowTheGameAndADragTheFocusEndsSettlesInACell)
+{
+    const std::vector<SLine> vLines = ReadLines(PlayThroughScript());
+    if (vLines.empty())
+        CANNOT_RUN_TEST("this build has no play-through script");
+    const int iOrchard = FrameOf(vLines, "# level shoot"), iSliding = FrameOf(vLines, "# level sliding");
+    ASSERT_GT(iOrchard, 0);
+    ASSERT_GT(iSliding, 0);
+    // The lock's first drag down (a vertical block's): its press, and the last of its moves short of most of a
+    // cell (less than half the drag, which is two cells long). The focus goes in the frame after that move.
+    int iPress = iSliding, iRelease = -1;
+    SPoint press = {0, 0}, release = {0, 0}, held = {0, 0};
+    auto PointOf = [&](int iFrame, const char* pszKind, SPoint* pAt)
+    {
+        for (const SLine& line : vLines)
+            if (line.iFrame == iFrame && IsKind(line, pszKind))
+                std::sscanf(line.strEvent.c_str() + std::strlen(pszKind), "%d %d", &pAt->x, &pAt->y);
+    };
+    while (iRelease < 0 || release.y <= press.y)
+    {
+        iPress = FirstAfter(vLines, iPress, "lbuttondown");
+        iRelease = FirstAfter(vLines, iPress, "lbuttonup");
+        ASSERT_GT(iPress, 0) << "the lock has no drag down";
+        PointOf(iPress, "lbuttondown", &press);
+        PointOf(iRelease, "lbuttonup", &release);
+    }
+    int iDrag = -1;
+    for (const SLine& line : vLines)
+    {
+        SPoint at = {0, 0};
+        if (line.iFrame > iPress && line.iFrame < iRelease &&
+            std::sscanf(line.strEvent.c_str(), "mousemove %d %d", &at.x, &at.y) == 2 &&
+            2 * (at.y - press.y) < release.y - press.y)
+        {
+            held = at;
+            iDrag = line.iFrame + 1;
+        }
+    }
+    ASSERT_GT(held.y - press.y, (release.y - press.y) / 4) << "the drag is most of a cell in";
+    const std::string strHeld = std::to_string(held.x) + " " + std::to_string(held.y);
+    std::vector<SMoment> vMoments = {
+        {"intro", FrameOf(vLines, "snap level_0_study_stage_0_intro.png"), true, false, false, true},
+        {"intro2", FrameOf(vLines, "snap level_0_study_stage_1_intro.png"), false, false, false, true},
+        {"orchard", LastBefore(vLines, FrameOf(vLines, "# level cellar"), "keydown"), false, true, true, false, true},
+        {"lock", iDrag, false, false, false, false, false, "lbuttonup " + strHeld},
+    };
+    for (const SMoment& m : vMoments)
+        ASSERT_GT(m.iFrame, 0) << m.strName << " is not in the play-through";
+    ASSERT_GT(vMoments[2].iFrame, iOrchard);
+    ASSERT_TRUE(std::is_sorted(vMoments.begin(), vMoments.end(),
+                               [](const SMoment& a, const SMoment& b) { return a.iFrame < b.iFrame; }));
+    // The lock's board before the press (the mousemove before it), then the play-through's lines end with the
+    // moment. Afterwards the block is dragged back up and down again by the same length, each released: a board
+    // as before the press, then one as a release leaves it.
+    int t = 0;
+    std::string strScript = ScriptWithMoments(vLines, vMoments, iDrag, {{iPress - 1, "lock-board"}}, &t);
+    std::ostringstream tail;
+    auto Drag = [&](SPoint from, int dy)
+    {
+        tail << t << " mousemove " << from.x << " " << from.y << "\n"
+             << t + 1 << " lbuttondown " << from.x << " " << from.y << "\n";
+        for (int i = 1; i <= 6; ++i)
+            tail << t + 1 + i << " mousemove " << from.x << " " << from.y + dy * i / 6 << "\n";
+        tail << t + 9 << " lbuttonup " << from.x << " " << from.y + dy << "\n";
+        t += 9 + SETTLE;
+    };
+    const int dy = held.y - press.y;
+    t += SETTLE;
+    Drag(held, -dy);
+    tail << t++ << " snap lock-back.png\n";
+    Drag(press, dy);
+    tail << t << " mousemove " << PAUSE_RESUME.x << " " << PAUSE_RESUME.y << "\n";
+    t += SETTLE;
+    tail << t << " snap lock-released.png\n" << t + 1 << " close\n";
+    strScript += tail.str();
+
+    CGameRun d3d8("Focus.Screens.d3d8"), gl("Focus.Screens.gl");
+    ASSERT_TRUE(PlayOnBothRenderers(&d3d8, &gl, "screens", CScript::FromText(strScript)));
+    for (const std::string& strName : SnapNames(strScript))
+        EXPECT_TRUE(SnapsAgree(d3d8.SnapPath(strName), gl.SnapPath(strName))) << strName;
+
+    for (CGameRun* pRun : {&d3d8, &gl})
+    {
+        SCOPED_TRACE(pRun == &d3d8 ? "d3d8" : "gl");
+        std::map<std::string, SSnap> snaps;
+        for (const std::string& strName : SnapNames(strScript))
+            ASSERT_TRUE(ReadSnap(pRun->SnapPath(strName), &snaps[strName])) << strName;
+        // The pause page over a level-intro text stands over its picture, as the play's does over the play.
+        double fPause = 0.0, fDark = 0.0, fResidual = 0.0;
+        Darkening(snaps["intro-before"], snaps["intro-paused"], &fPause, &fResidual);
+        Darkening(snaps["intro-before"], snaps["intro-howto"], &fDark, &fResidual);
+        ExpectPausesOverTheGame(snaps, vMoments, fPause, fDark);
+        // Both intro texts stand over one picture: the pause page and its options show it alone, also in the
+        // screen's middle, where the texts stand.
+        EXPECT_GT(MeanDifference(snaps["intro-before"], snaps["intro2-before"], 330, 440), 1.0);
+        for (const char* pszPage : {"paused", "options"})
+        {
+            EXPECT_LT(MeanDifference(snaps["intro-" + std::string(pszPage)], snaps["intro2-" + std::string(pszPage)],
+                                     330, 440),
+                      SAME)
+                << "the paused text shows under the " << pszPage << " page";
+        }
+        // While the orchard's end text shows, the menubar's pause button does nothing: the text waits for its own
+        // buttons.
+        EXPECT_LT(MeanDifference(snaps["orchard-before"], snaps["orchard-pause-button"]), SAME);
+        // The drag the focus ended left the block where a release leaves it, in a cell.
+        EXPECT_LT(MeanDifference(snaps["lock-board"], snaps["lock-back"]), SAME) << "the drags back did not undo it";
+        // The block's column: the cell's width (about 100 pixels) about the press.
+        const double fOff = MeanDifference(snaps["lock-after"], snaps["lock-released"], press.x - 45, 0, press.x + 45,
+                                           snaps["lock-after"].iHeight);
+        std::printf("[ lock ] %s: the block after the Resume differs from the released one by %.2f\n",
+                    pRun->Folder().c_str(), fOff);
+        EXPECT_LT(fOff, SAME) << "the block the focus let go stands between two cells";
     }
 }
 } // namespace

@@ -61,6 +61,7 @@ constexpr SPoint NAV_LEFT = {90, 688};
 constexpr SPoint MENUBAR_PAUSE = {30, 640};      // the menubar's pause button
 constexpr SPoint PAUSE_RESUME = {512, 257};      // the pause page's "Resume"
 constexpr SPoint PAUSE_HOW_TO_PLAY = {512, 342}; // the pause page's "How to play"
+constexpr SPoint PAUSE_OPTIONS = {512, 426};     // the pause page's "Options"
 constexpr SPoint PAUSE_MAIN_MENU = {512, 511};   // the pause page's "Main menu"
 constexpr SPoint PROFILE_SLOT_2 = {512, 384};    // the profiles page's second slot, at the page's middle
 } // namespace place

@@ -510,12 +510,13 @@ enum class EAway
 };
 } // namespace
 
-// Ten seconds away from every screen of a timed level pauses it on the screen the focus went on; back, the pause
-// page shows; nothing of the level ran (clock, play time, penalty, the level asked for next); Resume gives back the
-// same screen with the same text over the copy it was shown over. A find's text waiting for its close-up to fly in
-// comes once the close-up is in; a leave text is read before the next stage or level is entered; the how-to pages
-// opened from the pause show over the paused screen's backdrop without its text and give back the pause page, and
-// the paused tutorial, as they were.
+// Ten seconds away from every screen of a timed level pauses it on the screen the focus went on (a level switch:
+// on the level's first screen, also when the window was minimized and back before the switch ended); back, the
+// pause page shows over the game under that screen; nothing of the level ran (clock, play time, penalty, the level
+// asked for next); Resume gives back the same screen with the same text over the copy it was shown over. A find's text
+// waiting for its close-up to fly in comes once the close-up is in; a leave text is read before the next stage or level
+// is entered; the how-to pages opened from the pause show over the paused screen's backdrop without its text and give
+// back the pause page, and the paused tutorial, as they were.
 TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatWasThere)
 {
     enum : INT
@@ -661,6 +662,12 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
         }
         Frame();
         ASSERT_TRUE(FramesWhile([&] { return m_world.m_iScreenState != eScreenPause; }));
+        ASSERT_TRUE(FramesWhile(Fading));
+        if (bCopy)
+        {
+            // The pause page and its options stand over the game under the paused screen, not over its text.
+            EXPECT_EQ(iCopyFrame, renderer.Backdrop()) << "the pause page shows the paused screen's own text";
+        }
         EXPECT_EQ(std::vector<INT>{1}, m_pMenus->m_vPages);
         EXPECT_EQ(0, pClock->m_nUpdates);
         EXPECT_EQ(0.0f, record.m_fPlayFrames);
@@ -739,10 +746,6 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
     for (const SCase& test : cases)
         for (const EAway away : {EAway::AfterTheFade, EAway::DuringTheFade, EAway::Minimized})
         {
-            // A level switch goes on only while the focus is away: a window minimized and back in between is not
-            // paused by it.
-            if (test.iState == eScreenLevelSwitch && away == EAway::Minimized)
-                continue;
             SCOPED_TRACE(std::string(test.pszName) + (away == EAway::AfterTheFade    ? ", after the fade"
                                                       : away == EAway::DuringTheFade ? ", during the fade"
                                                                                      : ", minimized"));

@@ -704,6 +704,63 @@ TEST_F(HiddenObjectsLevelTest, InTheDarkTheSparklesAndTheStarAreDrawnUnderTheDar
     h.w.m_pEngine->DestroyObject(pStar);
 }
 
+// The torch's tutorial page shows the scene in the dark as the play shows it: the object list and the menubar, and
+// in the timed mode the clock, are drawn over the darkness, which covers the whole screen but the lit disc.
+TEST_F(HiddenObjectsLevelTest, TheTorchsTutorialPageDrawsTheInterfaceOverTheDarkness)
+{
+    class CLoggedFlashlight : public CFlashlight
+    {
+    public:
+        CLoggedFlashlight(SSharedInfos* p, scenetest::Log* pLog) : CFlashlight(p), m_pLog(pLog) {}
+        void RenderAt(const vec3*) override { m_pLog->push_back("draw darkness"); }
+        scenetest::Log* m_pLog;
+    };
+    class CLoggedToolbar : public CListToolbar
+    {
+    public:
+        using CListToolbar::CListToolbar;
+        void RenderBody() override { m_pLog->push_back("draw bar"); }
+        void RenderList() override { m_pLog->push_back("draw list"); }
+        void RenderFrame() override {}
+        void RenderMenubar() override { m_pLog->push_back("draw menubar"); }
+    };
+    class CLoggedClock : public CSceneTimer
+    {
+    public:
+        CLoggedClock(SSharedInfos* p, scenetest::Log* pLog) : CSceneTimer(p, 0), m_pLog(pLog) {}
+        void RenderClock(BYTE) override { m_pLog->push_back("draw clock"); }
+        void RenderTime(INT, BYTE) override { m_pLog->push_back("draw time"); }
+        scenetest::Log* m_pLog;
+    };
+    SHiddenObjectsStageFile stage = HiddenStage(HO);
+    stage.modes[HO].bFlashlight = 1;
+    h.MakeLevel({Placed(HO, 1, {380, 280, 420, 320})}, Base(), Part({stage}));
+    h.w.m_pWorld->m_pFlashlight = new CLoggedFlashlight(h.w.m_p, &h.w.m_log); // the world deletes it
+    CLoggedToolbar toolbar(h.w.m_p, &h.w.m_log);
+    CLoggedClock clock(h.w.m_p, &h.w.m_log);
+    h.w.m_pWorld->m_pToolbar = &toolbar;
+    h.w.m_pWorld->m_pClock = &clock;
+    Enter();
+    h.w.m_pData->m_iTutorialPage = 4;
+    const struct
+    {
+        INT iMode;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {GAME_MODE_NORMAL, {"draw darkness", "draw bar", "draw list", "draw menubar"}},
+        {GAME_MODE_TIMED, {"draw darkness", "draw clock", "draw time", "draw bar", "draw list", "draw menubar"}},
+    };
+    for (const auto& c : cases)
+    {
+        h.w.m_pData->m_iMode = c.iMode;
+        h.ClearLog();
+        h.m_pLevel->RenderTutorial();
+        EXPECT_EQ(c.drawn, h.Lines("draw")) << "mode " << c.iMode;
+    }
+    h.w.m_pWorld->m_pToolbar = h.m_pToolbar.get();
+    h.w.m_pWorld->m_pClock = h.w.m_pClock;
+}
+
 TEST_F(HiddenObjectsLevelTest, DeveloperSolveFindsTheModesObjectsAtOnceAndEndsTheMode)
 {
     std::vector<SPlaced> objects = {

@@ -13,6 +13,7 @@
 #include "game/levels/MiniGameDoubles.h"
 #include "game/levels/SlidingLevel.h"
 #include "game/scene/SceneFixture.h"
+#include "platform/win32/User.h"
 #include "support/BufferStream.h"
 
 using namespace minigames;
@@ -214,6 +215,67 @@ TEST_F(SlidingTest, TheFirstMoveOfAPressChoosesTheDirectionForTheRestOfIt)
     // A fresh press moves it down.
     Drag(0, 0, 0.1f, 2.0f);
     EXPECT_EQ((std::vector<std::string>{"....", "....", "S...", "...."}), Rows());
+}
+
+// The focus lost in the middle of a drag through the world (its loss heard while the window has it no more, or by
+// its message alone when the window was minimized): the block settles in a cell as a release there would settle
+// it, and then the game pauses; the button's release that comes during the pause moves nothing.
+TEST_F(SlidingTest, AFocusLostInTheMiddleOfADragSettlesTheBlockBeforeThePause)
+{
+    struct SCase
+    {
+        const char* pszName;
+        FLOAT dy; // the drag down the vertical pair A, in cells
+        std::vector<std::string> after;
+    };
+    const SCase cases[] = {
+        {"most of a cell", 0.83f, {"....", "KKAB", "CCAB", ".DD."}},
+        {"less than half a cell", 0.4f, kStart},
+    };
+    SSharedInfos* p = m_world.Infos();
+    p->m_bFocused = 1;
+    for (const SCase& test : cases)
+        for (const bool bMinimized : {false, true})
+        {
+            SCOPED_TRACE(std::string(test.pszName) + (bMinimized ? ", minimized" : ""));
+            Load();
+            m_world.m_iScreenState = eScreenPlay;
+            m_world.m_iPendingScreenState = eScreenNone;
+            FLOAT x = CellX(2), y = CellY(0);
+            m_world.OnPointerDown(x, y, 0);
+            p->m_bMouseDown[0] = 1;
+            for (int i = 0; i < 10; ++i)
+                m_world.OnPointerMove(x, y += test.dy * kH / 10, 0);
+            ASSERT_NE(-1, m_level.m_iDragCellY);
+
+            if (bMinimized)
+            {
+                const SWorldMessage killFocus = {nullptr, WM_KILLFOCUS, 0, 0};
+                m_world.OnMessage(&killFocus);
+            }
+            else
+                p->m_bFocused = 0;
+            m_world.Update();
+            EXPECT_EQ(eScreenPause, m_world.m_iPendingScreenState);
+            EXPECT_EQ(test.after, Rows());
+            EXPECT_EQ(-1, m_level.m_iDragCellX);
+            EXPECT_EQ(-1, m_level.m_iDragCellY);
+            EXPECT_FLOAT_EQ(0.0f, m_level.m_vDragOffset.y);
+            EXPECT_EQ(0, m_world.m_bPointerHeld);
+
+            m_world.ApplyPendingState();
+            m_world.OnPointerMove(x, y + kH, 0);
+            m_world.OnPointerUp(x, y + kH, 0);
+            p->m_bMouseDown[0] = 0;
+            EXPECT_EQ(test.after, Rows());
+            // The focus back, in the pause (its update also makes the scene matrix of the camera: the board's
+            // stays as the fixture placed it).
+            p->m_bFocused = 1;
+            FLOAT afScene[16];
+            std::memcpy(afScene, m_world.Data()->m_matScene, sizeof(afScene));
+            m_world.Update();
+            std::memcpy(m_world.Data()->m_matScene, afScene, sizeof(afScene));
+        }
 }
 
 TEST_F(SlidingTest, MovedCellsKeepTheirRecordsAndTheCellsTheyLeaveAreEmpty)
