@@ -116,7 +116,7 @@ void FormUserLogPath(const WCHAR* pszAppName, WCHAR* pszOut)
     const DWORD n = GetEnvironmentVariableW(u"LOCALAPPDATA", szState, MAX_PATH);
     if (n == 0 || n >= MAX_PATH || FormatString(szFolder, MAX_PATH, u"%s/brannoc/", szState) < 0)
         return;
-    if (!LayerMakeOwnFolder(szFolder))
+    if (!LayerTakeOwnFolder(szFolder, OWN_FOLDER_MAKE))
     {
         WriteLog(nullptr, 1, u"# The log is not written: its folder \"%s\" cannot be made or used (error %u)\n",
                  szFolder, static_cast<unsigned>(GetLastError()));
