@@ -102,7 +102,8 @@ bool StartGame(SGameProcess* pGame)
     posix_spawn_file_actions_addchdir_np(&actions, pGame->strWorkDir.c_str());
     std::vector<std::string> vArguments = pGame->vCommand;
     vArguments.push_back(BuildProgramPath());
-    vArguments.push_back("x");
+    if (!pGame->bInstanceCheck)
+        vArguments.push_back("x");
     std::vector<char*> argv;
     for (std::string& str : vArguments)
         argv.push_back(str.data());
