@@ -119,8 +119,8 @@ HRESULT CHiddenObjectsWorld::ReturnToMenu()
             pLevel->UnloadFiles();
         m_iLevel = -1;
     }
-    // A level asked for before the pause (its leave text was showing) is not entered from the menu: it waits with
-    // the text for the game to be continued, and the saves hold it as asked for.
+    // A level asked for before the pause (its leave text showing, still queued, or none) is not entered from the
+    // menu: it waits for the game to be continued, and the saves hold it as asked for.
     if (m_iRequestedLevel != -1)
     {
         m_iLevelAfterText = m_iRequestedLevel;
