@@ -127,6 +127,9 @@ HRESULT CHiddenObjectsWorld::ReturnToMenu()
         m_iStageAfterText = m_iRequestedStage;
     }
     m_iRequestedLevel = m_iRequestedStage = -1;
+    // The copy a paused text was shown over is not given back from the menu.
+    if (m_pScreenshot)
+        m_pScreenshot->ReleaseBackdrop();
     if (m_pMenus)
         m_pMenus->ShowPage(MENU_PAGE_MAIN);
     SetScreenState(eScreenFadeToTitle, 1);
