@@ -19,6 +19,7 @@
 #include "platform/win32/Seams.h"
 #include "platform/win32/WindowRecord.h"
 #include "support/ChildProcess.h"
+#include "support/GameProcess.h"
 #include "support/TestWorld.h"
 #include "support/MustRun.h"
 #include "support/XWindowProbe.h"
@@ -36,21 +37,6 @@ const char* const kBusyLine = "# Another game of this user runs on this display,
                               "comes to the front once it can. This start ends.\n";
 const char* const kStartingLine = "# Another start of this game has not made its window in time (a box or a stopped "
                                   "process holds it up). This start ends.\n";
-
-// The whole of a text file ("" when it cannot be read).
-std::string ReadText(const char* pszPath)
-{
-    std::string strText;
-    if (FILE* f = std::fopen(pszPath, "rb"))
-    {
-        char sz[4096];
-        size_t n;
-        while ((n = std::fread(sz, 1, sizeof(sz), f)) > 0)
-            strText.append(sz, n);
-        std::fclose(f);
-    }
-    return strText;
-}
 
 // Runs with a fresh empty working folder.
 class EntryTest : public ::testing::Test
@@ -255,7 +241,7 @@ TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)
     EXPECT_EQ(RunEntry(u"", &strError), -1);
     // No box: the other instance was brought forward, and the start says so, also in the log beside the data folder.
     EXPECT_EQ(strError, kFoundLine);
-    EXPECT_EQ(ReadText("Brannoc.log"), kFoundLine);
+    EXPECT_EQ(ReadTextFile("Brannoc.log"), kFoundLine);
     EXPECT_TRUE(WaitForChildLine(&child, "foreground"));
     EXPECT_TRUE(WaitForChildLine(&child, "shown"));
 
@@ -389,7 +375,7 @@ TEST_F(EntryTest, APeerOnTheChannelIsAnotherGameOnlyWhileItHoldsTheConnection)
         unlink(strPath.c_str());
         ASSERT_TRUE(WIFEXITED(iStatus));
         EXPECT_EQ(WEXITSTATUS(iStatus), c.iExit);
-        const std::string strLog = ReadText("stderr.txt");
+        const std::string strLog = ReadTextFile("stderr.txt");
         if (c.strLine.empty())
         {
             EXPECT_EQ(strLog.find("# Another "), std::string::npos) << strLog;
