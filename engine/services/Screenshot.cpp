@@ -198,23 +198,27 @@ void CScreenshot::DropOldCopyUnlessUsed()
 void CScreenshot::Rebuild()
 {
     // The kept copy (a text's, under the pause page) is taken out of what the load replaces, with the quad that
-    // draws it at its size; it is given back as the backdrop once the pause is over.
+    // draws it at its size; it is given back as the backdrop once the pause is over. The rest goes.
     C3DTexture* pKept = m_pKept;
-    C3DObject* pKeptQuad = m_pOldQuad;
-    if (pKept && pKept != m_pOldTexture)
+    C3DObject* pKeptQuad = nullptr;
+    if (pKept && pKept == m_pOldTexture)
+    {
+        pKeptQuad = m_pOldQuad;
+        m_pOldTexture = nullptr;
+        m_pOldQuad = nullptr;
+    }
+    else if (pKept)
     {
         DestroyOldCopy();
         pKeptQuad = m_pQuad;
         m_pQuad = nullptr;
         (m_pTexture == pKept ? m_pTexture : m_pSpareTexture) = nullptr;
     }
-    else if (!pKept)
-        pKeptQuad = nullptr;
-    m_pOldTexture = nullptr;
-    m_pOldQuad = nullptr;
     Unload();
     if (Load(m_dwLoadFlags) < 0)
         Unload();
+    if (!pKept)
+        return;
     m_pOldTexture = pKept;
     m_pOldQuad = pKeptQuad;
     m_pKept = pKept;

@@ -214,6 +214,9 @@ TEST_F(ScreenshotTest, AKeptBackdropOutlivesTheCapturesUntilItIsGivenBack)
     Shot()->RestoreBackdrop();
     Shot()->DrawWithAlpha(255);
     EXPECT_EQ(Shot()->m_pOldQuad->GetPartTexture(0, 0), pKept);
+    // Resized again before the next capture: the copy given back is neither kept nor the backdrop any more.
+    Infos()->m_wRealWidth = 640;
+    Infos()->m_wRealHeight = 480;
     Shot()->Capture(0, 0, 0, 0);
     EXPECT_EQ(Shot()->m_pOldQuad, nullptr);
     Shot()->DrawWithAlpha(255);
@@ -221,7 +224,7 @@ TEST_F(ScreenshotTest, AKeptBackdropOutlivesTheCapturesUntilItIsGivenBack)
     EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 1);
     // Let go without being given back, it goes at once; a copy kept at the unload goes with the rest.
     Shot()->KeepBackdrop();
-    Infos()->m_wRealWidth = 640;
+    Infos()->m_wRealWidth = 320;
     Shot()->Capture(0, 0, 0, 0);
     Shot()->ReleaseBackdrop();
     EXPECT_EQ(Shot()->m_pOldQuad, nullptr);
