@@ -78,6 +78,17 @@ struct SOwned
     }
 };
 
+// The class's start, held by this start until its window listens; let go on every way out before that.
+struct SClassStart
+{
+    bool bHeld = false;
+    ~SClassStart()
+    {
+        if (bHeld)
+            LayerEndClassStart(g_pszClassName);
+    }
+};
+
 // The modules of this program, in their order: the Direct3D 8.1 renderer, the OpenGL 1.2 renderer, the
 // DirectSound 8.1 audio engine and the system network engine.
 void RegisterModules(CWorld* pWorld)
@@ -247,15 +258,28 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, int nCmdShow)
 {
-    // 1. Without arguments, an instance that already runs is brought forward instead.
+    // 1. Without arguments, an instance that already runs is brought forward instead. The look and the making of
+    // this start's window are one step for the user's other starts: the class's start is held from before the look
+    // until the window listens (or this returns), so that a second start waits for this one's window and finds it.
+    SClassStart start;
+    const WCHAR* pszAnotherGame = nullptr; // why this start ends, told once the log is known
     if (!pszCmdLine || pszCmdLine[0] == 0)
     {
+        const EClassStart eStart = LayerHoldClassStart(g_pszClassName);
+        start.bHeld = eStart == EClassStart::Held;
         if (HWND hOther = FindWindowW(g_pszClassName, nullptr))
         {
             SetForegroundWindow(hOther);
             ShowWindow(hOther, SW_SHOW);
-            return -1;
+            pszAnotherGame = LayerIsBusyRemoteWindow(hOther)
+                                 ? u"# Another game of this user runs on this display, busy (it did not answer in "
+                                   u"time): it comes to the front once it can. This start ends.\n"
+                                 : u"# Another game of this user runs on this display: it comes to the front. This "
+                                   u"start ends.\n";
         }
+        else if (eStart == EClassStart::TakenByAnother)
+            pszAnotherGame = u"# Another start of this game has not made its window in time (a box or a stopped "
+                             u"process holds it up). This start ends.\n";
     }
 
     // 2. The readers over the built-in engine and game texts.
@@ -291,6 +315,12 @@ int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, in
         FormUserLogPath(szAppName, szLogPath);
     else
         FormatString(szLogPath, MAX_PATH, u"%s..\\%s.log", g_pszDataFolder, szAppName);
+    if (pszAnotherGame)
+    {
+        WriteLog(szLogPath, 1, pszAnotherGame);
+        owned.DeleteReaders();
+        return -1;
+    }
     WriteLog(szLogPath, 0, u"# STARTED...\n");
 
     // 5. The world.

@@ -463,8 +463,9 @@ private:
     INT m_iPausedTutorialPage = 0;
     // This frame draws the in-game text on top with no cross-fade.
     BYTE m_bTextOnTop = 0;
-    // The level and stage that a leave text waits to lead to (-1: none) while its game is in the menu, or continued
-    // and not yet back in the level it was left in, whose entry asks for them again: they come after the text.
+    // The level and stage asked for before the game went to the menu (its leave text showing, queued, or none; -1:
+    // none) while it is in the menu, or continued and not yet back in the level it was left in, whose entry asks for
+    // them again: they come after the text.
     INT m_iLevelAfterText = -1;
     INT m_iStageAfterText = -1;
 };

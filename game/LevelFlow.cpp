@@ -379,9 +379,9 @@ HRESULT CHiddenObjectsWorld::ContinueGame(INT iMode)
             pData->m_iMode = iPrevious;
         return RESULT_FAILED;
     }
-    // Saved over a leave text (the next stage or level was asked for), the game comes back to that text in its
-    // level as it was; what the text leads to waits for the entry into that level.
-    const bool bAfterText = m_iRequestedLevel != -1 && m_pInGameText && m_pInGameText->m_nStringIndex != -1;
+    // Saved with the next stage or level asked for (its leave text showing, still queued, or none), the game comes
+    // back to its level as it was, with its text; what was asked for waits for the entry into that level.
+    const bool bAfterText = m_iRequestedLevel != -1;
     const INT iLevelAfterText = bAfterText ? m_iRequestedLevel : -1;
     const INT iStageAfterText = bAfterText ? m_iRequestedStage : -1;
     if (bAfterText)

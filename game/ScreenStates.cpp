@@ -119,14 +119,17 @@ HRESULT CHiddenObjectsWorld::ReturnToMenu()
             pLevel->UnloadFiles();
         m_iLevel = -1;
     }
-    // A level asked for before the pause (its leave text was showing) is not entered from the menu: it waits with
-    // the text for the game to be continued, and the saves hold it as asked for.
+    // A level asked for before the pause (its leave text showing, still queued, or none) is not entered from the
+    // menu: it waits for the game to be continued, and the saves hold it as asked for.
     if (m_iRequestedLevel != -1)
     {
         m_iLevelAfterText = m_iRequestedLevel;
         m_iStageAfterText = m_iRequestedStage;
     }
     m_iRequestedLevel = m_iRequestedStage = -1;
+    // The copy a paused text was shown over is not given back from the menu.
+    if (m_pScreenshot)
+        m_pScreenshot->ReleaseBackdrop();
     if (m_pMenus)
         m_pMenus->ShowPage(MENU_PAGE_MAIN);
     SetScreenState(eScreenFadeToTitle, 1);

@@ -43,7 +43,7 @@ struct SQuadCorner
 CScreenshot::CScreenshot(SSharedInfos* pSharedInfos)
     : m_pSharedInfos(pSharedInfos), m_dwLoadFlags(1024), m_wCaptureWidth(0), m_wCaptureHeight(0), m_fAlpha(0.0f),
       m_fFadeStep(0.075f), m_pQuad(nullptr), m_pTexture(nullptr), m_pSpareTexture(nullptr), m_pBackdrop(nullptr),
-      m_pKept(nullptr)
+      m_pKept(nullptr), m_pOldTexture(nullptr), m_pOldQuad(nullptr)
 {
 }
 
@@ -167,18 +167,71 @@ HRESULT CScreenshot::Unload()
         pEngine->DestroyTexture(m_pSpareTexture);
     m_pQuad = nullptr;
     m_pTexture = m_pSpareTexture = m_pBackdrop = m_pKept = nullptr;
+    DestroyOldCopy();
     return RESULT_OK;
+}
+
+void CScreenshot::DestroyOldCopy()
+{
+    C3DEngine* pEngine = Engine();
+    if (m_pOldQuad)
+    {
+        m_pOldQuad->SetTexture(nullptr, 0);
+        pEngine->DestroyObject(m_pOldQuad);
+    }
+    if (m_pOldTexture)
+        pEngine->DestroyTexture(m_pOldTexture);
+    if (m_pKept == m_pOldTexture)
+        m_pKept = nullptr;
+    if (m_pBackdrop == m_pOldTexture)
+        m_pBackdrop = nullptr;
+    m_pOldTexture = nullptr;
+    m_pOldQuad = nullptr;
+}
+
+void CScreenshot::DropOldCopyUnlessUsed()
+{
+    if (m_pOldTexture && m_pKept != m_pOldTexture && m_pBackdrop != m_pOldTexture)
+        DestroyOldCopy();
+}
+
+void CScreenshot::Rebuild()
+{
+    // The kept copy (a text's, under the pause page) is taken out of what the load replaces, with the quad that
+    // draws it at its size; it is given back as the backdrop once the pause is over. The rest goes.
+    C3DTexture* pKept = m_pKept;
+    C3DObject* pKeptQuad = nullptr;
+    if (pKept && pKept == m_pOldTexture)
+    {
+        pKeptQuad = m_pOldQuad;
+        m_pOldTexture = nullptr;
+        m_pOldQuad = nullptr;
+    }
+    else if (pKept)
+    {
+        DestroyOldCopy();
+        pKeptQuad = m_pQuad;
+        m_pQuad = nullptr;
+        (m_pTexture == pKept ? m_pTexture : m_pSpareTexture) = nullptr;
+    }
+    Unload();
+    if (Load(m_dwLoadFlags) < 0)
+        Unload();
+    if (!pKept)
+        return;
+    m_pOldTexture = pKept;
+    m_pOldQuad = pKeptQuad;
+    m_pKept = pKept;
+    // Without a copy to capture to, nothing is kept either.
+    if (!m_pTexture)
+        DestroyOldCopy();
 }
 
 void CScreenshot::Capture(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLevel)
 {
     const SSharedInfos* p = m_pSharedInfos;
     if (p->m_wRealWidth != m_wCaptureWidth || p->m_wRealHeight != m_wCaptureHeight)
-    {
-        Unload();
-        if (Load(m_dwLoadFlags) < 0)
-            Unload();
-    }
+        Rebuild();
     if (!m_pTexture || !m_pQuad)
         return;
     // A kept copy is left as it is: the capture goes to the other texture.
@@ -186,6 +239,7 @@ void CScreenshot::Capture(BYTE bSubImage, BYTE bRealSize, BYTE bGrey, DWORD dwLe
         std::swap(m_pTexture, m_pSpareTexture);
     m_pTexture->CopyFromRenderTarget(bSubImage, bRealSize, bGrey, dwLevel);
     m_pBackdrop = m_pTexture;
+    DropOldCopyUnlessUsed();
     m_pQuad->NotifyChanged();
     // The time spent copying is not counted as frame time.
     if (p->m_pTimerFactor)
@@ -248,18 +302,21 @@ void CScreenshot::RestoreBackdrop()
 void CScreenshot::ReleaseBackdrop()
 {
     m_pKept = nullptr;
+    DropOldCopyUnlessUsed();
 }
 
 void CScreenshot::Draw(C3DTexture* pTexture, BYTE byAlpha)
 {
-    if (!m_pQuad || !pTexture)
+    // A copy of an earlier size is drawn with the quad made for it.
+    C3DObject* pQuad = pTexture && pTexture == m_pOldTexture ? m_pOldQuad : m_pQuad;
+    if (!pQuad || !pTexture)
         return;
-    if (m_pQuad->GetPartTexture(0, 0) != pTexture)
-        m_pQuad->SetTexture(pTexture, 0);
+    if (pQuad->GetPartTexture(0, 0) != pTexture)
+        pQuad->SetTexture(pTexture, 0);
     const C3DView* pView = Engine()->m_pView;
-    m_pQuad->SetAlpha(byAlpha);
+    pQuad->SetAlpha(byAlpha);
     static const int aiParts[5] = {-1, 0, 1, 3, 2};
     const INT iOrientation = pView ? pView->m_iOrientation : 0;
     if (iOrientation >= 1 && iOrientation <= 4)
-        m_pQuad->DrawPart(static_cast<DWORD>(aiParts[iOrientation]));
+        pQuad->DrawPart(static_cast<DWORD>(aiParts[iOrientation]));
 }

@@ -32,7 +32,7 @@ public:
     void DrawWithAlpha(BYTE byAlpha);
 
     // Keeps the backdrop drawn now: the captures that follow go to a second texture (made on the first keep) and
-    // leave it as it is. Without that texture nothing is kept.
+    // leave it as it is, also through a rebuild for a resized back buffer. Without that texture nothing is kept.
     void KeepBackdrop();
     // The kept copy becomes the backdrop again (the last capture still fades out over it) and is no longer kept.
     void RestoreBackdrop();
@@ -55,10 +55,19 @@ public:
     // The copy DrawWithAlpha draws, and the one kept from the captures (null when none is).
     C3DTexture* m_pBackdrop;
     C3DTexture* m_pKept;
+    // A copy kept through a rebuild for a resized back buffer, with the quad made for its size: it lives while it is
+    // kept or the backdrop (null when there is none).
+    C3DTexture* m_pOldTexture;
+    C3DObject* m_pOldQuad;
 
 private:
     C3DEngine* Engine() const;
     // A zeroed texture of the capture size (each side a power of two on the OpenGL family); null on failure.
     C3DTexture* CreateCaptureTexture(DWORD* pdwWidth, DWORD* pdwHeight);
     void Draw(C3DTexture* pTexture, BYTE byAlpha);
+    // Rebuilds for the back buffer's size; a kept copy stays, with its own quad.
+    void Rebuild();
+    // Gives back the copy of an earlier size once it is neither kept nor the backdrop.
+    void DropOldCopyUnlessUsed();
+    void DestroyOldCopy();
 };

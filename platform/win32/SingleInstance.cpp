@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <list>
@@ -107,18 +108,16 @@ void NoteChannelPlace(const std::string& strNote)
     std::fprintf(stderr, "FindWindowW: %s\n", strNote.c_str());
 }
 
-// What stood at a folder's name, for a note.
-std::string WhatStoodThere(const SOwnFolder& own)
+// What stood at a name, for a note.
+std::string WhatStoodThere(mode_t mode, uid_t uid)
 {
-    const mode_t mode = own.modeFound;
     const char* pszKind = S_ISDIR(mode)    ? "a folder"
                           : S_ISLNK(mode)  ? "a link"
                           : S_ISFIFO(mode) ? "a FIFO"
                           : S_ISSOCK(mode) ? "a socket"
                           : S_ISREG(mode)  ? "a file"
                                            : "a special file";
-    return std::string(pszKind) +
-           (own.uidFound == geteuid() ? " of the user's" : " of user " + std::to_string(own.uidFound));
+    return std::string(pszKind) + (uid == geteuid() ? " of the user's" : " of user " + std::to_string(uid));
 }
 
 // A folder of the user's alone at the path for the channel, never through a link (more flags: OWN_FOLDER_MAKE,
@@ -130,58 +129,78 @@ bool TakeChannelFolder(const std::string& strPath, DWORD dwMoreFlags, bool bTell
     if (!bTell)
         return bTaken;
     if (own.eResult == EOwnFolder::NotFolder || own.eResult == EOwnFolder::Link || own.eResult == EOwnFolder::Foreign)
-        NoteChannelPlace(strPath + " is " + WhatStoodThere(own) + ", not a folder of the user's");
+        NoteChannelPlace(strPath + " is " + WhatStoodThere(own.modeFound, own.uidFound) +
+                         ", not a folder of the user's");
     if (own.bTightened)
         NoteChannelPlace(strPath + " was open to others: it is now the user's alone (0700)");
     return bTaken;
 }
 
-// The folders where the windows' channels may be, in the order a window takes them: $XDG_RUNTIME_DIR when it is
-// the user's own; else "brannoc-UID" in the temporary folder and, for when another user holds that place, a
-// folder of the user's in the user data folder. Each is the user's alone (made when bMake); empty when none is.
-std::vector<std::string> ChannelFolders(bool bMake)
+// "brannoc-" and the user id in the temporary folder.
+std::string TemporaryPlace()
 {
-    const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
-    if (pszRuntime && pszRuntime[0] == '/' && TakeChannelFolder(pszRuntime, OWN_FOLDER_AS_IT_IS, false))
-        return {pszRuntime};
-    std::vector<std::string> folders;
     const char* pszTemp = std::getenv("TMPDIR");
     std::string strTemp = pszTemp && pszTemp[0] == '/' ? pszTemp : "/tmp";
     while (strTemp.size() > 1 && strTemp.back() == '/')
         strTemp.pop_back();
-    strTemp += "/brannoc-" + std::to_string(geteuid());
-    if (TakeChannelFolder(strTemp, OWN_FOLDER_MAKE))
-        folders.push_back(strTemp);
+    return strTemp + "/brannoc-" + std::to_string(geteuid());
+}
+
+// "brannoc-channel" in the user data folder, for when another user holds the temporary folder's place; empty
+// without a user data folder.
+std::string DataPlace()
+{
     WCHAR szData[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(u"APPDATA", szData, MAX_PATH);
     const std::string strData = n > 0 && n < MAX_PATH ? Utf16ToUtf8(szData) : "";
-    if (!strData.empty() && strData[0] == '/')
-    {
-        const std::string strOwn = strData + (strData.back() == '/' ? "" : "/") + "brannoc-channel";
-        // Only where the usual place cannot be had is the folder made; a window that took it is looked for there
-        // even after that place came free.
-        if (TakeChannelFolder(strOwn, bMake && folders.empty() ? OWN_FOLDER_MAKE : 0))
-        {
-            if (folders.empty())
-                NoteChannelPlace("the windows' channel is in " + strOwn);
-            folders.push_back(strOwn);
-        }
-    }
-    if (folders.empty())
-        NoteChannelPlace("no folder of the user's alone can hold the windows' channel: they go without one");
-    return folders;
+    if (strData.empty() || strData[0] != '/')
+        return "";
+    return strData + (strData.back() == '/' ? "" : "/") + "brannoc-channel";
 }
 
-// "brannoc-window." and the display, the scope and the folded class joined by "/", with "/", "%" and control
-// bytes written as %XX; a name too long for a socket address is replaced by its FNV-1a hash. Empty when even that
-// does not fit.
-std::string ChannelPath(const std::string& strFolder, const std::u16string& strClass)
+// An absolute folder named by an environment variable, without its last "/"; empty when unset or relative.
+std::string FolderFromEnvironment(const char* pszName)
+{
+    const char* psz = std::getenv(pszName);
+    std::string str = psz && psz[0] == '/' ? psz : "";
+    while (str.size() > 1 && str.back() == '/')
+        str.pop_back();
+    return str;
+}
+
+// The runtime folder a desktop session gives the user in XDG_RUNTIME_DIR, for a start without it (su -, cron) to
+// look in: /run/user/UID, or BRANNOC_DEFAULT_RUNTIME_DIR (a test seam).
+std::string SessionRuntimeFolder()
+{
+    const std::string strSeam = FolderFromEnvironment("BRANNOC_DEFAULT_RUNTIME_DIR");
+    return strSeam.empty() ? "/run/user/" + std::to_string(geteuid()) : strSeam;
+}
+
+// A 64-bit FNV-1a hash in hexadecimal.
+std::string HashName(const std::string& str)
+{
+    uint64_t ullHash = 0xCBF29CE484222325ull;
+    for (const unsigned char c : str)
+        ullHash = (ullHash ^ c) * 0x100000001B3ull;
+    char szHash[17];
+    std::snprintf(szHash, sizeof(szHash), "%016llx", static_cast<unsigned long long>(ullHash));
+    return szHash;
+}
+
+// The display, the scope and the folded class joined by "/": one channel, and one start lock, of each.
+std::string ChannelName(const std::u16string& strClass)
 {
     // BRANNOC_INSTANCE_SCOPE (a test seam) keeps concurrent test runs from finding each other's windows.
     const char* pszScope = std::getenv("BRANNOC_INSTANCE_SCOPE");
-    const std::string strName = DisplayScope() + "/" +
-                                (pszScope && *pszScope ? std::string(pszScope) + "/" : std::string()) +
-                                Utf16ToUtf8(LayerFoldCase(strClass));
+    return DisplayScope() + "/" + (pszScope && *pszScope ? std::string(pszScope) + "/" : std::string()) +
+           Utf16ToUtf8(LayerFoldCase(strClass));
+}
+
+// "brannoc-window." and the channel's name with "/", "%" and control bytes written as %XX; a name too long for a
+// socket address is replaced by its hash. Empty when even that does not fit.
+std::string ChannelPath(const std::string& strFolder, const std::u16string& strClass)
+{
+    const std::string strName = ChannelName(strClass);
     std::string strFile = "brannoc-window.";
     for (const unsigned char c : strName)
     {
@@ -191,29 +210,59 @@ std::string ChannelPath(const std::string& strFolder, const std::u16string& strC
     }
     constexpr size_t kMaxPath = sizeof(sockaddr_un::sun_path) - 1;
     if (strFolder.size() + 1 + strFile.size() > kMaxPath)
-    {
-        uint64_t ullHash = 0xCBF29CE484222325ull;
-        for (const unsigned char c : strName)
-            ullHash = (ullHash ^ c) * 0x100000001B3ull;
-        char szHash[17];
-        std::snprintf(szHash, sizeof(szHash), "%016llx", static_cast<unsigned long long>(ullHash));
-        strFile = std::string("brannoc-window.") + szHash;
-    }
+        strFile = "brannoc-window." + HashName(strName);
     const std::string strPath = strFolder + "/" + strFile;
     return strPath.size() <= kMaxPath ? strPath : std::string();
 }
 
-// The socket files of the class, one per channel folder, in the order a window takes them.
-std::vector<std::string> ChannelPaths(const std::u16string& strClass, bool bMake)
+// A socket file where a window of the class may be.
+struct SChannelPlace
 {
-    std::vector<std::string> paths;
-    for (const std::string& strFolder : ChannelFolders(bMake))
+    std::string strPath;
+    bool bBind; // a window of this process may take it; else it is only looked in
+};
+
+// The socket files of the class, in the order a start looks for a window and a window takes the first it may:
+// $XDG_RUNTIME_DIR when it is the user's alone; the session's runtime folder, looked in only (where a game started
+// with XDG_RUNTIME_DIR is, seen from a start without it); "brannoc-UID" in the temporary folder, made or tightened
+// to be the user's alone; and, for when another user holds that place, a folder of the user's in the user data
+// folder, made (bMake) only where no place before can be taken. A place whose path would not fit a socket address
+// is passed over.
+std::vector<SChannelPlace> ChannelPlaces(const std::u16string& strClass, bool bMake)
+{
+    std::vector<SChannelPlace> places;
+    bool bBindable = false;
+    auto Add = [&](const std::string& strFolder, bool bBind)
     {
         const std::string strPath = ChannelPath(strFolder, strClass);
-        if (!strPath.empty())
-            paths.push_back(strPath);
-    }
-    return paths;
+        if (strPath.empty())
+            return false;
+        for (const SChannelPlace& place : places)
+            if (place.strPath == strPath)
+                return true;
+        places.push_back({strPath, bBind});
+        bBindable = bBindable || bBind;
+        return true;
+    };
+    const std::string strRuntime = FolderFromEnvironment("XDG_RUNTIME_DIR");
+    if (!strRuntime.empty() && TakeChannelFolder(strRuntime, OWN_FOLDER_AS_IT_IS, false))
+        Add(strRuntime, true);
+    const std::string strSession = SessionRuntimeFolder();
+    if (strSession != strRuntime && TakeChannelFolder(strSession, OWN_FOLDER_AS_IT_IS, false))
+        Add(strSession, false);
+    const std::string strTemp = TemporaryPlace();
+    if (TakeChannelFolder(strTemp, OWN_FOLDER_MAKE))
+        Add(strTemp, true);
+    const std::string strOwn = DataPlace();
+    // Only where no place before can be had is the folder made; a window that took it is looked for there even
+    // after that place came free.
+    const bool bNeeded = !bBindable;
+    if (!strOwn.empty() && TakeChannelFolder(strOwn, bMake && bNeeded ? OWN_FOLDER_MAKE : 0) && Add(strOwn, true) &&
+        bNeeded)
+        NoteChannelPlace("the windows' channel is in " + strOwn);
+    if (!bBindable)
+        NoteChannelPlace("no folder of the user's alone can hold the windows' channel: they go without one");
+    return places;
 }
 
 socklen_t ToAddress(const std::string& strPath, sockaddr_un* pAddr)
@@ -296,45 +345,55 @@ bool WaitUntil(int fd, short sEvents, int64_t llDeadline)
     }
 }
 
-// kRequestDeadlineMs, or less where BRANNOC_INSTANCE_WAIT_MS (a test seam: tests of busy windows) says so.
-int64_t RequestDeadlineMs()
+// The wait given, or less where BRANNOC_INSTANCE_WAIT_MS (a test seam: tests of busy windows and starts) says so.
+int64_t WaitMs(int64_t llWait)
 {
     const char* psz = std::getenv("BRANNOC_INSTANCE_WAIT_MS");
     const long long ll = psz ? std::strtoll(psz, nullptr, 10) : 0;
-    return ll > 0 && ll < kRequestDeadlineMs ? ll : kRequestDeadlineMs;
+    return ll > 0 && ll < llWait ? ll : llWait;
 }
 
-bool Exchange(int fd, const std::string& strCommand, std::string* pstrReply)
+// What an exchange on a connection came to.
+enum class EExchange
 {
-    const int64_t llDeadline = MonotonicMs() + RequestDeadlineMs();
+    Replied,  // a whole reply line came
+    TimedOut, // the other end holds the connection, silent, past the deadline
+    Closed,   // the other end closed or reset the connection before its reply
+};
+
+EExchange Exchange(int fd, const std::string& strCommand, std::string* pstrReply)
+{
+    const int64_t llDeadline = MonotonicMs() + WaitMs(kRequestDeadlineMs);
     std::string strOut = strCommand + "\n", strIn;
     EStep eStep;
     while ((eStep = SendSome(fd, &strOut)) == EStep::Waiting)
     {
         if (!WaitUntil(fd, POLLOUT, llDeadline))
-            return false;
+            return EExchange::TimedOut;
     }
     if (eStep == EStep::Failed)
-        return false;
+        return EExchange::Closed;
     while ((eStep = ReadLine(fd, &strIn, pstrReply)) == EStep::Waiting)
     {
         if (!WaitUntil(fd, POLLIN, llDeadline))
-            return false;
+            return EExchange::TimedOut;
     }
-    return eStep == EStep::Done;
+    // A line too long is no reply of a window.
+    return eStep == EStep::Done ? EExchange::Replied : EExchange::Closed;
 }
 
 // What a request to a window came to.
 enum class EAnswer
 {
     None,     // no window of this user is there
+    Gone,     // a process of this user refused, closed or reset the connection without a reply (a game ending)
     Answered, // the window answered OK
-    Busy,     // a live process of this user holds the channel but did not answer in time (a box, a long request)
+    Busy,     // a live process of this user holds the channel, silent past the wait (a box, a long request)
 };
 
 // Sends the request line to the window at the socket file and, unless bLeaveQueued, waits for its reply, within
-// one deadline. A connection that a live process of this user took means that its window is there, answer or not;
-// with bLeaveQueued the line is left for it to carry out when it serves its channel again.
+// one deadline. A connection that a live process of this user holds without a word means that its window is
+// there; with bLeaveQueued the line is left for it to carry out when it serves its channel again.
 EAnswer Request(const std::string& strPath, const std::string& strCommand, bool bLeaveQueued, std::string* pstrReply)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -345,12 +404,15 @@ EAnswer Request(const std::string& strPath, const std::string& strCommand, bool 
     if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), nLen) != 0)
     {
         // A full queue of connections: a window of this user (the folder is the user's alone) that has not taken
-        // its clients for a while.
+        // its clients for a while. A socket file that refuses: one that has just stopped listening, or was left.
+        const int iError = errno;
         struct stat st;
-        const bool bFull =
-            errno == EAGAIN && lstat(strPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
+        const bool bOwnSocket = lstat(strPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
         close(fd);
-        return bFull ? EAnswer::Busy : EAnswer::None;
+        return !bOwnSocket              ? EAnswer::None
+               : iError == EAGAIN       ? EAnswer::Busy
+               : iError == ECONNREFUSED ? EAnswer::Gone
+                                        : EAnswer::None;
     }
     // A server of another user is no window: it is sent nothing.
     if (!PeerIsThisUser(fd))
@@ -366,10 +428,10 @@ EAnswer Request(const std::string& strPath, const std::string& strCommand, bool 
         return EAnswer::Busy;
     }
     std::string strReply;
-    const bool bExchanged = Exchange(fd, strCommand, &strReply);
+    const EExchange eExchange = Exchange(fd, strCommand, &strReply);
     close(fd);
-    if (!bExchanged)
-        return EAnswer::Busy;
+    if (eExchange != EExchange::Replied)
+        return eExchange == EExchange::TimedOut ? EAnswer::Busy : EAnswer::Gone;
     if (strReply.compare(0, 2, "OK") != 0)
         return EAnswer::None;
     if (pstrReply)
@@ -484,15 +546,59 @@ bool IsStale(const std::string& strPath, const sockaddr_un& addr, socklen_t nLen
     close(fd);
     return bRefused;
 }
-} // namespace
 
-std::string LayerClassSocketPath(const std::u16string& strClass)
+// Moves what stands at the path aside, to a new name beside it; the new path, or empty when it cannot be moved.
+std::string MoveAside(const std::string& strPath)
 {
-    const std::vector<std::string> paths = ChannelPaths(strClass, true);
-    return paths.empty() ? std::string() : paths.front();
+    for (int i = 0; i < 100; ++i)
+    {
+        const std::string strAside = strPath + ".aside-" + std::to_string(getpid()) + "-" + std::to_string(i);
+        if (renameat2(AT_FDCWD, strPath.c_str(), AT_FDCWD, strAside.c_str(), RENAME_NOREPLACE) == 0)
+            return strAside;
+        if (errno != EEXIST)
+            break;
+    }
+    return "";
 }
 
-int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass)
+// ---- the start lock: looking for a window and making one are one step for the starts of a user ----
+
+// The longest wait for another start to make its window, unless BRANNOC_INSTANCE_WAIT_MS says less.
+constexpr int64_t kStartWaitMs = 10000;
+// A peer that refused or closed without a reply is asked once more after this long.
+constexpr int64_t kGoneRetryMs = 300;
+
+struct SStartLock
+{
+    std::u16string strFolded;
+    int fd = -1;
+};
+std::vector<SStartLock>& StartLocks()
+{
+    static std::vector<SStartLock> locks;
+    return locks;
+}
+
+// The lock file of the class's start: in the temporary folder's place, which starts with and without
+// XDG_RUNTIME_DIR share, else in the user data folder's; empty when neither can be had.
+std::string StartLockPath(const std::u16string& strClass)
+{
+    for (const std::string& strFolder : {TemporaryPlace(), DataPlace()})
+    {
+        if (!strFolder.empty() && TakeChannelFolder(strFolder, OWN_FOLDER_MAKE))
+            return strFolder + "/brannoc-start." + HashName(ChannelName(strClass));
+    }
+    return "";
+}
+
+void SleepMs(int64_t llMs)
+{
+    const timespec ts = {static_cast<time_t>(llMs / 1000), static_cast<long>(llMs % 1000) * 1000000};
+    nanosleep(&ts, nullptr);
+}
+
+// The window's listening socket at the first place it may take, or -1.
+int BindClassSocket(HWND hWnd, const std::u16string& strClass)
 {
     const std::string strPath = LayerClassSocketPath(strClass);
     if (strPath.empty())
@@ -504,12 +610,23 @@ int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass)
     const socklen_t nLen = ToAddress(strPath, &addr);
     const sockaddr* pAddr = reinterpret_cast<const sockaddr*>(&addr);
     bool bBound = bind(fd, pAddr, nLen) == 0;
-    // A socket file that nothing answers on is left from a window that ended; what another user put there while
-    // the folder was open to others is no longer theirs to keep in a folder of the user's alone.
     struct stat st;
-    if (!bBound && errno == EADDRINUSE &&
-        (IsStale(strPath, addr, nLen) || (lstat(strPath.c_str(), &st) == 0 && st.st_uid != geteuid())))
-        bBound = unlink(strPath.c_str()) == 0 && bind(fd, pAddr, nLen) == 0;
+    if (!bBound && errno == EADDRINUSE)
+    {
+        // A socket file that nothing answers on is left from a window that ended. What another user put there
+        // while the folder was open to others (a file, a folder, anything) is no longer theirs to keep in a folder
+        // of the user's alone: it is moved aside, which a folder of the user's allows whoever's the entry is.
+        if (IsStale(strPath, addr, nLen))
+            bBound = unlink(strPath.c_str()) == 0 && bind(fd, pAddr, nLen) == 0;
+        else if (lstat(strPath.c_str(), &st) == 0 && st.st_uid != geteuid())
+        {
+            const std::string strAside = MoveAside(strPath);
+            if (!strAside.empty())
+                NoteChannelPlace(WhatStoodThere(st.st_mode, st.st_uid) + " stood at " + strPath +
+                                 ": it is moved aside to " + strAside);
+            bBound = !strAside.empty() && bind(fd, pAddr, nLen) == 0;
+        }
+    }
     if (!bBound || lstat(strPath.c_str(), &st) != 0 || listen(fd, static_cast<int>(kMaxConnections)) != 0)
     {
         if (bBound)
@@ -523,6 +640,75 @@ int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass)
     channel.strPath = strPath;
     channel.dev = st.st_dev;
     channel.ino = st.st_ino;
+    return fd;
+}
+} // namespace
+
+std::string LayerClassSocketPath(const std::u16string& strClass)
+{
+    for (const SChannelPlace& place : ChannelPlaces(strClass, true))
+        if (place.bBind)
+            return place.strPath;
+    return "";
+}
+
+EClassStart LayerHoldClassStart(LPCWSTR pszClassName)
+{
+    const std::u16string strClass = pszClassName ? pszClassName : u"";
+    const std::u16string strFolded = LayerFoldCase(strClass);
+    for (const SStartLock& lock : StartLocks())
+        if (lock.strFolded == strFolded)
+            return EClassStart::Held;
+    const std::string strPath = StartLockPath(strClass);
+    const int fd = strPath.empty() ? -1 : open(strPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        if (fd >= 0)
+            close(fd);
+        return EClassStart::Unavailable;
+    }
+    // flock has no timed wait; the holder lets go within a second or so (as soon as its window listens).
+    const int64_t llDeadline = MonotonicMs() + WaitMs(kStartWaitMs);
+    for (;;)
+    {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            StartLocks().push_back({strFolded, fd});
+            return EClassStart::Held;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (MonotonicMs() >= llDeadline)
+        {
+            close(fd);
+            return EClassStart::TakenByAnother;
+        }
+        SleepMs(10);
+    }
+    close(fd);
+    return EClassStart::Unavailable;
+}
+
+void LayerEndClassStart(LPCWSTR pszClassName)
+{
+    const std::u16string strFolded = LayerFoldCase(pszClassName ? pszClassName : u"");
+    auto& locks = StartLocks();
+    for (auto it = locks.begin(); it != locks.end(); ++it)
+    {
+        if (it->strFolded != strFolded)
+            continue;
+        close(it->fd);
+        locks.erase(it);
+        return;
+    }
+}
+
+int LayerBindClassSocket(HWND hWnd, const std::u16string& strClass)
+{
+    const int fd = BindClassSocket(hWnd, strClass);
+    // The window listens, or goes without: either way this start is over for the others.
+    LayerEndClassStart(strClass.c_str());
     return fd;
 }
 
@@ -559,17 +745,30 @@ HWND LayerFindRemoteWindow(const std::u16string& strClass, const WCHAR* pszTitle
 {
     std::string strTitle, strPath;
     EAnswer eAnswer = EAnswer::None;
-    for (const std::string& str : ChannelPaths(strClass, true))
+    // A peer that refuses or closes without a reply is a game on its way out, or no game: it is asked once more a
+    // short while later, then taken for none.
+    for (int iLook = 0; iLook < 2; ++iLook)
     {
-        eAnswer = Request(str, "TITLE", false, &strTitle);
-        if (eAnswer != EAnswer::None)
+        bool bGone = false;
+        for (const SChannelPlace& place : ChannelPlaces(strClass, true))
         {
-            strPath = str;
-            break;
+            eAnswer = Request(place.strPath, "TITLE", false, &strTitle);
+            bGone = bGone || eAnswer == EAnswer::Gone;
+            if (eAnswer == EAnswer::Answered || eAnswer == EAnswer::Busy)
+            {
+                strPath = place.strPath;
+                break;
+            }
         }
+        if (!strPath.empty() || !bGone)
+            break;
+        if (iLook == 0)
+            SleepMs(kGoneRetryMs);
     }
+    if (strPath.empty())
+        return nullptr;
     // A busy window's title is not known: it is found only by its class.
-    if (eAnswer == EAnswer::None || (pszTitle && (eAnswer == EAnswer::Busy || Utf8ToUtf16(strTitle) != pszTitle)))
+    if (pszTitle && (eAnswer == EAnswer::Busy || Utf8ToUtf16(strTitle) != pszTitle))
         return nullptr;
     const std::u16string strFolded = LayerFoldCase(strClass);
     SLayerWindow* p = nullptr;

@@ -277,6 +277,23 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszText);
 int GetWindowTextW(HWND hWnd, LPWSTR pszText, int nMaxCount);
 BOOL GetClientRect(HWND hWnd, LPRECT pRect);
 HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszWindowName);
+// The layer's own, for a program's check that no window of its class runs yet: looking for that window and making
+// this process's are one step for the other processes of the user. LayerHoldClassStart takes the class's start,
+// waiting up to 10 s for another process that holds it to make its window (TakenByAnother when it did not);
+// Unavailable where no folder of the user's alone can hold the lock (the check then goes on without it). The start
+// is held until a top-level window of the class here has made its channel (listening, or going without), until
+// LayerEndClassStart, or until the process ends.
+enum class EClassStart
+{
+    Held,
+    TakenByAnother,
+    Unavailable,
+};
+EClassStart LayerHoldClassStart(LPCWSTR pszClassName);
+void LayerEndClassStart(LPCWSTR pszClassName);
+// The layer's own: a window of another process that FindWindowW found by its class without its answer in time (its
+// message loop is held up: a box, a long request, a stopped process).
+BOOL LayerIsBusyRemoteWindow(HWND hWnd);
 BOOL SetForegroundWindow(HWND hWnd);
 HWND GetForegroundWindow();
 HWND SetFocus(HWND hWnd);

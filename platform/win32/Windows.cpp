@@ -710,6 +710,12 @@ HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszWindowName)
     return LayerFindRemoteWindow(pszClassName, pszWindowName);
 }
 
+BOOL LayerIsBusyRemoteWindow(HWND hWnd)
+{
+    const SLayerWindow* p = LayerFindWindow(hWnd);
+    return p && p->bRemote && p->bRemoteBusy ? TRUE : FALSE;
+}
+
 BOOL SetForegroundWindow(HWND hWnd)
 {
     SLayerWindow* p = LayerFindWindow(hWnd);

@@ -7,22 +7,36 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
 #include "platform/win32/WindowRecord.h"
 #include "support/ChildProcess.h"
+#include "support/GameProcess.h"
 #include "support/TestWorld.h"
 #include "support/MustRun.h"
 #include "support/XWindowProbe.h"
 
 static const int s_iOwnerRole = RunChildRole("window-owner", RunWindowOwnerRole);
+static const int s_iHolderRole = RunChildRole("start-holder", RunStartHolderRole);
 
 namespace
 {
 const char* const kErrorBox = "Error (v2,049)\nThe installation is incorrect.\n\nThe application will now exit.\n";
+// The one line of a start that ends because it found another game, or another start.
+const char* const kFoundLine =
+    "# Another game of this user runs on this display: it comes to the front. This start ends.\n";
+const char* const kBusyLine = "# Another game of this user runs on this display, busy (it did not answer in time): it "
+                              "comes to the front once it can. This start ends.\n";
+const char* const kStartingLine = "# Another start of this game has not made its window in time (a box or a stopped "
+                                  "process holds it up). This start ends.\n";
 
 // Runs with a fresh empty working folder.
 class EntryTest : public ::testing::Test
@@ -229,7 +243,9 @@ TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)
 
     std::string strError;
     EXPECT_EQ(RunEntry(u"", &strError), -1);
-    EXPECT_EQ(strError, ""); // no box: the other instance was brought forward
+    // No box: the other instance was brought forward, and the start says so, also in the log beside the data folder.
+    EXPECT_EQ(strError, kFoundLine);
+    EXPECT_EQ(ReadTextFile("Brannoc.log"), kFoundLine);
     EXPECT_TRUE(WaitForChildLine(&child, "foreground"));
     EXPECT_TRUE(WaitForChildLine(&child, "shown"));
 
@@ -240,8 +256,8 @@ TEST_F(EntryTest, SingleInstanceBringsTheOtherWindowForwardWithoutArguments)
 }
 
 // A second start without arguments while the first game is busy, as when a box is up or its process stalls, ends
-// as when the window answers: no box of its own, no second game; the first window comes forward once its message
-// loop runs again.
+// as when the window answers, saying that it is busy: no box of its own, no second game; the first window comes
+// forward once its message loop runs again.
 TEST_F(EntryTest, ASecondStartWhileTheFirstIsBusyEnds)
 {
     const char* pszDisplay = std::getenv("DISPLAY");
@@ -284,7 +300,7 @@ TEST_F(EntryTest, ASecondStartWhileTheFirstIsBusyEnds)
         setenv("BRANNOC_INSTANCE_WAIT_MS", "300", 1); // the first never answers meanwhile: no need to wait the 3 s
         EXPECT_EQ(RunEntry(u"", &strError), -1);
         unsetenv("BRANNOC_INSTANCE_WAIT_MS");
-        EXPECT_EQ(strError, ""); // no box: the first instance was found
+        EXPECT_EQ(strError, kBusyLine); // no box: the first instance was found
         if (c.bBox)
             EXPECT_TRUE(AnswerXWindow(pszDisplay, strBox.c_str(), "Return"));
         else
@@ -292,5 +308,85 @@ TEST_F(EntryTest, ASecondStartWhileTheFirstIsBusyEnds)
         EXPECT_TRUE(WaitForChildLine(&child, "foreground"));
         EXPECT_TRUE(WaitForChildLine(&child, "shown"));
         StopChildProcess(&child);
+    }
+}
+
+// A start without arguments while another start has looked for a window but not made its own yet waits for that
+// window; where it does not come in time (a box is up before it, the process is stopped), the start ends, saying so.
+TEST_F(EntryTest, AStartWhileAnotherHasNotMadeItsWindowEnds)
+{
+    if (!LayerInitVideo())
+        CANNOT_RUN_TEST(NoDisplayReason());
+    SChildProcess holder;
+    ASSERT_TRUE(StartChildProcess("start-holder", &holder));
+    ASSERT_TRUE(WaitForChildLine(&holder, "held"));
+    std::string strError;
+    setenv("BRANNOC_INSTANCE_WAIT_MS", "300", 1); // it never makes its window meanwhile: no need to wait the 10 s
+    EXPECT_EQ(RunEntry(u"", &strError), -1);
+    unsetenv("BRANNOC_INSTANCE_WAIT_MS");
+    EXPECT_EQ(strError, kStartingLine);
+    StopChildProcess(&holder);
+}
+
+// Only a peer that holds the connection silent is another game: the program started beside one that takes each
+// connection and closes it without a word (as a game does while it ends) opens its window and plays; beside one
+// that takes each connection and never answers, it ends, saying why.
+TEST_F(EntryTest, APeerOnTheChannelIsAnotherGameOnlyWhileItHoldsTheConnection)
+{
+    const std::string strWhyNot = PrepareDemoRun();
+    if (!strWhyNot.empty())
+        CANNOT_RUN_TEST(strWhyNot);
+    const std::string strPath = LayerClassSocketPath(u"Kivlander");
+    const struct
+    {
+        const char* pszWhat;
+        bool bHolds;
+        int iExit;
+        std::string strLine; // the line of a start that ended, empty for none
+    } kCases[] = {
+        {"it closes each connection", false, 0, ""},
+        {"it holds each connection silent", true, 255, kBusyLine},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::system("rm -rf user stderr.txt && mkdir user");
+        unlink(strPath.c_str());
+        const int fdListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        strPath.copy(addr.sun_path, sizeof(addr.sun_path) - 1);
+        ASSERT_EQ(bind(fdListen, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+        ASSERT_EQ(listen(fdListen, 8), 0);
+        std::vector<int> held;
+        std::thread peer(
+            [&]
+            {
+                for (int fd; (fd = accept(fdListen, nullptr, nullptr)) >= 0;)
+                {
+                    if (c.bHolds)
+                        held.push_back(fd);
+                    else
+                        close(fd);
+                }
+            });
+        const int iStatus = RunDemo("APPDATA='" + m_strDir + "/user' BRANNOC_INSTANCE_WAIT_MS=300");
+        shutdown(fdListen, SHUT_RDWR); // no more connections: the peer leaves accept
+        peer.join();
+        for (const int fd : held)
+            close(fd);
+        close(fdListen);
+        unlink(strPath.c_str());
+        ASSERT_TRUE(WIFEXITED(iStatus));
+        EXPECT_EQ(WEXITSTATUS(iStatus), c.iExit);
+        const std::string strLog = ReadTextFile("stderr.txt");
+        if (c.strLine.empty())
+        {
+            EXPECT_EQ(strLog.find("# Another "), std::string::npos) << strLog;
+        }
+        else
+        {
+            EXPECT_NE(strLog.find(c.strLine), std::string::npos) << strLog;
+        }
     }
 }

@@ -66,6 +66,37 @@ std::string IntoTheFirstLevel(const std::string& strScript, std::string* pstrSna
     return "";
 }
 
+// The play-through's lines up to the key that reads the first level's leave text, the second level's on its way
+// (in *piKey that key's frame and in *pstrKey its line's event); "" when the script has no such place.
+std::string UpToTheFirstLevelsLeaveText(const std::string& strScript, int* piKey, std::string* pstrKey)
+{
+    std::istringstream in(strScript);
+    std::vector<std::string> vLines;
+    std::string strLine;
+    int nLevels = 0;
+    while (std::getline(in, strLine) && !(strLine.rfind("# level ", 0) == 0 && ++nLevels == 2))
+        if (!strLine.empty() && strLine[0] != '#')
+            vLines.push_back(strLine);
+    if (nLevels < 2)
+        return "";
+    std::string strPart;
+    for (const std::string& str : vLines)
+    {
+        int iFrame = 0;
+        char szKind[16] = {};
+        if (std::sscanf(str.c_str(), "%d %15s", &iFrame, szKind) == 2 && std::string(szKind) == "keydown")
+        {
+            // The lines before the level's last key are the part.
+            *piKey = iFrame;
+            *pstrKey = str.substr(str.find(' ') + 1);
+        }
+    }
+    for (const std::string& str : vLines)
+        if (std::atoi(str.c_str()) < *piKey)
+            strPart += str + "\n";
+    return *piKey < 0 ? "" : strPart;
+}
+
 // The story played into its first level and left through the pause to the main menu, which saves it; then the page
 // item, and on that page the choice (in the run that makes it; the other waits as long), a snap and the end.
 CScript StoryLeftForAChoice(const std::string& strStory, SPoint page, int iPageFrames, const SPoint* pChoice,
@@ -141,6 +172,36 @@ TEST(Saves, AGameLeftInALevelContinuesWithTheSameObjectsFound)
     EXPECT_EQ(DumpField(strContinued, "current_level"), DumpField(strLeft, "current_level"));
     EXPECT_EQ(DumpField(strContinued, "bytes_left"), DumpField(strLeft, "bytes_left"));
 }
+
+// Left through the pause's Main menu while the first level's leave text shows (the next level asked for), the
+// story continued from the modes page shows that text again in its level, and once it is read the next level comes
+// and is saved as the story's level.
+TEST(Saves, ContinuedOverTheLevelsLeaveTextTheStoryGoesOnToTheNextLevel)
+{
+    int iKey = -1;
+    std::string strKey;
+    const std::string strPart = UpToTheFirstLevelsLeaveText(PlayThroughScript(), &iKey, &strKey);
+    if (strPart.empty())
+        CANNOT_RUN_TEST("this build has no play-through script");
+    CGameRun run("Saves.LeaveText");
+    // Events at the script's frame, which then goes on from the frame after.
+    auto At = [](const CScript& script, const std::string& strEvents)
+    { return CScript::FromText(script.Text() + strEvents); };
+    CScript script = CScript::FromText(strPart);
+    // The pause comes over the text when the focus goes and comes back.
+    script.Wait(iKey - script.Frame()).Snap("text");
+    script =
+        At(script, std::to_string(script.Frame()) + " focus 0\n" + std::to_string(script.Frame() + 2) + " focus 1\n");
+    script.Wait(40).Snap("paused").Click(PAUSE_MAIN_MENU.x, PAUSE_MAIN_MENU.y).Wait(300);
+    script.Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80).Click(STORY.x, STORY.y).Wait(300).Snap("text-again");
+    script = At(script, std::to_string(script.Frame()) + " " + strKey + "\n");
+    script.Wait(400).Snap("next").Close();
+    ASSERT_TRUE(run.Play("continue", script));
+    EXPECT_TRUE(SnapsAgree(run.SnapPath("text"), run.SnapPath("text-again")));
+    const std::string strDump = run.Dump("profile dump", run.GameUserFolder() + "/" + SAVE_NAME, false);
+    EXPECT_EQ(DumpField(strDump, "current_level"), "1") << strDump;
+}
+
 TEST(Saves, AStoryErasedFromTheModesPageStartsAnew)
 {
     CGameRun run("Saves.Erase");

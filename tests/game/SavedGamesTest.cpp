@@ -26,12 +26,14 @@
 #include "frontend/PopupText.h"
 #include "game/GameData.h"
 #include "game/HiddenObjectsWorld.h"
+#include "game/ScreenState.h"
 #include "game/WorldFixture.h"
 #include "game/hud/Hint.h"
 #include "game/hud/Toolbar.h"
 #include "game/scene/Level.h"
 #include "game/scene/SceneTimer.h"
 #include "game/scene/Tooltip.h"
+#include "platform/win32/Seams.h"
 #include "support/BufferStream.h"
 #include "support/GameProcess.h"
 #include "support/TestWorld.h"
@@ -718,4 +720,69 @@ TEST_F(SavedGamesTest, AStoryLeftOverALeaveTextComesBackToTheTextBeforeWhatItLea
         EXPECT_EQ(row.iLevel, w->m_iRequestedLevel);
         EXPECT_EQ(row.iStage, w->m_iRequestedStage);
     }
+}
+
+// Continue after the pause's Main menu gives back the level switch that was on its way, however far it had come:
+// its leave text showing, its leave text still queued in the level (asked for in a frame that paused), or no text
+// at all. Continued after a new start, the game goes back into its level, shows what text there is once there, and
+// then switches to the level asked for. The frames run on the virtual clock, a 30th of a second each; each text is read
+// as soon as it shows.
+TEST_F(SavedGamesTest, ContinueGivesBackTheLevelSwitchAskedForBeforeTheMainMenu)
+{
+    constexpr INT TEXT_ID = 1, NEXT_LEVEL = 1;
+    enum class EText
+    {
+        Shown,
+        Queued,
+        None,
+    };
+    const struct
+    {
+        const char* pszWhat;
+        EText eText;
+    } rows[] = {
+        {"its leave text showing", EText::Shown},
+        {"its leave text queued", EText::Queued},
+        {"no text", EText::None},
+    };
+    LayerSetVirtualClock(true);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pszWhat);
+        PlayNewGame(GAME_MODE_NORMAL, 0);
+        w->RequestLevel(NEXT_LEVEL);
+        // Only the row's text: what the level's leave queued is dropped.
+        CLevel* pLevel = w->CurrentLevel();
+        while (pLevel->GetPopupText() != -1)
+            pLevel->PopPopupText();
+        if (row.eText == EText::Shown)
+            w->m_pInGameText->SetText(TEXT_ID, w->m_pStringsManager->GetString(TEXT_ID));
+        else if (row.eText == EText::Queued)
+            pLevel->PushPopupText(TEXT_ID);
+        ASSERT_GE(w->ReturnToMenu(), 0);
+        Quit();
+
+        Start();
+        w->m_iScreenState = eScreenMainMenu;
+        ASSERT_GE(w->ContinueGame(GAME_MODE_NORMAL), 0);
+        int nTextShown = 0;
+        for (int i = 0; i < 3000 && w->m_iLevel != NEXT_LEVEL; ++i)
+        {
+            LayerAdvanceVirtualClock(33333);
+            w->m_pSharedInfos->m_bFocused = 1;
+            w->RunFrame();
+            const INT iState = w->m_iScreenState;
+            if (iState == eScreenInGameText && w->m_pInGameText->m_nStringIndex == TEXT_ID && w->m_iLevel == 0)
+                ++nTextShown;
+            if (w->m_iPendingScreenState == eScreenNone &&
+                (iState == eScreenInGameText || iState == eScreenIntroText || iState == eScreenObjectiveText ||
+                 iState == eScreenTutorial))
+                w->SkipOrSolve();
+        }
+        EXPECT_EQ(w->m_iLevel, NEXT_LEVEL) << "the switch never came";
+        EXPECT_EQ(nTextShown, row.eText == EText::None ? 0 : 1);
+        Quit();
+        Start();
+    }
+    LayerSetVirtualClock(false);
 }

@@ -471,10 +471,11 @@ public:
         return InstallTexture(new (std::nothrow) CStampedTexture(m_pSharedInfos, this, &m_iFrame), dwFlags,
                               dwFilterFlags);
     }
-    // The frame that the copy drawn last shows.
+    // The frame that the copy drawn last shows (a copy kept through a resize is drawn with a quad of its own).
     int Backdrop() const
     {
-        const C3DTexture* pTexture = m_pScreenshot->m_pQuad ? m_pScreenshot->m_pQuad->GetPartTexture(0, 0) : nullptr;
+        C3DObject* pQuad = m_pScreenshot->m_pOldQuad ? m_pScreenshot->m_pOldQuad : m_pScreenshot->m_pQuad;
+        const C3DTexture* pTexture = pQuad ? pQuad->GetPartTexture(0, 0) : nullptr;
         return pTexture ? static_cast<const CStampedTexture*>(pTexture)->m_iFrame : -1;
     }
 
@@ -506,7 +507,8 @@ enum class EAway
 {
     AfterTheFade,
     DuringTheFade,
-    Minimized
+    Minimized,
+    ResizedWhilePaused, // as after the fade, and the back buffer changes size during the pause
 };
 } // namespace
 
@@ -592,6 +594,8 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
                            test.iState == eScreenObjectiveText || test.iState == eScreenTutorial;
         // The screens drawn over a copy of the frame they were entered from.
         const bool bCopy = bText || test.iState == eScreenLevelOverlay || test.iState == eScreenAbuse;
+        m_world.Infos()->m_wRealWidth = 1024;
+        m_world.Infos()->m_wRealHeight = 768;
         m_world.UseLevels({&level, &next}, 0);
         m_world.m_iScreenState = eScreenPlay;
         m_world.m_iPendingScreenState = eScreenNone;
@@ -675,6 +679,11 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
         EXPECT_EQ(test.iState == eScreenLevelSwitch ? -1 : test.iRequestLevel, m_world.m_iRequestedLevel);
         EXPECT_EQ(0, m_world.m_iLevel);
         EXPECT_EQ(nFlightLeft, closeUp.m_nFramesLeft);
+        if (away == EAway::ResizedWhilePaused)
+        {
+            m_world.Infos()->m_wRealWidth = 800;
+            m_world.Infos()->m_wRealHeight = 600;
+        }
 
         if (test.bHowTo)
         {
@@ -744,14 +753,18 @@ TEST_F(ScreenStatesTest, EveryLossOfFocusInALevelPausesItAndResumeGivesBackWhatW
         }
     };
     for (const SCase& test : cases)
-        for (const EAway away : {EAway::AfterTheFade, EAway::DuringTheFade, EAway::Minimized})
+        for (const EAway away :
+             {EAway::AfterTheFade, EAway::DuringTheFade, EAway::Minimized, EAway::ResizedWhilePaused})
         {
             SCOPED_TRACE(std::string(test.pszName) + (away == EAway::AfterTheFade    ? ", after the fade"
                                                       : away == EAway::DuringTheFade ? ", during the fade"
-                                                                                     : ", minimized"));
+                                                      : away == EAway::Minimized     ? ", minimized"
+                                                                                     : ", resized while paused"));
             Play(test, away);
         }
     m_world.UseLevels({&m_level}, -1);
+    m_world.Infos()->m_wRealWidth = 1024;
+    m_world.Infos()->m_wRealHeight = 768;
 
     // A pause of the player's own goes back to the play.
     m_world.m_iScreenState = eScreenPlay;
@@ -791,9 +804,11 @@ TEST_F(ScreenStatesTest, APauseAskedForInAFrameWinsOverTheScreensAskedForAfterIt
     m_world.UseLevels({&m_level}, -1);
 }
 
-// The pause's "Main menu" over a leave text: the next stage or level it leads to is not entered from the menu.
+// The pause's "Main menu" over a leave text: the next stage or level it leads to is not entered from the menu, and
+// the copy the text was shown over is no longer kept.
 TEST_F(ScreenStatesTest, TheMenuLeftToOverALeaveTextEntersNoLevel)
 {
+    CStampingRenderer renderer(&m_world);
     m_world.UseLevels({&m_level}, 0);
     m_world.m_iScreenState = eScreenInGameText;
     m_world.m_iRequestedLevel = 0;
@@ -801,7 +816,9 @@ TEST_F(ScreenStatesTest, TheMenuLeftToOverALeaveTextEntersNoLevel)
     Frame();
     m_world.Infos()->m_bFocused = 1;
     ASSERT_TRUE(FramesUntil(eScreenPause));
+    ASSERT_NE(renderer.m_pScreenshot->m_pKept, nullptr) << "the text's copy was not kept under the pause";
     ASSERT_GE(m_world.ReturnToMenu(), 0);
+    EXPECT_EQ(renderer.m_pScreenshot->m_pKept, nullptr);
     for (int i = 0; i < 20; ++i)
     {
         Frame();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <functional>
 #include <future>
 #include <grp.h>
@@ -41,6 +42,7 @@ int RunOtherUserClientRole();
 static const int s_iOwnerRole = RunChildRole("window-owner", RunWindowOwnerRole);
 static const int s_iOtherServerRole = RunChildRole("other-user-server", RunOtherUserServerRole);
 static const int s_iOtherClientRole = RunChildRole("other-user-client", RunOtherUserClientRole);
+static const int s_iStartHolderRole = RunChildRole("start-holder", RunStartHolderRole);
 
 namespace
 {
@@ -679,16 +681,19 @@ TEST(SingleInstance, ABusyWindowIsFoundWithinTheBoundedWait)
     }
 }
 
-// The socket file lies in $XDG_RUNTIME_DIR when that is the user's alone, else in a folder of the user's in the
-// temporary folder, made or tightened to be the user's alone; where another user holds that place (a folder, a
-// file, a FIFO, a link), in a folder of the user's in the user data folder, and the log (standard error) says so.
+// The socket file lies in $XDG_RUNTIME_DIR when that is the user's alone and its path fits a socket's name, else
+// in a folder of the user's in the temporary folder, made or tightened to be the user's alone; where another user holds
+// that place (a folder, a file, a FIFO, a link), in a folder of the user's in the user data folder, and the log
+// (standard error) says so.
 TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
 {
     char szTemplate[] = "/tmp/brannoc-channel-XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);
     const std::string strDir = szTemplate;
     const std::string strPrivate = strDir + "/run", strOpen = strDir + "/open", strData = strDir + "/data";
-    for (const std::string& str : {strPrivate, strOpen, strData})
+    // Too deep for a socket's name, even a shortened one.
+    const std::string strDeepRun = strDir + "/" + std::string(80, 'r');
+    for (const std::string& str : {strPrivate, strOpen, strData, strDeepRun})
         ASSERT_EQ(mkdir(str.c_str(), 0700), 0);
     ASSERT_EQ(chmod(strOpen.c_str(), 0755), 0);
     const std::string strOwnFolder = strDir + "/brannoc-" + std::to_string(geteuid());
@@ -706,6 +711,7 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
         {"the runtime folder", strPrivate.c_str(), nullptr, false, strPrivate, ""},
         {"no runtime folder", nullptr, nullptr, false, strOwnFolder, ""},
         {"a runtime folder that others may enter", strOpen.c_str(), nullptr, false, strOwnFolder, ""},
+        {"a runtime folder too deep for a socket's name", strDeepRun.c_str(), nullptr, false, strOwnFolder, ""},
         {"an own folder made before", nullptr, [&] { return mkdir(strOwnFolder.c_str(), 0700) == 0; }, false,
          strOwnFolder, ""},
         {"an own folder that others may read", nullptr,
@@ -788,7 +794,7 @@ TEST(SingleInstance, TheChannelLivesInAFolderOfTheUsersAlone)
 
 // Where another user holds the usual place, both ends use the other: a second start finds the window there, also
 // once the usual place has come free; and what another user left in the user's own folder while it was open to
-// others makes way for the window's socket file.
+// others (a file, a folder) is moved aside for the window's socket file.
 TEST(SingleInstance, BothEndsFindTheChannelWhereAnotherUserTookItsPlace)
 {
     RUN_AS_ROOT("files of another user can only be made as root (chown)");
@@ -814,18 +820,186 @@ TEST(SingleInstance, BothEndsFindTheChannelWhereAnotherUserTookItsPlace)
     EXPECT_NE(FindWindowW(u"Kivlander", u"Kivlander - Owner"), nullptr) << "not looked for where it is";
     StopChildProcess(&child);
 
-    // The own folder (which the look made again), open to all, where another user left a file at the socket's
-    // name; then made the user's alone.
-    ASSERT_EQ(chmod(strOwnFolder.c_str(), 0777), 0);
+    // The own folder (which the look made again), open to all, where another user left something at the socket's
+    // name: it is moved aside (a rename in the user's own folder needs nothing of the entry's owner) and the
+    // socket file made in its place.
     const std::string strPath = LayerClassSocketPath(u"Kivlander");
     ASSERT_EQ(strPath.substr(0, strPath.rfind('/')), strOwnFolder);
-    FILE* pFile = std::fopen(strPath.c_str(), "w");
-    ASSERT_TRUE(pFile && std::fclose(pFile) == 0);
-    ASSERT_EQ(chown(strPath.c_str(), uidOther, uidOther), 0);
+    const struct
     {
-        COwnWindow own;
-        ASSERT_NE(own.Handle(), nullptr);
-        EXPECT_EQ(Exchange(strPath, {"TITLE\n"}), "OK Kivlander - Mine");
+        const char* pszWhat;
+        std::function<bool()> plant;
+    } kPlanted[] = {
+        {"a file",
+         [&]
+         {
+             FILE* pFile = std::fopen(strPath.c_str(), "w");
+             return pFile && std::fclose(pFile) == 0;
+         }},
+        {"a folder with a file in it",
+         [&]
+         {
+             FILE* pFile = mkdir(strPath.c_str(), 0755) == 0 ? std::fopen((strPath + "/x").c_str(), "w") : nullptr;
+             return pFile && std::fclose(pFile) == 0 && chown((strPath + "/x").c_str(), uidOther, uidOther) == 0;
+         }},
+    };
+    for (const auto& c : kPlanted)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        ASSERT_EQ(chmod(strOwnFolder.c_str(), 0777), 0);
+        ASSERT_TRUE(c.plant());
+        ASSERT_EQ(chown(strPath.c_str(), uidOther, uidOther), 0);
+        struct stat planted;
+        ASSERT_EQ(lstat(strPath.c_str(), &planted), 0);
+        {
+            COwnWindow own;
+            ASSERT_NE(own.Handle(), nullptr);
+            EXPECT_EQ(Exchange(strPath, {"TITLE\n"}), "OK Kivlander - Mine");
+        }
+        // Beside it, whole.
+        bool bAside = false;
+        const std::string strName = strPath.substr(strPath.rfind('/') + 1) + ".aside-";
+        if (DIR* pDir = opendir(strOwnFolder.c_str()))
+        {
+            while (dirent* pEntry = readdir(pDir))
+            {
+                struct stat st;
+                if (std::string(pEntry->d_name).rfind(strName, 0) == 0 &&
+                    lstat((strOwnFolder + "/" + pEntry->d_name).c_str(), &st) == 0 && st.st_ino == planted.st_ino)
+                    bAside = true;
+            }
+            closedir(pDir);
+        }
+        EXPECT_TRUE(bAside) << "not found beside the socket file";
     }
     std::system(("rm -rf '" + strDir + "'").c_str());
+}
+
+// Only a peer that holds the connection silent is a busy window: one that closes or resets the connection without
+// a reply, or whose socket file refuses it, is a game on its way out or none. It is asked once more a short while
+// later, and then taken for none.
+TEST(SingleInstance, APeerThatEndsTheConnectionWithoutAReplyIsNoWindow)
+{
+    const std::string strPath = LayerClassSocketPath(u"Kivlander");
+    const struct
+    {
+        const char* pszWhat;
+        bool bListens;
+        bool bReset; // each connection ends with a reset, else it is closed
+    } kCases[] = {
+        {"it closes each connection at once", true, false},
+        {"it resets each connection", true, true},
+        {"its socket file refuses connections", false, false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const int fdListen = BindAt(strPath);
+        ASSERT_GE(fdListen, 0);
+        int iTaken = 0;
+        std::thread peer;
+        if (c.bListens)
+        {
+            ASSERT_EQ(listen(fdListen, 8), 0);
+            peer = std::thread(
+                [&]
+                {
+                    for (int fd; (fd = accept(fdListen, nullptr, nullptr)) >= 0;)
+                    {
+                        ++iTaken;
+                        const linger reset = {1, 0};
+                        if (c.bReset)
+                            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+                        close(fd);
+                    }
+                });
+        }
+        EXPECT_EQ(FindWindowW(u"Kivlander", nullptr), nullptr);
+        if (peer.joinable())
+        {
+            shutdown(fdListen, SHUT_RDWR); // no more connections: the peer leaves accept
+            peer.join();
+            EXPECT_EQ(iTaken, 2) << "asked once, or more than once more";
+        }
+        close(fdListen);
+        unlink(strPath.c_str());
+    }
+}
+
+// A start with XDG_RUNTIME_DIR and one without it (su -, ssh, cron) find each other's window: each looks in every
+// place a game of the user may have its channel, the runtime folder of the user's session among them.
+TEST(SingleInstance, StartsWithAndWithoutTheRuntimeFolderFindEachOther)
+{
+    if (!LayerInitVideo())
+        CANNOT_RUN_TEST(NoDisplayReason());
+    char szTemplate[] = "/tmp/brannoc-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strDir = szTemplate, strRun = strDir + "/run", strData = strDir + "/data";
+    ASSERT_EQ(mkdir(strRun.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(strData.c_str(), 0700), 0);
+    CScopedEnv temp("TMPDIR", strDir.c_str());
+    CScopedEnv data("APPDATA", strData.c_str());
+    CScopedEnv session("BRANNOC_DEFAULT_RUNTIME_DIR", strRun.c_str());
+    const struct
+    {
+        const char* pszWhat;
+        const char* pszWindowRuntime; // XDG_RUNTIME_DIR of the window's process
+        const char* pszRuntime;       // and of the start that looks
+    } kCases[] = {
+        {"the window's start had it, this one has not", strRun.c_str(), nullptr},
+        {"the window's start had not, this one has", nullptr, strRun.c_str()},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        SChildProcess child;
+        {
+            CScopedEnv runtime("XDG_RUNTIME_DIR", c.pszWindowRuntime);
+            ASSERT_TRUE(StartChildProcess("window-owner", &child));
+        }
+        ASSERT_TRUE(WaitForChildLine(&child, "ready"));
+        {
+            CScopedEnv runtime("XDG_RUNTIME_DIR", c.pszRuntime);
+            EXPECT_NE(FindWindowW(u"Kivlander", u"Kivlander - Owner"), nullptr);
+        }
+        StopChildProcess(&child);
+    }
+    std::system(("rm -rf '" + strDir + "'").c_str());
+}
+
+// Looking for a window and making one are one step for the starts of a user: a start that finds another one
+// holding the class's start waits until that one's window listens, or until it has ended; past its bound it learns
+// that another start holds it.
+TEST(SingleInstance, AStartWaitsUntilTheStartBeforeItHasItsWindowOrHasEnded)
+{
+    if (!LayerInitVideo())
+        CANNOT_RUN_TEST(NoDisplayReason());
+    const struct
+    {
+        const char* pszWhat;
+        int iSignal;
+        bool bWindow;
+    } kCases[] = {
+        {"its window listens", SIGUSR1, true},
+        {"it ends", SIGKILL, false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        SChildProcess holder;
+        ASSERT_TRUE(StartChildProcess("start-holder", &holder));
+        ASSERT_TRUE(WaitForChildLine(&holder, "held"));
+        {
+            CScopedEnv wait("BRANNOC_INSTANCE_WAIT_MS", "200");
+            EXPECT_EQ(LayerHoldClassStart(u"Kivlander"), EClassStart::TakenByAnother);
+        }
+        auto held = std::async(std::launch::async, [] { return LayerHoldClassStart(u"Kivlander"); });
+        EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "it did not wait";
+        ASSERT_EQ(kill(holder.pid, c.iSignal), 0);
+        EXPECT_EQ(held.get(), EClassStart::Held);
+        // Let go only once the window listens: it is there at once.
+        EXPECT_EQ(FindWindowW(u"Kivlander", u"Kivlander - Owner") != nullptr, c.bWindow);
+        LayerEndClassStart(u"Kivlander");
+        StopChildProcess(&holder);
+    }
 }

@@ -187,3 +187,22 @@ int RunWindowOwnerRole()
         DestroyWindow(hWnd);
     return 0;
 }
+
+int RunStartHolderRole()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    if (LayerHoldClassStart(u"Kivlander") != EClassStart::Held)
+    {
+        std::printf("cannot hold the start\n");
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int iSignal = 0;
+    sigwait(&set, &iSignal);
+    return RunWindowOwnerRole();
+}

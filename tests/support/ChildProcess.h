@@ -33,3 +33,7 @@ int RunChildRole(const char* pszRole, int (*pfnRole)());
 // it is stopped (SIGTERM) or its parent ends, and then destroys its window. With OWNER_BOX_TITLE set it shows a
 // GTK box of that title after "ready" and serves only once the box is answered.
 int RunWindowOwnerRole();
+
+// Role "start-holder": a start of the program between its look for another window and its own. Holds the start of
+// the class "Kivlander", prints "held", and on SIGUSR1 goes on as the role "window-owner".
+int RunStartHolderRole();

@@ -111,7 +111,11 @@ bool StartGame(SGameProcess* pGame)
                                          (pGame->strStartIn.empty() ? pGame->strWorkDir : pGame->strStartIn).c_str());
     std::vector<std::string> vArguments = pGame->vCommand;
     if (pGame->vProgram.empty())
-        vArguments.insert(vArguments.end(), {BuildProgramPath(), "x"});
+    {
+        vArguments.push_back(BuildProgramPath());
+        if (!pGame->bInstanceCheck)
+            vArguments.push_back("x");
+    }
     else
         vArguments.insert(vArguments.end(), pGame->vProgram.begin(), pGame->vProgram.end());
     std::vector<char*> argv;

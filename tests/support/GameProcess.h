@@ -20,6 +20,7 @@ struct SGameProcess
     std::vector<std::string> vCommand; // a command the program runs under (setpriv, prlimit), empty for none
     std::vector<std::string> vProgram; // the program and its arguments; empty: the build's program with "x"
     std::string strStartIn;            // the working folder it starts in; empty: WORKDIR
+    bool bInstanceCheck = false;       // the build's program started without "x": the single-instance check runs
     pid_t pid = -1;
 };
 
@@ -32,10 +33,10 @@ std::string BuildProgramPath();
 // folder. False when a step fails.
 bool PrepareGameFolder(const std::string& strDir, const std::string& strDataFolder);
 
-// Starts the program in the process's working folder, with the argument "x" (no single-instance check), the
-// user data folder WORKDIR/user, the user state folder WORKDIR/state (XDG_STATE_HOME), the shell log
-// WORKDIR/shell.log, OpenAL's null device and the non-interactive mode. Standard output goes to /dev/null, standard
-// error to the log file.
+// Starts the program in the process's working folder, with the argument "x" (no single-instance check) unless
+// bInstanceCheck, the user data folder WORKDIR/user, the user state folder WORKDIR/state (XDG_STATE_HOME), the shell
+// log WORKDIR/shell.log, OpenAL's null device and the non-interactive mode. Standard output goes to /dev/null,
+// standard error to the log file.
 bool StartGame(SGameProcess* pGame);
 // Waits for the program's end for at most iTimeoutMs (killing it when the time runs out: false). The wait status
 // and the child's resource use (peak memory, CPU time) are given back when asked for.

@@ -153,8 +153,8 @@ TEST_F(ScreenshotTest, RenderDrawsThePartOfTheViewOrientation)
     E()->m_pView->m_iOrientation = 1;
 }
 // A kept backdrop is left alone by the captures that follow (they take turns in a second texture, made by the first
-// keep) until it is given back as the backdrop, while the last capture still fades out over it; a rebuild for a
-// resized back buffer drops it; the unload gives both textures back.
+// keep) until it is given back as the backdrop, while the last capture still fades out over it, also through a
+// rebuild for a resized back buffer; the unload gives every texture back.
 TEST_F(ScreenshotTest, AKeptBackdropOutlivesTheCapturesUntilItIsGivenBack)
 {
     const int iLiveBefore = E()->m_iLiveTextures;
@@ -194,16 +194,45 @@ TEST_F(ScreenshotTest, AKeptBackdropOutlivesTheCapturesUntilItIsGivenBack)
     Shot()->DrawWithAlpha(255);
     EXPECT_EQ(Drawn(), Shot()->m_pTexture);
 
-    // A rebuild makes a capture texture of the new size and nothing kept.
+    // A copy kept through a rebuild for a resized back buffer stays, drawn with a quad made for its size, until it
+    // is given back; the captures go to textures of the new size. Once it is neither kept nor the backdrop it goes.
+    Shot()->Capture(0, 0, 0, 0);
+    C3DTexture* pKept = Shot()->m_pTexture;
     Shot()->KeepBackdrop();
     Infos()->m_wRealWidth = 800;
     Infos()->m_wRealHeight = 600;
-    Shot()->Capture(0, 0, 0, 0);
+    Shot()->Capture(0, 0, 0, 0); // the pause page in the resized window
+    EXPECT_NE(Shot()->m_pTexture, pKept);
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 2);
+    Shot()->DrawKeptWithAlpha(255);
+    ASSERT_NE(Shot()->m_pOldQuad, nullptr);
+    EXPECT_EQ(Shot()->m_pOldQuad->GetPartTexture(0, 0), pKept);
+    vec2 uv;
+    Shot()->m_pOldQuad->GetVertexUV(&uv, 0);
+    EXPECT_FLOAT_EQ(uv.y, 0.25f) << "not the quad of the kept copy's size";
+    EXPECT_FLOAT_EQ(UV(0).y, 1.0f - 600.0f / 1024.0f);
     Shot()->RestoreBackdrop();
+    Shot()->DrawWithAlpha(255);
+    EXPECT_EQ(Shot()->m_pOldQuad->GetPartTexture(0, 0), pKept);
+    // Resized again before the next capture: the copy given back is neither kept nor the backdrop any more.
+    Infos()->m_wRealWidth = 640;
+    Infos()->m_wRealHeight = 480;
+    Shot()->Capture(0, 0, 0, 0);
+    EXPECT_EQ(Shot()->m_pOldQuad, nullptr);
     Shot()->DrawWithAlpha(255);
     EXPECT_EQ(Drawn(), Shot()->m_pTexture);
     EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 1);
+    // Let go without being given back, it goes at once; a copy kept at the unload goes with the rest.
     Shot()->KeepBackdrop();
+    Infos()->m_wRealWidth = 320;
+    Shot()->Capture(0, 0, 0, 0);
+    Shot()->ReleaseBackdrop();
+    EXPECT_EQ(Shot()->m_pOldQuad, nullptr);
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 1);
+    Shot()->KeepBackdrop();
+    EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 2);
+    Infos()->m_wRealWidth = 800;
+    Shot()->Capture(0, 0, 0, 0);
     EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore + 2);
     Shot()->Unload();
     EXPECT_EQ(E()->m_iLiveTextures, iLiveBefore);

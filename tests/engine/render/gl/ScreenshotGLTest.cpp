@@ -98,31 +98,52 @@ TEST_F(ScreenshotGLTest, ResizedBackBufferRebuildsAPowerOfTwoTexture)
     EXPECT_EQ(m_pScreenshot->m_wCaptureWidth, 800);
 }
 // A text's copy kept while the pause's frames are captured comes back as the backdrop, with the last capture (the
-// pause page) fading out over it.
+// pause page) fading out over it; also when the back buffer changed size meanwhile (the window resized during the
+// pause): the whole screen shows the text's copy, not the pause page captured at the new size.
 TEST_F(ScreenshotGLTest, AKeptCopyIsTheBackdropAgainUnderTheFadeOfTheLastCapture)
 {
+    const struct
+    {
+        const char* pszWhat;
+        WORD wPauseWidth, wPauseHeight; // the back buffer while the pause page is captured
+    } kCases[] = {
+        {"one size", 1024, 768},
+        {"resized during the pause", 800, 600},
+    };
     ASSERT_NO_FATAL_FAILURE(StartWorld(1024, 768));
-    m_pScreenshot = new CScreenshot(m_pInfos.get());
-    ASSERT_EQ(m_pScreenshot->Load(0x2422), RESULT_OK);
-    BeginFrame();
-    Quad(0, 768, 0xFFFF0000);
-    m_pScreenshot->Capture(0, 0, 0, 0);
-    ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
-    m_pScreenshot->KeepBackdrop();
-    BeginFrame();
-    Quad(0, 768, 0xFF00FF00);
-    m_pScreenshot->Capture(0, 0, 0, 0);
-    ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
-    m_pScreenshot->RestoreBackdrop();
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        m_pInfos->m_wRealWidth = 1024;
+        m_pInfos->m_wRealHeight = 768;
+        m_pScreenshot = new CScreenshot(m_pInfos.get());
+        ASSERT_EQ(m_pScreenshot->Load(0x2422), RESULT_OK);
+        BeginFrame();
+        Quad(0, 768, 0xFFFF0000);
+        m_pScreenshot->Capture(0, 0, 0, 0);
+        ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+        m_pScreenshot->KeepBackdrop();
+        m_pInfos->m_wRealWidth = c.wPauseWidth;
+        m_pInfos->m_wRealHeight = c.wPauseHeight;
+        BeginFrame();
+        Quad(0, 768, 0xFF00FF00);
+        m_pScreenshot->Capture(0, 0, 0, 0);
+        ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+        m_pScreenshot->RestoreBackdrop();
 
-    BeginFrame();
-    Quad(0, 768, 0xFF0000FF);
-    m_pScreenshot->DrawWithAlpha(255);
-    ExpectNear(PixelAt(100, 100), 255, 0, 0);
-    m_pScreenshot->m_fAlpha = 0.5f;
-    m_pScreenshot->Render();
-    ExpectNear(PixelAt(100, 100), 128, 127, 0);
-    ExpectNear(PixelAt(900, 700), 128, 127, 0);
-    ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+        BeginFrame();
+        Quad(0, 768, 0xFF0000FF);
+        m_pScreenshot->DrawWithAlpha(255);
+        ExpectNear(PixelAt(100, 100), 255, 0, 0);
+        ExpectNear(PixelAt(900, 700), 255, 0, 0);
+        m_pScreenshot->m_fAlpha = 0.5f;
+        m_pScreenshot->Render();
+        ExpectNear(PixelAt(100, 100), 128, 127, 0);
+        ExpectNear(PixelAt(900, 700), 128, 127, 0);
+        ASSERT_EQ(m_pEngine->EndFrame(), RESULT_OK);
+        m_pScreenshot->Unload();
+        delete m_pScreenshot;
+        m_pScreenshot = nullptr;
+    }
 }
 } // namespace
