@@ -17,7 +17,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libgtk-3-dev libcairo2-dev
   fonts-dejavu-core fonts-dejavu-extra
-  xvfb xauth libx11-dev libxtst-dev
+  xvfb xauth libx11-dev libxtst-dev libxdamage-dev
 )
 
 # The benchmarks also count GL calls with apitrace.
