@@ -432,10 +432,18 @@ HRESULT CDevice8::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND, 
     GLCap(SGLStateCache8::CAP_SCISSOR, GL_SCISSOR_TEST, false);
     if (m_gl.colorMask.Changes(m_gl.uGeneration, true, true, true, true))
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (bScaled && (dst.left > 0 || dst.top > 0 || dst.right < dw || dst.bottom < dh))
+    SDL_Rect bars[2];
+    if (const int nBars = bScaled && !pDestRect ? LayerBarRects(dw, dh, shown, bars) : 0)
     {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f); // Clear sets its own colour each time
-        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        for (int i = 0; i < nBars; ++i)
+        {
+            glScissor(bars[i].x, bars[i].y, bars[i].w, bars[i].h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        m_gl.scissor.Forget();
     }
     glBlitFramebuffer(src.left, (GLint)m_uBackHeight - src.bottom, src.right, (GLint)m_uBackHeight - src.top, dst.left,
                       dh - dst.bottom, dst.right, dh - dst.top, GL_COLOR_BUFFER_BIT, GL_LINEAR);

@@ -197,19 +197,30 @@ void LayerSwapBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow)
     if (bScaled)
     {
         // A fullscreen window: the frame scaled into its place, filtered, between dark bars.
-        if (shown.w < iDrawableWidth || shown.h < iDrawableHeight)
+        const int iBottom = iDrawableHeight - shown.y - shown.h;
+        SDL_Rect bars[2];
+        if (const int nBars = LayerBarRects(iDrawableWidth, iDrawableHeight, shown, bars))
         {
+            // The caller's clear colour, mask and scissor box come back afterwards.
             GLfloat clear[4];
             GLboolean mask[4];
+            GLint box[4];
             glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
             glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+            glGetIntegerv(GL_SCISSOR_BOX, box);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
+            for (int i = 0; i < nBars; ++i)
+            {
+                glScissor(bars[i].x, bars[i].y, bars[i].w, bars[i].h);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glScissor(box[0], box[1], box[2], box[3]);
             glClearColor(clear[0], clear[1], clear[2], clear[3]);
             glColorMask(mask[0], mask[1], mask[2], mask[3]);
         }
-        const int iBottom = iDrawableHeight - shown.y - shown.h;
         gl.BlitFramebuffer(0, 0, back.iWidth, back.iHeight, shown.x, iBottom, shown.x + shown.w, iBottom + shown.h,
                            GL_COLOR_BUFFER_BIT, GL_LINEAR);
         LayerSnapBeforeSwap(pWindow, back.uFramebuffer, back.iWidth, back.iHeight);

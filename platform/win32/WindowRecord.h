@@ -83,6 +83,9 @@ void LayerSetDisplayMode(int iWidth, int iHeight);
 // window, whose client area is its whole surface.
 bool LayerScaledClient(SDL_Window* pWindow, int iSurfaceWidth, int iSurfaceHeight, int* piClientWidth,
                        int* piClientHeight, SDL_Rect* pShown);
+// The bars around the shown client area on the surface, as GL counts rows (from the bottom): how many (0 to 2) went
+// into the array.
+int LayerBarRects(int iSurfaceWidth, int iSurfaceHeight, const SDL_Rect& shown, SDL_Rect aBars[2]);
 // Whether the window's SDL window holds the keyboard focus of the display (X input focus), waiting (up to 20
 // seconds) for the display to report a focus change that is on its way. For tests and tools.
 bool LayerHasInputFocus(HWND hWnd);

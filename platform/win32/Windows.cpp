@@ -286,6 +286,28 @@ bool LayerScaledClient(SDL_Window* pWindow, int iSurfaceWidth, int iSurfaceHeigh
     return true;
 }
 
+int LayerBarRects(int iSurfaceWidth, int iSurfaceHeight, const SDL_Rect& shown, SDL_Rect aBars[2])
+{
+    int n = 0;
+    auto Add = [&](int x, int y, int w, int h)
+    {
+        if (w > 0 && h > 0)
+            aBars[n++] = {x, y, w, h};
+    };
+    // Below and above (shown.y counts rows from the top), or left and right.
+    if (shown.w >= iSurfaceWidth)
+    {
+        Add(0, 0, iSurfaceWidth, iSurfaceHeight - shown.y - shown.h);
+        Add(0, iSurfaceHeight - shown.y, iSurfaceWidth, shown.y);
+    }
+    else
+    {
+        Add(0, 0, shown.x, iSurfaceHeight);
+        Add(shown.x + shown.w, 0, iSurfaceWidth - shown.x - shown.w, iSurfaceHeight);
+    }
+    return n;
+}
+
 bool LayerClientPoint(HWND hWnd, int* piX, int* piY)
 {
     const SLayerWindow* p = LayerFindWindow(hWnd);
