@@ -156,7 +156,7 @@ TEST_P(ScreenModeTest, OnALargerScreenTheFrameIsShownScaledBetweenDarkBarsAndRea
     script.Click(PAGE_ITEM_1.x, PAGE_ITEM_1.y).Wait(80).Snap("modes").Click(NAV_RIGHT.x, NAV_RIGHT.y).Wait(60);
     script.Click(PAGE_ITEM_4.x, PAGE_ITEM_4.y).Wait(40).Snap("options").Click(NAV_RIGHT.x, NAV_RIGHT.y).Wait(60);
     script.Snap("menu");
-    // No close: the program runs on for the real clicks, and the test closes its window at the end.
+    // No close: the program runs on for the real clicks, and the test asks it to end at the end.
 
     // Real input waits on the program's frames, which a loaded machine may draw slowly.
     constexpr int STEP_MS = 120000;
