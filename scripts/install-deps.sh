@@ -17,7 +17,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libgtk-3-dev libcairo2-dev
   fonts-dejavu-core fonts-dejavu-extra
-  xvfb xauth libx11-dev libxtst-dev
+  xvfb xauth libx11-dev libxtst-dev libxdamage-dev
   # The installed tree's checks: its desktop entry and AppStream metadata are validated, and the Debian package's
   # dependencies come from dpkg-shlibdeps.
   desktop-file-utils appstream dpkg-dev

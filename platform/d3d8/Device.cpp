@@ -156,6 +156,8 @@ CDevice8::~CDevice8()
         SDL_GL_DeleteContext(m_context);
     }
     LayerLetGoSDLWindow(m_pWindow);
+    if (m_bSwitchedDisplay)
+        LayerSetDisplayMode(0, 0);
     m_pD3D->Release();
 }
 
@@ -213,11 +215,22 @@ HRESULT CDevice8::TakePresentParameters(D3DPRESENT_PARAMETERS* pp)
     return D3D_OK;
 }
 
+void CDevice8::FollowDisplayMode()
+{
+    if (!m_pp.Windowed)
+        LayerSetDisplayMode((int)m_uBackWidth, (int)m_uBackHeight);
+    else if (m_bSwitchedDisplay)
+        LayerSetDisplayMode(0, 0);
+    m_bSwitchedDisplay = !m_pp.Windowed;
+}
+
 HRESULT CDevice8::Init(D3DPRESENT_PARAMETERS* pp)
 {
     HRESULT hr = TakePresentParameters(pp);
     if (FAILED(hr))
         return hr;
+    // The window takes its fullscreen size before GL first looks at it.
+    FollowDisplayMode();
     m_context = SDL_GL_CreateContext(m_pWindow);
     if (!m_context)
     {
@@ -373,6 +386,7 @@ HRESULT CDevice8::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
         m_pWindow = pOldWindow;
         return hr;
     }
+    FollowDisplayMode();
     if (pWindow != pOldWindow)
     {
         LayerHoldSDLWindow(m_pWindow);
@@ -389,6 +403,7 @@ HRESULT CDevice8::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
         m_pp = old;
         m_uBackWidth = old.BackBufferWidth;
         m_uBackHeight = old.BackBufferHeight;
+        FollowDisplayMode();
         CreateBackBuffer();
         return hr;
     }
@@ -410,6 +425,12 @@ HRESULT CDevice8::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND, 
     SDL_GL_GetDrawableSize(m_pWindow, &dw, &dh);
     RECT src = {0, 0, (LONG)m_uBackWidth, (LONG)m_uBackHeight};
     RECT dst = {0, 0, dw, dh};
+    // A fullscreen window shows its client area scaled, keeping its aspect, between dark bars.
+    int iClientWidth = 0, iClientHeight = 0;
+    SDL_Rect shown;
+    const bool bScaled = LayerScaledClient(m_pWindow, dw, dh, &iClientWidth, &iClientHeight, &shown);
+    if (bScaled)
+        dst = {shown.x, shown.y, shown.x + shown.w, shown.y + shown.h};
     if (pSourceRect)
         src = *pSourceRect;
     if (pDestRect)
@@ -421,13 +442,29 @@ HRESULT CDevice8::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND, 
     GLCap(SGLStateCache8::CAP_SCISSOR, GL_SCISSOR_TEST, false);
     if (m_gl.colorMask.Changes(m_gl.uGeneration, true, true, true, true))
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    SDL_Rect bars[2];
+    if (const int nBars = bScaled && !pDestRect ? LayerBarRects(dw, dh, shown, bars) : 0)
+    {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f); // Clear sets its own colour each time
+        glEnable(GL_SCISSOR_TEST);
+        for (int i = 0; i < nBars; ++i)
+        {
+            glScissor(bars[i].x, bars[i].y, bars[i].w, bars[i].h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        m_gl.scissor.Forget();
+    }
     glBlitFramebuffer(src.left, (GLint)m_uBackHeight - src.bottom, src.right, (GLint)m_uBackHeight - src.top, dst.left,
                       dh - dst.bottom, dst.right, dh - dst.top, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SetSwapInterval(m_pp.Windowed
                                ? (m_pp.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0)
                                : (m_pp.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1));
-    // The snap seam reads the window's back buffer and puts back what it changes.
-    LayerSnapBeforeSwap(m_pWindow);
+    // The snap seam reads the window's back buffer (scaled: the frame) and puts back what it changes.
+    if (bScaled)
+        LayerSnapBeforeSwap(m_pWindow, m_uFramebuffer, (int)m_uBackWidth, (int)m_uBackHeight);
+    else
+        LayerSnapBeforeSwap(m_pWindow);
     SDL_GL_SwapWindow(m_pWindow);
     GLBindFramebuffer();
     return D3D_OK;

@@ -1,5 +1,6 @@
 // The Direct3D object: the default adapter (SDL's first display), its modes, formats, capabilities and devices.
 #include <cstring>
+#include <vector>
 
 #include "platform/d3d8/Internal.h"
 #include "platform/win32/WindowRecord.h"
@@ -41,24 +42,52 @@ static D3DFORMAT FormatOfBits(int bits)
     return bits == 16 ? D3DFMT_R5G6B5 : (bits == 15 ? D3DFMT_X1R5G5B5 : D3DFMT_X8R8G8B8);
 }
 
+// The default adapter's modes: the display's own, then the usual sizes of games that it lacks, at the desktop's rate
+// and format. The display never leaves the desktop's mode: a fullscreen device's window shows its back buffer scaled
+// onto it (platform/win32/WindowRecord.h).
+static std::vector<D3DDISPLAYMODE> AdapterModes()
+{
+    static const struct
+    {
+        UINT uWidth, uHeight;
+    } s_usual[] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 720}, {1280, 800},
+                   {1280, 960},  {1280, 1024}, {1366, 768},  {1440, 900},  {1600, 900}, {1600, 1200},
+                   {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
+    std::vector<D3DDISPLAYMODE> modes;
+    SDL_DisplayMode mode;
+    for (int i = 0, n = SDL_GetNumDisplayModes(0); i < n; ++i)
+        if (SDL_GetDisplayMode(0, i, &mode) == 0)
+            modes.push_back(
+                {(UINT)mode.w, (UINT)mode.h, (UINT)mode.refresh_rate, FormatOfBits(SDL_BITSPERPIXEL(mode.format))});
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return modes;
+    for (const auto& usual : s_usual)
+    {
+        bool bListed = false;
+        for (const D3DDISPLAYMODE& listed : modes)
+            bListed = bListed || (listed.Width == usual.uWidth && listed.Height == usual.uHeight);
+        if (!bListed)
+            modes.push_back(
+                {usual.uWidth, usual.uHeight, (UINT)mode.refresh_rate, FormatOfBits(SDL_BITSPERPIXEL(mode.format))});
+    }
+    return modes;
+}
+
 UINT CDirect3D8::GetAdapterModeCount(UINT Adapter)
 {
     if (Adapter != D3DADAPTER_DEFAULT)
         return 0;
-    int n = SDL_GetNumDisplayModes(0);
-    return n > 0 ? (UINT)n : 0;
+    return (UINT)AdapterModes().size();
 }
 
 HRESULT CDirect3D8::EnumAdapterModes(UINT Adapter, UINT Mode, D3DDISPLAYMODE* pMode)
 {
-    SDL_DisplayMode mode;
-    if (Adapter != D3DADAPTER_DEFAULT || !pMode || Mode >= GetAdapterModeCount(Adapter) ||
-        SDL_GetDisplayMode(0, (int)Mode, &mode) != 0)
+    if (Adapter != D3DADAPTER_DEFAULT || !pMode)
         return D3DERR_INVALIDCALL;
-    pMode->Width = (UINT)mode.w;
-    pMode->Height = (UINT)mode.h;
-    pMode->RefreshRate = (UINT)mode.refresh_rate;
-    pMode->Format = FormatOfBits(SDL_BITSPERPIXEL(mode.format));
+    const std::vector<D3DDISPLAYMODE> modes = AdapterModes();
+    if (Mode >= modes.size())
+        return D3DERR_INVALIDCALL;
+    *pMode = modes[Mode];
     return D3D_OK;
 }
 

@@ -535,6 +535,9 @@ public:
 private:
     void ResetStates();
     HRESULT TakePresentParameters(D3DPRESENT_PARAMETERS* pp);
+    // As in Direct3D 8, a fullscreen device switches the display to its back buffer's size, and the display's own
+    // mode comes back when it goes windowed or away.
+    void FollowDisplayMode();
     HRESULT CreateBackBuffer();
     void DestroyBackBuffer();
     void ApplyBlock(CStateBlock8& block);
@@ -563,6 +566,7 @@ private:
     SDL_GLContext m_context = nullptr;
     D3DPRESENT_PARAMETERS m_pp = {};
     UINT m_uBackWidth = 0, m_uBackHeight = 0;
+    bool m_bSwitchedDisplay = false; // the display's mode is this fullscreen device's
     GLuint m_uFramebuffer = 0, m_uColorBuffer = 0, m_uDepthBuffer = 0;
     bool m_bInScene = false;
     SDeviceState8 m_state;

@@ -1,4 +1,5 @@
-// Back buffers of the WGL contexts: an off-screen framebuffer of the window's size, presented by a blit at each swap.
+// Back buffers of the WGL contexts: an off-screen framebuffer of the window's client size, presented by a blit at each
+// swap (scaled into a fullscreen window, which shows its client area scaled onto the display).
 // Software rasterizers draw into a framebuffer object far faster than into the window system's own back buffer,
 // and the blit costs one copy of the frame.
 #include "platform/gdi/GdiRecords.h"
@@ -66,9 +67,13 @@ bool DriverHasFramebuffers()
     return SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
 }
 
+// The size of the window's client area: its drawable's, except for a fullscreen window, whose client area keeps the
+// display mode's size and is shown scaled.
 void WindowSize(SDL_Window* pWindow, int* piWidth, int* piHeight)
 {
     SDL_GL_GetDrawableSize(pWindow, piWidth, piHeight);
+    SDL_Rect shown;
+    LayerScaledClient(pWindow, *piWidth, *piHeight, piWidth, piHeight, &shown);
     *piWidth = std::max(*piWidth, 1);
     *piHeight = std::max(*piHeight, 1);
 }
@@ -184,10 +189,49 @@ void LayerSwapBackBuffer(SLayerGLRC* pRC, SDL_Window* pWindow)
         glDisable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, back.uFramebuffer);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // One to one from the bottom left corner, as the frame lay in the window's own buffer.
-    gl.BlitFramebuffer(0, 0, back.iWidth, back.iHeight, 0, 0, back.iWidth, back.iHeight, GL_COLOR_BUFFER_BIT,
-                       GL_NEAREST);
-    LayerSnapBeforeSwap(pWindow);
+    int iDrawableWidth = 0, iDrawableHeight = 0, iClientWidth = 0, iClientHeight = 0;
+    SDL_GL_GetDrawableSize(pWindow, &iDrawableWidth, &iDrawableHeight);
+    SDL_Rect shown;
+    const bool bScaled =
+        LayerScaledClient(pWindow, iDrawableWidth, iDrawableHeight, &iClientWidth, &iClientHeight, &shown);
+    if (bScaled)
+    {
+        // A fullscreen window: the frame scaled into its place, filtered, between dark bars.
+        const int iBottom = iDrawableHeight - shown.y - shown.h;
+        SDL_Rect bars[2];
+        if (const int nBars = LayerBarRects(iDrawableWidth, iDrawableHeight, shown, bars))
+        {
+            // The caller's clear colour, mask and scissor box come back afterwards.
+            GLfloat clear[4];
+            GLboolean mask[4];
+            GLint box[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+            glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glEnable(GL_SCISSOR_TEST);
+            for (int i = 0; i < nBars; ++i)
+            {
+                glScissor(bars[i].x, bars[i].y, bars[i].w, bars[i].h);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glScissor(box[0], box[1], box[2], box[3]);
+            glClearColor(clear[0], clear[1], clear[2], clear[3]);
+            glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        }
+        gl.BlitFramebuffer(0, 0, back.iWidth, back.iHeight, shown.x, iBottom, shown.x + shown.w, iBottom + shown.h,
+                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        LayerSnapBeforeSwap(pWindow, back.uFramebuffer, back.iWidth, back.iHeight);
+    }
+    else
+    {
+        // One to one from the bottom left corner, as the frame lay in the window's own buffer.
+        gl.BlitFramebuffer(0, 0, back.iWidth, back.iHeight, 0, 0, back.iWidth, back.iHeight, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+        LayerSnapBeforeSwap(pWindow);
+    }
     SDL_GL_SwapWindow(pWindow);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, back.uFramebuffer);
     if (bScissor)

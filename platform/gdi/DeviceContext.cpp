@@ -32,6 +32,9 @@ void FillLayerFormat(PIXELFORMATDESCRIPTOR* pPfd)
 
 constexpr int LAYER_FORMAT = 1;
 
+// The largest side of a display mode: the largest back buffer the Direct3D 8 layer makes.
+constexpr int kLargestMode = 8192;
+
 } // namespace
 
 HDC GetDC(HWND hWnd)
@@ -136,17 +139,9 @@ LONG ChangeDisplaySettingsW(DEVMODEW* pDevMode, DWORD dwFlags)
         if (dwBits != 16 && dwBits != 24 && dwBits != 32)
             return DISP_CHANGE_BADMODE;
     }
-    if (iWidth <= 0 || iHeight <= 0)
-        return DISP_CHANGE_BADMODE;
-    // Only a size the display offers is a mode; any other is refused, as a display refuses it.
-    bool bOffered = false;
-    const int nModes = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < nModes && !bOffered; ++i)
-    {
-        SDL_DisplayMode mode{};
-        bOffered = SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == iWidth && mode.h == iHeight;
-    }
-    if (!bOffered)
+    // The display itself keeps the desktop's mode: the asked one is a virtual mode, whose fullscreen windows are
+    // shown scaled onto the display (LayerSetDisplayMode). Any size a frame can have is one.
+    if (iWidth <= 0 || iHeight <= 0 || iWidth > kLargestMode || iHeight > kLargestMode)
         return DISP_CHANGE_BADMODE;
     if (!(dwFlags & CDS_TEST))
         LayerSetDisplayMode(iWidth, iHeight);

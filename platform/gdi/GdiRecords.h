@@ -26,9 +26,9 @@ SDL_Window* LayerDCWindow(HDC hDC);
 // Forgets the current device context when its handle is released (the context stays current).
 void LayerForgetCurrentDC();
 
-// The back buffer a rendering context draws into: an off-screen framebuffer of its window's size (colour RGBA 8-8-8-8,
-// depth 24, stencil 8), blitted to the window at each swap. Without framebuffer objects the context draws into
-// the window itself.
+// The back buffer a rendering context draws into: an off-screen framebuffer of its window's client size (colour RGBA
+// 8-8-8-8, depth 24, stencil 8), blitted to the window at each swap (scaled into a fullscreen window). Without
+// framebuffer objects the context draws into the window itself.
 struct SLayerBackBuffer
 {
     bool bChecked = false;   // the driver was asked for framebuffer objects

@@ -1,11 +1,12 @@
 // What the layer asks of and tells the X display through Xlib, beside SDL: the modifier keys held now, and the
-// fullscreen state of a window when no window manager keeps it.
+// fullscreen state and place of a window when no window manager keeps them.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/Internal.h"
@@ -80,6 +81,15 @@ void LayerSyncFullscreenState(SDL_Window* pWindow, bool bFullscreen)
     }
     if (bManaged)
         return;
+    // Nobody else makes the window cover the display: it is moved and sized to the display's bounds here (SDL
+    // then hears of its new size from the server). Leaving fullscreen, the caller gives it its size back.
+    SDL_Rect bounds;
+    if (bFullscreen && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(pWindow), 0), &bounds) == 0)
+    {
+        XMoveResizeWindow(pDisplay, window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                          static_cast<unsigned>(bounds.h));
+        XRaiseWindow(pDisplay, window);
+    }
     std::vector<Atom> states;
     pData = nullptr;
     if (XGetWindowProperty(pDisplay, window, atomState, 0, 256, False, XA_ATOM, &atomActual, &iFormat, &ulCount,

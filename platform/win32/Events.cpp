@@ -509,20 +509,31 @@ void LayerPumpEvents()
         case SDL_MOUSEMOTION:
         {
             const HWND hWnd = LayerWindowFromSDLId(ev.motion.windowID);
-            if (hWnd && ev.motion.which != SDL_TOUCH_MOUSEID)
-                LayerQueueMouseMove(hWnd, ev.motion.x, ev.motion.y);
+            int iX = ev.motion.x, iY = ev.motion.y;
+            if (!hWnd || ev.motion.which == SDL_TOUCH_MOUSEID)
+                break;
+            // Over a fullscreen window's bars the pointer is outside the client area: only a drag that began
+            // inside goes on being told, as one that leaves a window is.
+            if (LayerClientPoint(hWnd, &iX, &iY) || (MouseKeyFlags() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+                LayerQueueMouseMove(hWnd, iX, iY);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         {
+            static const UINT s_vk[3] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
             const HWND hWnd = LayerWindowFromSDLId(ev.button.windowID);
             const int iButton = ev.button.button == SDL_BUTTON_LEFT     ? 0
                                 : ev.button.button == SDL_BUTTON_MIDDLE ? 1
                                 : ev.button.button == SDL_BUTTON_RIGHT  ? 2
                                                                         : -1;
-            if (hWnd && iButton >= 0)
-                LayerQueueMouseButton(hWnd, iButton, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, ev.button.y);
+            if (!hWnd || iButton < 0)
+                break;
+            int iX = ev.button.x, iY = ev.button.y;
+            const bool bDown = ev.type == SDL_MOUSEBUTTONDOWN;
+            // A press on the bars is no click of the client area; a release there ends a press made inside.
+            if (LayerClientPoint(hWnd, &iX, &iY) || (!bDown && g_bPhysicalDown[s_vk[iButton]]))
+                LayerQueueMouseButton(hWnd, iButton, bDown, iX, iY);
             break;
         }
         case SDL_MOUSEWHEEL:
@@ -533,9 +544,19 @@ void LayerPumpEvents()
                 y = -y;
             if (!hWnd || y == 0)
                 break;
-            // The wheel message carries the pointer's screen position.
+            // The wheel message carries the pointer's screen position; a fullscreen window's client area is the
+            // whole screen of the switched mode.
             int iX = 0, iY = 0;
             SDL_GetGlobalMouseState(&iX, &iY);
+            if (SDL_Window* pWindow = LayerGetSDLWindow(hWnd);
+                pWindow && (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN))
+            {
+                int iLeft = 0, iTop = 0;
+                SDL_GetWindowPosition(pWindow, &iLeft, &iTop);
+                iX -= iLeft;
+                iY -= iTop;
+                LayerClientPoint(hWnd, &iX, &iY);
+            }
             LayerQueueWheel(hWnd, y * WHEEL_DELTA, iX, iY);
             break;
         }
@@ -556,7 +577,7 @@ void LayerPumpEvents()
                 LayerWindowMoved(hWnd, ev.window.data1, ev.window.data2);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                LayerSizeChanged(hWnd, ev.window.data1, ev.window.data2);
+                LayerSDLWindowResized(hWnd);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 LayerSetIconic(hWnd, true);

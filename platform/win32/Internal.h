@@ -17,6 +17,11 @@ void LayerForgetWindowState(HWND hWnd);
 void LayerFocusChanged(HWND hWnd, bool bGained);
 void LayerSetIconic(HWND hWnd, bool bIconic);
 void LayerSizeChanged(HWND hWnd, int iWidth, int iHeight);
+// SDL says the window's size changed: its client area follows, unless it is fullscreen.
+void LayerSDLWindowResized(HWND hWnd);
+// A pointer position in SDL's coordinates of the window becomes one of its client area (a fullscreen window's is
+// shown scaled between bars); false when it lies outside the client area of a fullscreen window, on its bars.
+bool LayerClientPoint(HWND hWnd, int* piX, int* piY);
 // SDL moved the window's client area to a screen position.
 void LayerWindowMoved(HWND hWnd, int iClientX, int iClientY);
 void LayerAddRemoteWindow(SLayerWindow* pRemote);
@@ -51,7 +56,8 @@ bool LayerTakeCloseSignal();
 // DisplayState.cpp: whether the display's keyboard holds Shift, Ctrl or Alt (VK_SHIFT, VK_CONTROL, VK_MENU) at
 // the moment of the call, with or without a window; false for other keys and without a display.
 bool LayerModifierHeld(UINT uVirtualKey);
-// Writes the window's fullscreen state into its X window's _NET_WM_STATE when no window manager runs to do it.
+// Writes the window's fullscreen state into its X window's _NET_WM_STATE when no window manager runs to do it, and
+// then makes a fullscreen window cover its display.
 void LayerSyncFullscreenState(SDL_Window* pWindow, bool bFullscreen);
 // Makes the colour the X window's background and fills the window with it; false where the window is not an X
 // window of a true-colour or direct-colour visual.

@@ -31,8 +31,11 @@ void LayerResetEventScript();
 struct SDL_Window;
 // The event script's "snap FILE" (see the README): each renderer path calls this with its window right
 // before it swaps the window's buffers, with the picture to be shown in the window's back buffer; a snap
-// waiting then writes the client area to its file as a PNG. Nothing happens when no snap waits.
-void LayerSnapBeforeSwap(SDL_Window* pWindow);
+// waiting then writes the client area to its file as a PNG. A fullscreen window shows its client area scaled: its
+// path then names the framebuffer the frame was drawn in, and its size, and the snap is that frame, as drawn.
+// Nothing happens when no snap waits.
+void LayerSnapBeforeSwap(SDL_Window* pWindow, unsigned int uFrameFramebuffer = 0, int iFrameWidth = 0,
+                         int iFrameHeight = 0);
 // Snaps asked for and not written yet.
 size_t LayerPendingSnaps();
 

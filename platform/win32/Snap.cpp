@@ -43,12 +43,15 @@ bool WritePng(const std::string& strPath, int iWidth, int iHeight, const std::ve
 
 typedef void(APIENTRY* PFBINDTARGET)(GLenum eTarget, GLuint uName);
 
-// The window's back buffer (the default framebuffer), whatever framebuffer the renderer has bound. The two
-// binding calls come from the context itself: GLEW may not have been set up by whoever made it.
-bool ReadBackBuffer(SDL_Window* pWindow, int* piWidth, int* piHeight, std::vector<unsigned char>* pRgb)
+// The window's back buffer (the default framebuffer), or the framebuffer named, whatever framebuffer the renderer
+// has bound. The two binding calls come from the context itself: GLEW may not have been set up by whoever made it.
+// With a framebuffer, its size comes in *piWidth x *piHeight.
+bool ReadBackBuffer(SDL_Window* pWindow, unsigned int uFramebuffer, int* piWidth, int* piHeight,
+                    std::vector<unsigned char>* pRgb)
 {
-    int iWidth = 0, iHeight = 0;
-    SDL_GL_GetDrawableSize(pWindow, &iWidth, &iHeight);
+    int iWidth = *piWidth, iHeight = *piHeight;
+    if (!uFramebuffer)
+        SDL_GL_GetDrawableSize(pWindow, &iWidth, &iHeight);
     if (iWidth <= 0 || iHeight <= 0)
         return false;
     const auto pfBindFramebuffer = reinterpret_cast<PFBINDTARGET>(SDL_GL_GetProcAddress("glBindFramebuffer"));
@@ -57,8 +60,10 @@ bool ReadBackBuffer(SDL_Window* pWindow, int* piWidth, int* piHeight, std::vecto
     if (pfBindFramebuffer)
     {
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &iReadFramebuffer);
-        pfBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        pfBindFramebuffer(GL_READ_FRAMEBUFFER, uFramebuffer);
     }
+    else if (uFramebuffer)
+        return false;
     if (pfBindBuffer)
     {
         glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &iPackBuffer);
@@ -66,7 +71,7 @@ bool ReadBackBuffer(SDL_Window* pWindow, int* piWidth, int* piHeight, std::vecto
     }
     glGetIntegerv(GL_READ_BUFFER, &iReadBuffer);
     glGetIntegerv(GL_PACK_ALIGNMENT, &iAlignment);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(uFramebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     pRgb->assign(static_cast<size_t>(iWidth) * iHeight * 3, 0);
     glReadPixels(0, 0, iWidth, iHeight, GL_RGB, GL_UNSIGNED_BYTE, pRgb->data());
@@ -97,15 +102,15 @@ size_t LayerPendingSnaps()
     return g_vPendingSnaps.size();
 }
 
-void LayerSnapBeforeSwap(SDL_Window* pWindow)
+void LayerSnapBeforeSwap(SDL_Window* pWindow, unsigned int uFrameFramebuffer, int iFrameWidth, int iFrameHeight)
 {
     if (g_vPendingSnaps.empty() || !pWindow)
         return;
     std::vector<std::string> vPaths;
     vPaths.swap(g_vPendingSnaps);
-    int iWidth = 0, iHeight = 0;
+    int iWidth = uFrameFramebuffer ? iFrameWidth : 0, iHeight = uFrameFramebuffer ? iFrameHeight : 0;
     std::vector<unsigned char> rgb;
-    const bool bRead = ReadBackBuffer(pWindow, &iWidth, &iHeight, &rgb);
+    const bool bRead = ReadBackBuffer(pWindow, uFrameFramebuffer, &iWidth, &iHeight, &rgb);
     for (const std::string& strPath : vPaths)
     {
         if (!bRead || !WritePng(strPath, iWidth, iHeight, rgb))

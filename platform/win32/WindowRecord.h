@@ -7,6 +7,7 @@
 #include "platform/win32/User.h"
 
 struct SDL_Window;
+struct SDL_Rect;
 
 // A solid brush (a GDI stock object): the colour a window of its class is painted with as it is shown.
 struct SLayerBrush
@@ -72,9 +73,19 @@ void LayerLetGoSDLWindow(SDL_Window* pWindow);
 HWND LayerWindowFromSDLId(unsigned int uId);
 // Makes SDL's video subsystem ready; false when no display can be opened.
 bool LayerInitVideo();
-// The display mode ChangeDisplaySettingsW switched to (0 x 0: the desktop's own). A pop-up window without a
-// caption whose rectangle is exactly (0, 0, width, height) of that mode is shown in SDL's fullscreen mode.
+// The display mode ChangeDisplaySettingsW switched to (0 x 0: the desktop's own). It is a virtual mode: the
+// display keeps the desktop's own. A pop-up window without a caption whose rectangle is exactly (0, 0, width,
+// height) of that mode is fullscreen: it covers the display (SDL's desktop fullscreen) and shows its client area,
+// which keeps the mode's size, scaled to the largest size that keeps its aspect, centred between dark bars.
 void LayerSetDisplayMode(int iWidth, int iHeight);
+// For a fullscreen window: its client size and where its client area is shown on a surface of the given size (the
+// window's drawable, whose rows run from the top here, or the window in SDL's coordinates). False for any other
+// window, whose client area is its whole surface.
+bool LayerScaledClient(SDL_Window* pWindow, int iSurfaceWidth, int iSurfaceHeight, int* piClientWidth,
+                       int* piClientHeight, SDL_Rect* pShown);
+// The bars around the shown client area on the surface, as GL counts rows (from the bottom): how many (0 to 2) went
+// into the array.
+int LayerBarRects(int iSurfaceWidth, int iSurfaceHeight, const SDL_Rect& shown, SDL_Rect aBars[2]);
 // Whether the window's SDL window holds the keyboard focus of the display (X input focus), waiting (up to 20
 // seconds) for the display to report a focus change that is on its way. For tests and tools.
 bool LayerHasInputFocus(HWND hWnd);

@@ -156,8 +156,11 @@ void PlaceSDLWindow(SLayerWindow* p)
     SDL_SetWindowPosition(p->pSDLWindow, p->iX + frame.left, p->iY + frame.top);
 }
 
-// A pop-up window without a caption that covers exactly the switched display mode is shown fullscreen in it;
-// any other window, or the desktop's own mode, is a plain window.
+void ApplyClip();
+
+// A pop-up window without a caption that covers exactly the switched display mode is shown fullscreen: it covers
+// the display in the desktop's own mode, which is never changed, and shows its client area (of the switched mode's
+// size) scaled onto it. Any other window, or the desktop's own mode, is a plain window.
 void UpdateFullscreen(SLayerWindow* p)
 {
     if (!p->pSDLWindow)
@@ -167,13 +170,7 @@ void UpdateFullscreen(SLayerWindow* p)
     if (bWants == p->bFullscreen)
         return;
     if (bWants)
-    {
-        SDL_DisplayMode mode = {};
-        mode.w = g_iModeWidth;
-        mode.h = g_iModeHeight;
-        SDL_SetWindowDisplayMode(p->pSDLWindow, &mode);
-        p->bFullscreen = SDL_SetWindowFullscreen(p->pSDLWindow, SDL_WINDOW_FULLSCREEN) == 0;
-    }
+        p->bFullscreen = SDL_SetWindowFullscreen(p->pSDLWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     else
     {
         SDL_SetWindowFullscreen(p->pSDLWindow, 0);
@@ -182,6 +179,8 @@ void UpdateFullscreen(SLayerWindow* p)
         PlaceSDLWindow(p);
     }
     LayerSyncFullscreenState(p->pSDLWindow, p->bFullscreen);
+    if (g_bClipped)
+        ApplyClip(); // the client area moved on the SDL window
 }
 
 // A window being shown is erased with its class background before anything draws in it: the X server fills it
@@ -210,7 +209,41 @@ void PaintBackground(SLayerWindow* p)
         SDL_GL_MakeCurrent(p->pSDLWindow, nullptr);
 }
 
-// Confines the pointer to the clip rectangle inside each window it overlaps (SDL confines per window).
+// Where a client area of w x h is shown on a surface of sw x sh: scaled to the largest size that keeps its aspect,
+// centred.
+SDL_Rect FitClient(int w, int h, int sw, int sh)
+{
+    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
+        return {0, 0, std::max(sw, 0), std::max(sh, 0)};
+    SDL_Rect rc;
+    // Whichever side fills the surface first decides the scale; the other is rounded to the nearest pixel.
+    if (static_cast<long long>(sw) * h <= static_cast<long long>(sh) * w)
+    {
+        rc.w = sw;
+        rc.h = std::max(1, static_cast<int>((static_cast<long long>(h) * sw + w / 2) / w));
+    }
+    else
+    {
+        rc.h = sh;
+        rc.w = std::max(1, static_cast<int>((static_cast<long long>(w) * sh + h / 2) / h));
+    }
+    rc.x = (sw - rc.w) / 2;
+    rc.y = (sh - rc.h) / 2;
+    return rc;
+}
+
+SLayerWindow* LocalOfSDLWindow(SDL_Window* pWindow)
+{
+    for (SLayerWindow* p : g_windows)
+    {
+        if (!p->bRemote && p->pSDLWindow == pWindow)
+            return p;
+    }
+    return nullptr;
+}
+
+// Confines the pointer to the clip rectangle inside each window it overlaps (SDL confines per window, in its own
+// coordinates: a fullscreen window's client area lies scaled between its bars).
 void ApplyClip()
 {
     if (g_iVideo != 1)
@@ -225,10 +258,77 @@ void ApplyClip()
         SDL_Rect rc = {std::max<int>(g_rcClip.left - iLeft, 0), std::max<int>(g_rcClip.top - iTop, 0), 0, 0};
         rc.w = std::min<int>(g_rcClip.right - iLeft, p->iWidth) - rc.x;
         rc.h = std::min<int>(g_rcClip.bottom - iTop, p->iHeight) - rc.y;
+        if (p->bFullscreen && rc.w > 0 && rc.h > 0)
+        {
+            int iSurfaceWidth = 0, iSurfaceHeight = 0;
+            SDL_GetWindowSize(p->pSDLWindow, &iSurfaceWidth, &iSurfaceHeight);
+            const SDL_Rect shown = FitClient(p->iWidth, p->iHeight, iSurfaceWidth, iSurfaceHeight);
+            const int iRight = shown.x + (rc.x + rc.w) * shown.w / p->iWidth;
+            const int iBottom = shown.y + (rc.y + rc.h) * shown.h / p->iHeight;
+            rc.x = shown.x + rc.x * shown.w / p->iWidth;
+            rc.y = shown.y + rc.y * shown.h / p->iHeight;
+            rc.w = iRight - rc.x;
+            rc.h = iBottom - rc.y;
+        }
         SDL_SetWindowMouseRect(p->pSDLWindow, (g_bClipped && rc.w > 0 && rc.h > 0) ? &rc : nullptr);
     }
 }
 } // namespace
+
+bool LayerScaledClient(SDL_Window* pWindow, int iSurfaceWidth, int iSurfaceHeight, int* piClientWidth,
+                       int* piClientHeight, SDL_Rect* pShown)
+{
+    const SLayerWindow* p = pWindow ? LocalOfSDLWindow(pWindow) : nullptr;
+    if (!p || !p->bFullscreen)
+        return false;
+    *piClientWidth = p->iWidth;
+    *piClientHeight = p->iHeight;
+    *pShown = FitClient(p->iWidth, p->iHeight, iSurfaceWidth, iSurfaceHeight);
+    return true;
+}
+
+int LayerBarRects(int iSurfaceWidth, int iSurfaceHeight, const SDL_Rect& shown, SDL_Rect aBars[2])
+{
+    int n = 0;
+    auto Add = [&](int x, int y, int w, int h)
+    {
+        if (w > 0 && h > 0)
+            aBars[n++] = {x, y, w, h};
+    };
+    // Below and above (shown.y counts rows from the top), or left and right.
+    if (shown.w >= iSurfaceWidth)
+    {
+        Add(0, 0, iSurfaceWidth, iSurfaceHeight - shown.y - shown.h);
+        Add(0, iSurfaceHeight - shown.y, iSurfaceWidth, shown.y);
+    }
+    else
+    {
+        Add(0, 0, shown.x, iSurfaceHeight);
+        Add(shown.x + shown.w, 0, iSurfaceWidth - shown.x - shown.w, iSurfaceHeight);
+    }
+    return n;
+}
+
+bool LayerClientPoint(HWND hWnd, int* piX, int* piY)
+{
+    const SLayerWindow* p = LayerFindWindow(hWnd);
+    if (!p || p->bRemote || !p->bFullscreen || !p->pSDLWindow)
+        return true;
+    int iSurfaceWidth = 0, iSurfaceHeight = 0;
+    SDL_GetWindowSize(p->pSDLWindow, &iSurfaceWidth, &iSurfaceHeight);
+    const SDL_Rect shown = FitClient(p->iWidth, p->iHeight, iSurfaceWidth, iSurfaceHeight);
+    if (shown.w <= 0 || shown.h <= 0)
+        return false;
+    // The client pixel under the surface pixel; the bars map beyond the client area's edges.
+    auto Map = [](int v, int iOrigin, int iShown, int iClient)
+    {
+        const long long d = static_cast<long long>(v - iOrigin) * iClient;
+        return static_cast<int>(d >= 0 ? d / iShown : -((-d + iShown - 1) / iShown));
+    };
+    *piX = Map(*piX, shown.x, shown.w, p->iWidth);
+    *piY = Map(*piY, shown.y, shown.h, p->iHeight);
+    return *piX >= 0 && *piX < p->iWidth && *piY >= 0 && *piY < p->iHeight;
+}
 
 bool LayerInitVideo()
 {
@@ -378,6 +478,18 @@ void LayerWindowMoved(HWND hWnd, int iClientX, int iClientY)
     const RECT frame = FrameOfWindow(p);
     p->iX = iClientX - frame.left;
     p->iY = iClientY - frame.top;
+}
+
+void LayerSDLWindowResized(HWND hWnd)
+{
+    SLayerWindow* p = Local(hWnd);
+    // A fullscreen window's client area keeps the switched mode's size, whatever the display's is. SDL's size is
+    // read now rather than taken from the event, which may be older than the last change the layer made.
+    if (!p || !p->pSDLWindow || p->bFullscreen)
+        return;
+    int iWidth = 0, iHeight = 0;
+    SDL_GetWindowSize(p->pSDLWindow, &iWidth, &iHeight);
+    LayerSizeChanged(hWnd, iWidth, iHeight);
 }
 
 void LayerSizeChanged(HWND hWnd, int iWidth, int iHeight)

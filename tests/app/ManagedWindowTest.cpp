@@ -3,6 +3,7 @@
 #include "engine/core/ManagedWorld.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -84,10 +85,14 @@ protected:
         ASSERT_TRUE(GetClientRect(hWnd, &client));
         EXPECT_EQ(client.right, iWidth);
         EXPECT_EQ(client.bottom, iHeight);
+        // A fullscreen window covers the display, which shows its client area scaled.
+        SDL_Rect display = {0, 0, iWidth, iHeight};
+        if (SDL_GetWindowFlags(LayerGetSDLWindow(hWnd)) & SDL_WINDOW_FULLSCREEN)
+            SDL_GetDisplayBounds(0, &display);
         int iSDLWidth = 0, iSDLHeight = 0;
         SDL_GetWindowSize(LayerGetSDLWindow(hWnd), &iSDLWidth, &iSDLHeight);
-        EXPECT_EQ(iSDLWidth, iWidth);
-        EXPECT_EQ(iSDLHeight, iHeight);
+        EXPECT_EQ(iSDLWidth, display.w);
+        EXPECT_EQ(iSDLHeight, display.h);
         WCHAR szTitle[64];
         GetWindowTextW(hWnd, szTitle, 64);
         EXPECT_EQ(std::u16string(szTitle), u"ManagedWindowTest - Brannoc");
@@ -240,20 +245,28 @@ TEST_F(ManagedWindowTest, DestroyMainWindowForgetsTheWindowWithoutQuitting)
 
 TEST_F(ManagedWindowTest, FullscreenStartAndDeactivation)
 {
-    // The display refuses 640 x 480 (it offers its own size only), so the pop-up stays a plain window of the
-    // asked size at the screen's corner.
+    // The display lacks 640 x 480 (it offers its own size only): the activation switches to it all the same, and
+    // the pop-up covers the display, showing its 640 x 480 client area scaled between bars.
     ASSERT_NO_FATAL_FAILURE(Start(640, 480, 1));
+    ASSERT_NE(SDL_GetWindowFlags(LayerGetSDLWindow(m_info.hWnd)) & SDL_WINDOW_FULLSCREEN, 0u);
     ExpectShownFocusedWindow(640, 480);
     RECT rect;
     ASSERT_TRUE(GetWindowRect(m_info.hWnd, &rect));
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 0);
     EXPECT_EQ(rect.right, 640);
-    // The posted WM_SETCURSOR clipped the pointer to the window.
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    // The posted WM_SETCURSOR clipped the pointer to the window: to the frame as shown, the bars left out.
+    SDL_Rect display = {};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+    const double fScale = std::min(display.w / 640.0, display.h / 480.0);
+    const int iShownWidth = int(640 * fScale + 0.5), iShownHeight = int(480 * fScale + 0.5);
     const SDL_Rect* pClip = SDL_GetWindowMouseRect(LayerGetSDLWindow(m_info.hWnd));
     ASSERT_NE(pClip, nullptr);
-    EXPECT_EQ(pClip->w, 640);
-    EXPECT_EQ(pClip->h, 480);
+    EXPECT_EQ(pClip->x, (display.w - iShownWidth) / 2);
+    EXPECT_EQ(pClip->y, (display.h - iShownHeight) / 2);
+    EXPECT_EQ(pClip->w, iShownWidth);
+    EXPECT_EQ(pClip->h, iShownHeight);
 
     // Losing the activation in fullscreen minimizes the window.
     SetFocus(nullptr);

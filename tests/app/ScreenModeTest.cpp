@@ -1,5 +1,5 @@
 // The program's screen mode on screens of the test's own, on both renderers: at start (Shift held gives a window,
-// else the built-in game text's fullscreen, or a framed, centred window where the display lacks the mode) and
+// else the built-in game text's fullscreen, which covers the screen whether or not the display has the mode) and
 // after the switches the options page makes.
 #include "app/Entry.h"
 
@@ -99,9 +99,13 @@ public:
 };
 ::testing::Environment* const s_pScreenModeRole = ::testing::AddGlobalTestEnvironment(new CScreenModeRole);
 
-// The window's lines: the fullscreen one, and a 1,024 x 768 window's on a screen of that size, centred by
-// CManagedWorld::CenterWindow when the frame fits (the client area lies inside the frame).
-const char kFullscreen[] = "layer fullscreen, X fullscreen frameless 1024x768 at 0,0";
+// The window's lines: the fullscreen one, covering the screen, and a 1,024 x 768 window's on a screen of that size,
+// centred by CManagedWorld::CenterWindow when the frame fits (the client area lies inside the frame).
+std::string Fullscreen(int iScreenWidth, int iScreenHeight)
+{
+    return "layer fullscreen, X fullscreen frameless " + std::to_string(iScreenWidth) + "x" +
+           std::to_string(iScreenHeight) + " at 0,0";
+}
 std::string Windowed(int iScreenWidth, int iScreenHeight)
 {
     const RECT frame = CManagedWorld::GetWindowRectForSize(1024, 768, 0, 0);
@@ -175,15 +179,37 @@ TEST_P(ScreenModeTest, StartAndSwitches)
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenModeTest,
-    ::testing::Values(
-        SScreenModeCase{"ShiftHeld", 1024, 768, "d3d8", true, "", {Windowed(1024, 768)}},
-        // Where the display has the mode: fullscreen, a window at the screen's corner (its frame does not fit),
-        // fullscreen again.
-        SScreenModeCase{
-            "ModeOfferedD3D8", 1024, 768, "d3d8", false, "01", {kFullscreen, Windowed(1024, 768), kFullscreen}},
-        SScreenModeCase{"ModeOfferedGL", 1024, 768, "gl", false, "01", {kFullscreen, Windowed(1024, 768), kFullscreen}},
-        // Where it lacks the mode: a framed, centred window, and the same after a switch to fullscreen.
-        SScreenModeCase{
-            "ModeRefusedD3D8", 1280, 1024, "d3d8", false, "1", {Windowed(1280, 1024), Windowed(1280, 1024)}},
-        SScreenModeCase{"ModeRefusedGL", 1280, 1024, "gl", false, "1", {Windowed(1280, 1024), Windowed(1280, 1024)}}),
+    ::testing::Values(SScreenModeCase{"ShiftHeld", 1024, 768, "d3d8", true, "", {Windowed(1024, 768)}},
+                      // Where the display has the mode: fullscreen, a window at the screen's corner (its frame does not
+                      // fit), fullscreen again.
+                      SScreenModeCase{"ModeOfferedD3D8",
+                                      1024,
+                                      768,
+                                      "d3d8",
+                                      false,
+                                      "01",
+                                      {Fullscreen(1024, 768), Windowed(1024, 768), Fullscreen(1024, 768)}},
+                      SScreenModeCase{"ModeOfferedGL",
+                                      1024,
+                                      768,
+                                      "gl",
+                                      false,
+                                      "01",
+                                      {Fullscreen(1024, 768), Windowed(1024, 768), Fullscreen(1024, 768)}},
+                      // Where it lacks the mode: the same, the window covering the screen in its own mode, and a
+                      // framed, centred window between.
+                      SScreenModeCase{"ModeLackedD3D8",
+                                      1280,
+                                      1024,
+                                      "d3d8",
+                                      false,
+                                      "01",
+                                      {Fullscreen(1280, 1024), Windowed(1280, 1024), Fullscreen(1280, 1024)}},
+                      SScreenModeCase{"ModeLackedGL",
+                                      1280,
+                                      1024,
+                                      "gl",
+                                      false,
+                                      "01",
+                                      {Fullscreen(1280, 1024), Windowed(1280, 1024), Fullscreen(1280, 1024)}}),
     [](const ::testing::TestParamInfo<SScreenModeCase>& info) { return std::string(info.param.pszName); });

@@ -85,9 +85,8 @@ double MeanLevel(const SSnap& snap, int y0, int y1)
 }
 
 // The window loses the focus during play and gets it back: the game waits, paused (its darkened copy behind the
-// pause menu), on both renderers. The program asks for full screen, which the virtual screen refuses; whether a
-// renderer then keeps the window full-screen in name (it is minimized while it has no focus) or makes it a plain
-// window, the game pauses.
+// pause menu), on both renderers. The program plays full screen, its frame scaled onto the virtual screen: the
+// window is minimized while it has no focus, and shown full screen again when it comes back.
 TEST(ScreenFlow, LosingTheFocusDuringPlayLeavesTheGamePausedOnBothRenderers)
 {
     for (const std::string strRenderer : {"d3d8", "gl"})

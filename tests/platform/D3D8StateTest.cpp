@@ -397,3 +397,35 @@ TEST_F(D3D8LayerWindowTest, DeviceReleasedAfterItsWindowGoesFreesItsObjectsOnIts
     m_pDevice = nullptr;
     EXPECT_STREQ(SDL_GetError(), "");
 }
+
+// As in Direct3D 8, a fullscreen device switches the display to its back buffer's size (shown scaled onto the
+// desktop's own mode, which the display keeps) and a windowed one gives the desktop's mode back; the adapter lists
+// the display's own modes and the usual sizes of games besides.
+TEST_F(D3D8LayerWindowTest, AFullscreenDeviceSwitchesTheModeAndAWindowedResetGivesItBack)
+{
+    Start(WS_POPUP | WS_VISIBLE, D3DFMT_X8R8G8B8);
+    SDL_DisplayMode desktop = {};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    bool bDesktop = false, bUsual = false;
+    for (UINT i = 0, n = m_pD3D->GetAdapterModeCount(D3DADAPTER_DEFAULT); i < n; ++i)
+    {
+        D3DDISPLAYMODE mode = {};
+        ASSERT_EQ(m_pD3D->EnumAdapterModes(D3DADAPTER_DEFAULT, i, &mode), D3D_OK);
+        bDesktop = bDesktop || (mode.Width == UINT(desktop.w) && mode.Height == UINT(desktop.h));
+        bUsual = bUsual || (mode.Width == 1024 && mode.Height == 768);
+    }
+    EXPECT_TRUE(bDesktop);
+    EXPECT_TRUE(bUsual);
+
+    D3DPRESENT_PARAMETERS pp = Params(m_hWnd, D3DFMT_X8R8G8B8);
+    pp.Windowed = FALSE;
+    ASSERT_EQ(m_pDevice->Reset(&pp), D3D_OK);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 40);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 30);
+    SDL_Window* pWindow = LayerGetSDLWindow(m_hWnd);
+    EXPECT_NE(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    pp = Params(m_hWnd, D3DFMT_X8R8G8B8);
+    ASSERT_EQ(m_pDevice->Reset(&pp), D3D_OK);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktop.w);
+    EXPECT_EQ(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+}

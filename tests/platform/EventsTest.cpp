@@ -1,10 +1,13 @@
 // SDL events become Win32 messages with Win32 packing.
 #include "platform/win32/Win32.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/win32/Internal.h"
 #include "platform/win32/Seams.h"
 #include "support/MustRun.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -214,7 +217,11 @@ TEST_F(EventsTest, ActivationFocusAndSizeAreSentToTheWindow)
 {
     g_sent.clear();
     Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    // The size SDL holds when the event is handled counts: one it reported earlier and no longer holds (the layer
+    // has resized the window since) changes nothing.
+    SDL_SetWindowSize(LayerGetSDLWindow(m_hWnd), 640, 480);
     Window(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);
+    Window(SDL_WINDOWEVENT_SIZE_CHANGED, 1000, 700);
     Window(SDL_WINDOWEVENT_MINIMIZED);
     EXPECT_TRUE(Take().empty()); // nothing of these is queued
     ExpectMessages(g_sent, {
@@ -238,4 +245,85 @@ TEST_F(EventsTest, ActivationFocusAndSizeAreSentToTheWindow)
                            });
     EXPECT_FALSE(IsIconic(m_hWnd));
     EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(EventsTest, AFullscreenWindowsPointerLandsInItsScaledClientAreaAndItsBarsAreOutsideIt)
+{
+    // A pop-up covering a 640 x 480 mode: the display keeps its own mode, and the window shows its client area
+    // scaled onto it, keeping the aspect, centred.
+    const HWND hWnd = CreateWindowExW(0, u"EventsTestClass", u"Full", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                                      nullptr, nullptr, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    ASSERT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    SDL_Window* pWindow = LayerGetSDLWindow(hWnd);
+    ASSERT_NE(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    int iWidth = 0, iHeight = 0;
+    SDL_GetWindowSize(pWindow, &iWidth, &iHeight);
+    const double fScale = std::min(iWidth / 640.0, iHeight / 480.0);
+    const int iShownX = (iWidth - int(640 * fScale + 0.5)) / 2, iShownY = (iHeight - int(480 * fScale + 0.5)) / 2;
+    ASSERT_TRUE(iShownX > 0 || iShownY > 0) << "the display has the mode's own aspect: no bars to test";
+    // A point on a bar (above the frame, or left of it), and the client pixel it maps to beyond the edge.
+    const int iBarX = iShownY > 0 ? iShownX + 10 : iShownX / 2, iBarY = iShownY > 0 ? iShownY / 2 : iShownY + 10;
+    auto Client = [&](int v, int iOrigin) { return int(std::floor((v - iOrigin) / fScale)); };
+    const LPARAM lBar = MAKELPARAM(Client(iBarX, iShownX), Client(iBarY, iShownY));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    Take();
+
+    struct SPointerCase
+    {
+        const char* pszWhat;
+        Uint32 uType;
+        Uint8 button;
+        int iX, iY;
+        std::vector<SExpected> want;
+    };
+    const int iMidX = iShownX + int(320 * fScale), iMidY = iShownY + int(240 * fScale);
+    const SPointerCase cases[] = {
+        {"a move over the frame", SDL_MOUSEMOTION, 0, iMidX, iMidY, {{WM_MOUSEMOVE, 0, MAKELPARAM(320, 240)}}},
+        {"a move over a bar", SDL_MOUSEMOTION, 0, iBarX, iBarY, {}},
+        {"a press on a bar", SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, iBarX, iBarY, {}},
+        {"a release on a bar after no press", SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, iBarX, iBarY, {}},
+        {"a press at the frame's corner",
+         SDL_MOUSEBUTTONDOWN,
+         SDL_BUTTON_LEFT,
+         iShownX,
+         iShownY,
+         {{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0)}}},
+        {"the drag onto a bar", SDL_MOUSEMOTION, 0, iBarX, iBarY, {{WM_MOUSEMOVE, MK_LBUTTON, lBar}}},
+        {"its release there", SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, iBarX, iBarY, {{WM_LBUTTONUP, 0, lBar}}},
+        {"a right release on a bar after no press", SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, iBarX, iBarY, {}},
+    };
+    const Uint32 uId = SDL_GetWindowID(pWindow);
+    for (const SPointerCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        SDL_Event e = {};
+        e.type = c.uType;
+        if (c.uType == SDL_MOUSEMOTION)
+        {
+            e.motion.windowID = uId;
+            e.motion.x = c.iX;
+            e.motion.y = c.iY;
+        }
+        else
+        {
+            e.button.windowID = uId;
+            e.button.button = c.button;
+            e.button.x = c.iX;
+            e.button.y = c.iY;
+        }
+        SDL_PushEvent(&e);
+        std::vector<MSG> got;
+        for (const MSG& msg : Take())
+            if (msg.hwnd == hWnd && msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEWHEEL)
+                got.push_back(msg);
+        ExpectMessages(got, c.want);
+    }
+    ASSERT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    DestroyWindow(hWnd);
 }

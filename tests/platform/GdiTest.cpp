@@ -293,7 +293,8 @@ TEST(Gdi, DisplayModes)
 {
     HWND hWnd = MakeWindow(16, 16); // brings the video subsystem up
     ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
-    // The display's own size is a mode it offers; a size it does not offer is refused.
+    // The display's own size is a mode, and so is a size it does not offer (shown scaled onto the desktop's own
+    // mode); sizes no frame can have and depths other than 16, 24 and 32 bits are refused.
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     DEVMODEW mode{};
@@ -304,6 +305,8 @@ TEST(Gdi, DisplayModes)
     mode.dmBitsPerPel = 32;
     EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_TEST), DISP_CHANGE_SUCCESSFUL);
     mode.dmPelsWidth = desktop.w - 1;
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_TEST), DISP_CHANGE_SUCCESSFUL);
+    mode.dmPelsWidth = 0;
     EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
     mode.dmPelsWidth = 20000;
     mode.dmPelsHeight = 20000;

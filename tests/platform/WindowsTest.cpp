@@ -188,27 +188,57 @@ TEST_F(WindowsTest, ScreenSizeIsTheDesktopsUntilAModeIsSwitched)
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktop.w);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), desktop.h);
 
-    // A pop-up covering the display's own mode is shown fullscreen once that mode is switched to.
-    HWND hWnd = Make(0x96080000, {0, 0, desktop.w, desktop.h});
+    // A pop-up covering a mode the display lacks (a size of its own, a few pixels narrower) is shown fullscreen
+    // once that mode is switched to: it covers the display, which keeps its own mode, while its client area and the
+    // screen the program sees keep the mode's size.
+    const int iModeWidth = desktop.w - 2, iModeHeight = desktop.h;
+    HWND hWnd = Make(0x96080000, {0, 0, iModeWidth, iModeHeight});
     ASSERT_NE(hWnd, nullptr) << NoDisplayReason();
+    SDL_Window* pWindow = LayerGetSDLWindow(hWnd);
     DEVMODEW mode = {};
     mode.dmSize = sizeof(mode);
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    mode.dmPelsWidth = desktop.w;
-    mode.dmPelsHeight = desktop.h;
+    mode.dmPelsWidth = iModeWidth;
+    mode.dmPelsHeight = iModeHeight;
     mode.dmBitsPerPel = 32;
     ASSERT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_NE(SDL_GetWindowFlags(LayerGetSDLWindow(hWnd)) & SDL_WINDOW_FULLSCREEN, 0u);
-    RECT client;
+    EXPECT_EQ(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, (Uint32)SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_DisplayMode now = {};
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &now), 0);
+    EXPECT_EQ(now.w, desktop.w);
+    EXPECT_EQ(now.h, desktop.h);
+    RECT client, window;
     ASSERT_TRUE(GetClientRect(hWnd, &client));
-    EXPECT_EQ(client.right, desktop.w);
+    EXPECT_EQ(client.right, iModeWidth);
+    EXPECT_EQ(client.bottom, iModeHeight);
+    ASSERT_TRUE(GetWindowRect(hWnd, &window));
+    EXPECT_EQ(window.right - window.left, iModeWidth);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), iModeWidth);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), iModeHeight);
+    // The display's size reported by SDL reaches no one as a new client size.
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(pWindow);
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = desktop.w;
+    e.window.data2 = desktop.h;
+    SDL_PushEvent(&e);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    ASSERT_TRUE(GetClientRect(hWnd, &client));
+    EXPECT_EQ(client.right, iModeWidth);
     // A refused size leaves everything as it is.
-    mode.dmPelsWidth = desktop.w - 2;
+    mode.dmPelsWidth = 20000;
     EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
-    EXPECT_NE(SDL_GetWindowFlags(LayerGetSDLWindow(hWnd)) & SDL_WINDOW_FULLSCREEN, 0u);
-    // Back to the desktop: a plain window again.
+    EXPECT_NE(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    // Back to the desktop: a plain window of its own size again.
     ASSERT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(SDL_GetWindowFlags(LayerGetSDLWindow(hWnd)) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    int iWidth = 0, iHeight = 0;
+    SDL_GetWindowSize(pWindow, &iWidth, &iHeight);
+    EXPECT_EQ(iWidth, iModeWidth);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktop.w);
     DestroyWindow(hWnd);
 }
 

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 void* HoldShift()
@@ -256,4 +257,131 @@ bool AnswerXWindow(const char* pszDisplay, const char* pszTitle, const char* psz
     XSync(pDisplay, False);
     XCloseDisplay(pDisplay);
     return window != None;
+}
+
+CXScreen::~CXScreen()
+{
+    if (m_pDisplay)
+    {
+        Display* pDisplay = static_cast<Display*>(m_pDisplay);
+        if (m_damage)
+            XDamageDestroy(pDisplay, m_damage);
+        XCloseDisplay(pDisplay);
+    }
+}
+
+bool CXScreen::Open(const char* pszDisplay)
+{
+    Display* pDisplay = XOpenDisplay(pszDisplay);
+    if (!pDisplay)
+        return false;
+    m_pDisplay = pDisplay;
+    int iEvent = 0, iError = 0, iMajor = 0, iMinor = 0;
+    if (!XTestQueryExtension(pDisplay, &iEvent, &iError, &iMajor, &iMinor) ||
+        !XDamageQueryExtension(pDisplay, &m_iDamageEvent, &iError))
+        return false;
+    // Any drawing on the root window or inside it (the program's windows) is told as an event.
+    m_damage = XDamageCreate(pDisplay, DefaultRootWindow(pDisplay), XDamageReportNonEmpty);
+    XSync(pDisplay, False);
+    return m_damage != 0;
+}
+
+bool CXScreen::Read(int* piWidth, int* piHeight, std::vector<uint8_t>* pRgb)
+{
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (!pDisplay)
+        return false;
+    const Window root = DefaultRootWindow(pDisplay);
+    XWindowAttributes attributes = {};
+    XGetWindowAttributes(pDisplay, root, &attributes);
+    XImage* pImage = XGetImage(pDisplay, root, 0, 0, static_cast<unsigned>(attributes.width),
+                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!pImage)
+        return false;
+    auto Shift = [](unsigned long ulMask)
+    {
+        int i = 0;
+        while (ulMask && !(ulMask & 1))
+        {
+            ulMask >>= 1;
+            ++i;
+        }
+        return i;
+    };
+    const int iRed = Shift(pImage->red_mask), iGreen = Shift(pImage->green_mask), iBlue = Shift(pImage->blue_mask);
+    pRgb->resize(size_t(attributes.width) * attributes.height * 3);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            const unsigned long ulPixel = XGetPixel(pImage, x, y);
+            uint8_t* p = &(*pRgb)[(size_t(y) * attributes.width + x) * 3];
+            p[0] = static_cast<uint8_t>((ulPixel & pImage->red_mask) >> iRed);
+            p[1] = static_cast<uint8_t>((ulPixel & pImage->green_mask) >> iGreen);
+            p[2] = static_cast<uint8_t>((ulPixel & pImage->blue_mask) >> iBlue);
+        }
+    XDestroyImage(pImage);
+    *piWidth = attributes.width;
+    *piHeight = attributes.height;
+    return true;
+}
+
+bool CXScreen::WaitForUpdates(int nUpdates, int iTimeoutMs)
+{
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (!pDisplay)
+        return false;
+    const Uint64 qwEnd = SDL_GetTicks64() + static_cast<Uint64>(iTimeoutMs);
+    int nSeen = 0;
+    while (nSeen < nUpdates)
+    {
+        // Each report is taken and the damage cleared, so that the next drawing is reported again.
+        while (nSeen < nUpdates && XPending(pDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent(pDisplay, &event);
+            if (event.type == m_iDamageEvent + XDamageNotify)
+            {
+                XDamageSubtract(pDisplay, m_damage, None, None);
+                ++nSeen;
+            }
+        }
+        const Uint64 qwNow = SDL_GetTicks64();
+        if (nSeen >= nUpdates)
+            break;
+        if (qwNow >= qwEnd)
+            return false;
+        pollfd p = {ConnectionNumber(pDisplay), POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(qwEnd - qwNow)) < 0)
+            return false;
+        // Reads what arrived into the queue.
+        XEventsQueued(pDisplay, QueuedAfterReading);
+    }
+    return true;
+}
+
+bool CXScreen::Move(int iX, int iY)
+{
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    if (!pDisplay || !XTestFakeMotionEvent(pDisplay, DefaultScreen(pDisplay), iX, iY, CurrentTime))
+        return false;
+    XSync(pDisplay, False);
+    return true;
+}
+
+bool CXScreen::Click(int iX, int iY, int iTimeoutMs)
+{
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    // Each step is let through a few of the program's frames before the next, as a player's hand is slower than
+    // a frame.
+    if (!Move(iX, iY) || !WaitForUpdates(3, iTimeoutMs))
+        return false;
+    if (!XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime))
+        return false;
+    XSync(pDisplay, False);
+    if (!WaitForUpdates(3, iTimeoutMs))
+        return false;
+    if (!XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime))
+        return false;
+    XSync(pDisplay, False);
+    return WaitForUpdates(3, iTimeoutMs);
 }

@@ -1,4 +1,5 @@
-// X11 views of the layer's windows and keyboard for tests: held keys through XTest, a window's X properties.
+// X11 views of the layer's windows and keyboard for tests: held keys through XTest, a window's X properties, and the
+// screen as a player sees and touches it.
 #pragma once
 
 #include <cstdint>
@@ -46,3 +47,31 @@ bool ReadXWindowPixel(SDL_Window* pWindow, int iX, int iY, unsigned* pRgb);
 // (an X keysym name such as "Return"), the window is given the focus and the key pressed and let go through XTest;
 // with null, the window's close box is asked for (WM_DELETE_WINDOW). False when no such window is shown.
 bool AnswerXWindow(const char* pszDisplay, const char* pszTitle, const char* pszKey);
+
+// The screen of a display (":N") as a player meets it: its pixels as the server holds them, the pointer moved and
+// its first button pressed through XTest, and the drawing the server tells of (the DAMAGE extension), so that a test
+// waits for the program's frames instead of for a time.
+class CXScreen
+{
+public:
+    CXScreen() = default;
+    ~CXScreen();
+    CXScreen(const CXScreen&) = delete;
+    CXScreen& operator=(const CXScreen&) = delete;
+    // False when the display cannot be opened or lacks XTest or DAMAGE.
+    bool Open(const char* pszDisplay);
+    // The whole screen, RGB rows top first.
+    bool Read(int* piWidth, int* piHeight, std::vector<uint8_t>* pRgb);
+    // Waits until the server has told of nUpdates drawings on the screen since the last wait (a program's frames),
+    // for at most iTimeoutMs; false when the time runs out first.
+    bool WaitForUpdates(int nUpdates, int iTimeoutMs);
+    // The pointer to (x, y) of the screen; a click there: the button held over a few drawings of the screen, as a
+    // player's click lasts a few frames. False when the time runs out or XTest fails.
+    bool Move(int iX, int iY);
+    bool Click(int iX, int iY, int iTimeoutMs);
+
+private:
+    void* m_pDisplay = nullptr;
+    unsigned long m_damage = 0;
+    int m_iDamageEvent = 0;
+};
