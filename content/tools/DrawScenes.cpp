@@ -798,8 +798,10 @@ void IntroSky(cairo_t* cr, bool bDawn)
     {
         FillCircle(cr, rnd.Range(0, 1024), rnd.Range(0, 480), rnd.Range(0.8, 2.2), Rgb(0xFFFFFF, rnd.Range(0.2, 0.9)));
     }
-    SoftDisc(cr, 780, 170, 140, Rgb(0xFFF4D0, bDawn ? 0.8 : 0.5), Rgb(0xFFF4D0, 0));
-    FillCircle(cr, 780, 170, 50, Rgb(bDawn ? 0xFFE0A0 : 0xFFF4D0));
+    // The moon stands low on the left, under the title and left of the menu pages' icons and of the lighthouse's
+    // beam (the sky rests 1.05 times larger about the screen's centre); the top right holds the edition badge.
+    SoftDisc(cr, 118, 300, 130, Rgb(0xFFF4D0, bDawn ? 0.8 : 0.5), Rgb(0xFFF4D0, 0));
+    FillCircle(cr, 118, 300, 44, Rgb(bDawn ? 0xFFE0A0 : 0xFFF4D0));
 }
 
 void IntroSea(cairo_t* cr)
@@ -903,12 +905,13 @@ void IntroTitle(cairo_t* cr)
     }
 }
 
-void OutroTitle(cairo_t* cr, const char* pszText)
+void OutroTitle(cairo_t* cr, const char* pszEnd, const char* pszThanks)
 {
-    // Left of centre, as the intro's title, well clear of the moon at the top right (the sky layer rests larger than
-    // this one, which takes the moon further right still).
-    SoftDisc(cr, 370, 150, 260, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
-    FancyText(cr, pszText, 370, 150, FONT_SERIF_ITALIC, 92, GoldLight, Darken(PlumDark, 0.4), 5);
+    // The end words and the thanks, over the sea at the lower right: the game's title keeps its place above them,
+    // the main page's buttons stand to their left and the outro's close button below them.
+    SoftDisc(cr, 790, 585, 180, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
+    FancyText(cr, pszEnd, 790, 560, FONT_SERIF_ITALIC, 64, GoldLight, Darken(PlumDark, 0.4), 4);
+    FancyText(cr, pszThanks, 790, 618, FONT_SERIF_ITALIC, 22, GoldLight, Darken(PlumDark, 0.4), 2);
 }
 
 // Speaker labels: a portrait in a gold ring with a name plate.
@@ -1425,8 +1428,8 @@ std::map<std::string, std::function<void(cairo_t*, int, int)>> GameRoutines()
         {"intro_village", screen(IntroVillage)},
         {"intro_frame", screen(IntroFrame)},
         {"intro_title", screen(IntroTitle)},
-        {"outro_title", screen([](cairo_t* cr) { OutroTitle(cr, "The End"); })},
-        {"outro_title.fr", screen([](cairo_t* cr) { OutroTitle(cr, "Fin"); })},
+        {"outro_title", screen([](cairo_t* cr) { OutroTitle(cr, "The End", "Thank you for playing Brannoc."); })},
+        {"outro_title.fr", screen([](cairo_t* cr) { OutroTitle(cr, "Fin", "Merci d'avoir joué à Brannoc."); })},
         {"splash_title", screen([](cairo_t* cr) { Splash(cr, false); })},
         {"splash_story", screen([](cairo_t* cr) { Splash(cr, true); })},
         {"countdown", Countdown},
