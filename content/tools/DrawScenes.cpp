@@ -646,11 +646,11 @@ void TooltipTab(cairo_t* cr, double w, double h)
 void MapcasePanel(cairo_t* cr, double w, double h)
 {
     Panel(cr, w, h, Rgb(0x6A3E22), nullptr);
-    // The four slots of the pieces (mapcase.txt), 140 pixels square, 4 apart.
+    // The four slots of the pieces (mapcase.txt), 128 pixels square, 8 apart.
     for (int i = 0; i < 4; i++)
     {
-        const double x = i % 2 ? 168 : 24, y = i / 2 ? 172 : 28;
-        RoundedRect(cr, x - 2, y - 2, 144, 144, 8);
+        const double x = i % 2 ? 170 : 34, y = i / 2 ? 154 : 18;
+        RoundedRect(cr, x - 2, y - 2, 132, 132, 8);
         SetColor(cr, Rgb(0x000000, 0.35));
         cairo_fill_preserve(cr);
         SetColor(cr, Rgb(0xF1DDAE, 0.4));
@@ -683,8 +683,9 @@ SColor BrassOf()
 void DrawerPanel(cairo_t* cr, double w, double h)
 {
     Panel(cr, w, h, Rgb(0x7A4A26), nullptr);
-    Box(cr, 40, 100, w - 80, 150, Rgb(0x9A6A3A), Rgb(0x5A3418), 3);
-    RoundedRect(cr, 120, 126, 96, 100, 12);
+    // The drawer's front with the brass plate behind the keyhole (drawer.txt).
+    Box(cr, 40, 80, w - 80, 150, Rgb(0x9A6A3A), Rgb(0x5A3418), 3);
+    RoundedRect(cr, 120, 106, 96, 100, 12);
     SetColor(cr, BrassOf());
     cairo_fill(cr);
 }
@@ -723,7 +724,8 @@ void NecklacePanel(cairo_t* cr, double w, double h)
     SetColor(cr, Rgb(0xC8A062));
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    const double places[4][2] = {{68, 166}, {132, 216}, {200, 216}, {264, 166}};
+    // The four places of the shells along the cord (necklace.txt).
+    const double places[4][2] = {{68, 158}, {132, 208}, {200, 208}, {264, 158}};
     for (auto& p : places)
     {
         FillCircle(cr, p[0], p[1], 22, Rgb(0x000000, 0.3));
@@ -738,9 +740,10 @@ void NecklaceShell(cairo_t* cr, double w, double h)
 void LampPanel(cairo_t* cr, double w, double h)
 {
     Panel(cr, w, h, Rgb(0x3A4250), nullptr);
-    cairo_arc(cr, w / 2 - 8, 160, 78, 0, 2 * M_PI);
-    Gradient(cr, 0, 80, 0, 240, Rgb(0xF4D27A), Rgb(0x7A5414));
-    FillCircle(cr, w / 2 - 8, 160, 56, Rgb(0x14181E));
+    // The brass ring of the lens holder around the socket (lamp.txt).
+    cairo_arc(cr, w / 2 - 8, 140, 78, 0, 2 * M_PI);
+    Gradient(cr, 0, 62, 0, 218, Rgb(0xF4D27A), Rgb(0x7A5414));
+    FillCircle(cr, w / 2 - 8, 140, 56, Rgb(0x14181E));
 }
 
 void LampSocket(cairo_t* cr, double w, double h)
