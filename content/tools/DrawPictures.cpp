@@ -918,8 +918,9 @@ static void Damask(cairo_t* cr, double w, double h, double step, const SColor& c
 
 static void DrawBackground(cairo_t* cr, int w, int h, int)
 {
-    // Translucent: the dialogs, the pause and the abuse overlay draw it tinted over the scene, which must still
-    // show through (the pause lays it twice to darken further).
+    // Translucent: the dialogs, the pause and the abuse overlay draw it tinted over the scene, which still shows
+    // through, but dim enough that the texts, buttons and pages drawn over it stand out from the scene's pictures
+    // and boards (the pause lays it twice to darken further).
     cairo_push_group(cr);
     cairo_pattern_t* p = cairo_pattern_create_radial(w / 2.0, h * 0.42, w * 0.05, w / 2.0, h / 2.0, w * 0.75);
     AddStop(p, 0, Rgb(0x5C3A78));
@@ -930,7 +931,7 @@ static void DrawBackground(cairo_t* cr, int w, int h, int)
     cairo_pattern_destroy(p);
     Damask(cr, w, h, w / 8.0, Rgb(0xFFFFFF, 0.04));
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, 0.55);
+    cairo_paint_with_alpha(cr, 0.8);
 }
 
 static void DrawLoadingSmall(cairo_t* cr, int w, int, int)

@@ -646,11 +646,11 @@ void TooltipTab(cairo_t* cr, double w, double h)
 void MapcasePanel(cairo_t* cr, double w, double h)
 {
     Panel(cr, w, h, Rgb(0x6A3E22), nullptr);
-    // The four slots of the pieces (mapcase.txt), 140 pixels square, 4 apart.
+    // The four slots of the pieces (mapcase.txt), 128 pixels square, 8 apart.
     for (int i = 0; i < 4; i++)
     {
-        const double x = i % 2 ? 168 : 24, y = i / 2 ? 172 : 28;
-        RoundedRect(cr, x - 2, y - 2, 144, 144, 8);
+        const double x = i % 2 ? 170 : 34, y = i / 2 ? 154 : 18;
+        RoundedRect(cr, x - 2, y - 2, 132, 132, 8);
         SetColor(cr, Rgb(0x000000, 0.35));
         cairo_fill_preserve(cr);
         SetColor(cr, Rgb(0xF1DDAE, 0.4));
@@ -683,8 +683,9 @@ SColor BrassOf()
 void DrawerPanel(cairo_t* cr, double w, double h)
 {
     Panel(cr, w, h, Rgb(0x7A4A26), nullptr);
-    Box(cr, 40, 100, w - 80, 150, Rgb(0x9A6A3A), Rgb(0x5A3418), 3);
-    RoundedRect(cr, 120, 126, 96, 100, 12);
+    // The drawer's front with the brass plate behind the keyhole (drawer.txt).
+    Box(cr, 40, 80, w - 80, 150, Rgb(0x9A6A3A), Rgb(0x5A3418), 3);
+    RoundedRect(cr, 120, 106, 96, 100, 12);
     SetColor(cr, BrassOf());
     cairo_fill(cr);
 }
@@ -723,7 +724,8 @@ void NecklacePanel(cairo_t* cr, double w, double h)
     SetColor(cr, Rgb(0xC8A062));
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    const double places[4][2] = {{68, 166}, {132, 216}, {200, 216}, {264, 166}};
+    // The four places of the shells along the cord (necklace.txt).
+    const double places[4][2] = {{68, 158}, {132, 208}, {200, 208}, {264, 158}};
     for (auto& p : places)
     {
         FillCircle(cr, p[0], p[1], 22, Rgb(0x000000, 0.3));
@@ -738,9 +740,10 @@ void NecklaceShell(cairo_t* cr, double w, double h)
 void LampPanel(cairo_t* cr, double w, double h)
 {
     Panel(cr, w, h, Rgb(0x3A4250), nullptr);
-    cairo_arc(cr, w / 2 - 8, 160, 78, 0, 2 * M_PI);
-    Gradient(cr, 0, 80, 0, 240, Rgb(0xF4D27A), Rgb(0x7A5414));
-    FillCircle(cr, w / 2 - 8, 160, 56, Rgb(0x14181E));
+    // The brass ring of the lens holder around the socket (lamp.txt).
+    cairo_arc(cr, w / 2 - 8, 140, 78, 0, 2 * M_PI);
+    Gradient(cr, 0, 62, 0, 218, Rgb(0xF4D27A), Rgb(0x7A5414));
+    FillCircle(cr, w / 2 - 8, 140, 56, Rgb(0x14181E));
 }
 
 void LampSocket(cairo_t* cr, double w, double h)
@@ -798,8 +801,10 @@ void IntroSky(cairo_t* cr, bool bDawn)
     {
         FillCircle(cr, rnd.Range(0, 1024), rnd.Range(0, 480), rnd.Range(0.8, 2.2), Rgb(0xFFFFFF, rnd.Range(0.2, 0.9)));
     }
-    SoftDisc(cr, 780, 170, 140, Rgb(0xFFF4D0, bDawn ? 0.8 : 0.5), Rgb(0xFFF4D0, 0));
-    FillCircle(cr, 780, 170, 50, Rgb(bDawn ? 0xFFE0A0 : 0xFFF4D0));
+    // The moon stands low on the left, under the title and left of the menu pages' icons and of the lighthouse's
+    // beam (the sky rests 1.05 times larger about the screen's centre); the top right holds the edition badge.
+    SoftDisc(cr, 118, 300, 130, Rgb(0xFFF4D0, bDawn ? 0.8 : 0.5), Rgb(0xFFF4D0, 0));
+    FillCircle(cr, 118, 300, 44, Rgb(bDawn ? 0xFFE0A0 : 0xFFF4D0));
 }
 
 void IntroSea(cairo_t* cr)
@@ -903,12 +908,13 @@ void IntroTitle(cairo_t* cr)
     }
 }
 
-void OutroTitle(cairo_t* cr, const char* pszText)
+void OutroTitle(cairo_t* cr, const char* pszEnd, const char* pszThanks)
 {
-    // Left of centre, as the intro's title, well clear of the moon at the top right (the sky layer rests larger than
-    // this one, which takes the moon further right still).
-    SoftDisc(cr, 370, 150, 260, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
-    FancyText(cr, pszText, 370, 150, FONT_SERIF_ITALIC, 92, GoldLight, Darken(PlumDark, 0.4), 5);
+    // The end words and the thanks, over the sea at the lower right: the game's title keeps its place above them,
+    // the main page's buttons stand to their left and the outro's close button below them.
+    SoftDisc(cr, 790, 585, 180, Rgb(0x000000, 0.3), Rgb(0x000000, 0));
+    FancyText(cr, pszEnd, 790, 560, FONT_SERIF_ITALIC, 64, GoldLight, Darken(PlumDark, 0.4), 4);
+    FancyText(cr, pszThanks, 790, 618, FONT_SERIF_ITALIC, 22, GoldLight, Darken(PlumDark, 0.4), 2);
 }
 
 // Speaker labels: a portrait in a gold ring with a name plate.
@@ -1425,8 +1431,8 @@ std::map<std::string, std::function<void(cairo_t*, int, int)>> GameRoutines()
         {"intro_village", screen(IntroVillage)},
         {"intro_frame", screen(IntroFrame)},
         {"intro_title", screen(IntroTitle)},
-        {"outro_title", screen([](cairo_t* cr) { OutroTitle(cr, "The End"); })},
-        {"outro_title.fr", screen([](cairo_t* cr) { OutroTitle(cr, "Fin"); })},
+        {"outro_title", screen([](cairo_t* cr) { OutroTitle(cr, "The End", "Thank you for playing Brannoc."); })},
+        {"outro_title.fr", screen([](cairo_t* cr) { OutroTitle(cr, "Fin", "Merci d'avoir joué à Brannoc."); })},
         {"splash_title", screen([](cairo_t* cr) { Splash(cr, false); })},
         {"splash_story", screen([](cairo_t* cr) { Splash(cr, true); })},
         {"countdown", Countdown},

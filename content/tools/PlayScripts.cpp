@@ -119,6 +119,15 @@ private:
     void ShowTooltips(const std::string& strList, bool bShow);
     // A click on the tab of an open tooltip, which slides it closed; false when it has no tab.
     bool CloseTooltip(const std::string& strTooltip);
+    // The zone tooltip that slid open (a shown one opens at the end of a mode and with each slot it fills) and stays
+    // open while the scene's clicks beside it go on to the scene; "" when none is open.
+    std::string m_strOpenTooltip;
+    // It opens (and any other closes); false when it has no tab to close it again.
+    bool OpenTooltip(const std::string& strTooltip);
+    // Its tab closes it, when one is open.
+    void CloseOpenTooltip();
+    // The screen point lies on the open tooltip (its click would stop there).
+    bool OnOpenTooltip(float fX, float fY) const;
     // The snap of a scene whose tabs on the menubar are those of the tooltips shown (none open).
     void SnapTabs(const std::string& strSnap);
     // Where each tooltip's tab stands closed, for the checks.
@@ -187,7 +196,41 @@ void CPlayer::ShowTooltips(const std::string& strList, bool bShow)
     std::vector<std::string> names;
     ParseList(strList, &names);
     for (const std::string& name : names)
+    {
         bShow ? void(m_shownTooltips.insert(name)) : void(m_shownTooltips.erase(name));
+        // A tooltip that a stage or a mode hides slides closed.
+        if (!bShow && name == m_strOpenTooltip)
+            m_strOpenTooltip.clear();
+    }
+}
+
+bool CPlayer::OpenTooltip(const std::string& strTooltip)
+{
+    const SLevelSource* t = TooltipOf(strTooltip);
+    for (const SObjectSource& o : t ? t->objects : std::vector<SObjectSource>())
+        if (o.iKind == ObjectKindFromCode("BT"))
+        {
+            m_strOpenTooltip = strTooltip;
+            return true;
+        }
+    return false;
+}
+
+void CPlayer::CloseOpenTooltip()
+{
+    if (!m_strOpenTooltip.empty())
+        CloseTooltip(m_strOpenTooltip);
+    m_strOpenTooltip.clear();
+}
+
+bool CPlayer::OnOpenTooltip(float fX, float fY) const
+{
+    const SLevelSource* t = m_strOpenTooltip.empty() ? nullptr : TooltipOf(m_strOpenTooltip);
+    for (const SObjectSource& o : t ? t->objects : std::vector<SObjectSource>())
+        if (fX >= OpenTooltipX(*t, o.rect.x) && fX < OpenTooltipX(*t, o.rect.x + o.rect.w) && fY >= o.rect.y &&
+            fY < o.rect.y + o.rect.h)
+            return true;
+    return false;
 }
 
 bool CPlayer::CloseTooltip(const std::string& strTooltip)
@@ -287,6 +330,8 @@ bool CPlayer::Play(std::vector<SPlayedLevel>* pLevels)
 bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
 {
     const std::string strLevel = "level_" + std::to_string(iLevel) + "_" + level.strName;
+    // Entering a level closes every tooltip.
+    m_strOpenTooltip.clear();
     // Visibility and clickability of the level's objects, as the stages' entry actions leave them.
     std::vector<bool> visible(level.objects.size(), true), active(level.objects.size(), true);
     for (size_t k = 0; k < level.objects.size(); ++k)
@@ -318,6 +363,7 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
     // found in an earlier stage, where they stood at its start, seen by the same camera.
     auto snapScene = [&](const std::string& strSnap, const SSceneView& v, size_t si)
     {
+        CloseOpenTooltip();
         SnapTabs(strSnap);
         for (const auto& [k, sf] : found)
         {
@@ -406,8 +452,8 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
         {
             const SSourceNode& mode = *modes[mi];
             const std::string strKind = mode.args.empty() ? "" : mode.args[0];
-            // A zone tooltip shown at a mode's end slides open: once the texts are read, its tab closes it again (the
-            // level closes the use-zone ones itself as the mode starts).
+            // A zone tooltip shown at a mode's end slides open, and stays so (the level closes the use-zone ones
+            // itself as the mode starts).
             std::vector<std::string> opened;
             if (mi > 0)
             {
@@ -424,7 +470,7 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
             if (mi == 0)
                 snapScene(strStage, starts.back().view, si);
             for (const std::string& strTooltip : opened)
-                if (TooltipOf(strTooltip) && TooltipOf(strTooltip)->strType == "zone" && !CloseTooltip(strTooltip))
+                if (TooltipOf(strTooltip) && TooltipOf(strTooltip)->strType == "zone" && !OpenTooltip(strTooltip))
                     return Fail(level.strName + ": the tooltip " + strTooltip + " has no tab to close it");
             SSceneView view = viewOf(mode);
 
@@ -533,10 +579,13 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                 }
                 if (mi == nLastFind && ci + 1 == candidates.size())
                     snapScene(strStage + "_end", view, si);
+                // An open tooltip keeps the clicks on itself: one over the object is closed first.
+                if (OnOpenTooltip(x, y))
+                    CloseOpenTooltip();
                 m_s.Click(x, y);
                 // A star can sit over the object and take the click: a second click finds the object then, and
                 // otherwise is a miss right after a find, which the abuse count forgives. An object that opens a
-                // use-zone tooltip gets one click, since the open tooltip takes the next.
+                // use-zone tooltip gets one click, since a second would close the tooltip and open it again.
                 if (!o.pNode->Field("tooltip"))
                 {
                     m_s.Wait(kFramesSecondClick);
@@ -545,19 +594,16 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                 m_s.Wait(kFramesAfterFind);
                 visible[size_t(k)] = false;
                 found.emplace_back(size_t(k), si);
-                // A collection object fills its slot of a zone tooltip on the screen, which slides open: the slot's
-                // text, then the tooltip's tab closes it again, since an open tooltip takes every click; after the
-                // last slot the tooltip's completion text.
+                // A collection object fills its slot of a zone tooltip on the screen, which slides open and stays
+                // so: the slot's text, after the last slot the tooltip's completion text.
                 if (auto it = slotText.find(o.strName); it != slotText.end())
                 {
                     const std::string& strTooltip = tooltipOfSlot[o.strName];
-                    const bool bShown = m_shownTooltips.count(strTooltip) != 0;
-                    Read(it->second);
-                    const bool bLast = lastOfTooltip[strTooltip] == o.strName;
-                    if (bLast)
-                        Read(completeText[strTooltip]);
-                    if (bShown && !bLast && !CloseTooltip(strTooltip))
+                    if (m_shownTooltips.count(strTooltip) && !OpenTooltip(strTooltip))
                         return Fail(level.strName + ": the tooltip " + strTooltip + " has no tab to close it");
+                    Read(it->second);
+                    if (lastOfTooltip[strTooltip] == o.strName)
+                        Read(completeText[strTooltip]);
                 }
                 // An object that opens a use-zone tooltip: the tooltip slides open holding it, and the zone that
                 // accepts it takes it.
@@ -566,6 +612,8 @@ bool CPlayer::PlayHidden(const SLevelSource& level, int iLevel)
                     const SLevelSource* t = TooltipOf(*pTooltip);
                     if (!t)
                         return Fail(level.strName + ": no tooltip " + *pTooltip);
+                    // Its opening closes any other.
+                    m_strOpenTooltip.clear();
                     m_s.Wait(kFramesTooltipSlide);
                     if (!m_seen.count(3))
                         CloseTutorial(), m_seen.insert(3);

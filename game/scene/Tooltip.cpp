@@ -227,10 +227,9 @@ HRESULT CTooltip::OnClick(FLOAT fX, FLOAT fY)
     CHiddenObjectsWorld* pWorld = GetWorld();
     if (m_bHidden || m_dwTransitionState != TOOLTIP_OPEN)
         return RESULT_FAILED;
-    // A collection object still flying into the tooltip keeps it open.
-    if (pWorld && pWorld->m_pParticules && !pWorld->m_pParticules->IsTrailListEmpty())
-        return RESULT_FAILED;
-    for (DWORD i = 0; i < m_dwObjectCount; ++i)
+    // A collection object still flying into the tooltip keeps it open: its button does nothing meanwhile.
+    const bool bTrailFlying = pWorld && pWorld->m_pParticules && !pWorld->m_pParticules->IsTrailListEmpty();
+    for (DWORD i = 0; i < m_dwObjectCount && !bTrailFlying; ++i)
     {
         const SSceneObject& o = m_pObjects[i];
         if (o.dwKind == TOOLTIP_KIND_BUTTON && (o.dwFlags & OBJECT_CLICKABLE) && !(o.dwFlags & OBJECT_DONE) &&
@@ -238,11 +237,23 @@ HRESULT CTooltip::OnClick(FLOAT fX, FLOAT fY)
         {
             Close();
             PlayOpenSound();
-            break;
+            return RESULT_OK;
         }
     }
-    // An open tooltip takes every click that reaches it.
-    return RESULT_OK;
+    // A click on the panel stops there, so that nothing of the scene it covers is found through it; a click beside
+    // it goes on to the scene.
+    return IsOverVisibleObject(fX, fY) ? RESULT_OK : RESULT_FAILED;
+}
+
+bool CTooltip::IsOverVisibleObject(FLOAT fX, FLOAT fY)
+{
+    if (!m_pSceneMesh || !m_pCollisionMesh)
+        return false;
+    m_pCollisionMesh->SetMatrix(m_pSceneMesh->GetMatrix());
+    for (DWORD i = 0; i < m_dwObjectCount; ++i)
+        if ((m_pObjects[i].dwFlags & OBJECT_VISIBLE) && RayPickObject(i, fX, fY, nullptr, nullptr) >= 0)
+            return true;
+    return false;
 }
 
 HRESULT CTooltip::OnClickClosed(FLOAT fX, FLOAT fY)

@@ -146,6 +146,8 @@ protected:
     WORD GetOpenSound();
     // Object i lies under the release and the press position, picked with the scene mesh's matrix.
     bool HitObject(DWORD dwObject, FLOAT fX, FLOAT fY);
+    // A visible object of the tooltip lies under the point (the release position of a click).
+    bool IsOverVisibleObject(FLOAT fX, FLOAT fY);
     // The scene mesh's matrix for an opening s (0 closed to 1 open).
     void PlaceMeshes(FLOAT fOpening);
     // Width of the menubar the open tooltips stand beside (0 when the current level hides the HUD).

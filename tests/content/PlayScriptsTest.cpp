@@ -237,7 +237,8 @@ TEST(PlayScripts, SnapsSayWhichTabsTheyShowAndWhereEarlierFindsStood)
         tabs.push_back(s.strSnap + ":" + (s.tooltips.empty() ? "" : s.tooltips[0]));
     EXPECT_EQ(tabs, std::vector<std::string>({"level_0_desk_stage_0:", "level_0_desk_stage_0_end:box",
                                               "level_0_desk_stage_1:", "level_0_desk_stage_1_end:"}));
-    // Shown as the HO mode ended, the box slid open: its tab, at its open place, closed it.
+    // Shown as the HO mode ended, the box slid open: its tab, at its open place, closed it for the snap before the
+    // last find.
     const std::vector<std::string> events = Pointer(p.strScript);
     EXPECT_NE(std::find(events.begin(), events.end(), "lbuttondown 76 348"), events.end());
     std::vector<std::string> gone;
@@ -248,6 +249,53 @@ TEST(PlayScripts, SnapsSayWhichTabsTheyShowAndWhereEarlierFindsStood)
                                               "level_0_desk_stage_1<level_0_desk_stage_0 piece 342,94,38,38",
                                               "level_0_desk_stage_1_end<level_0_desk_stage_0 cup 154,94,38,38",
                                               "level_0_desk_stage_1_end<level_0_desk_stage_0 piece 342,94,38,38"}));
+}
+
+// A close-up that slid open stays open while the pieces beside it are clicked; its tab closes it before a click on a
+// piece it covers, and before the snap that precedes the mode's last find.
+TEST(PlayScripts, AnOpenCloseUpIsClosedOnlyOverTheNextObjectAndBeforeASnap)
+{
+    const SLevelSource desk = ReadLevel("desk", "level desk hidden\n"
+                                                "object wall   kind=BG layer=back rect=0,0,1024,768\n"
+                                                "object cup    kind=HO rect=500,500,40,40\n"
+                                                "object beside kind=CO rect=600,100,40,40\n"
+                                                "object under  kind=CO rect=100,100,40,40\n"
+                                                "object last   kind=CO rect=600,400,40,40\n"
+                                                "stage one {\n"
+                                                "    mode HO next=CO show-tooltips=box\n"
+                                                "    mode CO\n"
+                                                "}\n");
+    const SLevelSource box = ReadLevel("box", "tooltip box zone\n"
+                                              "scene desk\n"
+                                              "picture textures/box.png origin=-348,12\n"
+                                              "start closed hidden=1 offset=360\n"
+                                              "object panel kind=BG layer=back rect=-340,20,332,300\n"
+                                              "object tab   kind=BT layer=back rect=-8,76,48,60\n"
+                                              "object s1    kind=CO layer=objects rect=-300,40,40,40 state=hidden\n"
+                                              "object s2    kind=CO layer=objects rect=-200,40,40,40 state=hidden\n"
+                                              "object s3    kind=CO layer=objects rect=-100,40,40,40 state=hidden\n"
+                                              "slot s1 scene=beside\n"
+                                              "slot s2 scene=under\n"
+                                              "slot s3 scene=last\n");
+    const SPlayed p = Play({desk}, {box});
+    ASSERT_TRUE(p.bOk) << p.strError;
+    const float z = 964.0f / 1024.0f;
+    auto down = [&](float x, float y)
+    {
+        return "lbuttondown " + std::to_string(int(std::lround(60 + x * z))) + " " +
+               std::to_string(int(std::lround(y * z)));
+    };
+    // Open, the box stands at 80 to 412 right of the menubar and its tab at 412 to 460, 76 to 136.
+    const std::string strTab = "lbuttondown 436 106";
+    std::vector<std::string> events = Pointer(p.strScript);
+    events.erase(events.begin(), std::find(events.begin(), events.end(), down(520, 520)));
+    std::vector<std::string> downs;
+    for (const std::string& e : events)
+        if (e.rfind("lbuttondown", 0) == 0)
+            downs.push_back(e);
+    EXPECT_EQ(downs,
+              std::vector<std::string>({down(520, 520), down(520, 520), down(620, 120), down(620, 120), strTab,
+                                        down(120, 120), down(120, 120), strTab, down(620, 420), down(620, 420)}));
 }
 
 // What the generator cannot play is refused with the level and the reason.

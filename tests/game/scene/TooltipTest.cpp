@@ -162,7 +162,7 @@ TEST(Tooltip, ClosedTooltipTakesOnlyClicksOnItsButton)
     EXPECT_EQ(z->OnClickClosed(5, 5), RESULT_FAILED);
 }
 
-TEST(Tooltip, OpenTooltipTakesEveryClick)
+TEST(Tooltip, OpenTooltipTakesTheClicksOnItselfAndLetsTheOthersGoOn)
 {
     STooltipWorld t;
     CTooltipZone* z = t.zoneTip;
@@ -171,16 +171,30 @@ TEST(Tooltip, OpenTooltipTakesEveryClick)
     z->Open(-1);
     EXPECT_EQ(z->OnClick(105, 5), RESULT_FAILED); // still opening
     t.Settle(z);
-    // Open: its button is now 100 to the right; a click anywhere else is swallowed.
-    t.At(500);
-    EXPECT_EQ(z->OnClick(500, 5), RESULT_OK);
-    EXPECT_EQ(z->m_dwTransitionState, TOOLTIP_OPEN);
-    t.w.m_pParticules->m_bTrailsEmpty = 0;
-    t.At(105);
-    EXPECT_EQ(z->OnClick(105, 5), RESULT_FAILED); // a collection trail is flying into it
-    t.w.m_pParticules->m_bTrailsEmpty = 1;
-    EXPECT_EQ(z->OnClick(105, 5), RESULT_OK);
-    EXPECT_EQ(z->m_dwTransitionState, TOOLTIP_CLOSING);
+    // Open, 100 to the right: the button at 100..110, the zones at 120..130 and 140..150, the hidden mask at
+    // 135..155.
+    const struct
+    {
+        float x;
+        bool bTrailFlying;
+        HRESULT hr;
+        DWORD dwState;
+    } kClicks[] = {
+        {500, false, RESULT_FAILED, TOOLTIP_OPEN}, // beside it: on to the scene
+        {125, false, RESULT_OK, TOOLTIP_OPEN},     // on a zone: it stops there, nothing found under it
+        {153, false, RESULT_FAILED, TOOLTIP_OPEN}, // on its hidden part only
+        {105, true, RESULT_OK, TOOLTIP_OPEN},      // the button while a collection trail flies in: taken, stays open
+        {500, true, RESULT_FAILED, TOOLTIP_OPEN},  // beside it, meanwhile
+        {105, false, RESULT_OK, TOOLTIP_CLOSING},  // the button: it closes
+    };
+    for (const auto& c : kClicks)
+    {
+        SCOPED_TRACE(c.x);
+        t.w.m_pParticules->m_bTrailsEmpty = c.bTrailFlying ? 0 : 1;
+        t.At(c.x);
+        EXPECT_EQ(z->OnClick(c.x, 5), c.hr);
+        EXPECT_EQ(z->m_dwTransitionState, c.dwState);
+    }
     EXPECT_EQ(t.w.m_log, (std::vector<std::string>{"play 1"}));
 }
 
