@@ -269,7 +269,8 @@ TEST(DarkStage, TheTorchLightsThePointersPlaceAtThreeZoomsOnBothRenderers)
     ASSERT_TRUE(PlayOnBothRenderers(&d3d8, &gl, "torch", script));
     // Whatever shows while the stage starts (its texts, the torch's tutorial page) is drawn over the level with its
     // interface: the menubar and the object list are never blacked out (the list but where the close button of a
-    // text or page stands over it).
+    // text or page stands over it). A text's dialog backdrop dims them to about a fifth of their level (some 18 over
+    // the menubar); blacked out, they are 0.
     ASSERT_GT(part.vStartSnaps.size(), 4u);
     const int iCloseLeft = GameParamInt("NAV_CLOSE_BUTTON_POS_X") - GameParamInt("NORMAL_BUTTON_WIDTH");
     for (const CGameRun* pRun : {&d3d8, &gl})
@@ -281,8 +282,8 @@ TEST(DarkStage, TheTorchLightsThePointersPlaceAtThreeZoomsOnBothRenderers)
             // The mean levels of the boxes: their difference from black.
             SSnap black = snap;
             std::fill(black.rgb.begin(), black.rgb.end(), uint8_t(0));
-            EXPECT_GT(MeanDifference(snap, black, 0, 0, area.iMenubarW, area.iBottom), 20.0) << "no menubar";
-            EXPECT_GT(MeanDifference(snap, black, area.iMenubarW, area.iBottom, iCloseLeft, H), 20.0)
+            EXPECT_GT(MeanDifference(snap, black, 0, 0, area.iMenubarW, area.iBottom), 8.0) << "no menubar";
+            EXPECT_GT(MeanDifference(snap, black, area.iMenubarW, area.iBottom, iCloseLeft, H), 8.0)
                 << "no object list";
         }
     for (const CGameRun* pRun : {&d3d8, &gl})
