@@ -2,6 +2,7 @@
 #include "support/AsRoot.h"
 
 #include "support/MustRun.h"
+#include "support/ReadToEnd.h"
 
 #include <cctype>
 #include <cerrno>
@@ -66,17 +67,7 @@ bool Run(std::vector<std::string> vArguments, std::vector<std::string> vEnv, std
         errno = r;
         return false;
     }
-    pstrOutput->clear();
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) != 0)
-    {
-        if (n > 0)
-            pstrOutput->append(buf, static_cast<size_t>(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(fds[0]);
+    ReadToEnd(fds[0], pstrOutput);
     while (waitpid(pid, piStatus, 0) < 0 && errno == EINTR)
     {
     }

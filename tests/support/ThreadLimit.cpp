@@ -1,6 +1,8 @@
 // Test code short of threads: processes held to a process limit.
 #include "support/ThreadLimit.h"
 
+#include "support/ReadToEnd.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,17 +72,7 @@ int RunForked(const std::function<int()>& fn, std::string* pstrOutput)
         std::_Exit(iResult);
     }
     close(fds[1]);
-    pstrOutput->clear();
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) != 0)
-    {
-        if (n > 0)
-            pstrOutput->append(buf, static_cast<size_t>(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(fds[0]);
+    ReadToEnd(fds[0], pstrOutput);
     int iStatus = -1;
     if (pid > 0)
         while (waitpid(pid, &iStatus, 0) < 0 && errno == EINTR)
