@@ -52,7 +52,9 @@ TEST(Random, SystemGenerator)
         EXPECT_GE(v, 0);
         EXPECT_LE(v, 32767);
     }
-    // Seed 0 draws a seed from the tick count: the same tick gives the same state.
+    // Seed 0 draws a seed from the tick count: the same tick gives the same state (the virtual clock holds the tick
+    // still; on the real one a millisecond may pass between the two).
+    CVirtualClockScope clock;
     auto a = NewBlock();
     auto b = NewBlock();
     InitRandom(a.get(), 0);
