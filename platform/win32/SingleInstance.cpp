@@ -136,14 +136,21 @@ bool TakeChannelFolder(const std::string& strPath, DWORD dwMoreFlags, bool bTell
     return bTaken;
 }
 
-// "brannoc-" and the user id in the temporary folder.
+// An absolute folder named by an environment variable, without its last "/"; empty when unset or relative.
+std::string FolderFromEnvironment(const char* pszName)
+{
+    const char* psz = std::getenv(pszName);
+    std::string str = psz && psz[0] == '/' ? psz : "";
+    while (str.size() > 1 && str.back() == '/')
+        str.pop_back();
+    return str;
+}
+
+// "brannoc-" and the user id in the temporary folder ($TMPDIR, else /tmp).
 std::string TemporaryPlace()
 {
-    const char* pszTemp = std::getenv("TMPDIR");
-    std::string strTemp = pszTemp && pszTemp[0] == '/' ? pszTemp : "/tmp";
-    while (strTemp.size() > 1 && strTemp.back() == '/')
-        strTemp.pop_back();
-    return strTemp + "/brannoc-" + std::to_string(geteuid());
+    const std::string strTemp = FolderFromEnvironment("TMPDIR");
+    return (strTemp.empty() ? std::string("/tmp") : strTemp) + "/brannoc-" + std::to_string(geteuid());
 }
 
 // "brannoc-channel" in the user data folder, for when another user holds the temporary folder's place; empty
@@ -156,16 +163,6 @@ std::string DataPlace()
     if (strData.empty() || strData[0] != '/')
         return "";
     return strData + (strData.back() == '/' ? "" : "/") + "brannoc-channel";
-}
-
-// An absolute folder named by an environment variable, without its last "/"; empty when unset or relative.
-std::string FolderFromEnvironment(const char* pszName)
-{
-    const char* psz = std::getenv(pszName);
-    std::string str = psz && psz[0] == '/' ? psz : "";
-    while (str.size() > 1 && str.back() == '/')
-        str.pop_back();
-    return str;
 }
 
 // The runtime folder a desktop session gives the user in XDG_RUNTIME_DIR, for a start without it (su -, cron) to
